@@ -1,0 +1,149 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace platform {
+
+// Message box buttons, icons and answers, numbered as the classic message box numbers them.
+enum class MsgButtons { OK = 0, OKCancel = 1, AbortRetryIgnore = 2, YesNoCancel = 3, YesNo = 4, RetryCancel = 5 };
+enum class MsgIcon { None = 0, Critical = 16, Question = 32, Exclamation = 48, Information = 64 };
+enum class MsgResult { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+struct MessageBoxRequest {
+    QString text;
+    QString title; // empty: the application title (see Dialogs::setApplicationTitle)
+    MsgButtons buttons = MsgButtons::OK;
+    MsgIcon icon = MsgIcon::None;
+    int defaultButton = 0; // 0 = first, 1 = second, 2 = third button
+};
+
+struct InputBoxRequest {
+    QString prompt;
+    QString title;
+    QString defaultText;
+};
+
+struct FileDialogRequest {
+    enum Kind { Open, Save };
+    Kind kind = Open;
+    QString title;
+    QString filter;   // "Text (*.txt)|*.txt|Alle (*.*)|*.*" as the stored programs write it
+    int filterIndex = 1;
+    QString initDir;  // a stored path; mapped through hostPath when shown
+    QString fileName; // proposed name
+    bool overwritePrompt = false;
+    bool fileMustExist = false;
+};
+
+struct FontChoice {
+    QString name;
+    double size = 10;
+    bool bold = false;
+    bool italic = false;
+};
+
+// Every dialog the programs show goes through this one facade: the Qt implementation shows real dialogs, the
+// scripted one answers from a test's script and records every text shown.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    virtual MsgResult messageBox(const MessageBoxRequest& request) = 0;
+    // The entered text; an empty text when cancelled (as the classic input box does).
+    virtual QString inputBox(const InputBoxRequest& request) = 0;
+    // The chosen path, or nothing when cancelled.
+    virtual std::optional<QString> fileDialog(const FileDialogRequest& request) = 0;
+    virtual std::optional<FontChoice> fontDialog(const FontChoice& current) = 0;
+    virtual std::optional<QColor> colorDialog(const QColor& current) = 0;
+    // True when the user confirmed printing.
+    virtual bool printerDialog() = 0;
+
+    // The facade in use; the Qt implementation unless a test installed another.
+    static Dialogs& instance();
+    static void install(Dialogs* dialogs); // nullptr: back to the Qt implementation
+    static QString applicationTitle();
+    static void setApplicationTitle(const QString& title);
+};
+
+// Short forms for the common cases.
+MsgResult msgBox(const QString& text, MsgButtons buttons = MsgButtons::OK, MsgIcon icon = MsgIcon::None,
+                 const QString& title = {}, int defaultButton = 0);
+QString inputBox(const QString& prompt, const QString& title = {}, const QString& defaultText = {});
+
+// Real dialogs on Qt widgets.
+class QtDialogs : public Dialogs {
+public:
+    MsgResult messageBox(const MessageBoxRequest& request) override;
+    QString inputBox(const InputBoxRequest& request) override;
+    std::optional<QString> fileDialog(const FileDialogRequest& request) override;
+    std::optional<FontChoice> fontDialog(const FontChoice& current) override;
+    std::optional<QColor> colorDialog(const QColor& current) override;
+    bool printerDialog() override;
+};
+
+// Dialogs for tests: a queue of expected dialogs with their answers. A dialog that does not match the next expectation
+// (or comes when none is left) is reported through the failure handler and answered with Cancel / nothing. An
+// expectation can hold its answer back until a condition holds; events are processed meanwhile, as they are while a
+// real dialog is open. Installs itself on construction and uninstalls on destruction.
+class ScriptedDialogs : public Dialogs {
+public:
+    enum class Kind { Message, Input, File, Font, Color, Printer };
+
+    struct Shown {
+        Kind kind;
+        QString text;  // message text, input prompt or file dialog title
+        QString title;
+        MsgButtons buttons = MsgButtons::OK;
+        MsgIcon icon = MsgIcon::None;
+        int defaultButton = 0;
+    };
+
+    struct Expectation {
+        Kind kind = Kind::Message;
+        QString text;            // must equal the shown text; empty: any text
+        MsgResult result = MsgResult::OK;
+        QString answerText;      // input box text or file path
+        bool cancel = false;     // file/font/colour/printer dialog cancelled
+        FontChoice font;
+        QColor color;
+        std::function<bool()> answerWhen; // held open, processing events, until this returns true
+        int timeoutMs = 30000;   // a held answer fails after this long (real time)
+    };
+
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+
+    ScriptedDialogs& expectMessage(const QString& text, MsgResult answer, std::function<bool()> answerWhen = {});
+    ScriptedDialogs& expectInput(const QString& prompt, const QString& answer);
+    ScriptedDialogs& expectFile(const QString& title, const QString& path); // empty path: cancelled
+    ScriptedDialogs& expect(Expectation e);
+
+    // Every dialog shown so far, in order.
+    const QList<Shown>& shown() const { return shown_; }
+    QStringList shownTexts() const;
+    int pending() const;
+    // Called with a description of each unexpected dialog; tests point it at their failure macro.
+    std::function<void(const QString&)> onFailure;
+
+    MsgResult messageBox(const MessageBoxRequest& request) override;
+    QString inputBox(const InputBoxRequest& request) override;
+    std::optional<QString> fileDialog(const FileDialogRequest& request) override;
+    std::optional<FontChoice> fontDialog(const FontChoice& current) override;
+    std::optional<QColor> colorDialog(const QColor& current) override;
+    bool printerDialog() override;
+
+private:
+    std::optional<Expectation> take(const Shown& shown);
+
+    QList<Expectation> queue_;
+    QList<Shown> shown_;
+};
+
+} // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace platform {
+
+// Rounding to a whole number with halves to the even number (12.5 -> 12, 13.5 -> 14), as the integer conversions of
+// the stored programs do.
+double roundHalfEven(double value);
+// roundHalfEven into a 16-bit integer; nothing when out of range (-32768..32767).
+std::optional<int16_t> toInt16(double value);
+// roundHalfEven into a 32-bit integer; nothing when out of range.
+std::optional<int32_t> toInt32(double value);
+
+// Number formatting with a pattern of '0' (digit always shown), '#' (digit when significant), one '.' for the decimal
+// separator and ',' for thousands grouping, in the German locale: Format(0.5, "########0.00") = "0,50",
+// Format(7, "00") = "07". Rounds halves away from zero, as the format function does.
+QString formatNumber(double value, const QString& pattern);
+
+// Date/time formatting with the classic tokens: "hh:mm:ss", "dd.mm.yyyy", "yyyy", "mm" (month, or minutes after
+// hh/before ss), "nn" (minutes), "d", "m".
+class QDateTime;
+QString formatDateTime(const QDateTime& t, const QString& pattern);
+// The general "Now" text of the German locale: "dd.MM.yyyy hh:mm:ss".
+QString nowText(const QDateTime& t);
+
+// German text to number: "0,75" -> 0.75; blanks around are ignored; "1.000,5" -> 1000.5. Nothing when the text is
+// not a number.
+std::optional<double> parseGermanNumber(const QString& text);
+// German text to a 16-bit integer with the conversion's rounding and range check ("40000" -> nothing).
+std::optional<int16_t> parseInt16(const QString& text);
+
+// The leading number of a text, as Val does: digits with '.' as decimal point, stopping at the first other character;
+// 0 when there is none.
+double val(const QString& text);
+
+} // namespace platform

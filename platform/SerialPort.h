@@ -1,0 +1,91 @@
+#pragma once
+
+#include "platform/ControlError.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QSerialPort;
+
+namespace platform {
+
+// The serial-port control the programs expect, over QSerialPort. Port number n is the device named by KOVAR_COM<n>
+// when that is set, else /dev/ttyS<n-1>. Property setters that the control refuses throw ControlError.
+class SerialPort : public QObject {
+    Q_OBJECT
+public:
+    // OnComm event codes.
+    enum CommEvent { EvSend = 1, EvReceive = 2 };
+
+    explicit SerialPort(QObject* parent = nullptr);
+    ~SerialPort() override;
+
+    // 1..255; another number throws 8002 (invalid port number). Throws 8005 while the port is open.
+    int commPort() const { return commPort_; }
+    void setCommPort(int port);
+
+    // "19200,n,8,1": speed, parity letter (n, o, e, m, s), data bits (4..8), stop bits (1, 1.5, 2). An empty or
+    // malformed text throws 380 and keeps the old settings. Read back with a lower-case parity letter.
+    QString settings() const;
+    void setSettings(const QString& text);
+
+    // 0 none, 1 Xon/Xoff, 2 RTS, 3 Xon/Xoff and RTS (run as hardware flow control; 3 stays the reported value).
+    // Another value throws 380.
+    int handshaking() const { return handshaking_; }
+    void setHandshaking(int mode);
+
+    bool dtrEnable() const { return dtr_; }
+    void setDtrEnable(bool on);
+
+    // Bytes a read takes at most; 0 = everything waiting.
+    int inputLen() const { return inputLen_; }
+    void setInputLen(int n) { inputLen_ = n; }
+
+    int outBufferSize() const { return outBufferSize_; }
+    void setOutBufferSize(int n) { outBufferSize_ = n; }
+    // Bytes not yet sent: Qt's buffer plus the kernel's output queue.
+    int outBufferCount() const;
+    // Discards pending output.
+    void discardOutput();
+    int inBufferCount() const;
+
+    // Opening fails with 8002 (no such device), 8005 (already open, also by another program) or another number with
+    // the system's text.
+    bool portOpen() const;
+    void setPortOpen(bool open);
+
+    // Reads the waiting input (at most inputLen bytes when set).
+    QByteArray input();
+    // Queues bytes for sending; throws 8012 when the port is closed.
+    void output(const QByteArray& bytes);
+
+    // The event code of the last OnComm event.
+    int commEvent() const { return commEvent_; }
+
+    // The device path that port n maps to.
+    static QString devicePath(int port);
+
+Q_SIGNALS:
+    // The OnComm event: commEvent() tells EvSend or EvReceive.
+    void onComm();
+
+private:
+    void applySettings();
+
+    std::unique_ptr<QSerialPort> port_;
+    int commPort_ = 1;
+    qint32 baud_ = 9600;
+    char parity_ = 'n';
+    int dataBits_ = 8;
+    QString stopBits_ = QStringLiteral("1");
+    int handshaking_ = 0;
+    bool dtr_ = false;
+    int inputLen_ = 0;
+    int outBufferSize_ = 512;
+    int commEvent_ = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+class QPrinter;
+
+namespace platform {
+
+// The screen size in pixels; tests set it.
+QSize screenSize();
+void setScreenSize(const QSize& size); // an empty size: back to the real screen
+
+// Starts an existing executable file without a shell and without arguments; false when it is missing or fails.
+bool startProgram(const QString& path);
+
+// Clipboard text.
+QString clipboardText();
+void setClipboardText(const QString& text);
+
+// A printer for one job: the system's default printer, or, when KOVAR_PRINT_TO names a folder, a PDF file there
+// (named after the job and a running number). The caller paints onto it and deletes it to finish the job.
+QPrinter* newPrintJob(const QString& jobName);
+
+} // namespace platform

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QTcpSocket;
+
+namespace platform {
+
+// The TCP socket control the programs expect, over QTcpSocket.
+class TcpSocket : public QObject {
+    Q_OBJECT
+public:
+    enum State {
+        Closed = 0,
+        Open = 1,
+        Listening = 2,
+        ConnectionPending = 3,
+        ResolvingHost = 4,
+        HostResolved = 5,
+        Connecting = 6,
+        Connected = 7,
+        Closing = 8, // the peer closed the connection; stays until close()
+        Error = 9,
+    };
+    enum ErrorNumber { ConnectionRefused = 10061, TimedOut = 10060, HostNotFound = 11001 };
+
+    explicit TcpSocket(QObject* parent = nullptr);
+    ~TcpSocket() override;
+
+    int state() const { return state_; }
+
+    QString remoteHost() const { return remoteHost_; }
+    void setRemoteHost(const QString& host) { remoteHost_ = host; }
+    int remotePort() const { return remotePort_; }
+    void setRemotePort(int port) { remotePort_ = port; }
+    int localPort() const;
+
+    // Connect: to the given endpoint, or without arguments to RemoteHost/RemotePort (the last endpoint).
+    void connectTo(const QString& host, int port);
+    void connectTo();
+    // Close: back to state 0 from any state.
+    void close();
+
+    void sendData(const QByteArray& bytes);
+    // Takes everything received so far.
+    QByteArray getData();
+    int bytesReceived() const;
+
+Q_SIGNALS:
+    void connected();
+    // DataArrival, with the number of bytes waiting.
+    void dataArrival(int bytesTotal);
+    // Error, with the control's number and a description; a peer closing the connection is no error.
+    void error(int number, const QString& description);
+    // The peer closed the connection (state 8).
+    void closed();
+
+private:
+    std::unique_ptr<QTcpSocket> socket_;
+    QString remoteHost_;
+    int remotePort_ = 0;
+    int state_ = Closed;
+};
+
+} // namespace platform

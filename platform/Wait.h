@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+namespace platform {
+
+class FormTimer;
+
+// A form's tick counter and the timer that counts it down (the main window's `waitTicks` with its 100-ms `Timer5`).
+// Every tick subtracts 1; when the counter is below 1 the ticker stops itself. All waits of one form share the one
+// counter: a wait started inside another restarts the countdown, and the outer wait ends when it reaches 0.
+class WaitCounter : public QObject {
+    Q_OBJECT
+public:
+    // The ticker is the form's own timer; the counter connects to it and counts on each tick.
+    explicit WaitCounter(FormTimer* ticker, QObject* parent = nullptr);
+
+    int value() const { return value_; }
+    void setValue(int v) { value_ = v; }
+    FormTimer* ticker() const { return ticker_; }
+
+    // The tick handler (the form's `Timer5_Timer`).
+    void tick();
+
+private:
+    FormTimer* ticker_;
+    int value_ = 0;
+};
+
+// The one wait pattern: counter := n, its ticker enabled, pending events processed until the counter is 0 or below or
+// keepWaiting() returns false. Returns true when the counter ran out, false when keepWaiting ended the wait.
+// Code after a wait must check that its window still exists.
+bool waitTicks(WaitCounter& counter, int n, const std::function<bool()>& keepWaiting = {});
+
+// Processes pending events once (the platform's DoEvents).
+void doEvents();
+
+} // namespace platform

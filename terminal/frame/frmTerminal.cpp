@@ -1,0 +1,7 @@
+#include "frame/frmTerminal.h"
+
+frmTerminal::frmTerminal(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Kovar  V72"));
+}
