@@ -77,6 +77,10 @@ MsgResult msgBox(const QString& text, MsgButtons buttons = MsgButtons::OK, MsgIc
                  const QString& title = {}, int defaultButton = 0);
 QString inputBox(const QString& prompt, const QString& title = {}, const QString& defaultText = {});
 
+// A stored file filter "Desc (*.x)|*.x|Alle (*.*)|*.*" as Qt name filters, one per description/pattern pair; the
+// patterns after each '|' are the ones that count (";" separates several).
+QStringList fileDialogNameFilters(const QString& filter);
+
 // Real dialogs on Qt widgets.
 class QtDialogs : public Dialogs {
 public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -22,7 +23,6 @@ QString formatNumber(double value, const QString& pattern);
 
 // Date/time formatting with the classic tokens: "hh:mm:ss", "dd.mm.yyyy", "yyyy", "mm" (month, or minutes after
 // hh/before ss), "nn" (minutes), "d", "m".
-class QDateTime;
 QString formatDateTime(const QDateTime& t, const QString& pattern);
 // The general "Now" text of the German locale: "dd.MM.yyyy hh:mm:ss".
 QString nowText(const QDateTime& t);

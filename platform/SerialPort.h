@@ -19,6 +19,9 @@ class SerialPort : public QObject {
 public:
     // OnComm event codes.
     enum CommEvent { EvSend = 1, EvReceive = 2 };
+    // Error numbers of this control beyond the shared ones: the device exists but cannot be used (no access), and
+    // settings the device does not take.
+    enum ErrorNumber { DeviceUnavailable = 8017, SettingsRefused = 8015 };
 
     explicit SerialPort(QObject* parent = nullptr);
     ~SerialPort() override;
@@ -68,12 +71,25 @@ public:
     // The device path that port n maps to.
     static QString devicePath(int port);
 
+    // Parses a settings text; false when it is empty or malformed. Exposed for the settings dialog's own checks.
+    struct LineSettings {
+        qint32 baud = 9600;
+        char parity = 'n';
+        int dataBits = 8;
+        QString stopBits = QStringLiteral("1");
+    };
+    static bool parseSettings(const QString& text, LineSettings& out);
+
 Q_SIGNALS:
     // The OnComm event: commEvent() tells EvSend or EvReceive.
     void onComm();
 
 private:
     void applySettings();
+    void applyHandshaking();
+    void applyDtr();
+    void postEvent(CommEvent code);
+    [[noreturn]] void throwOpenError(const QString& device);
 
     std::unique_ptr<QSerialPort> port_;
     int commPort_ = 1;
@@ -86,6 +102,9 @@ private:
     int inputLen_ = 0;
     int outBufferSize_ = 512;
     int commEvent_ = 0;
+    bool sendPending_ = false;
+    bool receivePending_ = false;
+    quint64 generation_ = 0; // counts opens and closes; an event posted before either is dropped
 };
 
 } // namespace platform

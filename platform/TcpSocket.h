@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/ControlError.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QTcpSocket;
@@ -26,7 +29,13 @@ public:
         Closing = 8, // the peer closed the connection; stays until close()
         Error = 9,
     };
-    enum ErrorNumber { ConnectionRefused = 10061, TimedOut = 10060, HostNotFound = 11001 };
+    enum ErrorNumber {
+        ConnectionRefused = 10061,
+        TimedOut = 10060,
+        HostNotFound = 11001,
+        WrongState = 40006,   // sending while not connected
+        NetworkFailure = 10050,
+    };
 
     explicit TcpSocket(QObject* parent = nullptr);
     ~TcpSocket() override;
@@ -37,7 +46,9 @@ public:
     void setRemoteHost(const QString& host) { remoteHost_ = host; }
     int remotePort() const { return remotePort_; }
     void setRemotePort(int port) { remotePort_ = port; }
+    // LocalPort: the port this end binds before connecting (0 = any free one); while connected, the port in use.
     int localPort() const;
+    void setLocalPort(int port) { localPort_ = port; }
 
     // Connect: to the given endpoint, or without arguments to RemoteHost/RemotePort (the last endpoint).
     void connectTo(const QString& host, int port);
@@ -45,6 +56,7 @@ public:
     // Close: back to state 0 from any state.
     void close();
 
+    // SendData; throws 40006 unless connected.
     void sendData(const QByteArray& bytes);
     // Takes everything received so far.
     QByteArray getData();
@@ -60,10 +72,21 @@ Q_SIGNALS:
     void closed();
 
 private:
+    void onStateChanged(int qtState);
+    void onError(int qtError);
+    void takeIncoming();
+    // Runs `event` from the event loop unless the socket was closed or reconnected meanwhile.
+    void post(std::function<void()> event);
+    void dropSocket();
+
     std::unique_ptr<QTcpSocket> socket_;
     QString remoteHost_;
     int remotePort_ = 0;
+    int localPort_ = 0;
     int state_ = Closed;
+    QByteArray inbox_;
+    bool arrivalPending_ = false;
+    quint64 generation_ = 0;
 };
 
 } // namespace platform

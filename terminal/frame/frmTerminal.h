@@ -1,10 +1,318 @@
 #pragma once
 
-#include <QMainWindow>
+#include "link/LinkFields.h"
 
-// The terminal's main window.
+#include "platform/FormTimer.h"
+#include "platform/SerialPort.h"
+#include "platform/TcpSocket.h"
+#include "platform/Wait.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QMap>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class QAction;
+class QFrame;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTextEdit;
+class QToolBar;
+
+// A label or image that reports a click (the port images and the port-state label toggle the port).
+class ClickLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// The terminal's main window: start-up and shut-down, the serial port toggle, the menus, the toolbar and the status
+// bar. Controls and handlers carry the names the rest of the program knows them by. Constructing the window loads it
+// (runs Form_Load); closing it runs Form_QueryUnload and Form_Unload.
 class frmTerminal : public QMainWindow {
     Q_OBJECT
 public:
     explicit frmTerminal(QWidget* parent = nullptr);
+    ~frmTerminal() override;
+
+    // The last step of the shut-down ("the program ends"): by default the application's event loop is left with the
+    // given exit code. Tests replace it so that ending the program only records that it happened. An empty function
+    // puts the default back.
+    using EndProgram = std::function<void(int exitCode)>;
+    static void setEndProgram(EndProgram endProgram);
+    // True once this window has ended the program (also when that happened inside Form_Load, before any event loop
+    // ran: the caller then must not enter one).
+    bool programEnded() const { return programEnded_; }
+    int exitCode() const { return exitCode_; }
+
+    // --- state -------------------------------------------------------------------------------------------------
+    int32_t secondsCounter = 0;
+    int16_t portOpenTicks = 0;
+    int16_t resumeTicks = 0;
+    int16_t visAliveCountdown = 0;
+    int16_t cellWidth = 0;
+    int16_t cellHeight = 0;
+    // Remote-display and terminal-output switches shared with the controller link.
+    kovar::LinkFields linkFields;
+    // The remote display's character cells, columns 0..80 and rows 0..29: character, attribute and a third layer.
+    struct ScreenCell {
+        char ch = ' ';
+        char attr = ' ';
+        char layer3 = 0;
+    };
+    std::array<std::array<ScreenCell, 30>, 81> screenBuffer{};
+    // The LOG file's number, 0 while none is open.
+    int16_t logFileNumber = 0;
+
+    // --- timers, with their design intervals and start states ----------------------------------------------------
+    platform::FormTimer Timerglobal{1000, true};
+    platform::FormTimer Timer26{400, false};
+    platform::FormTimer Timer27{1000, false};
+    platform::FormTimer Timer28{1000, false};
+    platform::FormTimer Timer5{100, true};
+    platform::FormTimer Timer6{1000, false};
+    platform::FormTimer Timer11{1000, false};
+    platform::FormTimer Timer7{100, true};
+    platform::FormTimer Timer8{100, true};
+    platform::FormTimer Timer10{1000, false};
+    platform::FormTimer Timer3{1200, false};
+    platform::FormTimer Timer4{1000, false};
+    platform::FormTimer Timer9{2000, true};
+    platform::FormTimer Timer12{1000, true};
+    platform::FormTimer Timer20{1000, false};
+    platform::FormTimer Timer23{1000, false};
+    platform::FormTimer Timer24{1000, false};
+    platform::FormTimer Timer30{8000, false};
+    platform::FormTimer Timer31{20000, false};
+    // The tick counter of every timed wait of this window; Timer5's tick counts it down (Timer5's handler).
+    platform::WaitCounter waitTicks{&Timer5};
+
+    // --- connection controls ---------------------------------------------------------------------------------------
+    platform::SerialPort MSComm1;
+    platform::TcpSocket Winsock1;
+
+    // --- controls ------------------------------------------------------------------------------------------------
+    QTextEdit* txtterm = nullptr;   // terminal window
+    QWidget* Picture1 = nullptr;    // surface of the remote display
+    QLineEdit* txtvergl = nullptr;  // hidden: scan buffer
+    QLineEdit* txttovis = nullptr;  // hidden: data block for the visualisation
+    QLineEdit* txttovis2 = nullptr; // hidden: data block being collected
+    QLineEdit* txttoterm = nullptr; // hidden: linked to the visualisation
+    QLineEdit* txttograph96 = nullptr; // hidden: one-day chart record
+    QTextEdit* txtsnapshot = nullptr;
+    QPushButton* clrtxtsnap = nullptr;
+    QLineEdit* txtbattload = nullptr;
+    QLineEdit* txtprotschreib = nullptr;
+    QLineEdit* txtprotwarn = nullptr;
+    QTextEdit* txttest10 = nullptr; // test window
+    QLineEdit* txttest3 = nullptr;  // shows secondsCounter
+    QWidget* picabs = nullptr;      // weekly-calendar view of the remote display
+    QFrame* Frame1 = nullptr;
+    ClickLabel* imgConnected = nullptr;
+    ClickLabel* imgNotConnected = nullptr;
+    ClickLabel* Label4 = nullptr;
+    QLabel* Picture5 = nullptr; // port-state lamp
+    QLabel* Picture3 = nullptr; // serial send lamp
+    QLabel* Picture4 = nullptr; // serial receive lamp
+    QLabel* Picture7 = nullptr; // TCP/IP receive lamp
+    QLabel* Picture8 = nullptr; // TCP/IP send lamp
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* Picture6 = nullptr; // TCP socket state
+    QLabel* Label5 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QToolBar* tbrToolBar = nullptr;
+
+    // Menus and their items.
+    QMenu* mnuFile = nullptr;
+    QAction* mnuOpenLog = nullptr;
+    QAction* mnuCloseLog = nullptr;
+    QAction* M3 = nullptr;
+    QAction* Bar2 = nullptr;
+    QAction* mnuFileExit = nullptr;
+    QMenu* mnuPort = nullptr;
+    QAction* mnuOpen = nullptr;
+    QAction* MBar1 = nullptr;
+    QAction* mnuProperties = nullptr;
+    QAction* modinit = nullptr;
+    QAction* modsearch = nullptr;
+    QMenu* mnuCall = nullptr;
+    QAction* mnutelefonbuch = nullptr;
+    QAction* mnuHangUp = nullptr;
+    QAction* fernbedauto = nullptr;
+    QMenu* mnuzeisa = nullptr;
+    QAction* zeisa = nullptr;
+    QAction* mnukorrinv = nullptr;
+    QAction* mnuzeiabst = nullptr;
+    QAction* termfarb = nullptr;
+    QAction* zeisa2 = nullptr;
+    QAction* frakt = nullptr;
+    QMenu* mnubat = nullptr;
+    QMenu* mnubatt1 = nullptr;
+    QMap<int, QAction*> savebatdelsa;
+    QMap<int, QAction*> savebatdelsa2;
+    QMenu* mnubatt2 = nullptr;
+    QMap<int, QAction*> sendbatdelsa;
+    QMenu* mnuentwi = nullptr;
+    QAction* mnuftast = nullptr;
+    QAction* mnuquen = nullptr;
+    QAction* mnudelsat = nullptr;
+    QAction* mnuiepcore = nullptr;
+    QAction* mnuorvik = nullptr;
+    QAction* mnuorvik2 = nullptr;
+    QMap<int, QAction*> mnusendtext;
+    QMap<int, QAction*> mnuloadText;
+    QAction* mnuCHKSUM = nullptr;
+    QAction* mnusendonly = nullptr;
+    QAction* uhrterm = nullptr;
+    QAction* mnubatram = nullptr;
+    QAction* resetcount = nullptr;
+    QAction* testwindow = nullptr;
+
+    // Toolbar buttons and status-bar panels by key; nullptr for a key that does not exist.
+    QAction* tbrButton(const QString& key) const;
+    QLabel* sbrPanel(const QString& key) const;
+    QString panelText(const QString& key) const;
+    void setPanelText(const QString& key, const QString& text);
+
+    // Background colour of a picture box (the lamps).
+    static QColor backColor(const QWidget* picture);
+    static void setBackColor(QWidget* picture, const QColor& colour);
+    // Which of the two port images is in front.
+    ClickLabel* frontImage() const;
+
+    // Writes text into the terminal window at its caret.
+    void writeToTerminal(const QString& text);
+
+    // --- operations ---------------------------------------------------------------------------------------------
+    void Form_Load();
+    // Never cancels the closing.
+    void Form_QueryUnload();
+    // False when the user chose Abort: the window, the port and everything else stay as they were.
+    bool Form_Unload();
+    // Writes the three settings files; a failure shows its text and the program goes on.
+    void saveeinst();
+
+    void StartRemoteOperation();
+    void StartVisualisation();
+
+public Q_SLOTS:
+    // Timers.
+    void Timerglobal_Timer();
+    void Timer26_Timer();
+    void Timer27_Timer();
+    void Timer28_Timer();
+    void Timer6_Timer();
+    void Timer11_Timer();
+    void Timer7_Timer();
+    void Timer8_Timer();
+    void Timer10_Timer();
+    void Timer3_Timer();
+    void Timer4_Timer();
+    void Timer9_Timer();
+    void Timer12_Timer();
+    void Timer20_Timer();
+    void Timer23_Timer();
+    void Timer24_Timer();
+    void Timer30_Timer();
+    void Timer31_Timer();
+
+    // Connection events.
+    void MSComm1_OnComm();
+    void Winsock1_Connect();
+    void Winsock1_DataArrival(int bytesTotal);
+    void Winsock1_Error(int number, const QString& description);
+
+    // Menu "&Datei".
+    void mnuOpenLog_Click();
+    void mnuCloseLog_Click();
+    void mnuFileExit_Click();
+    // Menu "&COM-Anschluß".
+    void mnuOpen_Click();
+    void mnuProperties_Click();
+    void modinit_Click();
+    void modsearch_Click();
+    // Menu "&Anruf".
+    void mnutelefonbuch_Click();
+    void mnuHangUp_Click();
+    void fernbedauto_Click();
+    // Menu "&Darstellung".
+    void zeisa_Click();
+    void mnukorrinv_Click();
+    void mnuzeiabst_Click();
+    void termfarb_Click();
+    void zeisa2_Click();
+    void frakt_Click();
+    // Menu "&Gepufferte Daten".
+    void savebatdelsa_Click(int Index);
+    void savebatdelsa2_Click(int Index);
+    void sendbatdelsa_Click(int Index);
+    // Menu "&Entwicklung".
+    void mnuftast_Click();
+    void mnuquen_Click();
+    void mnudelsat_Click();
+    void mnuiepcore_Click();
+    void mnuorvik_Click();
+    void mnuorvik2_Click();
+    void mnusendtext_Click(int Index);
+    void mnuloadText_Click(int Index);
+    void mnuCHKSUM_Click();
+    void mnusendonly_Click();
+    void uhrterm_Click();
+    void mnubatram_Click();
+    void resetcount_Click();
+    void testwindow_Click();
+
+    // Toolbar and the archive window.
+    void tbrToolBar_ButtonClick(QAction* Button);
+    void mnugrafick_Click();
+
+    // Other controls.
+    void imgConnected_Click();
+    void imgNotConnected_Click();
+    void Label4_Click();
+    void Command1_Click();
+    void clrtxtsnap_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void buildToolBar();
+    void buildStatusBar();
+    void connectTimers();
+
+    void setUpWindow();
+    void applyFontsAndPort();
+    void layOutViews(int width, int height);
+    void endProgram(int exitCode);
+
+    // Toolbar actions that have no menu item of their own.
+    void hangUpByKey();
+    void endRemoteByKey();
+    void switchView();
+    void clearAll();
+    void clearPicture1();
+
+    bool programEnded_ = false;
+    int exitCode_ = 0;
+    bool closing_ = false;
+    QMap<QString, QLabel*> panels_;
 };
+
+// True when useOperatorTelnet is 1 (plants are reached through the operator's modem pool).
+bool operatorTelnetInUse();

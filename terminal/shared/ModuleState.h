@@ -21,6 +21,8 @@ struct ModuleState {
     // Link.
     bool tcpMode = false;
     bool showTcpText = true;
+    // Codes of every character sent and received go to the test window.
+    bool testWindowOn = false;
 
     // Controller answer flags, set by waiting code and cleared by the keyword scanner.
     int16_t answerCode = 0;

@@ -1,7 +1,89 @@
+// kovar-sim: a simulated plant line for trying and testing the terminal without a plant. See --help.
+#include "controller-sim/Simulator.h"
+
 #include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <stdexcept>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &c, 1);
+}
+
+const char* usage = R"(usage: kovar-sim [options]
+  --pty                  a serial line on a pty; its path is printed ("pty /dev/pts/N")
+  --pty-link PATH        also make PATH a link to the pty (implies --pty)
+  --no-modem             no modem on the pty: the controller is right on the line
+  --plant PORT[,PORT]    plants reached directly by TCP on 127.0.0.1:PORT (0: any free port)
+  --login USER:PASSWORD  the plant ports ask "Username:" and "Password:" first
+  --login-delay MS       delay before each login prompt (default 300)
+  --pool PORT[,PORT]     the operator's modem pool: a modem on each port (the terminal's ports 23, 24)
+  --refuse-pool N        pool modem N (1, 2, ...) refuses connects
+  --dial RESULT          what a dial gets: connect (default), busy, no-carrier, silent
+  --connect-delay MS     from the dial to its result (default 2000)
+  --connect-text TEXT    the connect message (default "CONNECT 9600")
+  --echo                 the modem echoes commands
+  --first-answered-at N  the modem answers only from the N-th "AT" on
+  --reject COMMAND       the modem answers this command (e.g. ATE1) with ERROR
+  --guard MS             silence after "+++" before the modem takes it as escape (default 0)
+  --byte-by-byte         all controller output byte by byte
+  --cut-gap MS           pause between output chunks (default 10)
+  --log                  print every received byte with its time
+Times are nominal; KOVAR_TIME_SCALE scales them as it scales the terminal's timers.
+)";
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    return 0;
+    const QStringList args = app.arguments();
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    sim::Options options;
+    if (const auto error = sim::parseOptions(args, options)) {
+        std::fprintf(stderr, "kovar-sim: %s\n%s", qPrintable(*error), usage);
+        return 2;
+    }
+
+    std::unique_ptr<sim::Simulator> simulator;
+    try {
+        simulator = std::make_unique<sim::Simulator>(options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kovar-sim: %s\n", e.what());
+        return 1;
+    }
+    QObject::connect(simulator.get(), &sim::Simulator::logLine, [](const QString& line) {
+        std::fprintf(stdout, "%s\n", qPrintable(line));
+        std::fflush(stdout);
+    });
+
+    // End cleanly on INT and TERM, so that the pty link is removed.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
+        auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+    }
+
+    for (const QString& line : simulator->describe())
+        std::fprintf(stdout, "%s\n", qPrintable(line));
+    std::fflush(stdout);
+
+    const int rc = app.exec();
+    simulator.reset();
+    return rc;
 }

@@ -1,0 +1,381 @@
+#include "platform/Dialogs.h"
+
+#include "platform/Paths.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace platform {
+
+namespace {
+
+QtDialogs& qtDialogs()
+{
+    static QtDialogs dialogs;
+    return dialogs;
+}
+
+Dialogs*& installedDialogs()
+{
+    static Dialogs* dialogs = nullptr;
+    return dialogs;
+}
+
+QString& titleSlot()
+{
+    static QString title = QStringLiteral("Kovar");
+    return title;
+}
+
+QString titleOr(const QString& title)
+{
+    return title.isEmpty() ? Dialogs::applicationTitle() : title;
+}
+
+QWidget* dialogParent()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
+
+QList<QMessageBox::StandardButton> buttonsOf(MsgButtons buttons)
+{
+    using B = QMessageBox::StandardButton;
+    switch (buttons) {
+    case MsgButtons::OK: return {B::Ok};
+    case MsgButtons::OKCancel: return {B::Ok, B::Cancel};
+    case MsgButtons::AbortRetryIgnore: return {B::Abort, B::Retry, B::Ignore};
+    case MsgButtons::YesNoCancel: return {B::Yes, B::No, B::Cancel};
+    case MsgButtons::YesNo: return {B::Yes, B::No};
+    case MsgButtons::RetryCancel: return {B::Retry, B::Cancel};
+    }
+    return {B::Ok};
+}
+
+QMessageBox::Icon iconOf(MsgIcon icon)
+{
+    switch (icon) {
+    case MsgIcon::None: return QMessageBox::NoIcon;
+    case MsgIcon::Critical: return QMessageBox::Critical;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::Exclamation: return QMessageBox::Warning;
+    case MsgIcon::Information: return QMessageBox::Information;
+    }
+    return QMessageBox::NoIcon;
+}
+
+MsgResult resultOf(QMessageBox::StandardButton button)
+{
+    using B = QMessageBox::StandardButton;
+    switch (button) {
+    case B::Ok: return MsgResult::OK;
+    case B::Abort: return MsgResult::Abort;
+    case B::Retry: return MsgResult::Retry;
+    case B::Ignore: return MsgResult::Ignore;
+    case B::Yes: return MsgResult::Yes;
+    case B::No: return MsgResult::No;
+    default: return MsgResult::Cancel;
+    }
+}
+
+QString kindName(ScriptedDialogs::Kind kind)
+{
+    switch (kind) {
+    case ScriptedDialogs::Kind::Message: return QStringLiteral("message box");
+    case ScriptedDialogs::Kind::Input: return QStringLiteral("input box");
+    case ScriptedDialogs::Kind::File: return QStringLiteral("file dialog");
+    case ScriptedDialogs::Kind::Font: return QStringLiteral("font dialog");
+    case ScriptedDialogs::Kind::Color: return QStringLiteral("colour dialog");
+    case ScriptedDialogs::Kind::Printer: return QStringLiteral("printer dialog");
+    }
+    return {};
+}
+
+} // namespace
+
+Dialogs& Dialogs::instance()
+{
+    Dialogs* installed = installedDialogs();
+    return installed ? *installed : qtDialogs();
+}
+
+void Dialogs::install(Dialogs* dialogs)
+{
+    installedDialogs() = dialogs;
+}
+
+QString Dialogs::applicationTitle()
+{
+    return titleSlot();
+}
+
+void Dialogs::setApplicationTitle(const QString& title)
+{
+    titleSlot() = title;
+}
+
+MsgResult msgBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title, int defaultButton)
+{
+    return Dialogs::instance().messageBox({text, title, buttons, icon, defaultButton});
+}
+
+QString inputBox(const QString& prompt, const QString& title, const QString& defaultText)
+{
+    return Dialogs::instance().inputBox({prompt, title, defaultText});
+}
+
+QStringList fileDialogNameFilters(const QString& filter)
+{
+    static const QRegularExpression trailingPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
+    const QStringList parts = filter.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i];
+        description.remove(trailingPatterns);
+        description = description.trimmed();
+        QStringList patterns;
+        for (QString pattern : parts[i + 1].split(u';', Qt::SkipEmptyParts)) {
+            pattern = pattern.trimmed();
+            // "*.*" means every file, also one without a dot in its name.
+            patterns.append(pattern == QStringLiteral("*.*") ? QStringLiteral("*") : pattern);
+        }
+        if (patterns.isEmpty())
+            patterns.append(QStringLiteral("*"));
+        const QString list = patterns.join(u' ');
+        filters.append(description.isEmpty() ? list : QStringLiteral("%1 (%2)").arg(description, list));
+    }
+    return filters;
+}
+
+// ---- Qt dialogs ----
+
+MsgResult QtDialogs::messageBox(const MessageBoxRequest& request)
+{
+    QMessageBox box(dialogParent());
+    box.setWindowTitle(titleOr(request.title));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(request.text);
+    box.setIcon(iconOf(request.icon));
+    QList<QPushButton*> buttons;
+    for (auto standard : buttonsOf(request.buttons))
+        buttons.append(box.addButton(standard));
+    box.setDefaultButton(buttons.value(std::clamp<qsizetype>(request.defaultButton, 0, buttons.size() - 1)));
+    box.exec();
+    // Closing the box counts as its escape button (Cancel, the only button, No or Abort).
+    return box.clickedButton() ? resultOf(box.standardButton(box.clickedButton())) : MsgResult::Cancel;
+}
+
+QString QtDialogs::inputBox(const InputBoxRequest& request)
+{
+    QInputDialog dialog(dialogParent());
+    dialog.setWindowTitle(titleOr(request.title));
+    dialog.setLabelText(request.prompt);
+    dialog.setTextValue(request.defaultText);
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
+}
+
+std::optional<QString> QtDialogs::fileDialog(const FileDialogRequest& request)
+{
+    QString folder = hostPath(request.initDir);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    QFileDialog dialog(dialogParent(), request.title, folder);
+    const bool save = request.kind == FileDialogRequest::Save;
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(!save && request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+    const QStringList filters = fileDialogNameFilters(request.filter);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters.value(std::clamp<qsizetype>(request.filterIndex - 1, 0, filters.size() - 1)));
+    }
+    if (!request.fileName.isEmpty()) {
+        const bool withFolder = request.fileName.contains(u'\\') || request.fileName.contains(u'/');
+        dialog.selectFile(withFolder ? hostPath(request.fileName) : request.fileName);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+std::optional<FontChoice> QtDialogs::fontDialog(const FontChoice& current)
+{
+    QFont font(current.name);
+    font.setPointSizeF(current.size > 0 ? current.size : 10);
+    font.setBold(current.bold);
+    font.setItalic(current.italic);
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font, dialogParent());
+    if (!ok)
+        return std::nullopt;
+    return FontChoice{chosen.family(), chosen.pointSizeF(), chosen.bold(), chosen.italic()};
+}
+
+std::optional<QColor> QtDialogs::colorDialog(const QColor& current)
+{
+    const QColor chosen = QColorDialog::getColor(current, dialogParent());
+    return chosen.isValid() ? std::optional<QColor>(chosen) : std::nullopt;
+}
+
+bool QtDialogs::printerDialog()
+{
+    QPrinter printer;
+    QPrintDialog dialog(&printer, dialogParent());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+// ---- Scripted dialogs ----
+
+ScriptedDialogs::ScriptedDialogs()
+{
+    install(this);
+}
+
+ScriptedDialogs::~ScriptedDialogs()
+{
+    if (&instance() == this)
+        install(nullptr);
+}
+
+ScriptedDialogs& ScriptedDialogs::expectMessage(const QString& text, MsgResult answer, std::function<bool()> answerWhen)
+{
+    Expectation e;
+    e.kind = Kind::Message;
+    e.text = text;
+    e.result = answer;
+    e.answerWhen = std::move(answerWhen);
+    return expect(std::move(e));
+}
+
+ScriptedDialogs& ScriptedDialogs::expectInput(const QString& prompt, const QString& answer)
+{
+    Expectation e;
+    e.kind = Kind::Input;
+    e.text = prompt;
+    e.answerText = answer;
+    return expect(std::move(e));
+}
+
+ScriptedDialogs& ScriptedDialogs::expectFile(const QString& title, const QString& path)
+{
+    Expectation e;
+    e.kind = Kind::File;
+    e.text = title;
+    e.answerText = path;
+    e.cancel = path.isEmpty();
+    return expect(std::move(e));
+}
+
+ScriptedDialogs& ScriptedDialogs::expect(Expectation e)
+{
+    queue_.append(std::move(e));
+    return *this;
+}
+
+QStringList ScriptedDialogs::shownTexts() const
+{
+    QStringList texts;
+    for (const Shown& s : shown_)
+        texts.append(s.text);
+    return texts;
+}
+
+int ScriptedDialogs::pending() const
+{
+    return int(queue_.size());
+}
+
+std::optional<ScriptedDialogs::Expectation> ScriptedDialogs::take(const Shown& shown)
+{
+    shown_.append(shown);
+    auto fail = [this](const QString& message) {
+        if (onFailure)
+            onFailure(message);
+        else
+            qWarning("%s", qPrintable(message));
+    };
+    const QString what = QStringLiteral("%1 \"%2\"").arg(kindName(shown.kind), shown.text);
+    if (queue_.isEmpty()) {
+        fail(QStringLiteral("unexpected %1: no dialog expected").arg(what));
+        return std::nullopt;
+    }
+    const Expectation& next = queue_.first();
+    if (next.kind != shown.kind || (!next.text.isEmpty() && next.text != shown.text)) {
+        // The expectation stays queued: the dialog it waits for may still come.
+        fail(QStringLiteral("unexpected %1: expected %2 \"%3\"").arg(what, kindName(next.kind), next.text));
+        return std::nullopt;
+    }
+    Expectation e = queue_.takeFirst();
+    if (e.answerWhen) {
+        // Held open like a real dialog: events (and nested dialogs) run until the condition holds.
+        const QDeadlineTimer deadline(e.timeoutMs);
+        QTimer wake;
+        wake.start(5);
+        while (!e.answerWhen()) {
+            if (deadline.hasExpired()) {
+                fail(QStringLiteral("%1 held open for %2 ms: its answer condition never held").arg(what).arg(e.timeoutMs));
+                return std::nullopt;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
+    }
+    return e;
+}
+
+MsgResult ScriptedDialogs::messageBox(const MessageBoxRequest& request)
+{
+    const auto e = take({Kind::Message, request.text, titleOr(request.title), request.buttons, request.icon,
+                         request.defaultButton});
+    return e ? e->result : MsgResult::Cancel;
+}
+
+QString ScriptedDialogs::inputBox(const InputBoxRequest& request)
+{
+    const auto e = take({Kind::Input, request.prompt, titleOr(request.title)});
+    return e && !e->cancel ? e->answerText : QString();
+}
+
+std::optional<QString> ScriptedDialogs::fileDialog(const FileDialogRequest& request)
+{
+    const auto e = take({Kind::File, request.title, request.title});
+    if (!e || e->cancel || e->answerText.isEmpty())
+        return std::nullopt;
+    return e->answerText;
+}
+
+std::optional<FontChoice> ScriptedDialogs::fontDialog(const FontChoice& current)
+{
+    const auto e = take({Kind::Font, current.name, {}});
+    if (!e || e->cancel)
+        return std::nullopt;
+    return e->font;
+}
+
+std::optional<QColor> ScriptedDialogs::colorDialog(const QColor& current)
+{
+    const auto e = take({Kind::Color, current.name(), {}});
+    if (!e || e->cancel)
+        return std::nullopt;
+    return e->color;
+}
+
+bool ScriptedDialogs::printerDialog()
+{
+    const auto e = take({Kind::Printer, {}, {}});
+    return e && !e->cancel;
+}
+
+} // namespace platform

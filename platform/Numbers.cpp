@@ -1,0 +1,299 @@
+#include "platform/Numbers.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+const QLocale& german()
+{
+    static const QLocale locale(QLocale::German, QLocale::Germany);
+    return locale;
+}
+
+bool isPlaceholder(QChar c)
+{
+    return c == u'0' || c == u'#';
+}
+
+// Rounds |value| to `decimals` places, halves away from zero, on its 15-digit decimal form (so that 2.675 counts as
+// the 2.675 the user sees, not as the binary 2.67499...). Returns the digits and the number of integer digits.
+std::pair<std::string, int> decimalDigits(double value, int decimals)
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+    std::string digits;
+    digits += buf[0];
+    digits.append(buf + 2, 14);
+    int exponent = std::atoi(std::strchr(buf, 'e') + 1);
+
+    const int keep = exponent + 1 + decimals;
+    if (keep < 0) {
+        digits.clear();
+    } else if (keep < int(digits.size())) {
+        const bool up = digits[keep] >= '5';
+        digits.resize(keep);
+        if (up) {
+            int i = keep - 1;
+            for (; i >= 0 && digits[i] == '9'; --i)
+                digits[i] = '0';
+            if (i >= 0) {
+                ++digits[i];
+            } else {
+                digits.insert(digits.begin(), '1');
+                ++exponent;
+            }
+        }
+    }
+    return {digits, exponent + 1};
+}
+
+} // namespace
+
+double roundHalfEven(double value)
+{
+    if (!std::isfinite(value))
+        return value;
+    double whole = std::floor(value);
+    const double rest = value - whole;
+    if (rest > 0.5 || (rest == 0.5 && std::fmod(whole, 2.0) != 0))
+        whole += 1;
+    return whole;
+}
+
+std::optional<int16_t> toInt16(double value)
+{
+    const double r = roundHalfEven(value);
+    if (!std::isfinite(r) || r < -32768 || r > 32767)
+        return std::nullopt;
+    return static_cast<int16_t>(r);
+}
+
+std::optional<int32_t> toInt32(double value)
+{
+    const double r = roundHalfEven(value);
+    if (!std::isfinite(r) || r < -2147483648.0 || r > 2147483647.0)
+        return std::nullopt;
+    return static_cast<int32_t>(r);
+}
+
+QString formatNumber(double value, const QString& pattern)
+{
+    const qsizetype point = pattern.indexOf(u'.');
+    const QString intPattern = point < 0 ? pattern : pattern.left(point);
+    const QString fracPattern = point < 0 ? QString() : pattern.mid(point + 1);
+
+    if (!std::isfinite(value) || (point < 0 && !std::any_of(pattern.begin(), pattern.end(), isPlaceholder)))
+        return german().toString(value, 'g', 15);
+
+    int minInt = 0;
+    bool zeroSeen = false;
+    for (QChar c : intPattern) {
+        zeroSeen = zeroSeen || c == u'0';
+        if (zeroSeen && isPlaceholder(c))
+            ++minInt;
+    }
+    const bool grouping = intPattern.contains(u',');
+    int fracTotal = 0;
+    int fracMin = 0;
+    for (QChar c : fracPattern) {
+        if (isPlaceholder(c))
+            ++fracTotal;
+        if (c == u'0')
+            fracMin = fracTotal;
+    }
+
+    const auto [digits, intDigits] = decimalDigits(value, fracTotal);
+    auto digitAt = [&](int i) { return i >= 0 && i < int(digits.size()) ? digits[i] : '0'; };
+
+    QString whole;
+    for (int i = 0; i < intDigits; ++i)
+        whole += QLatin1Char(digitAt(i));
+    while (!whole.isEmpty() && whole.front() == u'0')
+        whole.remove(0, 1);
+    if (whole.size() < minInt)
+        whole.prepend(QString(minInt - whole.size(), u'0'));
+    if (grouping)
+        for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+            whole.insert(i, german().groupSeparator());
+
+    QString fraction;
+    for (int j = 0; j < fracTotal; ++j)
+        fraction += QLatin1Char(digitAt(intDigits + j));
+    while (fraction.size() > fracMin && fraction.endsWith(u'0'))
+        fraction.chop(1);
+
+    // A value that rounds to zero is shown without a sign.
+    const bool nonZero = std::any_of(digits.begin(), digits.end(), [](char c) { return c != '0'; });
+    QString text = value < 0 && nonZero ? QStringLiteral("-") : QString();
+    text += whole;
+    if (point >= 0)
+        text += german().decimalPoint() + fraction;
+    return text;
+}
+
+namespace {
+
+enum class Part { Literal, Hour, Minute, Second, Day, Month, Year };
+
+struct Token {
+    Part part;
+    int length;
+    QString literal;
+};
+
+QList<Token> tokenize(const QString& pattern)
+{
+    QList<Token> tokens;
+    for (qsizetype i = 0; i < pattern.size();) {
+        const QChar c = pattern.at(i).toLower();
+        qsizetype j = i + 1;
+        while (j < pattern.size() && pattern.at(j).toLower() == c)
+            ++j;
+        const int length = int(j - i);
+        Part part = Part::Literal;
+        switch (c.unicode()) {
+        case u'h': part = Part::Hour; break;
+        case u'n': part = Part::Minute; break;
+        case u's': part = Part::Second; break;
+        case u'd': part = Part::Day; break;
+        case u'm': part = Part::Month; break;
+        case u'y': part = Part::Year; break;
+        default: break;
+        }
+        tokens.append({part, length, part == Part::Literal ? pattern.mid(i, length) : QString()});
+        i = j;
+    }
+    // "m" and "mm" mean minutes right after an hour or right before a second, as the classic format reads them.
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].part != Part::Month || tokens[i].length > 2)
+            continue;
+        qsizetype before = i - 1;
+        while (before >= 0 && tokens[before].part == Part::Literal)
+            --before;
+        qsizetype after = i + 1;
+        while (after < tokens.size() && tokens[after].part == Part::Literal)
+            ++after;
+        if ((before >= 0 && tokens[before].part == Part::Hour)
+            || (after < tokens.size() && tokens[after].part == Part::Second))
+            tokens[i].part = Part::Minute;
+    }
+    return tokens;
+}
+
+QString number(int value, int length)
+{
+    return length >= 2 ? QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')) : QString::number(value);
+}
+
+} // namespace
+
+QString formatDateTime(const QDateTime& t, const QString& pattern)
+{
+    const QDate date = t.date();
+    const QTime time = t.time();
+    QString text;
+    for (const Token& token : tokenize(pattern)) {
+        switch (token.part) {
+        case Part::Literal: text += token.literal; break;
+        case Part::Hour: text += number(time.hour(), token.length); break;
+        case Part::Minute: text += number(time.minute(), token.length); break;
+        case Part::Second: text += number(time.second(), token.length); break;
+        case Part::Day:
+            if (token.length <= 2)
+                text += number(date.day(), token.length);
+            else
+                text += german().dayName(date.dayOfWeek(), token.length == 3 ? QLocale::ShortFormat
+                                                                              : QLocale::LongFormat);
+            break;
+        case Part::Month:
+            if (token.length <= 2)
+                text += number(date.month(), token.length);
+            else
+                text += german().monthName(date.month(), token.length == 3 ? QLocale::ShortFormat
+                                                                            : QLocale::LongFormat);
+            break;
+        case Part::Year:
+            if (token.length == 1)
+                text += QString::number(date.dayOfYear());
+            else if (token.length == 2)
+                text += number(date.year() % 100, 2);
+            else
+                text += QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
+            break;
+        }
+    }
+    return text;
+}
+
+QString nowText(const QDateTime& t)
+{
+    return t.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+}
+
+std::optional<double> parseGermanNumber(const QString& text)
+{
+    bool ok = false;
+    const double v = german().toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<int16_t> parseInt16(const QString& text)
+{
+    const auto v = parseGermanNumber(text);
+    return v ? toInt16(*v) : std::nullopt;
+}
+
+double val(const QString& text)
+{
+    // Blanks, tabs and line feeds are skipped anywhere in the number, as Val does.
+    std::string s;
+    bool digitSeen = false;
+    bool pointSeen = false;
+    bool exponentSeen = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u' ' || c == u'\t' || c == u'\n')
+            continue;
+        const char last = s.empty() ? '\0' : s.back();
+        if (c.isDigit() && c.unicode() < 128) {
+            digitSeen = true;
+            s += char(c.unicode());
+        } else if ((c == u'+' || c == u'-') && (s.empty() || last == 'e')) {
+            s += char(c.unicode());
+        } else if (c == u'.' && !pointSeen && !exponentSeen) {
+            pointSeen = true;
+            s += '.';
+        } else if ((c == u'e' || c == u'E' || c == u'd' || c == u'D') && digitSeen && !exponentSeen) {
+            exponentSeen = true;
+            s += 'e';
+        } else {
+            break;
+        }
+    }
+    if (!digitSeen)
+        return 0;
+    // A dangling exponent or sign ("1e", "1e-") adds nothing.
+    while (!s.empty() && (s.back() == 'e' || s.back() == '+' || s.back() == '-'))
+        s.pop_back();
+    // from_chars, unlike strtod, ignores the process locale (which may use a decimal comma).
+    double v = 0;
+    const char* begin = s.c_str();
+    if (*begin == '+')
+        ++begin;
+    const auto result = std::from_chars(begin, s.c_str() + s.size(), v);
+    return result.ec == std::errc() && std::isfinite(v) ? v : 0;
+}
+
+} // namespace platform

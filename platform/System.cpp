@@ -1,0 +1,76 @@
+#include "platform/System.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+
+namespace platform {
+
+namespace {
+QSize screenOverride;
+}
+
+QSize screenSize()
+{
+    if (!screenOverride.isEmpty())
+        return screenOverride;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        return screen->size();
+    return {};
+}
+
+void setScreenSize(const QSize& size)
+{
+    screenOverride = size;
+}
+
+bool startProgram(const QString& path)
+{
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.isFile() || !file.isExecutable())
+        return false;
+    return QProcess::startDetached(file.absoluteFilePath(), {});
+}
+
+QString clipboardText()
+{
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    return clipboard ? clipboard->text() : QString();
+}
+
+void setClipboardText(const QString& text)
+{
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+}
+
+QPrinter* newPrintJob(const QString& jobName)
+{
+    auto* printer = new QPrinter(QPrinter::HighResolution);
+    printer->setDocName(jobName);
+    const QString folder = qEnvironmentVariable("KOVAR_PRINT_TO");
+    if (folder.isEmpty())
+        return printer;
+
+    QDir().mkpath(folder);
+    QString base = jobName;
+    base.replace(QRegularExpression(QStringLiteral("[^\\w-]+")), QStringLiteral("_"));
+    if (base.isEmpty())
+        base = QStringLiteral("Druckauftrag");
+    // The running number continues past files left by earlier runs, so no job overwrites another.
+    static int running = 0;
+    QString file;
+    do {
+        file = QDir(folder).filePath(QStringLiteral("%1-%2.pdf").arg(base).arg(++running, 3, 10, QLatin1Char('0')));
+    } while (QFileInfo::exists(file));
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(file);
+    return printer;
+}
+
+} // namespace platform

@@ -1,0 +1,42 @@
+#include "platform/Wait.h"
+
+#include "platform/FormTimer.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+namespace platform {
+
+WaitCounter::WaitCounter(FormTimer* ticker, QObject* parent) : QObject(parent), ticker_(ticker)
+{
+    connect(ticker_, &FormTimer::tick, this, &WaitCounter::tick);
+}
+
+void WaitCounter::tick()
+{
+    value_ -= 1;
+    if (value_ < 1)
+        ticker_->setEnabled(false);
+}
+
+bool waitTicks(WaitCounter& counter, int n, const std::function<bool()>& keepWaiting)
+{
+    counter.setValue(n);
+    counter.ticker()->setEnabled(true);
+    for (;;) {
+        if (counter.value() <= 0)
+            return true;
+        if (keepWaiting && !keepWaiting())
+            return false;
+        // Sleeps until something happens; the ticker itself wakes us at least once per tick, and anything that can
+        // clear a watched flag arrives as an event.
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+}
+
+void doEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+} // namespace platform

@@ -1,0 +1,11 @@
+#include "frame/PhoneBookHooks.h"
+
+namespace kovar {
+
+PhoneBookHooks& phoneBookHooks()
+{
+    static PhoneBookHooks hooks;
+    return hooks;
+}
+
+} // namespace kovar

@@ -1,0 +1,188 @@
+// The toolbar and the menu handlers of the main window. Handlers whose work belongs to windows or link parts that are
+// not in the program yet are present and wired, and do nothing.
+#include "frame/frmTerminal.h"
+
+#include "frame/frmFunctionKeys.h"
+
+#include "shared/ModuleState.h"
+#include "shared/Settings.h"
+
+#include "platform/Dialogs.h"
+
+#include <QAction>
+#include <QTextEdit>
+
+void frmTerminal::tbrToolBar_ButtonClick(QAction* Button)
+{
+    if (!Button)
+        return;
+    const QString key = Button->objectName();
+    if (key == QLatin1String("OpenLogFile"))
+        mnuOpenLog_Click();
+    else if (key == QLatin1String("CloseLogFile"))
+        mnuCloseLog_Click();
+    else if (key == QLatin1String("DialPhoneNumber"))
+        mnutelefonbuch_Click();
+    else if (key == QLatin1String("HangUpPhone"))
+        hangUpByKey();
+    else if (key == QLatin1String("Properties"))
+        mnuProperties_Click();
+    else if (key == QLatin1String("clearall"))
+        clearAll();
+    else if (key == QLatin1String("fernbed"))
+        StartRemoteOperation();
+    else if (key == QLatin1String("notfernbed"))
+        endRemoteByKey();
+    else if (key == QLatin1String("snapshot")) {
+        // Display snapshot: not in the program yet.
+    } else if (key == QLatin1String("looksnap")) {
+        // Protocol-file editor or snapshot view: not in the program yet.
+    } else if (key == QLatin1String("drucken")) {
+        // Protocol-file editor or snapshot printing: not in the program yet.
+    } else if (key == QLatin1String("visualstart"))
+        StartVisualisation();
+    else if (key == QLatin1String("grafick")) {
+        kovar::moduleState().graphicsRequested = false;
+        mnugrafick_Click();
+    } else if (key == QLatin1String("bildumschalt"))
+        switchView();
+}
+
+void frmTerminal::clearAll()
+{
+    txtterm->clear();
+    clearPicture1();
+    linkFields.edInfoMode = false;
+    linkFields.emulatorState = 0;
+    linkFields.cursorRow = 1;
+    linkFields.cursorCol = 1;
+}
+
+void frmTerminal::clearPicture1()
+{
+    Picture1->update();
+}
+
+void frmTerminal::switchView()
+{
+    if (linkFields.remoteActive) {
+        linkFields.remoteActive = false;
+        txtterm->setVisible(true);
+        Picture1->setVisible(false);
+        linkFields.edInfoMode = false;
+        picabs->setVisible(false);
+    } else {
+        linkFields.remoteActive = true;
+        txtterm->setVisible(false);
+        Picture1->setVisible(true);
+        clearPicture1();
+        linkFields.edInfoMode = false;
+        linkFields.emulatorState = 0;
+        linkFields.cursorRow = 1;
+        linkFields.cursorCol = 1;
+    }
+}
+
+void frmTerminal::hangUpByKey()
+{
+    // Needs the phone book's telnet check box and the send routine: not in the program yet.
+}
+
+void frmTerminal::endRemoteByKey()
+{
+    // Needs the send routine: not in the program yet.
+}
+
+void frmTerminal::uhrterm_Click()
+{
+    linkFields.timeStamps = !linkFields.timeStamps;
+    uhrterm->setChecked(linkFields.timeStamps);
+}
+
+void frmTerminal::testwindow_Click()
+{
+    bool& on = kovar::moduleState().testWindowOn;
+    on = !on;
+    testwindow->setChecked(on);
+    if (on) {
+        txttest10->clear();
+        txttest10->setVisible(true);
+    } else {
+        txttest10->setVisible(false);
+    }
+}
+
+void frmTerminal::resetcount_Click()
+{
+    kovar::TerminalSettings& t = kovar::settings().terminal;
+    // The typed text is stored as it is (empty when cancelled); the next start judges it.
+    const QString text =
+        platform::inputBox(QStringLiteral("Neustartzähler"), QStringLiteral("zreset"), t.restartCounter.toString());
+    t.restartCounter = kovar::Variant::fromText(text);
+    saveeinst();
+}
+
+void frmTerminal::mnuftast_Click()
+{
+    frmftast::showModalAndSave(this, [this] { saveeinst(); });
+}
+
+void frmTerminal::Command1_Click()
+{
+}
+
+void frmTerminal::clrtxtsnap_Click()
+{
+    txtsnapshot->clear();
+}
+
+// --- present and wired, not in the program yet ------------------------------------------------------------------
+
+void frmTerminal::Timer6_Timer() {}
+void frmTerminal::Timer11_Timer() {}
+void frmTerminal::Timer10_Timer() {}
+void frmTerminal::Timer3_Timer() {}
+void frmTerminal::Timer4_Timer() {}
+void frmTerminal::Timer9_Timer() {}
+void frmTerminal::Timer12_Timer() {}
+void frmTerminal::Timer20_Timer() {}
+void frmTerminal::Timer23_Timer() {}
+void frmTerminal::Timer24_Timer() {}
+void frmTerminal::Timer30_Timer() {}
+void frmTerminal::Timer31_Timer() {}
+
+void frmTerminal::MSComm1_OnComm() {}
+void frmTerminal::Winsock1_Connect() {}
+void frmTerminal::Winsock1_DataArrival(int bytesTotal) {}
+void frmTerminal::Winsock1_Error(int number, const QString& description) {}
+
+void frmTerminal::StartRemoteOperation() {}
+void frmTerminal::StartVisualisation() {}
+
+void frmTerminal::mnuOpenLog_Click() {}
+void frmTerminal::mnuCloseLog_Click() {}
+void frmTerminal::modinit_Click() {}
+void frmTerminal::modsearch_Click() {}
+void frmTerminal::mnutelefonbuch_Click() {}
+void frmTerminal::mnuHangUp_Click() {}
+void frmTerminal::fernbedauto_Click() {}
+void frmTerminal::zeisa_Click() {}
+void frmTerminal::mnukorrinv_Click() {}
+void frmTerminal::mnuzeiabst_Click() {}
+void frmTerminal::termfarb_Click() {}
+void frmTerminal::zeisa2_Click() {}
+void frmTerminal::frakt_Click() {}
+void frmTerminal::savebatdelsa_Click(int Index) {}
+void frmTerminal::savebatdelsa2_Click(int Index) {}
+void frmTerminal::sendbatdelsa_Click(int Index) {}
+void frmTerminal::mnuquen_Click() {}
+void frmTerminal::mnudelsat_Click() {}
+void frmTerminal::mnuiepcore_Click() {}
+void frmTerminal::mnuorvik_Click() {}
+void frmTerminal::mnuorvik2_Click() {}
+void frmTerminal::mnusendtext_Click(int Index) {}
+void frmTerminal::mnuloadText_Click(int Index) {}
+void frmTerminal::mnuCHKSUM_Click() {}
+void frmTerminal::mnusendonly_Click() {}
+void frmTerminal::mnubatram_Click() {}
+void frmTerminal::mnugrafick_Click() {}

@@ -1,0 +1,375 @@
+// Start-up and shut-down of the main window.
+#include "frame/frmTerminal.h"
+
+#include "frame/PhoneBookHooks.h"
+
+#include "shared/ModuleState.h"
+#include "shared/Settings.h"
+#include "shared/SettingsLoader.h"
+
+#include "platform/ControlError.h"
+#include "platform/Dialogs.h"
+#include "platform/Numbers.h"
+#include "platform/Paths.h"
+#include "platform/System.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontInfo>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include <exception>
+
+namespace {
+
+frmTerminal::EndProgram& endProgramSlot()
+{
+    static frmTerminal::EndProgram slot;
+    return slot;
+}
+
+QString failureText(const std::exception& e)
+{
+    if (const auto* control = dynamic_cast<const platform::ControlError*>(&e))
+        return control->description();
+    if (const auto* settingsError = dynamic_cast<const kovar::SettingsError*>(&e))
+        return settingsError->text();
+    return QString::fromLocal8Bit(e.what());
+}
+
+// A font the window refuses: no name, or a size that is not a positive number.
+QFont fontFromSettings(const kovar::Variant& name, const kovar::Variant& size)
+{
+    const QString family = name.toString();
+    const std::optional<double> points = size.number();
+    if (family.isEmpty() || !points || !(*points > 0) || *points > 2048)
+        throw platform::ControlError(platform::InvalidPropertyValue, QStringLiteral("Ungültiger Eigenschaftswert"));
+    QFont font(family);
+    font.setPointSizeF(*points);
+    return font;
+}
+
+int portNumberFromSettings(const kovar::Variant& port)
+{
+    const std::optional<int32_t> n = port.toInt32();
+    if (!n)
+        throw platform::ControlError(platform::InvalidPortNumber, QStringLiteral("Ungültige Anschlussnummer"));
+    return *n;
+}
+
+int handshakingFromSettings(const kovar::Variant& mode)
+{
+    const std::optional<int32_t> n = mode.toInt32();
+    if (!n)
+        throw platform::ControlError(platform::InvalidPropertyValue, QStringLiteral("Ungültiger Eigenschaftswert"));
+    return *n;
+}
+
+} // namespace
+
+bool operatorTelnetInUse()
+{
+    const std::optional<double> v = kovar::settings().network.useOperatorTelnet.number();
+    return v && *v == 1;
+}
+
+void frmTerminal::setEndProgram(EndProgram endProgram)
+{
+    endProgramSlot() = std::move(endProgram);
+}
+
+void frmTerminal::Form_Load()
+{
+    secondsCounter = 0;
+
+    kovar::SettingsDisplayHooks hooks;
+    hooks.colourRemoteDisplay = [this](const kovar::RemoteDisplayColours& colours) {
+        setBackColor(Picture1, QColor::fromRgb(colours.background));
+        QPalette pal = Picture1->palette();
+        pal.setColor(QPalette::WindowText, QColor::fromRgb(colours.drawing));
+        Picture1->setPalette(pal);
+        termfarb->setChecked(colours.termfarbChecked);
+    };
+    hooks.setRemoteAutoStartChecked = [this](bool checked) { fernbedauto->setChecked(checked); };
+    kovar::SettingsLoader loader(platform::programFolder(), kovar::settings(), hooks);
+
+    for (;;) {
+        // Restart point: every new pass of the loader and the recovery continue here.
+        setUpWindow();
+        try {
+            if (loader.readPass() == kovar::SettingsLoader::Pass::StartOver)
+                continue;
+            setWindowTitle(QStringLiteral("Kovar  V72"));
+            kovar::moduleState().showTcpText = true;
+            applyFontsAndPort();
+        } catch (const std::exception& e) {
+            QString text = failureText(e);
+            bool recovered = false;
+            try {
+                recovered = loader.recover();
+            } catch (const std::exception& again) {
+                text = failureText(again);
+            }
+            if (recovered)
+                continue;
+            platform::msgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Critical);
+            endProgram(1);
+            return;
+        }
+        break;
+    }
+
+    for (auto& column : screenBuffer)
+        for (ScreenCell& cell : column) {
+            cell.ch = ' ';
+            cell.attr = ' ';
+        }
+    linkFields.cursorRow = 1;
+    linkFields.cursorCol = 1;
+    linkFields.remoteActive = false;
+    linkFields.terminalOutputOn = true;
+
+    portOpenTicks = 0;
+    Timer26.setEnabled(true);
+
+    kovar::checkRestartCounter(kovar::settings().terminal);
+
+    if (kovar::settings().network.autoCollectIndex.isAbove(0)) {
+        resumeTicks = 0;
+        Timer27.setEnabled(true);
+    }
+
+    visAliveCountdown = 0;
+    Timer28.setEnabled(true);
+}
+
+void frmTerminal::setUpWindow()
+{
+    txtterm->clear();
+    txtterm->setTextColor(QColor(0, 0, 255));
+    txtterm->setVisible(true);
+
+    platform::Dialogs::setApplicationTitle(QStringLiteral("Kovar"));
+
+    imgNotConnected->raise();
+
+    const QSize screen = platform::screenSize();
+    const int w = screen.width();
+    const int h = screen.height();
+    if (w > 0 && h > 0) {
+        resize(w, h);
+        move(0, 0);
+        layOutViews(w, h);
+    }
+}
+
+void frmTerminal::layOutViews(int width, int height)
+{
+    const int viewWidth = int(platform::roundHalfEven(0.99 * width));
+    double factor = 0.7;
+    if (height > 650)
+        factor = 0.8;
+    else if (height > 590)
+        factor = 0.77;
+    const int viewHeight = int(platform::roundHalfEven(factor * height));
+    txtterm->setGeometry(0, 0, viewWidth, viewHeight);
+    Picture1->setGeometry(0, 0, viewWidth, viewHeight);
+    picabs->setGeometry(0, 0, viewWidth, viewHeight);
+    txtsnapshot->setGeometry(viewWidth / 2, 0, viewWidth - viewWidth / 2, viewHeight);
+    clrtxtsnap->move(viewWidth - clrtxtsnap->width() - 4, viewHeight - clrtxtsnap->height() - 4);
+    txttest10->setGeometry(viewWidth / 2, 0, viewWidth - viewWidth / 2, viewHeight);
+    Frame1->move(0, viewHeight + 4);
+    Command1->move(Frame1->width() + 8, viewHeight + 5);
+}
+
+void frmTerminal::applyFontsAndPort()
+{
+    kovar::TerminalSettings& t = kovar::settings().terminal;
+
+    Picture1->setFont(fontFromSettings(t.remoteFontName, t.remoteFontSize));
+    // The size the font actually got, not the one asked for.
+    const double size = QFontInfo(Picture1->font()).pointSizeF();
+    const double spacing = t.charSpacing.toDouble();
+    cellWidth = int16_t(platform::roundHalfEven(size * spacing));
+    cellHeight = int16_t(platform::roundHalfEven(size * 1.6 * spacing));
+
+    txtterm->setFont(fontFromSettings(t.terminalFontName, t.terminalFontSize));
+
+    MSComm1.setSettings(t.commSettings.toString());
+    MSComm1.setCommPort(portNumberFromSettings(t.commPort));
+    MSComm1.setHandshaking(handshakingFromSettings(t.commHandshaking));
+}
+
+void frmTerminal::saveeinst()
+{
+    try {
+        kovar::writeSettingsFiles(platform::programFolder());
+    } catch (const kovar::SettingsError& e) {
+        platform::msgBox(e.text(), platform::MsgButtons::OK, platform::MsgIcon::Exclamation);
+    }
+}
+
+void frmTerminal::Timerglobal_Timer()
+{
+    ++secondsCounter;
+    txttest3->setText(QString::number(secondsCounter));
+}
+
+void frmTerminal::Timer26_Timer()
+{
+    ++portOpenTicks;
+    if (portOpenTicks != 4)
+        return;
+    mnuOpen_Click();
+    if (!MSComm1.portOpen())
+        mnuOpen_Click();
+    MSComm1.setInputLen(0);
+    if (!MSComm1.portOpen() && !operatorTelnetInUse())
+        platform::msgBox(QStringLiteral("Com-Port läßt sich nicht öffnen, Einstellungen überprüfen"));
+    setPanelText(QStringLiteral("projekt"), QStringLiteral("offline"));
+    Timer26.setEnabled(false);
+}
+
+void frmTerminal::Timer27_Timer()
+{
+    if (resumeTicks >= 20) {
+        Timer27.setEnabled(false);
+        return;
+    }
+    ++resumeTicks;
+    if (resumeTicks == 1)
+        writeToTerminal(QStringLiteral("Fortsetzung autom. Datenabholung (Abbrechen mit Kovar beenden) "));
+    if (resumeTicks <= 19)
+        writeToTerminal(QStringLiteral("."));
+    if (resumeTicks == 10 && MSComm1.portOpen()) {
+        QPointer<frmTerminal> alive(this);
+        mnuHangUp_Click();
+        if (!alive)
+            return;
+    }
+    if (resumeTicks == 15 && MSComm1.portOpen())
+        Timer6.setEnabled(true);
+    if (resumeTicks == 20) {
+        if (const auto& weiterholen = kovar::phoneBookHooks().weiterholen)
+            weiterholen();
+        Timer27.setEnabled(false);
+    }
+}
+
+void frmTerminal::Timer28_Timer()
+{
+    if (visAliveCountdown > 0)
+        --visAliveCountdown;
+}
+
+void frmTerminal::closeEvent(QCloseEvent* event)
+{
+    // A close request that arrives while the shut-down waits is the same request.
+    if (closing_ || programEnded_) {
+        event->ignore();
+        return;
+    }
+    closing_ = true;
+    QPointer<frmTerminal> alive(this);
+    Form_QueryUnload();
+    if (!alive)
+        return;
+    const bool unloaded = Form_Unload();
+    if (!alive)
+        return;
+    closing_ = false;
+    if (unloaded)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void frmTerminal::Form_QueryUnload()
+{
+    writeToTerminal(QStringLiteral("ENDE!!!!! \r\n"));
+    secondsCounter = 0;
+    kovar::NetworkSettings& network = kovar::settings().network;
+    network.autoCollectIndex = kovar::Variant::fromInteger(0);
+    network.autoCollectLogPath = kovar::Variant::fromText(QString());
+    QPointer<frmTerminal> alive(this);
+    platform::waitTicks(waitTicks, 5);
+    if (!alive)
+        return;
+    saveeinst();
+}
+
+bool frmTerminal::Form_Unload()
+{
+    QPointer<frmTerminal> alive(this);
+    if (MSComm1.portOpen()) {
+        for (;;) {
+            // 100 ticks of Timer5: 10 s.
+            const bool timedOut = platform::waitTicks(waitTicks, 100, [this] {
+                return MSComm1.portOpen() && MSComm1.outBufferCount() > 0;
+            });
+            if (!alive)
+                return false;
+            if (!timedOut || !MSComm1.portOpen() || MSComm1.outBufferCount() == 0)
+                break;
+            const platform::MsgResult answer =
+                platform::msgBox(QStringLiteral("Daten können nicht gesendet werden"),
+                                 platform::MsgButtons::AbortRetryIgnore, platform::MsgIcon::Question);
+            if (!alive)
+                return false;
+            if (answer == platform::MsgResult::Abort)
+                return false;
+            if (answer == platform::MsgResult::Retry)
+                continue;
+            break;
+        }
+        try {
+            MSComm1.setPortOpen(false);
+        } catch (const platform::ControlError&) {
+        }
+    }
+    if (logFileNumber != 0)
+        mnuCloseLog_Click();
+    endProgram(0);
+    return true;
+}
+
+void frmTerminal::mnuFileExit_Click()
+{
+    // Only the unload steps: no end marker, no save, and the collection state stays for the next start.
+    Form_Unload();
+}
+
+void frmTerminal::endProgram(int exitCode)
+{
+    // Windows that hold unsaved data (the archive window above all) save it in their own close; they are closed that
+    // way before the program ends.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        windows.append(w);
+    for (const QPointer<QWidget>& w : windows) {
+        if (!w || w == this || !w->isVisible())
+            continue;
+        const Qt::WindowType type = w->windowType();
+        if (type != Qt::Window && type != Qt::Dialog)
+            continue;
+        w->close();
+    }
+
+    programEnded_ = true;
+    exitCode_ = exitCode;
+    // Nothing of this window runs after the end.
+    for (platform::FormTimer* t : {&Timerglobal, &Timer26, &Timer27, &Timer28, &Timer5, &Timer6, &Timer11, &Timer7,
+                                   &Timer8, &Timer10, &Timer3, &Timer4, &Timer9, &Timer12, &Timer20, &Timer23,
+                                   &Timer24, &Timer30, &Timer31})
+        t->setEnabled(false);
+
+    if (const EndProgram& replaced = endProgramSlot())
+        replaced(exitCode);
+    else
+        QCoreApplication::exit(exitCode);
+}

@@ -1,0 +1,152 @@
+#include "link/ControllerLink.h"
+
+#include "link/TestWindow.h"
+#include "platform/ControlError.h"
+#include "platform/SerialPort.h"
+#include "platform/TcpSocket.h"
+#include "platform/Text.h"
+#include "shared/ModuleState.h"
+
+namespace kovar {
+
+namespace {
+ControllerLink* theInstance = nullptr;
+} // namespace
+
+ControllerLink::ControllerLink()
+    : log(fields)
+    , scanner(fields, log)
+    , output(fields, txtterm, log)
+{
+    log.setDispatcher(&dispatcher);
+    dispatcher.setChain([this](const QByteArray& chunk, Transport transport) {
+        DispatchReceivedChunk(chunk, transport);
+    });
+    if (!theInstance)
+        theInstance = this;
+}
+
+ControllerLink::~ControllerLink()
+{
+    if (theInstance == this)
+        theInstance = nullptr;
+}
+
+ControllerLink* ControllerLink::instance()
+{
+    return theInstance;
+}
+
+void ControllerLink::light(Lamp lamp)
+{
+    if (hooks_.lightLamp)
+        hooks_.lightLamp(lamp);
+}
+
+void ControllerLink::SendToController(const QByteArray& text, bool secret)
+{
+    ModuleState& ms = moduleState();
+    if (ms.testWindowOn)
+        TestWindow::dumpSent(txttest10, text, secret);
+
+    if (ms.tcpMode) {
+        // The serial port is not used in TCP mode, even when it is open.
+        platform::TcpSocket* socket = transports_.Winsock1;
+        if (socket && socket->state() == platform::TcpSocket::Connected) {
+            socket->sendData(text);
+            light(Lamp::TcpSend);
+        } else if (hooks_.showConnectionLost) {
+            hooks_.showConnectionLost();
+        }
+        return;
+    }
+
+    platform::SerialPort* port = transports_.MSComm1;
+    if (port && port->portOpen()) {
+        try {
+            port->output(text);
+        } catch (const platform::ControlError&) {
+            // Nothing is queued or retried: a text the port refuses is dropped like one sent to a closed port.
+        }
+    }
+}
+
+void ControllerLink::MSComm1_OnComm()
+{
+    platform::SerialPort* port = transports_.MSComm1;
+    if (!port)
+        return;
+    switch (port->commEvent()) {
+    case platform::SerialPort::EvSend:
+        light(Lamp::SerialSend);
+        break;
+    case platform::SerialPort::EvReceive: {
+        light(Lamp::SerialReceive);
+        const QByteArray data = port->input();
+        if (!data.isEmpty())
+            dispatcher.post(data, Transport::Serial);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ControllerLink::Winsock1_DataArrival(int)
+{
+    platform::TcpSocket* socket = transports_.Winsock1;
+    if (!socket)
+        return;
+    const QByteArray data = socket->getData();
+    light(Lamp::TcpReceive);
+    if (!data.isEmpty())
+        dispatcher.post(data, Transport::Tcp);
+}
+
+void ControllerLink::DispatchReceivedChunk(const QByteArray& received, Transport transport)
+{
+    ModuleState& ms = moduleState();
+    // This handling's own copy: nested handlings started by a wait further down work on theirs.
+    QByteArray chunk = received;
+
+    if (ms.captureMode) {
+        platform::convertUmlauts(chunk);
+        if (ms.testWindowOn)
+            TestWindow::dumpReceived(txttest10, chunk);
+        if (ms.captureClearPending) {
+            if (captureBox_)
+                captureBox_->clearReceiveBox();
+            ms.captureClearPending = false;
+        }
+        if (captureBox_)
+            captureBox_->appendToReceiveBox(chunk);
+        return;
+    }
+
+    if (ms.testWindowOn)
+        TestWindow::dumpReceived(txttest10, chunk);
+
+    scanner.ScanControllerMessages(chunk);
+    receivedChunk = chunk;
+
+    if (!fields.remoteActive) {
+        if (transport == Transport::Serial || ms.showTcpText)
+            output.ShowTerminalText(chunk);
+        return;
+    }
+    if (fields.visLinkActive) {
+        if (hooks_.FeedVisualisation)
+            hooks_.FeedVisualisation(chunk);
+        return;
+    }
+    if (hooks_.EmulateRemoteDisplay)
+        hooks_.EmulateRemoteDisplay(chunk, transport);
+}
+
+void SendToController(const QByteArray& text, bool secret)
+{
+    if (ControllerLink* link = ControllerLink::instance())
+        link->SendToController(text, secret);
+}
+
+} // namespace kovar

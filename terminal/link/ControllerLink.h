@@ -1,0 +1,101 @@
+#pragma once
+
+#include "link/ControllerScanner.h"
+#include "link/LinkFields.h"
+#include "link/ReceiveDispatcher.h"
+#include "link/TerminalLog.h"
+#include "link/TerminalOutput.h"
+#include "link/TextBoxModel.h"
+
+#include <QByteArray>
+
+#include <functional>
+
+namespace platform {
+class SerialPort;
+class TcpSocket;
+} // namespace platform
+
+namespace kovar {
+
+// The two connection controls of the main window.
+struct LinkTransports {
+    platform::SerialPort* MSComm1 = nullptr;
+    platform::TcpSocket* Winsock1 = nullptr;
+};
+
+// The archive window's receive box `txtempf`, which takes every chunk while a quarter-hour download captures.
+class CaptureReceiveBox {
+public:
+    virtual ~CaptureReceiveBox() = default;
+    virtual void clearReceiveBox() = 0;
+    virtual void appendToReceiveBox(const QByteArray& chunk) = 0;
+};
+
+// The indicator lamps of the main window.
+enum class Lamp {
+    TcpSend,       // Picture8, put back by Timer8
+    TcpReceive,    // Picture7, put back by Timer7
+    SerialSend,    // Picture3, put back by Timer8
+    SerialReceive, // Picture4, put back by Timer7
+};
+
+// The link to the controller as the main window holds it: the one send routine, the receive chain with its
+// dispatcher, the scan buffer, the terminal window's text, the test window's text and the LOG file.
+class ControllerLink {
+public:
+    struct Hooks {
+        // Set the lamp red and enable the timer that puts it back.
+        std::function<void(Lamp)> lightLamp;
+        // Show `picipunterbr` ("IP-Verbindung unterbrochen").
+        std::function<void()> showConnectionLost;
+        // The later stages for remote operation: the visualisation feed and the remote-display emulator.
+        std::function<void(const QByteArray& chunk)> FeedVisualisation;
+        std::function<void(const QByteArray& chunk, Transport transport)> EmulateRemoteDisplay;
+    };
+
+    ControllerLink();
+    ~ControllerLink();
+    ControllerLink(const ControllerLink&) = delete;
+    ControllerLink& operator=(const ControllerLink&) = delete;
+
+    // The instance that the free SendToController uses: the first one alive.
+    static ControllerLink* instance();
+
+    void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+    void setTransports(LinkTransports transports) { transports_ = transports; }
+    void setCaptureReceiveBox(CaptureReceiveBox* box) { captureBox_ = box; }
+
+    // Sends over TCP/IP while the TCP mode is on and the socket is connected, else over the serial port when it is
+    // open; otherwise the text is dropped. A secret text shows as '*' in the test window.
+    void SendToController(const QByteArray& text, bool secret = false);
+
+    // The transport events; they read what arrived and post it to the dispatcher.
+    void MSComm1_OnComm();
+    void Winsock1_DataArrival(int bytesTotal);
+
+    // The receive chain, run by the dispatcher for each chunk.
+    void DispatchReceivedChunk(const QByteArray& chunk, Transport transport);
+
+    LinkFields fields;
+    TextBoxModel txtterm;
+    TextBoxModel txttest10;
+    ReceiveDispatcher dispatcher;
+    TerminalLog log;
+    ControllerScanner scanner;
+    TerminalOutput output;
+    // The last chunk as the scanner left it.
+    QByteArray receivedChunk;
+
+private:
+    void light(Lamp lamp);
+
+    Hooks hooks_;
+    LinkTransports transports_;
+    CaptureReceiveBox* captureBox_ = nullptr;
+};
+
+// The one send routine for every window: through the main window's link.
+void SendToController(const QByteArray& text, bool secret = false);
+
+} // namespace kovar

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kovar {
+
+// Fields of the main window that the send routine, the receive chain, the terminal output and the LOG file read and
+// write. The main window keeps one instance for its whole life (ControllerLink owns it).
+struct LinkFields {
+    // Remote operation is on: received text drives the remote display instead of the terminal window.
+    bool remoteActive = false;
+    bool remoteJustEnded = false;
+    bool edInfoMode = false;
+    int16_t emulatorState = 0;
+    int16_t cursorRow = 1;
+    int16_t cursorCol = 1;
+    // The visualisation feed is on.
+    bool visLinkActive = false;
+    // Menu "Uhrzeit in Terminalausgaben".
+    bool timeStamps = false;
+    // Received text is put into the terminal window only while this is on.
+    bool terminalOutputOn = true;
+    // Opening the LOG file switched remote operation to the terminal window; closing it switches back.
+    bool remoteSuspendedByLog = false;
+};
+
+} // namespace kovar

@@ -1,0 +1,176 @@
+#include "link/TerminalLog.h"
+
+#include "link/ReceiveDispatcher.h"
+#include "platform/Dialogs.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+namespace kovar {
+
+using platform::MsgButtons;
+using platform::MsgIcon;
+using platform::MsgResult;
+
+namespace {
+
+QString twoDigits(int v)
+{
+    if (v < 0)
+        return QLatin1Char('-') + twoDigits(-v);
+    return QString::number(v).rightJustified(2, QLatin1Char('0'));
+}
+
+std::unique_ptr<QIODevice> openFile(const QString& path)
+{
+    auto file = std::make_unique<QFile>(path);
+    file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+    return file;
+}
+
+// The dialog starts in the folder of the last LOG file; the stored value is a file name or, at first, a folder.
+QString startFolder(const QString& stored)
+{
+    if (stored.isEmpty() || stored.endsWith(QLatin1Char('\\')) || stored.endsWith(QLatin1Char('/')))
+        return stored;
+    return platform::folderOfPath(stored);
+}
+
+} // namespace
+
+TerminalLog::TerminalLog(LinkFields& fields)
+    : fields_(fields)
+    , factory_(openFile)
+{
+}
+
+TerminalLog::~TerminalLog() = default;
+
+QString TerminalLog::defaultFileName(const QDateTime& t)
+{
+    const QDate d = t.date();
+    const QTime tm = t.time();
+    return twoDigits(d.year() - 2000) + QLatin1Char('-') + twoDigits(d.month()) + QLatin1Char('-') + twoDigits(d.day())
+        + QLatin1Char('-') + twoDigits(tm.hour()) + QLatin1Char('\'') + twoDigits(tm.minute()) + QLatin1String(".log");
+}
+
+void TerminalLog::mnuOpenLog_Click()
+{
+    // A further request from the controller while the dialog is shown is ignored.
+    if (dialogOpen_)
+        return;
+    dialogOpen_ = true;
+    auto guard = qScopeGuard([this] { dialogOpen_ = false; });
+
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogRequest::Open;
+    request.title = QString::fromUtf8("LOG-Datei öffnen");
+    request.filter = QStringLiteral("LOG-Dateien (*.LOG)|*.log|Alle Dateien (*.*)|*.*");
+    request.filterIndex = 1;
+    request.initDir = startFolder(hooks_.lastLogPath ? hooks_.lastLogPath() : QString());
+    request.fileName = defaultFileName(platform::Clock::now());
+
+    QString name;
+    for (;;) {
+        const std::optional<QString> chosen = platform::Dialogs::instance().fileDialog(request);
+        if (!chosen)
+            return;
+        name = *chosen;
+        const QString host = platform::hostPath(name);
+        const QFileInfo info(host);
+        if (!info.exists() || info.isDir())
+            break;
+        const MsgResult answer = platform::msgBox(QStringLiteral("Bestehende Datei ersetzen - ") + name
+                                                      + QLatin1Char('?'),
+                                                  MsgButtons::YesNoCancel, MsgIcon::Question, {}, 0);
+        if (answer == MsgResult::Cancel) {
+            request.fileName = name;
+            continue;
+        }
+        if (answer == MsgResult::Yes) {
+            QFile old(host);
+            if (!old.remove()) {
+                platform::msgBox(old.errorString(), MsgButtons::OK, MsgIcon::Exclamation);
+                return;
+            }
+        }
+        break;
+    }
+
+    // The earlier LOG file, if any, gets nothing more.
+    device_.reset();
+    logFileNumber_ = logFileNumber_ == 1 ? 2 : 1;
+    fileName_ = name;
+
+    if (hooks_.storeLogPath)
+        hooks_.storeLogPath(name);
+
+    std::unique_ptr<QIODevice> device = factory_(platform::hostPath(name));
+    if (!device || !device->isOpen()) {
+        platform::msgBox(device ? device->errorString() : QString(), MsgButtons::OK, MsgIcon::Exclamation);
+        logFileNumber_ = 0;
+        fileName_.clear();
+        return;
+    }
+    device_ = std::move(device);
+
+    if (hooks_.menuState)
+        hooks_.menuState(true);
+
+    if (fields_.remoteActive) {
+        fields_.remoteActive = false;
+        fields_.edInfoMode = false;
+        fields_.remoteSuspendedByLog = true;
+        if (hooks_.suspendRemoteDisplay)
+            hooks_.suspendRemoteDisplay();
+    }
+}
+
+void TerminalLog::mnuCloseLog_Click()
+{
+    device_.reset();
+    logFileNumber_ = 0;
+    fileName_.clear();
+
+    if (hooks_.menuState)
+        hooks_.menuState(false);
+
+    if (fields_.remoteSuspendedByLog) {
+        fields_.remoteSuspendedByLog = false;
+        fields_.remoteActive = true;
+        fields_.edInfoMode = false;
+        fields_.emulatorState = 0;
+        fields_.cursorRow = 1;
+        fields_.cursorCol = 1;
+        if (hooks_.restoreRemoteDisplay)
+            hooks_.restoreRemoteDisplay();
+    }
+}
+
+void TerminalLog::write(const QByteArray& text)
+{
+    qint64 done = 0;
+    while (logFileNumber_ != 0 && device_ && done < text.size()) {
+        const qint64 n = device_->write(text.constData() + done, text.size() - done);
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        const QString error = device_->errorString();
+        MsgResult answer;
+        {
+            // One scan at a time: chunks arriving while the question is open wait for the answer.
+            ReceiveDispatcher::Hold hold(dispatcher_);
+            answer = platform::msgBox(error, MsgButtons::RetryCancel, MsgIcon::Critical);
+        }
+        if (answer != MsgResult::Retry) {
+            mnuCloseLog_Click();
+            return;
+        }
+    }
+}
+
+} // namespace kovar

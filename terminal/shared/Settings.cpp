@@ -1,0 +1,127 @@
+#include "shared/Settings.h"
+
+#include "shared/TaggedValue.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+#include <cerrno>
+
+namespace kovar {
+
+Settings& settings()
+{
+    static Settings instance;
+    return instance;
+}
+
+QString programFilePath(const QString& folder, const QString& fileName)
+{
+    if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
+        return folder + fileName;
+    return folder + QLatin1Char('/') + fileName;
+}
+
+QByteArray encodeTerminalSettings(const TerminalSettings& s)
+{
+    TaggedValueWriter w;
+    w.reserve(1024);
+    w.writeVariants(s.lastTransferPaths);
+    w.writeVariants(s.lastProgramPaths);
+    w.writeVariant(s.remoteFontName);
+    w.writeVariant(s.remoteFontSize);
+    w.writeVariant(s.commSettings);
+    w.writeVariant(s.commPort);
+    w.writeVariant(s.commHandshaking);
+    w.writeVariant(s.commEcho);
+    w.writeVariant(s.callerName);
+    w.writeVariant(s.modemInit);
+    w.writeVariant(s.firstVisibleEntry);
+    w.writeVariant(s.settingsVersion1);
+    w.writeVariant(s.phoneBookPath);
+    w.writeVariants(s.fkeyTexts);
+    w.writeVariants(s.ctrlFkeyTexts);
+    w.writeVariant(s.settingsVersion2);
+    w.writeInt16(s.selectedRow);
+    w.writeVariant(s.terminalFontName);
+    w.writeVariant(s.terminalFontSize);
+    w.writeVariant(s.colourScheme);
+    w.writeVariant(s.charSpacing);
+    w.writeVariant(s.inverseCorrection);
+    w.writeVariant(s.snapshotFilePath);
+    w.writeVariant(s.remoteAutoStart);
+    w.writeVariant(s.usePrefix);
+    w.writeVariant(s.dialPrefix);
+    w.writeVariants(s.purposeFolders);
+    w.writeVariant(s.restartCounter);
+    return w.take();
+}
+
+QByteArray encodeNetworkSettings(const NetworkSettings& s)
+{
+    TaggedValueWriter w;
+    for (const Variant* v : {&s.defaultTcpPort, &s.reserved, &s.useOperatorTelnet, &s.loginUser, &s.loginPassword,
+                             &s.autoLogin, &s.autoCollectIndex, &s.autoCollectLogPath, &s.lanSpare1, &s.lanSpare2,
+                             &s.lanSpare3, &s.lanSpare4})
+        w.writeVariant(*v);
+    return w.take();
+}
+
+QByteArray encodeDataPaths(const DataPaths& paths)
+{
+    TaggedValueWriter w;
+    w.writeVariants(paths);
+    return w.take();
+}
+
+namespace {
+
+[[noreturn]] void fail(const QString& path, const QString& reason)
+{
+    throw SettingsError(QStringLiteral("Einstellungen können nicht gespeichert werden: %1 (%2)").arg(path, reason));
+}
+
+void replaceFile(const QString& path, const QByteArray& bytes, bool ownerOnly)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        fail(path, file.errorString());
+    // The temporary file gets the final permissions before anything is written into it.
+    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        fail(path, file.errorString());
+    }
+    // commit() does not notice a failing flush of the buffered tail (a full disk), and would put a cut file in place
+    // of the old one: the flush is checked here.
+    errno = 0;
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        // The system's reason ("File too large"); the device's own text is often only "Unknown error".
+        const int code = errno;
+        const QString reason = code ? qt_error_string(code) : file.errorString();
+        file.cancelWriting();
+        fail(path, reason);
+    }
+    if (!file.commit())
+        fail(path, file.errorString());
+}
+
+} // namespace
+
+void writeSettingsFiles(const QString& folder, const Settings& s)
+{
+    QByteArray terminal, dataPaths, network;
+    try {
+        terminal = encodeTerminalSettings(s.terminal);
+        dataPaths = encodeDataPaths(s.dataPaths);
+        network = encodeNetworkSettings(s.network);
+    } catch (const TaggedValueError& e) {
+        throw SettingsError(QStringLiteral("Einstellungen können nicht gespeichert werden: %1").arg(e.text()));
+    }
+    if (!QDir().mkpath(folder))
+        fail(folder, QStringLiteral("Ordner kann nicht angelegt werden"));
+    replaceFile(programFilePath(folder, QString::fromLatin1(kTerminalSettingsFile)), terminal, false);
+    replaceFile(programFilePath(folder, QString::fromLatin1(kDataPathsFile)), dataPaths, false);
+    replaceFile(programFilePath(folder, QString::fromLatin1(kNetworkSettingsFile)), network, true);
+}
+
+} // namespace kovar

@@ -1,0 +1,303 @@
+#include "shared/SettingsLoader.h"
+
+#include "shared/TaggedValue.h"
+
+#include "platform/Numbers.h"
+#include "platform/Text.h"
+
+#include <QFile>
+
+#include <cmath>
+
+namespace kovar {
+
+namespace {
+
+const char* const kDefaultFkeyTexts[12] = {
+    "<01>TERMINATE Watch -- PREVENT WATCHDOG",
+    "<01>TERMINATE START",
+    "<01>AFTER 60 MIN ACTIVATE RESET",
+    "<01>CLEARFLASH AD 3 SZ 6",
+    "<01>SYSTEM_RESET",
+    "<01>FLLOAD BANK 3 OFFS 0 ED.test",
+    "<01>sh WATCHDOG",
+    "<01>s",
+    "<01>l",
+    "<01>lu",
+    "<01>lu<13>",
+    "<01>define.x--clock; ALL 8 SEC x",
+};
+
+Variant text(const char* latin1)
+{
+    return Variant::fromBytes(QByteArray(latin1));
+}
+
+Variant integer(int value)
+{
+    return Variant::fromInteger(int16_t(value));
+}
+
+QByteArray readWholeFile(const QString& path)
+{
+    QFile file(path);
+    // A missing file reads as Empty values; the steps and the recovery fill in the defaults.
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        throw SettingsError(QStringLiteral("Einstellungen können nicht gelesen werden: %1 (%2)")
+                                .arg(path, file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw SettingsError(QStringLiteral("Einstellungen können nicht gelesen werden: %1 (%2)")
+                                .arg(path, file.errorString()));
+    return bytes;
+}
+
+} // namespace
+
+RemoteDisplayColours remoteDisplayColours(const Variant& colourScheme)
+{
+    if (colourScheme.isAbove(0))
+        return {qRgb(0, 0, 192), qRgb(255, 255, 0), true};
+    return {qRgb(192, 192, 255), qRgb(0, 0, 0), false};
+}
+
+SettingsLoader::SettingsLoader(QString folder, Settings& target, SettingsDisplayHooks hooks)
+    : folder_(std::move(folder)), target_(target), hooks_(std::move(hooks))
+{
+}
+
+void SettingsLoader::save()
+{
+    writeSettingsFiles(folder_, target_);
+}
+
+void SettingsLoader::readCompanionFiles()
+{
+    // Read before "einst.par": every upgrade step saves all three files, and they must be saved with what they hold,
+    // not with the empty values of a start that has not read them yet.
+    const QString dataPath = programFilePath(folder_, QString::fromLatin1(kDataPathsFile));
+    try {
+        TaggedValueReader r(readWholeFile(dataPath));
+        r.readVariants(target_.dataPaths);
+    } catch (const TaggedValueError& e) {
+        throw SettingsError(QStringLiteral("%1: %2").arg(dataPath, e.text()));
+    }
+
+    const QString lanPath = programFilePath(folder_, QString::fromLatin1(kNetworkSettingsFile));
+    NetworkSettings& n = target_.network;
+    try {
+        TaggedValueReader r(readWholeFile(lanPath));
+        for (Variant* v : {&n.defaultTcpPort, &n.reserved, &n.useOperatorTelnet, &n.loginUser, &n.loginPassword,
+                           &n.autoLogin, &n.autoCollectIndex, &n.autoCollectLogPath, &n.lanSpare1, &n.lanSpare2,
+                           &n.lanSpare3, &n.lanSpare4})
+            *v = r.readVariant();
+    } catch (const TaggedValueError& e) {
+        throw SettingsError(QStringLiteral("%1: %2").arg(lanPath, e.text()));
+    }
+}
+
+SettingsLoader::Pass SettingsLoader::readPass()
+{
+    ++passes_;
+    readCompanionFiles();
+    TerminalSettings& t = target_.terminal;
+    const QString einstPath = programFilePath(folder_, QString::fromLatin1(kTerminalSettingsFile));
+    try {
+        TaggedValueReader r(readWholeFile(einstPath));
+
+        r.readVariants(t.lastTransferPaths);
+        r.readVariants(t.lastProgramPaths);
+        t.remoteFontName = r.readVariant();
+        t.remoteFontSize = r.readVariant();
+        t.commSettings = r.readVariant();
+        t.commPort = r.readVariant();
+        t.commHandshaking = r.readVariant();
+        t.commEcho = r.readVariant();
+        t.callerName = r.readVariant();
+        t.modemInit = r.readVariant();
+        t.firstVisibleEntry = r.readVariant();
+        t.settingsVersion1 = r.readVariant();
+
+        // Each step tests its version before the items it introduced are read, so an older file is read only as far
+        // as its own layout goes; the items after that keep their values in memory and are saved as they are.
+        if (t.settingsVersion1.isBelow(1)) {
+            // No new pass: the next step's test holds as well.
+            t.settingsVersion1 = integer(1);
+            save();
+        }
+        if (t.settingsVersion1.isBelow(3)) {
+            t.settingsVersion1 = integer(3);
+            t.phoneBookPath = Variant::fromText(programFilePath(folder_, QStringLiteral("telefon.par")));
+            save();
+            return Pass::StartOver;
+        }
+        t.phoneBookPath = r.readVariant();
+
+        if (t.settingsVersion1.isBelow(4)) {
+            t.settingsVersion1 = integer(4);
+            for (int i = 0; i < 12; ++i) {
+                t.fkeyTexts[i + 1] = text(kDefaultFkeyTexts[i]);
+                t.ctrlFkeyTexts[i + 1] = text("");
+            }
+            save();
+            return Pass::StartOver;
+        }
+        r.readVariants(t.fkeyTexts);
+        r.readVariants(t.ctrlFkeyTexts);
+        t.settingsVersion2 = r.readVariant();
+
+        if (t.settingsVersion2.isBelow(10)) {
+            t.settingsVersion2 = integer(10);
+            t.selectedRow = -1;
+            save();
+            return Pass::StartOver;
+        }
+        t.selectedRow = r.readInt16();
+
+        if (t.settingsVersion2.isBelow(11)) {
+            t.settingsVersion2 = integer(11);
+            t.terminalFontName = text("Courier");
+            t.terminalFontSize = integer(12);
+            save();
+            return Pass::StartOver;
+        }
+        t.terminalFontName = r.readVariant();
+        t.terminalFontSize = r.readVariant();
+
+        if (t.settingsVersion2.isBelow(12)) {
+            t.settingsVersion2 = integer(12);
+            t.colourScheme = integer(0);
+            save();
+            return Pass::StartOver;
+        }
+        t.colourScheme = r.readVariant();
+        if (hooks_.colourRemoteDisplay)
+            hooks_.colourRemoteDisplay(remoteDisplayColours(t.colourScheme));
+
+        if (t.settingsVersion2.isBelow(13)) {
+            t.settingsVersion2 = integer(13);
+            t.charSpacing = Variant::fromDouble(0.87);
+            save();
+            return Pass::StartOver;
+        }
+        // The clamps change only the values in memory; the file keeps what it has until the next save.
+        t.charSpacing = r.readVariant();
+        if (t.charSpacing.isAbove(1.25))
+            t.charSpacing = Variant::fromDouble(1.25);
+        else if (t.charSpacing.isBelow(0.75))
+            t.charSpacing = Variant::fromDouble(0.75);
+
+        if (t.settingsVersion2.isBelow(14)) {
+            t.settingsVersion2 = integer(14);
+            t.inverseCorrection = integer(0);
+            save();
+            return Pass::StartOver;
+        }
+        t.inverseCorrection = r.readVariant();
+        if (t.inverseCorrection.isAbove(5))
+            t.inverseCorrection = integer(5);
+        else if (t.inverseCorrection.isBelow(-5))
+            t.inverseCorrection = integer(-5);
+
+        if (t.settingsVersion2.isBelow(15)) {
+            t.settingsVersion2 = integer(15);
+            t.snapshotFilePath = Variant::fromText(programFilePath(folder_, QStringLiteral("dispauf.par")));
+            save();
+            return Pass::StartOver;
+        }
+        t.snapshotFilePath = r.readVariant();
+
+        if (t.settingsVersion2.isBelow(16)) {
+            t.settingsVersion2 = integer(16);
+            t.remoteAutoStart = integer(1);
+            save();
+            return Pass::StartOver;
+        }
+        t.remoteAutoStart = r.readVariant();
+        if (hooks_.setRemoteAutoStartChecked)
+            hooks_.setRemoteAutoStartChecked(t.remoteAutoStart.isAbove(0));
+
+        if (t.settingsVersion2.isBelow(17)) {
+            t.settingsVersion2 = integer(17);
+            t.usePrefix = integer(0);
+            t.dialPrefix = text("01019");
+            save();
+            return Pass::StartOver;
+        }
+        t.usePrefix = r.readVariant();
+        t.dialPrefix = r.readVariant();
+
+        if (t.settingsVersion2.isBelow(18)) {
+            t.settingsVersion2 = integer(18);
+            t.purposeFolders.fill(text("c:\\"));
+            save();
+            return Pass::StartOver;
+        }
+        r.readVariants(t.purposeFolders);
+
+        if (t.settingsVersion2.isBelow(20)) {
+            t.settingsVersion2 = integer(20);
+            t.restartCounter = integer(0);
+            t.ctrlFkeyTexts[6] = text("<01>EDINFO");
+            save();
+            return Pass::StartOver;
+        }
+        t.restartCounter = r.readVariant();
+    } catch (const TaggedValueError& e) {
+        throw SettingsError(QStringLiteral("%1: %2").arg(einstPath, e.text()));
+    }
+
+    NetworkSettings& n = target_.network;
+    if (n.defaultTcpPort.isBelow(1)) {
+        n.defaultTcpPort = text("23");
+        save();
+    }
+    return Pass::Completed;
+}
+
+bool SettingsLoader::recover()
+{
+    if (recoveryUsed_)
+        return false;
+    recoveryUsed_ = true;
+    applyRecoveryDefaults(target_.terminal, folder_);
+    save();
+    return true;
+}
+
+void applyRecoveryDefaults(TerminalSettings& s, const QString& folder)
+{
+    s.lastTransferPaths.fill(text("c:\\"));
+    s.lastProgramPaths.fill(text("c:\\"));
+    s.remoteFontName = text("Courier New");
+    s.remoteFontSize = integer(14);
+    s.commSettings = text("19200,n,8,1");
+    s.commPort = text("1");
+    s.commHandshaking = text("1");
+    s.commEcho = Variant::fromBoolean(false);
+    s.callerName = text("Benutzer");
+    s.modemInit = text("e1");
+    s.firstVisibleEntry = integer(0);
+    s.phoneBookPath = Variant::fromText(programFilePath(folder, QStringLiteral("telefon.par")));
+}
+
+void checkRestartCounter(TerminalSettings& s)
+{
+    Variant& counter = s.restartCounter;
+    std::optional<double> value = counter.number();
+    // A text counts only when it reads as a whole number (the menu stores whatever the user typed).
+    if (value && counter.isString() && std::trunc(*value) != *value)
+        value.reset();
+    if (!value || !(*value > -1 && *value < 30001)) {
+        counter = integer(10);
+        value = 10;
+    }
+    if (*value < 30000) {
+        const double next = *value + 1;
+        counter = std::trunc(next) == next ? integer(int(next)) : Variant::fromDouble(next);
+    }
+}
+
+} // namespace kovar

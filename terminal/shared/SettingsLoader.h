@@ -1,0 +1,95 @@
+#pragma once
+
+#include "shared/Settings.h"
+
+#include <QRgb>
+#include <QString>
+
+#include <functional>
+
+namespace kovar {
+
+// Colours of the remote display that follow from `colourScheme`.
+struct RemoteDisplayColours {
+    QRgb background; // also the fill colour
+    QRgb drawing;
+    bool termfarbChecked; // check mark of the menu item termfarb
+};
+// Above 0: RGB(0, 0, 192) with RGB(255, 255, 0), checked; otherwise RGB(192, 192, 255) with black, not checked.
+RemoteDisplayColours remoteDisplayColours(const Variant& colourScheme);
+
+// What the loader shows while it reads (the main window wires these to Picture1 and its menu items). Both may be left
+// empty.
+struct SettingsDisplayHooks {
+    // After item 20 has been read.
+    std::function<void(const RemoteDisplayColours&)> colourRemoteDisplay;
+    // After item 24 has been read: check mark of the menu item fernbedauto (remoteAutoStart above 0).
+    std::function<void(bool checked)> setRemoteAutoStartChecked;
+};
+
+// Reads the three settings files at start-up, upgrading an older "einst.par" in place. The start-up runs the loader
+// from its restart point:
+//
+//     SettingsLoader loader(platform::programFolder(), kovar::settings(), hooks);
+//     for (;;) {                               // restart point
+//         try {
+//             ...window set-up...
+//             if (loader.readPass() == SettingsLoader::Pass::StartOver) continue;
+//             ...apply fonts and serial port (a refusal throws)...
+//         } catch (const std::exception& e) {
+//             // a throwing recover() is final as well
+//             if (!loader.recover()) ...end the program with e's text...
+//             continue;
+//         }
+//         break;
+//     }
+//     kovar::checkRestartCounter(kovar::settings().terminal);
+//
+// The loader tracks the once-per-start rule of the recovery; one loader object lives for one start.
+class SettingsLoader {
+public:
+    enum class Pass {
+        Completed, // all three files read; the start-up goes on
+        StartOver, // an upgrade step saved: run the start-up again from its restart point
+    };
+
+    explicit SettingsLoader(QString folder, Settings& target = settings(), SettingsDisplayHooks hooks = {});
+
+    // One pass: "datpfad.par" and "lan.par" are read first, so that every save of the pass writes them back as they
+    // are; then "einst.par" up to the first upgrade step whose test holds (that step sets its items, saves and the
+    // pass ends with StartOver), else to its end; then defaultTcpPort below 1 becomes "23" and is saved. Items 21 and
+    // 22 are clamped in memory only. A missing file reads as Empty values (it is not created: every first start saves
+    // anyway). Throws SettingsError when a file cannot be read, holds an unknown type code, or a save fails.
+    Pass readPass();
+
+    // The recovery: first-layout defaults in memory, then a save. Returns false, doing nothing, when it already ran in
+    // this start (the caller ends the program with the failure's text). Throws SettingsError when its save fails.
+    bool recover();
+    bool recoveryUsed() const { return recoveryUsed_; }
+
+    // Passes run so far (readPass calls).
+    int passes() const { return passes_; }
+    const QString& folder() const { return folder_; }
+
+private:
+    void save();
+    void readCompanionFiles();
+
+    QString folder_;
+    Settings& target_;
+    SettingsDisplayHooks hooks_;
+    bool recoveryUsed_ = false;
+    int passes_ = 0;
+};
+
+// The first-layout defaults of the recovery, in memory only: elements 0..4 of lastTransferPaths and lastProgramPaths
+// "c:\", remoteFontName "Courier New", remoteFontSize 14, commSettings "19200,n,8,1", commPort "1", commHandshaking
+// "1", commEcho false, callerName "Benutzer", modemInit "e1", firstVisibleEntry 0, phoneBookPath the phone-book file
+// in `folder`. Every other item keeps its value.
+void applyRecoveryDefaults(TerminalSettings& s, const QString& folder);
+
+// Once per start after the serial port is set up: a restartCounter that is not above -1 and below 30001 (a text counts
+// only when it reads as a whole number) becomes 10; then, below 30000, it is increased by 1. Memory only.
+void checkRestartCounter(TerminalSettings& s);
+
+} // namespace kovar

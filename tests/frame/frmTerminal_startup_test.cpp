@@ -1,0 +1,213 @@
+#include "support/FrameFixture.h"
+
+#include "platform/Dialogs.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QTextEdit>
+
+using kovar::Variant;
+using kovartest::FrameTest;
+using kovartest::waitUntil;
+
+namespace {
+
+const QString kPortMessage = QStringLiteral("Com-Port läßt sich nicht öffnen, Einstellungen überprüfen");
+
+} // namespace
+
+TEST_F(FrameTest, FirstStartInEmptyFolderWritesDefaultsAndCountsTheStart)
+{
+    frmTerminal& w = start();
+
+    for (const char* name : {"einst.par", "lan.par", "datpfad.par"})
+        EXPECT_TRUE(QFileInfo::exists(home.filePath(QString::fromLatin1(name)))) << name;
+    const kovar::TerminalSettings& t = kovar::settings().terminal;
+    EXPECT_EQ(t.restartCounter.toInt(-1), 1);
+    EXPECT_EQ(t.commSettings.toString(), QStringLiteral("19200,n,8,1"));
+    EXPECT_EQ(t.settingsVersion1.toInt(), 4);
+    EXPECT_EQ(t.settingsVersion2.toInt(), 20);
+    EXPECT_EQ(kovar::settings().network.defaultTcpPort.toString(), QStringLiteral("23"));
+    // The count reaches the file with the next save only.
+    EXPECT_EQ(readStoredSettings().terminal.restartCounter.toInt(-1), 0);
+
+    EXPECT_FALSE(w.programEnded());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Kovar  V72"));
+    EXPECT_EQ(platform::Dialogs::applicationTitle(), QStringLiteral("Kovar"));
+    EXPECT_EQ(w.frontImage(), w.imgNotConnected);
+    EXPECT_FALSE(w.txtterm->isHidden());
+    EXPECT_TRUE(w.txtterm->toPlainText().isEmpty());
+    EXPECT_EQ(w.txtterm->textColor(), QColor(0, 0, 255));
+    EXPECT_TRUE(kovar::moduleState().showTcpText);
+    EXPECT_EQ(w.MSComm1.settings(), QStringLiteral("19200,n,8,1"));
+    EXPECT_EQ(w.MSComm1.commPort(), 1);
+    EXPECT_EQ(w.MSComm1.handshaking(), 1);
+    EXPECT_FALSE(w.MSComm1.portOpen());
+    EXPECT_EQ(w.linkFields.cursorRow, 1);
+    EXPECT_EQ(w.linkFields.cursorCol, 1);
+    EXPECT_FALSE(w.linkFields.remoteActive);
+    EXPECT_TRUE(w.linkFields.terminalOutputOn);
+    EXPECT_EQ(w.screenBuffer[80][29].ch, ' ');
+    // Remote operation starts after CONNECT without asking: step 16's default, shown by the menu's check mark.
+    EXPECT_TRUE(w.fernbedauto->isChecked());
+    EXPECT_FALSE(w.termfarb->isChecked());
+    EXPECT_EQ(frmTerminal::backColor(w.Picture1), QColor(192, 192, 255));
+}
+
+TEST_F(FrameTest, StartTimersFollowTheInterruptedCollection)
+{
+    struct Case {
+        int autoCollectIndex;
+        bool resumes;
+    };
+    for (const Case c : {Case{0, false}, Case{3, true}}) {
+        SCOPED_TRACE(c.autoCollectIndex);
+        prepareFirstStartSettings();
+        kovar::settings().network.autoCollectIndex = Variant::fromInteger(int16_t(c.autoCollectIndex));
+        storeSettings();
+        frmTerminal& w = start();
+        EXPECT_TRUE(w.Timer26.enabled());
+        EXPECT_TRUE(w.Timer28.enabled());
+        EXPECT_TRUE(w.Timerglobal.enabled());
+        EXPECT_EQ(w.Timer27.enabled(), c.resumes);
+        window.reset();
+    }
+}
+
+TEST_F(FrameTest, WindowGeometryFollowsTheScreen)
+{
+    struct Case {
+        QSize screen;
+        int viewWidth;
+        int viewHeight;
+    };
+    // 0.99 of the width; 0.8, 0.77 or 0.7 of the height as it is above 650, above 590, or neither.
+    const Case cases[] = {
+        {{1024, 768}, 1014, 614},
+        {{800, 600}, 792, 462},
+        {{640, 480}, 634, 336},
+        {{800, 651}, 792, 521},
+        {{800, 590}, 792, 413},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen.height());
+        platform::setScreenSize(c.screen);
+        frmTerminal& w = start();
+        EXPECT_EQ(w.size(), c.screen);
+        EXPECT_EQ(w.txtterm->size(), QSize(c.viewWidth, c.viewHeight));
+        EXPECT_EQ(w.Picture1->size(), QSize(c.viewWidth, c.viewHeight));
+        window.reset();
+    }
+}
+
+TEST_F(FrameTest, CellSizeFollowsFontSizeAndSpacingRoundingHalvesToEven)
+{
+    struct Case {
+        double fontSize;
+        double spacing;
+        int cellWidth;
+        int cellHeight;
+    };
+    const Case cases[] = {
+        {10, 1.25, 12, 20}, // 12.5 -> 12
+        {18, 0.75, 14, 22}, // 13.5 -> 14, 21.6
+        {20, 1.25, 25, 40},
+    };
+    prepareFirstStartSettings();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fontSize);
+        kovar::settings().terminal.remoteFontSize = Variant::fromDouble(c.fontSize);
+        kovar::settings().terminal.charSpacing = Variant::fromDouble(c.spacing);
+        storeSettings();
+        frmTerminal& w = start();
+        EXPECT_EQ(w.cellWidth, c.cellWidth);
+        EXPECT_EQ(w.cellHeight, c.cellHeight);
+        window.reset();
+    }
+}
+
+TEST_F(FrameTest, RefusedPortSettingsAreRecoveredOnce)
+{
+    prepareFirstStartSettings();
+    kovar::TerminalSettings& t = kovar::settings().terminal;
+    t.commSettings = Variant::fromText(QStringLiteral("19200;n;8;1"));
+    t.callerName = Variant::fromText(QStringLiteral("Hausmeister"));
+    t.lastTransferPaths[4] = Variant::fromText(QStringLiteral("c:\\log\\a.log"));
+    t.dialPrefix = Variant::fromText(QStringLiteral("0190"));
+    storeSettings();
+
+    frmTerminal& w = start();
+
+    EXPECT_FALSE(w.programEnded());
+    EXPECT_EQ(w.MSComm1.settings(), QStringLiteral("19200,n,8,1"));
+    const kovar::Settings stored = readStoredSettings();
+    EXPECT_EQ(stored.terminal.commSettings.toString(), QStringLiteral("19200,n,8,1"));
+    EXPECT_EQ(stored.terminal.callerName.toString(), QStringLiteral("Benutzer"));
+    EXPECT_EQ(stored.terminal.lastTransferPaths[4].toString(), QStringLiteral("c:\\"));
+    // Only the first-layout items go back to their defaults.
+    EXPECT_EQ(stored.terminal.dialPrefix.toString(), QStringLiteral("0190"));
+}
+
+TEST_F(FrameTest, FailureAfterTheRecoveryEndsTheProgramWithItsText)
+{
+    prepareFirstStartSettings();
+    // The recovery does not reset the terminal font, so the same refusal comes again.
+    kovar::settings().terminal.terminalFontName = Variant::fromText(QString());
+    storeSettings();
+    dialogs->expectMessage(QStringLiteral("Ungültiger Eigenschaftswert"), platform::MsgResult::OK);
+
+    frmTerminal& w = start();
+
+    EXPECT_TRUE(w.programEnded());
+    EXPECT_EQ(endCalls, std::vector<int>{1});
+    EXPECT_FALSE(w.Timer26.enabled());
+}
+
+TEST_F(FrameTest, UnusablePortAtStartIsReportedUnlessOperatorTelnetIsOn)
+{
+    struct Case {
+        int useOperatorTelnet;
+        int messages;
+    };
+    for (const Case c : {Case{0, 3}, Case{1, 0}}) {
+        SCOPED_TRACE(c.useOperatorTelnet);
+        auto script = kovartest::makeScriptedDialogs();
+        if (c.messages) {
+            // Each of the two toggles reports the port's own error; then the start-up's own message.
+            script->expectMessage(QString(), platform::MsgResult::OK);
+            script->expectMessage(QString(), platform::MsgResult::OK);
+            script->expectMessage(kPortMessage, platform::MsgResult::OK);
+        }
+        frmTerminal& w = start();
+        kovar::settings().network.useOperatorTelnet = Variant::fromInteger(int16_t(c.useOperatorTelnet));
+
+        ASSERT_TRUE(waitUntil([&] { return !w.Timer26.enabled(); }));
+        EXPECT_EQ(w.portOpenTicks, 4);
+        EXPECT_EQ(script->pending(), 0);
+        if (c.messages) {
+            EXPECT_EQ(script->shown().at(0).icon, platform::MsgIcon::Exclamation);
+            EXPECT_EQ(script->shown().at(2).icon, platform::MsgIcon::None);
+        }
+        EXPECT_EQ(w.panelText(QStringLiteral("projekt")), QStringLiteral("offline"));
+        EXPECT_FALSE(w.MSComm1.portOpen());
+        EXPECT_FALSE(w.mnuOpen->isChecked());
+        EXPECT_EQ(w.Label4->text(), QStringLiteral("COM geschlossen"));
+        EXPECT_EQ(frmTerminal::backColor(w.Picture5), QColor(255, 0, 0));
+        EXPECT_EQ(w.panelText(QStringLiteral("Settings")), QStringLiteral("Einstellungen: "));
+        EXPECT_TRUE(kovar::moduleState().transferStop);
+        EXPECT_FALSE(w.mnuHangUp->isEnabled());
+        window.reset();
+        kovar::moduleState() = {};
+    }
+}
+
+TEST_F(FrameTest, SecondsCounterAndVisualisationCountdownTick)
+{
+    frmTerminal& w = start();
+    kovar::settings().network.useOperatorTelnet = Variant::fromInteger(1);
+    w.visAliveCountdown = 2;
+    ASSERT_TRUE(waitUntil([&] { return w.secondsCounter >= 4; }));
+    EXPECT_EQ(w.txttest3->text().toInt(), w.secondsCounter);
+    // Counted down to 0 and never below.
+    EXPECT_EQ(w.visAliveCountdown, 0);
+}

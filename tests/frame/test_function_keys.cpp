@@ -1,0 +1,134 @@
+#include "frame/frmFunctionKeys.h"
+#include "shared/Settings.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kovar::Variant;
+
+class FunctionKeysTest : public ::testing::Test {
+protected:
+    FunctionKeysTest()
+    {
+        kovar::settings() = {};
+        auto& s = kovar::settings().terminal;
+        s.fkeyTexts[0] = Variant::fromInteger(77); // belongs to no key
+        s.ctrlFkeyTexts[0] = Variant::fromText(QStringLiteral("spare"));
+        for (int i = 1; i <= 12; ++i) {
+            s.fkeyTexts[i] = Variant::fromText(QStringLiteral("F%1 text").arg(i));
+            s.ctrlFkeyTexts[i] = Variant::fromText(QStringLiteral("Strg F%1").arg(i));
+        }
+        s.fkeyTexts[11] = Variant::fromText(QStringLiteral("<01>lu<13>"));
+        s.fkeyTexts[12] = Variant::fromInteger(5);
+        s.ctrlFkeyTexts[4] = Variant(); // empty
+    }
+    ~FunctionKeysTest() override { kovar::settings() = {}; }
+};
+
+TEST_F(FunctionKeysTest, OkStoresTheTwentyFourTextsAsTyped)
+{
+    frmftast dialog;
+    EXPECT_EQ(dialog.ftast[11]->text(), QStringLiteral("<01>lu<13>"));
+    EXPECT_EQ(dialog.ftast[12]->text(), QStringLiteral("5"));
+    EXPECT_EQ(dialog.altftast[4]->text(), QString());
+
+    dialog.ftast[3]->setText(QString::fromUtf8("<01>LOAD PRIO 1 /TYB/<13> ü"));
+    dialog.altftast[2]->clear();
+    dialog.cmdOK_Click();
+
+    const auto& s = kovar::settings().terminal;
+    EXPECT_EQ(s.fkeyTexts[3], Variant::fromText(QString::fromUtf8("<01>LOAD PRIO 1 /TYB/<13> ü")));
+    EXPECT_EQ(s.ctrlFkeyTexts[2], Variant::fromText(QString())) << "an emptied box stores an empty text";
+    EXPECT_EQ(s.fkeyTexts[11], Variant::fromText(QStringLiteral("<01>lu<13>"))) << "kept verbatim, not expanded";
+    EXPECT_EQ(s.fkeyTexts[12], Variant::fromText(QStringLiteral("5"))) << "stored as text";
+    EXPECT_EQ(s.ctrlFkeyTexts[4], Variant::fromText(QString()));
+    EXPECT_EQ(s.fkeyTexts[1], Variant::fromText(QStringLiteral("F1 text")));
+    EXPECT_EQ(s.fkeyTexts[0], Variant::fromInteger(77)) << "element 0 is left as it is";
+    EXPECT_EQ(s.ctrlFkeyTexts[0], Variant::fromText(QStringLiteral("spare")));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(FunctionKeysTest, CancelAfterEditingChangesNothing)
+{
+    const kovar::TerminalSettings before = kovar::settings().terminal;
+    frmftast dialog;
+    for (int i = 1; i <= 12; ++i) {
+        dialog.ftast[i]->setText(QStringLiteral("x"));
+        dialog.altftast[i]->clear();
+    }
+    dialog.cmdCancel_Click();
+    EXPECT_EQ(kovar::settings().terminal.fkeyTexts, before.fkeyTexts);
+    EXPECT_EQ(kovar::settings().terminal.ctrlFkeyTexts, before.ctrlFkeyTexts);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST_F(FunctionKeysTest, CaptionAndExplanationOfTheNotations)
+{
+    frmftast dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Kovar Funktionstastenbelegung"));
+    EXPECT_EQ(dialog.explainCtrlA->text(), QString::fromUtf8(" <01> : contr A für RTOS-Betriebssystem"));
+    EXPECT_EQ(dialog.explainReturn->text(), QString::fromUtf8(" <13> : Return für Befehlsabschluß"));
+    EXPECT_EQ(dialog.cmdOK->text(), QStringLiteral("OK"));
+    EXPECT_EQ(dialog.cmdCancel->text(), QStringLiteral("Abbrechen"));
+}
+
+TEST_F(FunctionKeysTest, ClickingKeepsExactlyOneBoxHighlighted)
+{
+    frmftast dialog;
+    dialog.show();
+    const QColor white(255, 255, 255), cyan(0, 255, 255);
+    auto highlighted = [&] {
+        QStringList names;
+        for (int i = 1; i <= 12; ++i)
+            for (QLineEdit* box : {dialog.ftast[i], dialog.altftast[i]}) {
+                const QColor c = box->palette().color(QPalette::Base);
+                if (c == cyan)
+                    names << box->objectName();
+                else if (c != white && c != QApplication::palette().color(QPalette::Base))
+                    names << QStringLiteral("odd colour ") + box->objectName();
+            }
+        return names;
+    };
+    QTest::mouseClick(dialog.ftast[2], Qt::LeftButton);
+    EXPECT_EQ(highlighted(), QStringList{"ftast2"});
+    QTest::mouseClick(dialog.altftast[5], Qt::LeftButton);
+    EXPECT_EQ(highlighted(), QStringList{"altftast5"});
+    QTest::mouseClick(dialog.ftast[12], Qt::LeftButton);
+    EXPECT_EQ(highlighted(), QStringList{"ftast12"});
+}
+
+// The menu item's way: the dialog modally, then the settings saved; the saved file holds the new texts.
+TEST_F(FunctionKeysTest, MenuOpensModallyAndSavesAfterClosing)
+{
+    QTemporaryDir dir;
+    bool dialogGoneWhenSaved = false;
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<frmftast*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->ftast[1]->setText(QStringLiteral("<01>FERNBED<13>"));
+        dialog->cmdOK_Click();
+    });
+    frmftast::showModalAndSave(nullptr, [&] {
+        dialogGoneWhenSaved = QApplication::activeModalWidget() == nullptr;
+        kovar::writeSettingsFiles(dir.path());
+    });
+
+    EXPECT_TRUE(dialogGoneWhenSaved);
+    QFile f(dir.filePath(QString::fromLatin1(kovar::kTerminalSettingsFile)));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    EXPECT_EQ(saved, kovar::encodeTerminalSettings(kovar::settings().terminal));
+    EXPECT_TRUE(saved.contains("<01>FERNBED<13>"));
+}
+
+} // namespace

@@ -1,0 +1,248 @@
+#include "LinkFixture.h"
+
+#include "platform/Dialogs.h"
+#include "platform/Text.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+using namespace kovartest;
+using kovar::Transport;
+using platform::MsgResult;
+
+namespace {
+
+class ArchiveBox : public kovar::CaptureReceiveBox {
+public:
+    void clearReceiveBox() override { text.clear(); }
+    void appendToReceiveBox(const QByteArray& chunk) override { text.append(chunk); }
+    QByteArray text;
+};
+
+// The LOG file holds the raw chunk (NUL removed, before the umlaut conversion) with time stamps off, and what the
+// window shows with them on.
+TEST_F(LinkTest, LogHoldsRawChunkWithoutStampsAndShownTextWithStamps)
+{
+    struct Row {
+        bool stamps;
+        QByteArray log;
+    };
+    for (const Row& row : {Row{false, bytes({'A', 'B', 129})}, Row{true, bytes({'A', 'B', 252})}}) {
+        link.txtterm.clear();
+        link.fields.timeStamps = row.stamps;
+        const QString name = row.stamps ? QStringLiteral("on.log") : QStringLiteral("off.log");
+        openLog(name);
+        receive({bytes({'A', 0, 'B', 129})});
+        link.log.mnuCloseLog_Click();
+        EXPECT_EQ(fileBytes(name), row.log) << "time stamps " << row.stamps;
+        EXPECT_EQ(link.txtterm.text(), QString::fromUtf8("ABü"));
+    }
+}
+
+TEST_F(LinkTest, UmlautsConvertedOnlyForTheTableCodes)
+{
+    receive({bytes({132, 'x', 225, 154})});
+    EXPECT_EQ(link.txtterm.text(), platform::fromCp1252(bytes({228, 'x', 225, 220})));
+    EXPECT_EQ(link.scanner.txtvergl, bytes({228, 'x', 225, 220}));
+}
+
+TEST_F(LinkTest, CaptureTakesTheChunkAndNothingElseSeesIt)
+{
+    ArchiveBox box;
+    box.text = "old block";
+    link.setCaptureReceiveBox(&box);
+    openLog();
+    auto& ms = kovar::moduleState();
+    ms.captureMode = true;
+    ms.captureClearPending = true;
+    ms.testWindowOn = true;
+
+    receive({bytes({'C', 'O', 'N', 'N', 'E', 'C', 'T', 132})});
+    EXPECT_EQ(box.text, bytes({'C', 'O', 'N', 'N', 'E', 'C', 'T', 228})) << "pending clear: the chunk replaces";
+    EXPECT_FALSE(ms.captureClearPending);
+    receive({"more"});
+    EXPECT_EQ(box.text, bytes({'C', 'O', 'N', 'N', 'E', 'C', 'T', 228, 'm', 'o', 'r', 'e'}));
+
+    EXPECT_TRUE(link.scanner.txtvergl.isEmpty());
+    EXPECT_TRUE(link.txtterm.text().isEmpty());
+    EXPECT_TRUE(fileBytes().isEmpty());
+    EXPECT_TRUE(link.txttest10.text().startsWith(QString::fromUtf8("67 C\r\n"))) << "dumped after conversion";
+    EXPECT_TRUE(link.txttest10.text().contains(QString::fromUtf8("228 ä\r\n")));
+}
+
+struct Route {
+    const char* name;
+    Transport transport;
+    bool showTcpText;
+    bool outputOn;
+    bool remote;
+    bool visLink;
+    bool stamps;
+    bool shown;
+    bool logged;
+    bool fed;
+    bool emulated;
+};
+
+class RouteTest : public LinkTest, public ::testing::WithParamInterface<Route> {};
+
+// Every chunk that is not captured is scanned; exactly one of window, feed and emulator gets it.
+TEST_P(RouteTest, ChunkGoesWhereTheFlagsSay)
+{
+    const Route& r = GetParam();
+    QByteArray fed, emulated;
+    Transport emulatedFrom = r.transport == Transport::Tcp ? Transport::Serial : Transport::Tcp;
+    kovar::ControllerLink::Hooks hooks;
+    hooks.FeedVisualisation = [&](const QByteArray& c) { fed += c; };
+    hooks.EmulateRemoteDisplay = [&](const QByteArray& c, Transport t) { emulated += c; emulatedFrom = t; };
+    link.setHooks(hooks);
+    openLog(); // before remote operation is switched on, which the opening would suspend
+    kovar::moduleState().showTcpText = r.showTcpText;
+    link.fields.terminalOutputOn = r.outputOn;
+    link.fields.remoteActive = r.remote;
+    link.fields.visLinkActive = r.visLink;
+    link.fields.timeStamps = r.stamps;
+
+    receive({"data\r"}, r.transport);
+
+    EXPECT_EQ(link.scanner.txtvergl, QByteArray("data\r"));
+    EXPECT_EQ(link.txtterm.text().startsWith(QLatin1String("data")), r.shown);
+    EXPECT_EQ(!fileBytes().isEmpty(), r.logged);
+    EXPECT_EQ(fed == "data\r", r.fed);
+    EXPECT_EQ(emulated == "data\r", r.emulated);
+    EXPECT_TRUE(fed.isEmpty() || emulated.isEmpty());
+    if (r.emulated) {
+        EXPECT_EQ(emulatedFrom, r.transport);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, RouteTest,
+    ::testing::Values(
+        //    name                   transport         tcpTxt outOn remote vis  stamps shown logged fed  emul
+        Route{"SerialAlwaysShown", Transport::Serial, false, true, false, false, false, true, true, false, false},
+        Route{"TcpShownWithTcpText", Transport::Tcp, true, true, false, false, false, true, true, false, false},
+        Route{"TcpHiddenScannedLogged", Transport::Tcp, false, true, false, false, false, false, true, false, false},
+        Route{"TcpHiddenStampsNoLog", Transport::Tcp, false, true, false, false, true, false, false, false, false},
+        Route{"OutputOffNotShown", Transport::Serial, false, false, false, false, false, false, true, false, false},
+        Route{"OutputOffStampsLogged", Transport::Serial, false, false, false, false, true, false, true, false, false},
+        Route{"RemoteWithFeed", Transport::Serial, true, true, true, true, false, false, true, true, false},
+        Route{"RemoteEmulatedTcp", Transport::Tcp, true, true, true, false, false, false, true, false, true},
+        Route{"RemoteEmulatedStampsNoLog", Transport::Serial, true, true, true, false, true, false, false, false,
+              true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinkTest, ScanBufferDropsNulsAndKeepsItsCap)
+{
+    receive({bytes({0, 0, 0})});
+    EXPECT_TRUE(link.scanner.txtvergl.isEmpty()) << "a chunk of NULs adds nothing";
+    receive({bytes({'a', 0, 'b'})});
+    EXPECT_EQ(link.scanner.txtvergl, QByteArray("ab"));
+
+    link.scanner.txtvergl = QByteArray(50000, 'x');
+    receive({"yz"});
+    EXPECT_EQ(link.scanner.txtvergl.size(), 50002) << "exactly 50000 loses nothing";
+    link.scanner.txtvergl = QByteArray(50001, 'x');
+    link.scanner.txtvergl[499] = 'K';
+    receive({"yz"});
+    EXPECT_EQ(link.scanner.txtvergl.size(), 50001 - 499 + 2);
+    EXPECT_EQ(link.scanner.txtvergl.front(), 'K');
+}
+
+// A modal window opened inside the chain still gets the next chunk, which runs completely before the outer handling
+// goes on; the outer handling keeps its own chunk.
+TEST_F(LinkTest, ChunkArrivingDuringModalRunsNestedFirst)
+{
+    QStringList order;
+    kovar::ControllerLink::Hooks hooks;
+    hooks.EmulateRemoteDisplay = [&](const QByteArray& chunk, Transport) {
+        order << QStringLiteral("start ") + QString::fromLatin1(chunk);
+        if (chunk == "outer") {
+            link.dispatcher.post("inner", Transport::Tcp);
+            dialogs->expectMessage(QStringLiteral("modal"), MsgResult::OK, [&] { return order.size() >= 3; });
+            platform::msgBox(QStringLiteral("modal"));
+        }
+        order << QStringLiteral("end ") + QString::fromLatin1(chunk);
+    };
+    link.setHooks(hooks);
+    link.fields.remoteActive = true;
+
+    receive({"outer"});
+
+    EXPECT_EQ(order, (QStringList{"start outer", "start inner", "end inner", "end outer"}));
+    EXPECT_EQ(link.scanner.txtvergl, QByteArray("outerinner"));
+}
+
+// A device whose first writes fail.
+class FailingFile : public QFile {
+public:
+    FailingFile(const QString& name, int failures) : QFile(name), failures_(failures) {}
+
+protected:
+    qint64 writeData(const char* data, qint64 len) override
+    {
+        if (failures_ > 0) {
+            --failures_;
+            setErrorString(QStringLiteral("Datenträger voll"));
+            return -1;
+        }
+        return QFile::writeData(data, len);
+    }
+
+private:
+    int failures_;
+};
+
+class WriteErrorTest : public LinkTest, public ::testing::WithParamInterface<MsgResult> {};
+
+// While the write-error question is open, arriving chunks wait; they run after the answer, one at a time.
+TEST_P(WriteErrorTest, ChunksWaitForTheAnswer)
+{
+    const MsgResult answer = GetParam();
+    link.log.setDeviceFactory([](const QString& p) -> std::unique_ptr<QIODevice> {
+        auto f = std::make_unique<FailingFile>(p, 1);
+        f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+        return f;
+    });
+    QList<bool> states;
+    kovar::TerminalLog::Hooks hooks;
+    hooks.menuState = [&](bool open) { states << open; };
+    link.log.setHooks(hooks);
+    openLog();
+
+    bool posted = false;
+    QByteArray bufferWhenAnswered;
+    dialogs->expectMessage(QStringLiteral("Datenträger voll"), answer, [&] {
+        if (!posted) {
+            link.dispatcher.post("B", Transport::Serial);
+            link.dispatcher.post("C", Transport::Serial);
+            posted = true;
+            return false;
+        }
+        QCoreApplication::processEvents();
+        bufferWhenAnswered = link.scanner.txtvergl;
+        return true;
+    });
+
+    receive({"A"});
+
+    ASSERT_EQ(dialogs->shown().size(), 2);
+    EXPECT_EQ(dialogs->shown().back().buttons, platform::MsgButtons::RetryCancel);
+    EXPECT_EQ(dialogs->shown().back().icon, platform::MsgIcon::Critical);
+    EXPECT_EQ(bufferWhenAnswered, QByteArray()) << "no other chunk was scanned while the question was open";
+    EXPECT_EQ(link.scanner.txtvergl, QByteArray("ABC"));
+    EXPECT_EQ(link.txtterm.text(), QStringLiteral("ABC"));
+    if (answer == MsgResult::Retry) {
+        EXPECT_EQ(fileBytes(), QByteArray("ABC"));
+        EXPECT_EQ(states, (QList<bool>{true}));
+    } else {
+        EXPECT_EQ(fileBytes(), QByteArray());
+        EXPECT_FALSE(link.log.isOpen());
+        EXPECT_EQ(states, (QList<bool>{true, false}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, WriteErrorTest, ::testing::Values(MsgResult::Retry, MsgResult::Cancel),
+                         [](const auto& info) { return info.param == MsgResult::Retry ? "Retry" : "Cancel"; });
+
+} // namespace

@@ -1,0 +1,163 @@
+#include "platform/Dialogs.h"
+
+#include "support/ScriptedDialogsFixture.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+using kovartest::ScriptedDialogsTest;
+
+// Scripted dialogs whose failures are collected instead of failing the test.
+struct CollectingDialogs {
+    CollectingDialogs()
+    {
+        dialogs.onFailure = [this](const QString& message) { failures.append(message); };
+    }
+    ScriptedDialogs dialogs;
+    QStringList failures;
+};
+
+} // namespace
+
+TEST_F(ScriptedDialogsTest, AnswersExpectedDialogsAndRecordsWhatTheyShowed)
+{
+    dialogs->expectMessage(QStringLiteral("Eintrag wirklich löschen?"), MsgResult::No)
+        .expectInput(QStringLiteral("Passwort:"), QStringLiteral("geheim"))
+        .expectFile(QStringLiteral("LOG-Datei öffnen"), QStringLiteral("/tmp/a.log"))
+        .expectFile(QStringLiteral("LOG-Datei öffnen"), QString())
+        .expectMessage(QStringLiteral("Fertig"), MsgResult::OK);
+
+    EXPECT_EQ(msgBox(QStringLiteral("Eintrag wirklich löschen?"), MsgButtons::YesNo, MsgIcon::Question, {}, 1),
+              MsgResult::No);
+    EXPECT_EQ(inputBox(QStringLiteral("Passwort:")), QStringLiteral("geheim"));
+    FileDialogRequest open;
+    open.title = QStringLiteral("LOG-Datei öffnen");
+    EXPECT_EQ(Dialogs::instance().fileDialog(open), QStringLiteral("/tmp/a.log"));
+    EXPECT_EQ(Dialogs::instance().fileDialog(open), std::nullopt) << "an empty path answers as cancelled";
+    Dialogs::setApplicationTitle(QStringLiteral("Fraktal"));
+    msgBox(QStringLiteral("Fertig"));
+    Dialogs::setApplicationTitle(QStringLiteral("Kovar"));
+
+    ASSERT_EQ(dialogs->shown().size(), 5);
+    const auto& question = dialogs->shown().first();
+    EXPECT_EQ(question.kind, ScriptedDialogs::Kind::Message);
+    EXPECT_EQ(question.title, QStringLiteral("Kovar")) << "the application title stands in for a missing title";
+    EXPECT_EQ(question.buttons, MsgButtons::YesNo);
+    EXPECT_EQ(question.icon, MsgIcon::Question);
+    EXPECT_EQ(question.defaultButton, 1);
+    EXPECT_EQ(dialogs->shown().last().title, QStringLiteral("Fraktal"));
+    EXPECT_EQ(dialogs->shownTexts().at(1), QStringLiteral("Passwort:"));
+}
+
+TEST(ScriptedDialogs, ReportsUnexpectedDialogs)
+{
+    CollectingDialogs c;
+    EXPECT_EQ(msgBox(QStringLiteral("Niemand fragt")), MsgResult::Cancel);
+    EXPECT_EQ(c.failures.size(), 1);
+
+    c.dialogs.expectMessage(QStringLiteral("Erwartet"), MsgResult::Yes);
+    EXPECT_EQ(inputBox(QStringLiteral("Erwartet")), QString()) << "wrong kind of dialog";
+    EXPECT_EQ(msgBox(QStringLiteral("Anders")), MsgResult::Cancel) << "wrong text";
+    EXPECT_EQ(c.failures.size(), 3);
+    EXPECT_EQ(c.dialogs.pending(), 1) << "a mismatch leaves the expectation for the dialog it waits for";
+    EXPECT_EQ(msgBox(QStringLiteral("Erwartet"), MsgButtons::YesNo), MsgResult::Yes);
+    EXPECT_EQ(c.failures.size(), 3);
+    EXPECT_EQ(c.dialogs.shown().size(), 4) << "unexpected dialogs are recorded too";
+}
+
+TEST_F(ScriptedDialogsTest, HeldAnswerLetsEventsAndNestedDialogsRun)
+{
+    bool released = false;
+    QTimer::singleShot(20, [&] {
+        // A timer that asks while the first box is still open.
+        EXPECT_EQ(msgBox(QStringLiteral("Zwischenfrage"), MsgButtons::YesNo), MsgResult::Yes);
+        released = true;
+    });
+    dialogs->expectMessage(QStringLiteral("Bitte warten"), MsgResult::OK, [&] { return released; })
+        .expectMessage(QStringLiteral("Zwischenfrage"), MsgResult::Yes);
+
+    EXPECT_EQ(msgBox(QStringLiteral("Bitte warten")), MsgResult::OK);
+    EXPECT_TRUE(released);
+    EXPECT_EQ(dialogs->shownTexts(), QStringList({QStringLiteral("Bitte warten"), QStringLiteral("Zwischenfrage")}));
+}
+
+TEST(ScriptedDialogs, HeldAnswerFailsWhenItsConditionNeverHolds)
+{
+    CollectingDialogs c;
+    ScriptedDialogs::Expectation e;
+    e.text = QStringLiteral("Hängt");
+    e.answerWhen = [] { return false; };
+    e.timeoutMs = 50;
+    c.dialogs.expect(e);
+    EXPECT_EQ(msgBox(QStringLiteral("Hängt")), MsgResult::Cancel);
+    EXPECT_EQ(c.failures.size(), 1);
+}
+
+TEST(QtDialogs, MessageBoxButtonsDefaultAndEscape)
+{
+    struct Case {
+        MsgButtons buttons;
+        int defaultButton;
+        int buttonCount;
+        MsgResult onDefault;
+        MsgResult onEscape;
+    };
+    const Case cases[] = {
+        {MsgButtons::OK, 0, 1, MsgResult::OK, MsgResult::OK},
+        {MsgButtons::OKCancel, 0, 2, MsgResult::OK, MsgResult::Cancel},
+        {MsgButtons::YesNo, 1, 2, MsgResult::No, MsgResult::No},
+        {MsgButtons::YesNoCancel, 0, 3, MsgResult::Yes, MsgResult::Cancel},
+        {MsgButtons::AbortRetryIgnore, 1, 3, MsgResult::Retry, MsgResult::Abort},
+        {MsgButtons::RetryCancel, 0, 2, MsgResult::Retry, MsgResult::Cancel},
+    };
+    QtDialogs qt;
+    for (const auto& c : cases) {
+        for (const bool escape : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "buttons " << int(c.buttons) << (escape ? " escape" : " default"));
+            QString title;
+            int buttonCount = 0;
+            QMessageBox::Icon icon = QMessageBox::NoIcon;
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_NE(box, nullptr);
+                title = box->windowTitle();
+                buttonCount = int(box->buttons().size());
+                icon = box->icon();
+                if (escape)
+                    QTest::keyClick(box, Qt::Key_Escape);
+                else
+                    box->defaultButton()->click();
+            });
+            const MsgResult result = qt.messageBox({QStringLiteral("Daten können nicht gesendet werden"), {},
+                                                    c.buttons, MsgIcon::Exclamation, c.defaultButton});
+            EXPECT_EQ(result, escape ? c.onEscape : c.onDefault);
+            EXPECT_EQ(title, QStringLiteral("Kovar"));
+            EXPECT_EQ(buttonCount, c.buttonCount);
+            EXPECT_EQ(icon, QMessageBox::Warning);
+        }
+    }
+}
+
+TEST(QtDialogs, StoredFileFiltersBecomeQtNameFilters)
+{
+    const struct {
+        const char* stored;
+        QStringList expected;
+    } cases[] = {
+        {"LOG-Dateien (*.LOG)|*.log|Alle Dateien (*.*)|*.*",
+         {QStringLiteral("LOG-Dateien (*.log)"), QStringLiteral("Alle Dateien (*)")}},
+        {"Programme|*.psr;*.epr", {QStringLiteral("Programme (*.psr *.epr)")}},
+        {"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fileDialogNameFilters(QString::fromUtf8(c.stored)), c.expected) << c.stored;
+}

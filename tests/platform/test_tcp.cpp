@@ -1,0 +1,163 @@
+#include "controller-sim/Recorder.h"
+#include "controller-sim/SimTcpEndpoint.h"
+#include "platform/TcpSocket.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using platform::TcpSocket;
+
+namespace {
+
+class TcpToSim : public ::testing::Test {
+protected:
+    void SetUp() override { recorder.attach(peer); }
+
+    void connectAndWait(const QString& host = QStringLiteral("127.0.0.1"))
+    {
+        QSignalSpy connected(&socket, &TcpSocket::connected);
+        socket.connectTo(host, peer.port());
+        ASSERT_TRUE(connected.wait(5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return peer.isOpen(); }, 5000));
+    }
+
+    sim::SimTcpEndpoint peer;
+    sim::Recorder recorder;
+    TcpSocket socket;
+};
+
+} // namespace
+
+TEST_F(TcpToSim, StatesRunFromConnectingToConnectedToPeerClosedToClosed)
+{
+    struct Case {
+        const char* host;
+        int firstState;
+    };
+    // An address connects at once; a name is resolved first.
+    for (const Case c : {Case{"127.0.0.1", TcpSocket::Connecting}, Case{"localhost", TcpSocket::ResolvingHost}}) {
+        SCOPED_TRACE(c.host);
+        QSignalSpy connected(&socket, &TcpSocket::connected);
+        QSignalSpy closed(&socket, &TcpSocket::closed);
+        QSignalSpy errors(&socket, &TcpSocket::error);
+        EXPECT_EQ(socket.state(), TcpSocket::Closed);
+        socket.connectTo(QString::fromLatin1(c.host), peer.port());
+        EXPECT_EQ(socket.state(), c.firstState);
+        EXPECT_EQ(socket.remoteHost(), QString::fromLatin1(c.host));
+        EXPECT_EQ(socket.remotePort(), peer.port());
+
+        ASSERT_TRUE(connected.wait(5000));
+        EXPECT_EQ(socket.state(), TcpSocket::Connected);
+        EXPECT_GT(socket.localPort(), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return peer.isOpen(); }, 5000));
+
+        // What the peer says just before it hangs up still arrives, and the hang-up is no error.
+        QByteArray got;
+        QObject::connect(&socket, &TcpSocket::dataArrival, [&] { got += socket.getData(); });
+        peer.send("bye\r\n");
+        peer.dropSession();
+        ASSERT_TRUE(closed.wait(5000));
+        EXPECT_EQ(socket.state(), TcpSocket::Closing);
+        EXPECT_EQ(got, QByteArray("bye\r\n"));
+        EXPECT_TRUE(errors.isEmpty());
+
+        // The state stays until Close.
+        QTest::qWait(50);
+        EXPECT_EQ(socket.state(), TcpSocket::Closing);
+        socket.close();
+        EXPECT_EQ(socket.state(), TcpSocket::Closed);
+        QObject::disconnect(&socket, &TcpSocket::dataArrival, nullptr, nullptr);
+    }
+}
+
+TEST_F(TcpToSim, BytesRoundTripBothWays)
+{
+    connectAndWait();
+    QByteArray all;
+    for (int i = 0; i < 256; ++i)
+        all.append(static_cast<char>(i));
+
+    socket.sendData(all);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.size() >= all.size(); }, 5000));
+    EXPECT_EQ(recorder.bytes(), all);
+
+    QSignalSpy arrival(&socket, &TcpSocket::dataArrival);
+    QByteArray got;
+    QObject::connect(&socket, &TcpSocket::dataArrival, [&](int waiting) {
+        EXPECT_EQ(waiting, socket.bytesReceived());
+        got += socket.getData();
+        EXPECT_EQ(socket.bytesReceived(), 0);
+    });
+    peer.send(all);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() >= all.size(); }, 5000));
+    EXPECT_EQ(got, all);
+}
+
+TEST_F(TcpToSim, RefusedConnectReportsTheErrorAndConnectWithoutArgumentsRetriesTheSameEndpoint)
+{
+    peer.setRefusing(true);
+    QSignalSpy errors(&socket, &TcpSocket::error);
+    QSignalSpy connected(&socket, &TcpSocket::connected);
+    socket.connectTo(QStringLiteral("127.0.0.1"), peer.port());
+    ASSERT_TRUE(errors.wait(5000));
+    EXPECT_EQ(errors.first().at(0).toInt(), TcpSocket::ConnectionRefused);
+    EXPECT_FALSE(errors.first().at(1).toString().isEmpty());
+    // The error state stays until the owner closes the socket.
+    EXPECT_EQ(socket.state(), TcpSocket::Error);
+    EXPECT_TRUE(connected.isEmpty());
+
+    socket.close();
+    EXPECT_EQ(socket.state(), TcpSocket::Closed);
+    peer.setRefusing(false);
+    socket.connectTo();
+    ASSERT_TRUE(connected.wait(5000));
+    EXPECT_EQ(socket.state(), TcpSocket::Connected);
+    EXPECT_EQ(errors.size(), 1);
+}
+
+TEST_F(TcpToSim, UnknownHostIsReportedAsHostNotFound)
+{
+    QSignalSpy errors(&socket, &TcpSocket::error);
+    socket.connectTo(QStringLiteral("no-such-plant.invalid"), 23);
+    ASSERT_TRUE(errors.wait(30000));
+    EXPECT_EQ(errors.first().at(0).toInt(), TcpSocket::HostNotFound);
+    EXPECT_EQ(socket.state(), TcpSocket::Error);
+}
+
+TEST_F(TcpToSim, SendingOutsideAConnectionIsRefusedAndCloseDropsLateEvents)
+{
+    EXPECT_THROW(socket.sendData("AT\r"), platform::ControlError);
+
+    connectAndWait();
+    QSignalSpy arrival(&socket, &TcpSocket::dataArrival);
+    peer.send("late");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socket.bytesReceived() > 0 || !arrival.isEmpty(); }, 5000));
+    // Close before the program took the data: nothing of the old connection comes afterwards.
+    socket.close();
+    arrival.clear();
+    QTest::qWait(50);
+    EXPECT_TRUE(arrival.isEmpty());
+    EXPECT_EQ(socket.bytesReceived(), 0);
+    EXPECT_THROW(socket.sendData("AT\r"), platform::ControlError);
+}
+
+TEST_F(TcpToSim, ADataHandlerThatWaitsStillGetsTheNextChunk)
+{
+    connectAndWait();
+    QByteArray order;
+    bool waited = false;
+    QObject::connect(&socket, &TcpSocket::dataArrival, [&] {
+        order += "<" + socket.getData();
+        if (!waited) {
+            waited = true;
+            peer.send("second");
+            QTest::qWaitFor([&] { return order.contains("second"); }, 5000);
+        }
+        order += ">";
+    });
+    peer.send("first");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.endsWith(">>"); }, 5000));
+    EXPECT_EQ(order, QByteArray("<first<second>>"));
+}

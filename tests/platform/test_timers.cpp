@@ -1,0 +1,154 @@
+#include "platform/FormTimer.h"
+#include "platform/Wait.h"
+
+#include "support/TimeScale.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <functional>
+
+using platform::FormTimer;
+using platform::WaitCounter;
+using platform::waitTicks;
+
+namespace {
+
+// Runs the event loop for `ms` of real time. (QTest::qWait sleeps between its passes, which would hide 1-ms ticks.)
+void runEvents(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs `poke` on the timer every 20 ms for 800 ms of real time and counts the ticks meanwhile.
+int ticksWhilePoking(FormTimer& timer, const std::function<void(FormTimer&)>& poke)
+{
+    int ticks = 0;
+    QObject::connect(&timer, &FormTimer::tick, [&] { ++ticks; });
+    QTimer poker;
+    QObject::connect(&poker, &QTimer::timeout, [&] { poke(timer); });
+    poker.start(20);
+    runEvents(800);
+    return ticks;
+}
+
+struct PokeCase {
+    const char* name;
+    int interval;
+    std::function<void(FormTimer&)> poke;
+    bool ticks;
+};
+
+} // namespace
+
+TEST(FormTimer, RestartsOnlyWhenTheIntervalChanges)
+{
+    kovartest::ScopedTimeScale scale(1);
+    const PokeCase cases[] = {
+        {"enabling an enabled timer", 300, [](FormTimer& t) { t.setEnabled(true); }, true},
+        {"setting the same interval", 300, [](FormTimer& t) { t.setInterval(t.interval()); }, true},
+        {"changing the interval", 300, [](FormTimer& t) { t.setInterval(t.interval() == 300 ? 301 : 300); }, false},
+        {"interval 0", 0, [](FormTimer& t) { t.setEnabled(true); }, false},
+    };
+    for (const auto& c : cases) {
+        FormTimer timer(c.interval, true);
+        const int ticks = ticksWhilePoking(timer, c.poke);
+        if (c.ticks)
+            EXPECT_GE(ticks, 1) << c.name;
+        else
+            EXPECT_EQ(ticks, 0) << c.name;
+    }
+}
+
+TEST(FormTimer, IntervalsFollowTheTimeScale)
+{
+    kovartest::ScopedTimeScale scale(0.01);
+    EXPECT_EQ(FormTimer::scaled(100), 1);
+    EXPECT_EQ(FormTimer::scaled(300000), 3000);
+    EXPECT_EQ(FormTimer::scaled(10), 1) << "never below one millisecond";
+
+    FormTimer timer(100, true);
+    int ticks = 0;
+    QObject::connect(&timer, &FormTimer::tick, [&] { ++ticks; });
+    runEvents(200);
+    EXPECT_GE(ticks, 20) << "a 100-ms timer at scale 0.01 should tick about every millisecond";
+}
+
+TEST(FormTimer, TicksAreDroppedWhileItsHandlerWaits)
+{
+    kovartest::ScopedTimeScale scale(0.01);
+    FormTimer timer(100, true);
+    int ticks = 0;
+    int depth = 0;
+    int maxDepth = 0;
+    int ticksDuringWait = -1;
+    QObject::connect(&timer, &FormTimer::tick, [&] {
+        ++ticks;
+        maxDepth = std::max(maxDepth, ++depth);
+        if (ticks == 1) {
+            // About 100 ticks fall due while this handler processes events.
+            runEvents(100);
+            ticksDuringWait = ticks - 1;
+        }
+        --depth;
+    });
+    runEvents(300);
+    EXPECT_EQ(maxDepth, 1);
+    EXPECT_EQ(ticksDuringWait, 0);
+    EXPECT_GT(ticks, 1) << "the timer goes on ticking after its handler returned";
+    EXPECT_LT(ticks, 400) << "no backlog of dropped ticks is delivered later";
+}
+
+class WaitTicks : public ::testing::Test {
+protected:
+    kovartest::ScopedTimeScale scale{0.01};
+    FormTimer ticker{100, false};
+    WaitCounter counter{&ticker};
+};
+
+TEST_F(WaitTicks, InnerWaitRestartsTheCountdownAndTheOuterWaitEndsWithIt)
+{
+    int ticks = 0;
+    int ticksBeforeInner = -1;
+    int ticksAfterInner = -1;
+    bool innerResult = false;
+    QObject::connect(&ticker, &FormTimer::tick, [&] {
+        if (++ticks == 2)
+            QTimer::singleShot(0, [&] {
+                ticksBeforeInner = ticks;
+                innerResult = waitTicks(counter, 10);
+                ticksAfterInner = ticks;
+            });
+    });
+
+    EXPECT_TRUE(waitTicks(counter, 5));
+    EXPECT_TRUE(innerResult);
+    ASSERT_GE(ticksBeforeInner, 2);
+    ASSERT_LT(ticksBeforeInner, 5) << "the inner wait starts while the outer one still counts";
+    EXPECT_EQ(ticksAfterInner, ticksBeforeInner + 10) << "the inner wait counts its full ten from where it started";
+    EXPECT_EQ(ticks, ticksAfterInner) << "the outer wait ends as soon as the shared counter reaches 0";
+    EXPECT_EQ(counter.value(), 0);
+    EXPECT_FALSE(ticker.enabled()) << "the ticker stops itself at 0";
+}
+
+TEST_F(WaitTicks, ClearedFlagEndsTheWaitEarly)
+{
+    bool waiting = true;
+    QTimer::singleShot(30, [&] { waiting = false; });
+    EXPECT_FALSE(waitTicks(counter, 100000, [&] { return waiting; }));
+    EXPECT_GT(counter.value(), 0);
+}
+
+TEST_F(WaitTicks, WaitingDoesNotSpinTheProcessor)
+{
+    kovartest::ScopedTimeScale realTime(1);
+    const std::clock_t before = std::clock();
+    EXPECT_TRUE(waitTicks(counter, 5)); // half a second
+    const double cpuMs = 1000.0 * double(std::clock() - before) / CLOCKS_PER_SEC;
+    EXPECT_LT(cpuMs, 250) << "a wait should sleep between events, not poll";
+}

@@ -1,0 +1,427 @@
+#include "controller-sim/HayesModem.h"
+#include "controller-sim/ModemPool.h"
+#include "controller-sim/PlantLogin.h"
+#include "controller-sim/Recorder.h"
+#include "controller-sim/SimController.h"
+#include "controller-sim/SimPty.h"
+#include "controller-sim/SimTcpEndpoint.h"
+#include "platform/SerialPort.h"
+#include "platform/TcpSocket.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using platform::SerialPort;
+using platform::TcpSocket;
+
+namespace {
+
+QString show(const QByteArray& bytes)
+{
+    return sim::Recorder::readable(bytes);
+}
+
+// The terminal's end of a serial line: a platform port on the pty, collecting what its receive events deliver.
+struct SerialTerminal {
+    explicit SerialTerminal(const QString& device)
+    {
+        qputenv("KOVAR_COM11", device.toLocal8Bit());
+        port.setCommPort(11);
+        port.setSettings(QStringLiteral("19200,n,8,1"));
+        port.setPortOpen(true);
+        QObject::connect(&port, &SerialPort::onComm, [this] {
+            if (port.commEvent() == SerialPort::EvReceive) {
+                got += port.input();
+                ++receiveEvents;
+            }
+        });
+    }
+    ~SerialTerminal() { qunsetenv("KOVAR_COM11"); }
+
+    bool waitFor(const QByteArray& text, int ms = 5000)
+    {
+        return QTest::qWaitFor([&] { return got.contains(text); }, ms);
+    }
+
+    SerialPort port;
+    QByteArray got;
+    int receiveEvents = 0;
+};
+
+// The terminal's end of a TCP link.
+struct TcpTerminal {
+    TcpTerminal()
+    {
+        QObject::connect(&socket, &TcpSocket::dataArrival, [this] { got += socket.getData(); });
+    }
+    bool connectTo(quint16 port)
+    {
+        QSignalSpy connected(&socket, &TcpSocket::connected);
+        socket.connectTo(QStringLiteral("127.0.0.1"), port);
+        return connected.wait(5000);
+    }
+    bool waitFor(const QByteArray& text, int ms = 5000)
+    {
+        return QTest::qWaitFor([&] { return got.contains(text); }, ms);
+    }
+
+    TcpSocket socket;
+    QByteArray got;
+};
+
+// A modem with a controller behind it on a pty, as the simulator program wires them.
+class ModemOnPty : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim::chain(pty, {&modem, &controller});
+        QObject::connect(&modem, &sim::HayesModem::connectedToPlant, &controller, &sim::SimController::restart);
+        QObject::connect(&modem, &sim::HayesModem::hungUp, &controller, &sim::SimController::restart);
+        recorder.attach(pty);
+    }
+
+    // Sends and waits for the probe's answer, so that everything the modem says to what was sent before is in.
+    void sendThenProbe(const QByteArray& bytes, SerialTerminal& terminal)
+    {
+        terminal.port.output(bytes);
+        terminal.port.output("ATZ\r");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return terminal.got.endsWith("\r\nOK\r\n"); }, 5000)) << show(terminal.got).toStdString();
+    }
+
+    sim::SimPty pty;
+    sim::HayesModem modem;
+    sim::SimController controller;
+    sim::Recorder recorder;
+};
+
+} // namespace
+
+TEST_F(ModemOnPty, AnswersCommandsAsConfigured)
+{
+    struct Case {
+        const char* name;
+        std::function<void(sim::HayesModem::Config&)> configure;
+        QByteArray sent;
+        QByteArray answer; // before the probe's own answer
+    };
+    const Case cases[] = {
+        {"plain AT", [](auto&) {}, "AT\r", "\r\nOK\r\n"},
+        {"init string, lower case", [](auto&) {}, "ATe1\r", "\r\nOK\r\n"},
+        {"only the second AT is answered", [](auto& c) { c.firstAnsweredAt = 2; }, "AT\r", ""},
+        {"init string refused", [](auto& c) { c.replies.insert("ATE1", "ERROR"); }, "ATe1\r", "\r\nERROR\r\n"},
+        {"echo", [](auto& c) { c.echo = true; }, "AT\r", "AT\r\r\nOK\r\n"},
+        {"escape in command mode is noise, ATH answers", [](auto&) {}, "+++ATH\r", "\r\nOK\r\n"},
+        {"line without AT is ignored", [](auto&) {}, "hello\r", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        modem.config() = {};
+        c.configure(modem.config());
+        modem.restart();
+        SerialTerminal terminal(pty.slavePath());
+        sendThenProbe(c.sent, terminal);
+        const QByteArray probeAnswer = modem.config().echo ? "ATZ\r\r\nOK\r\n" : "\r\nOK\r\n";
+        EXPECT_EQ(show(terminal.got), show(c.answer + probeAnswer));
+    }
+}
+
+TEST_F(ModemOnPty, DialGetsTheConfiguredResultAndOnlyAConnectReachesTheController)
+{
+    struct Case {
+        sim::HayesModem::DialResult result;
+        QByteArray answer;
+    };
+    const Case cases[] = {
+        {sim::HayesModem::DialResult::Connect, "\r\nCONNECT 9600\r\n"},
+        {sim::HayesModem::DialResult::Busy, "\r\nBUSY\r\n"},
+        {sim::HayesModem::DialResult::NoCarrier, "\r\nNO CARRIER\r\n"},
+        {sim::HayesModem::DialResult::Silent, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.isEmpty() ? "silent" : c.answer.trimmed().constData());
+        modem.restart();
+        modem.config().dialResult = c.result;
+        modem.config().connectDelayMs = 50;
+        SerialTerminal terminal(pty.slavePath());
+        QSignalSpy dialled(&modem, &sim::HayesModem::dialled);
+
+        terminal.port.output("atd0 57 21, 123\r");
+        ASSERT_TRUE(dialled.wait(5000));
+        EXPECT_EQ(modem.lastDialled(), QByteArray("0 57 21, 123"));
+        if (c.result == sim::HayesModem::DialResult::Connect) {
+            ASSERT_TRUE(terminal.waitFor(c.answer));
+            EXPECT_TRUE(modem.carrier());
+            // Transparent now: the controller echoes a command line with its line feed.
+            terminal.port.output("\x01" "FERNBED\r");
+            ASSERT_TRUE(terminal.waitFor("FERNBED\r\n"));
+            EXPECT_EQ(controller.commandLines(), QList<QByteArray>{"FERNBED"});
+            EXPECT_EQ(show(terminal.got), show(c.answer + "FERNBED\r\n"));
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return modem.mode() == sim::HayesModem::Mode::Command; }, 5000));
+            sendThenProbe("", terminal);
+            EXPECT_EQ(show(terminal.got), show(c.answer + "\r\nOK\r\n"));
+            EXPECT_FALSE(modem.carrier());
+        }
+    }
+}
+
+TEST_F(ModemOnPty, EscapeNeedsSilenceAfterItThenAtHHangsUp)
+{
+    modem.config().connectDelayMs = 0;
+    modem.config().guardAfterMs = 100;
+    SerialTerminal terminal(pty.slavePath());
+    terminal.port.output("ATD1\r");
+    ASSERT_TRUE(terminal.waitFor("CONNECT"));
+    terminal.got.clear();
+
+    // Pluses followed at once by more data are data.
+    terminal.port.output("+++x");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.keysReceived() == "+++x"; }, 5000))
+        << controller.keysReceived().constData();
+    EXPECT_EQ(modem.mode(), sim::HayesModem::Mode::Online);
+
+    // "+++" and then silence: the modem answers in command mode, still holding the line.
+    QSignalSpy hungUp(&modem, &sim::HayesModem::hungUp);
+    terminal.port.output("+++");
+    ASSERT_TRUE(terminal.waitFor("\r\nOK\r\n"));
+    EXPECT_EQ(modem.mode(), sim::HayesModem::Mode::OnlineCommand);
+    EXPECT_TRUE(hungUp.isEmpty());
+    EXPECT_EQ(controller.keysReceived(), QByteArray("+++x"));
+
+    terminal.got.clear();
+    terminal.port.output("ATH\r");
+    ASSERT_TRUE(hungUp.wait(5000));
+    ASSERT_TRUE(terminal.waitFor("\r\nOK\r\n"));
+    EXPECT_FALSE(modem.carrier());
+
+    // The controller is out of reach now.
+    terminal.got.clear();
+    sendThenProbe("\x01" "TEST\r", terminal);
+    EXPECT_EQ(show(terminal.got), show("\r\nOK\r\n"));
+    EXPECT_TRUE(controller.commandLines().isEmpty());
+}
+
+TEST(PlantLoginOverTcp, AcceptsTheRightAnswersAndRefusesWrongOnes)
+{
+    struct Case {
+        QByteArray user;
+        QByteArray password;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"service", "geheim", true},
+        {"service", "falsch", false},
+        {"gast", "geheim", false},
+        {"", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.user + "/" + c.password).constData());
+        sim::SimTcpEndpoint plant;
+        sim::PlantLogin login({.user = "service", .password = "geheim", .promptDelayMs = 20, .passwordPromptDelayMs = 20});
+        sim::SimController controller;
+        sim::chain(plant, {&login, &controller});
+        QSignalSpy loggedIn(&login, &sim::PlantLogin::loggedIn);
+
+        TcpTerminal terminal;
+        QSignalSpy closed(&terminal.socket, &TcpSocket::closed);
+        QSignalSpy errors(&terminal.socket, &TcpSocket::error);
+        ASSERT_TRUE(terminal.connectTo(plant.port()));
+        // What the terminal sends on connecting, before any prompt, is no part of the answer.
+        terminal.socket.sendData("\x08");
+        ASSERT_TRUE(terminal.waitFor("Username:"));
+        terminal.socket.sendData(c.user + "\r");
+        ASSERT_TRUE(terminal.waitFor("Password:"));
+        terminal.socket.sendData(c.password + "\r");
+
+        if (c.accepted) {
+            ASSERT_TRUE(loggedIn.wait(5000));
+            terminal.socket.sendData("\x01" "FERNBED\r");
+            ASSERT_TRUE(terminal.waitFor("FERNBED\r\n"));
+            EXPECT_EQ(terminal.socket.state(), TcpSocket::Connected);
+        } else {
+            ASSERT_TRUE(closed.wait(5000));
+            EXPECT_TRUE(terminal.got.contains("Login incorrect"));
+            EXPECT_EQ(terminal.socket.state(), TcpSocket::Closing);
+            EXPECT_TRUE(loggedIn.isEmpty());
+            EXPECT_TRUE(controller.commandLines().isEmpty());
+        }
+        EXPECT_EQ(login.enteredUser(), c.user);
+        EXPECT_EQ(login.enteredPassword(), c.password);
+        EXPECT_TRUE(errors.isEmpty());
+    }
+}
+
+TEST(ModemPoolOverTcp, ARefusingPoolModemIsRefusedAndTheOtherDials)
+{
+    sim::ModemPool pool({0, 0}, {.connectDelayMs = 20});
+    pool.setRefusing(0, true);
+
+    TcpTerminal terminal;
+    QSignalSpy errors(&terminal.socket, &TcpSocket::error);
+    terminal.socket.connectTo(QStringLiteral("127.0.0.1"), pool.port(0));
+    ASSERT_TRUE(errors.wait(5000));
+    EXPECT_EQ(errors.first().at(0).toInt(), TcpSocket::ConnectionRefused);
+    EXPECT_EQ(terminal.socket.state(), TcpSocket::Error);
+
+    terminal.socket.close();
+    ASSERT_TRUE(terminal.connectTo(pool.port(1)));
+    terminal.socket.sendData("\x11" "AT\r");
+    ASSERT_TRUE(terminal.waitFor("\r\nOK\r\n"));
+    terminal.socket.sendData("atd0123\r");
+    ASSERT_TRUE(terminal.waitFor("CONNECT"));
+    EXPECT_EQ(pool.modem(1).lastDialled(), QByteArray("0123"));
+    terminal.socket.sendData("\x01" "ZUB\r");
+    ASSERT_TRUE(terminal.waitFor("ZUB\r\n"));
+    EXPECT_EQ(pool.controller(1).commandLines(), QList<QByteArray>{"ZUB"});
+    EXPECT_EQ(pool.endpoint(0).sessions(), 0);
+}
+
+TEST(SimRecorder, ShowsExactBytesAndThePauseBetweenThem)
+{
+    sim::SimPty pty;
+    sim::SimController controller;
+    sim::chain(pty, {&controller});
+    sim::Recorder recorder;
+    recorder.attach(pty);
+    SerialTerminal terminal(pty.slavePath());
+
+    constexpr int kPauseMs = 300;
+    terminal.port.output("\x01");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.size() == 1; }, 5000));
+    QTest::qWait(kPauseMs);
+    terminal.port.output("FERNBED\r");
+    ASSERT_TRUE(terminal.waitFor("FERNBED\r\n"));
+
+    EXPECT_EQ(recorder.bytes(), QByteArray("\x01" "FERNBED\r"));
+    // The command text came as one piece, well after Ctrl-A.
+    EXPECT_GE(recorder.gap(0, 1), kPauseMs - 20);
+    EXPECT_LT(recorder.gap(1, recorder.size() - 1), kPauseMs / 2);
+    EXPECT_EQ(controller.commandLines(), QList<QByteArray>{"FERNBED"});
+    EXPECT_TRUE(recorder.dump().contains(QStringLiteral("  1\n")));
+}
+
+TEST(SimOutput, CutOutputArrivesWholeAndInOrder)
+{
+    QByteArray text = "\x1a\x1bY!!" " Ende: <E>      Invers: <I>             ";
+    for (int i = 0; i < 256; ++i)
+        text.append(static_cast<char>(i));
+
+    {
+        SCOPED_TRACE("pty, byte by byte");
+        sim::SimPty pty;
+        sim::SimController controller;
+        sim::chain(pty, {&controller});
+        SerialTerminal terminal(pty.slavePath());
+        controller.send(text, sim::Cut::bytes(2));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return terminal.got.size() >= text.size(); }, 20000));
+        EXPECT_EQ(terminal.got, text);
+        EXPECT_GT(terminal.receiveEvents, 1);
+    }
+    {
+        SCOPED_TRACE("tcp, cut at offsets, queued behind earlier output");
+        sim::SimTcpEndpoint plant;
+        sim::SimController controller;
+        sim::chain(plant, {&controller});
+        TcpTerminal terminal;
+        ASSERT_TRUE(terminal.connectTo(plant.port()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return plant.isOpen(); }, 5000));
+        controller.send(text, sim::Cut::at({1, 2, 5, 100, 9999}, 5));
+        controller.send("after");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return terminal.got.size() >= text.size() + 5; }, 5000));
+        EXPECT_EQ(terminal.got, text + "after");
+    }
+}
+
+TEST(SimControllerDecoding, CommandsAndKeysFindTheirHandlersWhateverTheChunks)
+{
+    sim::SimController controller;
+    QByteArray out;
+    QObject::connect(&controller, &sim::Stage::toTerminal, [&](const QByteArray& b) { out += b; });
+    QList<QByteArray> handled;
+    controller.onCommand("FERNBED", [&](sim::SimController& c, const QByteArray& line) {
+        handled << line;
+        c.send("*FERNBED");
+    });
+    controller.onCommand("flload", [&](sim::SimController&, const QByteArray& line) { handled << line; });
+    controller.onKey('E', [&](sim::SimController& c, char) { c.send(" - OFFLINE - "); });
+
+    const QByteArray input = "\x01" "FERNBED\r" "\x01" "flload /a/b\r" "\x01" "UNBEKANNT\r" "E" "v";
+    for (bool byteByByte : {false, true}) {
+        SCOPED_TRACE(byteByByte ? "byte by byte" : "one chunk");
+        controller.restart();
+        out.clear();
+        handled.clear();
+        if (byteByByte) {
+            for (char c : input)
+                controller.fromTerminal(QByteArray(1, c));
+        } else {
+            controller.fromTerminal(input);
+        }
+        EXPECT_EQ(controller.commandLines(), (QList<QByteArray>{"FERNBED", "flload /a/b", "UNBEKANNT"}));
+        EXPECT_EQ(handled, (QList<QByteArray>{"FERNBED", "flload /a/b"}));
+        EXPECT_EQ(controller.keysReceived(), QByteArray("Ev"));
+        EXPECT_EQ(out, QByteArray("FERNBED\r\n*FERNBED" "flload /a/b\r\n" "UNBEKANNT\r\n" " - OFFLINE - "));
+    }
+
+    // A raw receiver takes bytes before the line decoding while it is set.
+    controller.restart();
+    QByteArray stream;
+    controller.setRawReceiver([&](sim::SimController& c, char b) {
+        if (b == '\x04') {
+            c.setRawReceiver({});
+            return true;
+        }
+        stream.append(b);
+        return true;
+    });
+    controller.fromTerminal("data\x01\r\x04" "\x01" "ZUB\r");
+    EXPECT_EQ(stream, QByteArray("data\x01\r"));
+    EXPECT_EQ(controller.commandLines(), QList<QByteArray>{"ZUB"});
+}
+
+TEST(SimProgram, OffersAModemOnAPtyAndEndsCleanly)
+{
+    const QString program = QStringLiteral(KOVAR_BIN_DIR) + QStringLiteral("/kovar-sim");
+    ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+    QTemporaryDir dir;
+    const QString link = dir.path() + QStringLiteral("/com1");
+
+    QProcess sim;
+    sim.start(program, {QStringLiteral("--pty-link"), link, QStringLiteral("--connect-delay"), QStringLiteral("0"),
+                        QStringLiteral("--pool"), QStringLiteral("0")});
+    ASSERT_TRUE(sim.waitForStarted());
+    QByteArray said;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            said += sim.readAllStandardOutput();
+            return said.contains("pool ");
+        },
+        10000))
+        << said.constData();
+    EXPECT_TRUE(said.startsWith("pty /dev/pts/")) << said.constData();
+    ASSERT_TRUE(QFileInfo(link).isSymLink());
+
+    {
+        SerialTerminal terminal(link);
+        terminal.port.output("AT\r");
+        ASSERT_TRUE(terminal.waitFor("\r\nOK\r\n"));
+        terminal.port.output("atd4711\r");
+        ASSERT_TRUE(terminal.waitFor("CONNECT 9600"));
+        terminal.port.output("\x01" "FERNBED\r");
+        ASSERT_TRUE(terminal.waitFor("FERNBED\r\n"));
+    }
+
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(sim.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(link));
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+}

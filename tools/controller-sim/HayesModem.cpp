@@ -1,0 +1,192 @@
+#include "controller-sim/HayesModem.h"
+
+namespace sim {
+
+HayesModem::HayesModem(QObject* parent) : HayesModem(Config{}, parent) {}
+
+HayesModem::HayesModem(const Config& config, QObject* parent) : Stage(parent), config_(config)
+{
+    dialTimer_.setSingleShot(true);
+    escapeTimer_.setSingleShot(true);
+    connect(&dialTimer_, &QTimer::timeout, this, &HayesModem::dialDone);
+    connect(&escapeTimer_, &QTimer::timeout, this, &HayesModem::escapeConfirmed);
+}
+
+void HayesModem::restart()
+{
+    dialTimer_.stop();
+    escapeTimer_.stop();
+    mode_ = Mode::Command;
+    line_.clear();
+    plusHeld_.clear();
+    atCount_ = 0;
+    commands_.clear();
+    sinceLastByte_.invalidate();
+}
+
+void HayesModem::fromTerminal(const QByteArray& bytes)
+{
+    switch (mode_) {
+    case Mode::Online:
+        onlineBytes(bytes);
+        break;
+    case Mode::Dialing:
+        break; // a modem busy dialing takes nothing
+    case Mode::Command:
+    case Mode::OnlineCommand:
+        for (char c : bytes)
+            commandByte(c);
+        break;
+    }
+    sinceLastByte_.start();
+}
+
+void HayesModem::fromFarSide(const QByteArray& bytes)
+{
+    if (mode_ == Mode::Online)
+        Q_EMIT toTerminal(bytes);
+}
+
+void HayesModem::commandByte(char c)
+{
+    if (config_.echo)
+        Q_EMIT toTerminal(QByteArray(1, c));
+    switch (c) {
+    case '\r': {
+        const QByteArray line = line_;
+        line_.clear();
+        commandLine(line);
+        break;
+    }
+    case '\n':
+    case '\0':
+        break;
+    case '\b':
+    case 127:
+        line_.chop(1);
+        break;
+    default:
+        if (line_.size() < 256)
+            line_.append(c);
+        break;
+    }
+}
+
+void HayesModem::commandLine(const QByteArray& line)
+{
+    // Anything before "AT" (a "+++" sent in command mode, noise) is not part of the command.
+    const qsizetype at = line.toUpper().indexOf("AT");
+    if (at < 0)
+        return;
+    const QByteArray raw = line.mid(at).trimmed();
+    const QByteArray command = raw.toUpper();
+    commands_.append(command);
+    if (++atCount_ < config_.firstAnsweredAt)
+        return;
+    Q_EMIT commandReceived(command);
+
+    if (config_.replies.contains(command)) {
+        reply(config_.replies.value(command));
+        return;
+    }
+    const QByteArray body = command.mid(2);
+    if (body.startsWith('D')) {
+        lastDialled_ = raw.mid(3).trimmed();
+        mode_ = Mode::Dialing;
+        Q_EMIT dialled(lastDialled_);
+        dialTimer_.start(config_.connectDelayMs);
+        return;
+    }
+    if (body == "H" || body == "H0") {
+        dropCarrier();
+        reply("OK");
+        return;
+    }
+    if ((body == "O" || body == "O0") && carrier()) {
+        mode_ = Mode::Online;
+        reply(config_.connectText);
+        return;
+    }
+    reply("OK");
+}
+
+void HayesModem::dialDone()
+{
+    switch (config_.dialResult) {
+    case DialResult::Connect:
+        mode_ = Mode::Online;
+        plusHeld_.clear();
+        reply(config_.connectText);
+        Q_EMIT connectedToPlant();
+        return;
+    case DialResult::Busy:
+        mode_ = Mode::Command;
+        reply("BUSY");
+        return;
+    case DialResult::NoCarrier:
+        mode_ = Mode::Command;
+        reply("NO CARRIER");
+        return;
+    case DialResult::Silent:
+        mode_ = Mode::Command;
+        return;
+    }
+}
+
+void HayesModem::onlineBytes(const QByteArray& bytes)
+{
+    escapeTimer_.stop();
+    const bool quietBefore = !sinceLastByte_.isValid() || sinceLastByte_.elapsed() >= config_.guardBeforeMs;
+    QByteArray data;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        const bool mayStart = plusHeld_.isEmpty() && (config_.guardBeforeMs <= 0 || (i == 0 && quietBefore));
+        if (c == '+' && plusHeld_.size() < 3 && (mayStart || !plusHeld_.isEmpty())) {
+            plusHeld_.append(c);
+            continue;
+        }
+        // Not an escape after all: the pluses were data.
+        data += plusHeld_;
+        plusHeld_.clear();
+        data.append(c);
+    }
+    if (!data.isEmpty())
+        Q_EMIT toFarSide(data);
+    if (plusHeld_.size() == 3)
+        escapeTimer_.start(config_.guardAfterMs);
+}
+
+void HayesModem::escapeConfirmed()
+{
+    if (mode_ != Mode::Online || plusHeld_.size() != 3)
+        return;
+    plusHeld_.clear();
+    mode_ = Mode::OnlineCommand;
+    line_.clear();
+    reply("OK");
+}
+
+void HayesModem::dropCarrier()
+{
+    const bool had = carrier();
+    mode_ = Mode::Command;
+    plusHeld_.clear();
+    escapeTimer_.stop();
+    if (had)
+        Q_EMIT hungUp();
+}
+
+void HayesModem::remoteHangUp()
+{
+    if (!carrier())
+        return;
+    dropCarrier();
+    reply("NO CARRIER");
+}
+
+void HayesModem::reply(const QByteArray& word)
+{
+    Q_EMIT toTerminal("\r\n" + word + "\r\n");
+}
+
+} // namespace sim

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "controller-sim/Endpoint.h"
+#include "controller-sim/OutputScript.h"
+
+#include <QHash>
+#include <QList>
+
+#include <functional>
+
+namespace sim {
+
+// The plant's controller as far as the terminal's link needs it. Its own decoding, table-driven so that protocols are
+// added by registering handlers:
+// - a command line is Ctrl-A, the command text, CR; the controller echoes the text with CR LF (the line feed tells
+//   the terminal that the line was taken), then runs the handler registered for the whole text, else the one for
+//   its first word;
+// - any other byte is a key: the handler registered for that byte runs;
+// - a raw receiver, while set, sees every byte first (data streams, block transfers) and keeps those it takes.
+// Output goes through an OutputScript, so every answer can be cut into chunks.
+class SimController : public Stage {
+    Q_OBJECT
+public:
+    using CommandHandler = std::function<void(SimController&, const QByteArray& line)>;
+    using KeyHandler = std::function<void(SimController&, char key)>;
+    using RawReceiver = std::function<bool(SimController&, char byte)>;
+
+    explicit SimController(QObject* parent = nullptr);
+
+    void onCommand(const QByteArray& command, CommandHandler handler) { commands_.insert(command, std::move(handler)); }
+    void onKey(char key, KeyHandler handler) { keys_.insert(key, std::move(handler)); }
+    void setRawReceiver(RawReceiver receiver) { raw_ = std::move(receiver); }
+    void setEcho(bool on) { echo_ = on; }
+
+    void send(const QByteArray& bytes) { output_.send(bytes); }
+    void send(const QByteArray& bytes, const Cut& cut) { output_.send(bytes, cut); }
+    OutputScript& output() { return output_; }
+
+    // Every command line and every key since the last restart.
+    const QList<QByteArray>& commandLines() const { return lines_; }
+    QByteArray keysReceived() const { return keysReceived_; }
+
+    void fromTerminal(const QByteArray& bytes) override;
+    // A new session: half-read lines and queued output are dropped; handlers stay.
+    void restart() override;
+
+Q_SIGNALS:
+    void commandLine(const QByteArray& line);
+    void keyPressed(char key);
+
+private:
+    void lineDone();
+
+    QHash<QByteArray, CommandHandler> commands_;
+    QHash<char, KeyHandler> keys_;
+    RawReceiver raw_;
+    bool echo_ = true;
+    bool inLine_ = false;
+    QByteArray line_;
+    QList<QByteArray> lines_;
+    QByteArray keysReceived_;
+    OutputScript output_;
+};
+
+} // namespace sim

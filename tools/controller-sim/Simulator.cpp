@@ -1,0 +1,245 @@
+#include "controller-sim/Simulator.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+namespace sim {
+
+namespace {
+
+std::optional<int> number(const QString& text)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok || v < 0)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<quint16> portNumber(const QString& text)
+{
+    const auto v = number(text);
+    if (!v || *v > 65535)
+        return std::nullopt;
+    return static_cast<quint16>(*v);
+}
+
+} // namespace
+
+std::optional<QString> parseOptions(const QStringList& arguments, Options& o)
+{
+    // Delays on the command line are the terminal's nominal times; KOVAR_TIME_SCALE shrinks them as it does the
+    // terminal's timers.
+    o.modem.connectDelayMs = scaledMs(2000);
+    o.loginConfig.promptDelayMs = scaledMs(300);
+    o.loginConfig.passwordPromptDelayMs = scaledMs(300);
+
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        auto value = [&]() -> std::optional<QString> {
+            if (i + 1 >= arguments.size())
+                return std::nullopt;
+            return arguments[++i];
+        };
+        auto missing = [&] { return QStringLiteral("%1 needs a value").arg(a); };
+
+        if (a == QLatin1String("--pty")) {
+            o.pty = true;
+        } else if (a == QLatin1String("--pty-link")) {
+            const auto v = value();
+            if (!v)
+                return missing();
+            o.pty = true;
+            o.ptyLink = *v;
+        } else if (a == QLatin1String("--no-modem")) {
+            o.ptyModem = false;
+        } else if (a == QLatin1String("--plant") || a == QLatin1String("--pool")) {
+            const auto v = value();
+            if (!v)
+                return missing();
+            for (const QString& part : v->split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                const auto p = portNumber(part.trimmed());
+                if (!p)
+                    return QStringLiteral("%1: not a port: %2").arg(a, part);
+                (a == QLatin1String("--plant") ? o.plantPorts : o.poolPorts).append(*p);
+            }
+        } else if (a == QLatin1String("--refuse-pool")) {
+            const auto v = value();
+            const auto n = v ? number(*v) : std::nullopt;
+            if (!n || *n < 1)
+                return QStringLiteral("--refuse-pool needs the pool modem's number (1, 2, ...)");
+            o.refusingPool.append(*n - 1);
+        } else if (a == QLatin1String("--login")) {
+            const auto v = value();
+            if (!v || !v->contains(QLatin1Char(':')))
+                return QStringLiteral("--login needs USER:PASSWORD");
+            const qsizetype colon = v->indexOf(QLatin1Char(':'));
+            o.login = true;
+            o.loginConfig.user = v->left(colon).toLocal8Bit();
+            o.loginConfig.password = v->mid(colon + 1).toLocal8Bit();
+        } else if (a == QLatin1String("--login-delay")) {
+            const auto v = value();
+            const auto n = v ? number(*v) : std::nullopt;
+            if (!n)
+                return missing();
+            o.loginConfig.promptDelayMs = scaledMs(*n);
+            o.loginConfig.passwordPromptDelayMs = scaledMs(*n);
+        } else if (a == QLatin1String("--dial")) {
+            const auto v = value();
+            if (!v)
+                return missing();
+            if (*v == QLatin1String("connect"))
+                o.modem.dialResult = HayesModem::DialResult::Connect;
+            else if (*v == QLatin1String("busy"))
+                o.modem.dialResult = HayesModem::DialResult::Busy;
+            else if (*v == QLatin1String("no-carrier"))
+                o.modem.dialResult = HayesModem::DialResult::NoCarrier;
+            else if (*v == QLatin1String("silent"))
+                o.modem.dialResult = HayesModem::DialResult::Silent;
+            else
+                return QStringLiteral("--dial takes connect, busy, no-carrier or silent");
+        } else if (a == QLatin1String("--connect-delay")) {
+            const auto v = value();
+            const auto n = v ? number(*v) : std::nullopt;
+            if (!n)
+                return missing();
+            o.modem.connectDelayMs = scaledMs(*n);
+        } else if (a == QLatin1String("--connect-text")) {
+            const auto v = value();
+            if (!v)
+                return missing();
+            o.modem.connectText = v->toLocal8Bit();
+        } else if (a == QLatin1String("--echo")) {
+            o.modem.echo = true;
+        } else if (a == QLatin1String("--first-answered-at")) {
+            const auto v = value();
+            const auto n = v ? number(*v) : std::nullopt;
+            if (!n || *n < 1)
+                return missing();
+            o.modem.firstAnsweredAt = *n;
+        } else if (a == QLatin1String("--reject")) {
+            const auto v = value();
+            if (!v)
+                return missing();
+            o.modem.replies.insert(v->toUpper().toLocal8Bit(), "ERROR");
+        } else if (a == QLatin1String("--guard")) {
+            const auto v = value();
+            const auto n = v ? number(*v) : std::nullopt;
+            if (!n)
+                return missing();
+            o.modem.guardAfterMs = scaledMs(*n);
+        } else if (a == QLatin1String("--byte-by-byte")) {
+            o.cut.byteByByte = true;
+        } else if (a == QLatin1String("--cut-gap")) {
+            const auto v = value();
+            const auto n = v ? number(*v) : std::nullopt;
+            if (!n)
+                return missing();
+            o.cut.gapMs = *n;
+        } else if (a == QLatin1String("--log")) {
+            o.log = true;
+        } else {
+            return QStringLiteral("unknown option %1").arg(a);
+        }
+    }
+    if (!o.pty && o.plantPorts.isEmpty() && o.poolPorts.isEmpty())
+        return QStringLiteral("nothing to offer: give --pty, --plant or --pool");
+    for (int i : o.refusingPool)
+        if (i >= o.poolPorts.size())
+            return QStringLiteral("--refuse-pool %1: there are only %2 pool modems").arg(i + 1).arg(o.poolPorts.size());
+    return std::nullopt;
+}
+
+Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent), options_(options)
+{
+    if (options.pty) {
+        pty_ = std::make_unique<SimPty>();
+        ptyController_ = std::make_unique<SimController>();
+        ptyController_->output().setDefaultCut(options.cut);
+        ptyRecorder_ = std::make_unique<Recorder>();
+        ptyRecorder_->attach(*pty_);
+        if (options.ptyModem) {
+            ptyModem_ = std::make_unique<HayesModem>(options.modem);
+            chain(*pty_, {ptyModem_.get(), ptyController_.get()});
+            connect(ptyModem_.get(), &HayesModem::connectedToPlant, ptyController_.get(), &SimController::restart);
+            connect(ptyModem_.get(), &HayesModem::hungUp, ptyController_.get(), &SimController::restart);
+        } else {
+            chain(*pty_, {ptyController_.get()});
+        }
+        if (!options.ptyLink.isEmpty()) {
+            const QFileInfo link(options.ptyLink);
+            if (link.isSymLink())
+                QFile::remove(options.ptyLink);
+            if (!QFile::link(pty_->slavePath(), options.ptyLink))
+                throw std::runtime_error("cannot create the link " + options.ptyLink.toStdString());
+        }
+        if (options.log)
+            logFrom(*ptyRecorder_, QStringLiteral("pty"));
+    }
+
+    for (quint16 port : options.plantPorts) {
+        auto plant = std::make_unique<Plant>(port, options.loginConfig);
+        plant->controller.output().setDefaultCut(options.cut);
+        if (options.login)
+            chain(plant->endpoint, {&plant->login, &plant->controller});
+        else
+            chain(plant->endpoint, {&plant->controller});
+        plant->recorder.attach(plant->endpoint);
+        if (options.log)
+            logFrom(plant->recorder, QStringLiteral("plant:%1").arg(plant->endpoint.port()));
+        plants_.push_back(std::move(plant));
+    }
+
+    if (!options.poolPorts.isEmpty()) {
+        pool_ = std::make_unique<ModemPool>(options.poolPorts, options.modem);
+        for (int i = 0; i < pool_->size(); ++i) {
+            pool_->controller(i).output().setDefaultCut(options.cut);
+            auto recorder = std::make_unique<Recorder>();
+            recorder->attach(pool_->endpoint(i));
+            if (options.log)
+                logFrom(*recorder, QStringLiteral("pool:%1").arg(pool_->port(i)));
+            poolRecorders_.push_back(std::move(recorder));
+        }
+        for (int i : options.refusingPool)
+            pool_->setRefusing(i, true);
+    }
+}
+
+Simulator::~Simulator()
+{
+    if (pty_ && !options_.ptyLink.isEmpty() && QFileInfo(options_.ptyLink).isSymLink())
+        QFile::remove(options_.ptyLink);
+}
+
+void Simulator::logFrom(Recorder& recorder, const QString& where)
+{
+    connect(&recorder, &Recorder::recorded, this, [this, &recorder, where](const QByteArray& bytes) {
+        const qint64 ms = recorder.entries().isEmpty() ? 0 : recorder.entries().last().ms;
+        Q_EMIT logLine(QStringLiteral("%1 %2 ms %3").arg(where).arg(ms).arg(Recorder::readable(bytes)));
+    });
+}
+
+QStringList Simulator::describe() const
+{
+    QStringList lines;
+    if (pty_) {
+        lines << QStringLiteral("pty %1%2").arg(pty_->slavePath(),
+                                               ptyModem_ ? QStringLiteral(" (modem)") : QString());
+        if (!options_.ptyLink.isEmpty())
+            lines << QStringLiteral("pty-link %1").arg(options_.ptyLink);
+    }
+    for (const auto& plant : plants_)
+        lines << QStringLiteral("plant 127.0.0.1:%1%2")
+                     .arg(plant->endpoint.port())
+                     .arg(options_.login ? QStringLiteral(" (login)") : QString());
+    if (pool_)
+        for (int i = 0; i < pool_->size(); ++i)
+            lines << QStringLiteral("pool 127.0.0.1:%1%2")
+                         .arg(pool_->port(i))
+                         .arg(options_.refusingPool.contains(i) ? QStringLiteral(" (refusing)") : QString());
+    return lines;
+}
+
+} // namespace sim
