@@ -98,7 +98,7 @@ void BM_ReceiveRoad(benchmark::State& state)
         if (widget) {
             view = std::make_unique<kovar::TextBoxView>(link->txtterm);
             view->resize(800, 600);
-            if (state.range(1) == 1) view->show();
+            view->show();
         }
         {
             platform::ScriptedDialogs dialogs;
@@ -128,13 +128,12 @@ void BM_ReceiveRoad(benchmark::State& state)
     const double perRun = seconds / double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * kTotal);
     state.counters["MB/s"] = kTotal / 1e6 / perRun;
-    state.counters["x_file"] = perRun / fileSeconds(dir.filePath(QStringLiteral("straight.bin")));
+    state.counters["ratio_to_file"] = perRun / fileSeconds(dir.filePath(QStringLiteral("straight.bin")));
 }
 
 BENCHMARK(BM_ReceiveRoad)
     ->ArgNames({"stamps", "widget"})
     ->Args({0, 1})
-    ->Args({0, 2})
     ->Args({1, 1})
     ->Args({0, 0})
     ->Args({1, 0})

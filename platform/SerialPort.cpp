@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -27,6 +28,12 @@ QString systemText(int err)
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
+bool hungUp(int fd)
+{
+    struct pollfd p {fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
 bool isPseudoTerminal(int fd)
 {
     struct stat st {};
@@ -45,16 +52,17 @@ SerialPort::SerialPort(QObject* parent)
     // next chunk, and QSerialPort does not emit readyRead again while a slot of it is running.
     connect(port_.get(), &QSerialPort::readyRead, this, [this] { postEvent(EvReceive); });
     connect(port_.get(), &QSerialPort::bytesWritten, this, [this](qint64) { postEvent(EvSend); });
-    // A device that went away (an adapter pulled, the far end of a pty gone) keeps failing every read; the port is
-    // closed then instead of spinning on it. A later open reports why it cannot be opened.
+    // A device that went away (an adapter pulled, the far end of a pty gone) fails every read at once, over and over;
+    // the port is closed then instead of spinning on it. A later open tells why it cannot be opened.
     connect(port_.get(), &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        if (e != QSerialPort::ResourceError || !port_->isOpen())
+        if (!port_->isOpen())
+            return;
+        if (e != QSerialPort::ResourceError && !(e == QSerialPort::ReadError && hungUp(port_->handle())))
             return;
         const quint64 generation = generation_;
         QMetaObject::invokeMethod(
             this,
             [this, generation] {
-                fprintf(stderr, "Q %d %d\n", int(generation == generation_), int(port_->isOpen()));
                 if (generation == generation_ && port_->isOpen())
                     setPortOpen(false);
             },
@@ -172,7 +180,8 @@ void SerialPort::applySettings()
     if (ok) {
         // A pty always carries eight data bits without parity and says so by refusing others; a real line must take
         // what it was given.
-        const bool format = port_->setDataBits(static_cast<QSerialPort::DataBits>(dataBits_)) && port_->setParity(parity);
+        const bool format =
+            port_->setDataBits(static_cast<QSerialPort::DataBits>(dataBits_)) && port_->setParity(parity);
         ok = format || isPseudoTerminal(static_cast<int>(port_->handle()));
         if (ok && !format)
             port_->clearError();

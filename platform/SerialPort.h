@@ -31,7 +31,9 @@ public:
     void setCommPort(int port);
 
     // "19200,n,8,1": speed, parity letter (n, o, e, m, s), data bits (4..8), stop bits (1, 1.5, 2). An empty or
-    // malformed text throws 380 and keeps the old settings. Read back with a lower-case parity letter.
+    // malformed text throws 380 and keeps the old settings. Read back with a lower-case parity letter. On an open
+    // port, settings the line cannot take (4 data bits) throw 8015 and the old ones stay. The line runs "1.5" as two
+    // stop bits; a pty carries eight data bits without parity whatever is set, and the port reports what was set.
     QString settings() const;
     void setSettings(const QString& text);
 
@@ -56,11 +58,11 @@ public:
     int inBufferCount() const;
 
     // Opening fails with 8002 (no such device), 8005 (already open, also by another program) or another number with
-    // the system's text.
+    // the system's text. A device that goes away while open (its far end hung up for good) closes the port.
     bool portOpen() const;
     void setPortOpen(bool open);
 
-    // Reads the waiting input (at most inputLen bytes when set).
+    // Reads the waiting input (at most inputLen bytes when set); throws 8012 when the port is closed.
     QByteArray input();
     // Queues bytes for sending; throws 8012 when the port is closed.
     void output(const QByteArray& bytes);
@@ -81,7 +83,8 @@ public:
     static bool parseSettings(const QString& text, LineSettings& out);
 
 Q_SIGNALS:
-    // The OnComm event: commEvent() tells EvSend or EvReceive.
+    // The OnComm event: commEvent() tells EvSend or EvReceive. Posted from the event loop, never from inside the
+    // port's own signals, so that a handler that waits with events running still gets the next receive event.
     void onComm();
 
 private:

@@ -13,7 +13,9 @@ class QTcpSocket;
 
 namespace platform {
 
-// The TCP socket control the programs expect, over QTcpSocket.
+// The TCP socket control the programs expect, over QTcpSocket. Its events are posted from the event loop, never sent
+// from inside QTcpSocket's own signals, so that a handler that waits with events running still gets the next
+// DataArrival; close() drops every event of the connection it ends.
 class TcpSocket : public QObject {
     Q_OBJECT
 public:
@@ -50,10 +52,12 @@ public:
     int localPort() const;
     void setLocalPort(int port) { localPort_ = port; }
 
-    // Connect: to the given endpoint, or without arguments to RemoteHost/RemotePort (the last endpoint).
+    // Connect: to the given endpoint, or without arguments to RemoteHost/RemotePort (the last endpoint). A remote port
+    // outside 1..65535 throws 380.
     void connectTo(const QString& host, int port);
     void connectTo();
-    // Close: back to state 0 from any state.
+    // Close: back to state 0 from any state; received data not yet taken is dropped. A connect from another state
+    // than 0 closes first.
     void close();
 
     // SendData; throws 40006 unless connected.
@@ -66,7 +70,8 @@ Q_SIGNALS:
     void connected();
     // DataArrival, with the number of bytes waiting.
     void dataArrival(int bytesTotal);
-    // Error, with the control's number and a description; a peer closing the connection is no error.
+    // Error, with the control's number and a description; a peer closing the connection is no error. The state is 9
+    // when it comes and stays so until close().
     void error(int number, const QString& description);
     // The peer closed the connection (state 8).
     void closed();

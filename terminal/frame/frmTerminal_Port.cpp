@@ -97,7 +97,8 @@ void frmTerminal::mnuProperties_Click()
     QPointer<frmProperties> dialog = new frmProperties(*this, this);
     dialog->exec();
     delete dialog.data();
-    if (!alive)
+    // The program may have ended while the dialog was open.
+    if (!alive || programEnded_)
         return;
     saveeinst();
     mnuOpen_Click();

@@ -341,7 +341,13 @@ bool frmTerminal::Form_Unload()
 void frmTerminal::mnuFileExit_Click()
 {
     // Only the unload steps: no end marker, no save, and the collection state stays for the next start.
+    if (closing_ || programEnded_)
+        return;
+    closing_ = true;
+    QPointer<frmTerminal> alive(this);
     Form_Unload();
+    if (alive)
+        closing_ = false;
 }
 
 void frmTerminal::endProgram(int exitCode)

@@ -4,6 +4,13 @@
 
 namespace kovar {
 
+TextBoxModel::~TextBoxModel()
+{
+    const auto listeners = listeners_;
+    for (Listener* l : listeners)
+        l->modelDestroyed();
+}
+
 void TextBoxModel::setText(const QString& text)
 {
     replace(0, length(), text);

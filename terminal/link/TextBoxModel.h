@@ -16,7 +16,14 @@ public:
         virtual ~Listener() = default;
         // `removed` (the old text at `pos`) was replaced by `insertedLength` characters; the model holds the new text.
         virtual void textReplaced(const TextBoxModel& model, int pos, const QString& removed, int insertedLength) = 0;
+        // The model goes away before the listener (a widget may outlive the window's fields).
+        virtual void modelDestroyed() {}
     };
+
+    TextBoxModel() = default;
+    ~TextBoxModel();
+    TextBoxModel(const TextBoxModel&) = delete;
+    TextBoxModel& operator=(const TextBoxModel&) = delete;
 
     const QString& text() const { return text_; }
     int length() const { return int(text_.size()); }

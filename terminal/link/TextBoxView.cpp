@@ -1,8 +1,6 @@
 #include "link/TextBoxView.h"
 
 #include <QScrollBar>
-#include <QTimer>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -15,18 +13,28 @@ constexpr QChar LF(10);
 
 TextBoxView::TextBoxView(TextBoxModel& model, QWidget* parent)
     : QPlainTextEdit(parent)
-    , model_(model)
+    , model_(&model)
 {
     setReadOnly(true);
     setUndoRedoEnabled(false);
     setLineWrapMode(QPlainTextEdit::NoWrap);
-    model_.addListener(this);
+    flushTimer_.setSingleShot(true);
+    flushTimer_.setInterval(PaintIntervalMs);
+    connect(&flushTimer_, &QTimer::timeout, this, &TextBoxView::flush);
+    model_->addListener(this);
     redraw();
 }
 
 TextBoxView::~TextBoxView()
 {
-    model_.removeListener(this);
+    if (model_)
+        model_->removeListener(this);
+}
+
+void TextBoxView::modelDestroyed()
+{
+    model_ = nullptr;
+    flushTimer_.stop();
 }
 
 void TextBoxView::setTextColor(const QColor& color)
@@ -74,62 +82,85 @@ int TextBoxView::shownLength() const
 
 void TextBoxView::textReplaced(const TextBoxModel& model, int pos, const QString& removed, int insertedLength)
 {
-    holdPaintingBriefly();
     const QString& text = model.text();
     const int oldLength = text.size() - insertedLength + removed.size();
-    QTextCursor cursor(document());
 
-    if (pos + removed.size() == oldLength) {
+    if (redrawPending_) {
+        // The whole text is drawn anew at the next flush anyway.
+    } else if (pos + removed.size() == oldLength) {
         // An edit at the end: what stands in front of `pos` shows as before.
         const QChar before = pos > 0 ? text.at(pos - 1) : QChar();
         const int drop = renderedLength(removed, before);
-        cursor.movePosition(QTextCursor::End);
-        if (drop > 0) {
-            cursor.setPosition(shownLength() - drop, QTextCursor::KeepAnchor);
-            cursor.removeSelectedText();
+        if (drop <= tailAppend_.size()) {
+            tailAppend_.chop(drop);
+        } else {
+            tailDrop_ += drop - tailAppend_.size();
+            tailAppend_.clear();
         }
-        if (insertedLength > 0)
-            cursor.insertText(render(QStringView(text).mid(pos, insertedLength), before));
-        scrollToEnd();
-        return;
-    }
-    if (pos == 0 && insertedLength == 0) {
+        tailAppend_ += render(QStringView(text).mid(pos, insertedLength), before);
+        if (tailDrop_ > shownLength() - headCut_)
+            redrawPending_ = true;
+    } else if (pos == 0 && insertedLength == 0) {
         // The head cut: a LF that followed a cut-off CR now makes its own line break, the one the CR showed.
         int drop = renderedLength(removed);
         if (removed.endsWith(CR) && !text.isEmpty() && text.at(0) == LF)
             --drop;
-        cursor.setPosition(0);
-        cursor.setPosition(drop, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-        scrollToEnd();
-        return;
+        headCut_ += drop;
+        // The document's part that stays must still hold the cut; otherwise draw anew.
+        if (headCut_ > shownLength() - tailDrop_)
+            redrawPending_ = true;
+    } else {
+        redrawPending_ = true;
     }
-    redraw();
+
+    if (isVisible()) {
+        if (!flushTimer_.isActive())
+            flushTimer_.start();
+    } else {
+        flush();
+    }
 }
 
-void TextBoxView::holdPaintingBriefly()
+void TextBoxView::flush()
 {
-    if (paintingHeld_ || !isVisible())
+    flushTimer_.stop();
+    if (redrawPending_) {
+        redraw();
         return;
-    paintingHeld_ = true;
-    setUpdatesEnabled(false);
-    QTimer::singleShot(PaintIntervalMs, this, [this] {
-        paintingHeld_ = false;
-        scrollToEnd();
-        setUpdatesEnabled(true);
-    });
+    }
+    if (headCut_ == 0 && tailDrop_ == 0 && tailAppend_.isEmpty())
+        return;
+    QTextCursor cursor(document());
+    if (headCut_ > 0) {
+        cursor.setPosition(0);
+        cursor.setPosition(headCut_, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    cursor.movePosition(QTextCursor::End);
+    if (tailDrop_ > 0) {
+        cursor.setPosition(shownLength() - tailDrop_, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    if (!tailAppend_.isEmpty())
+        cursor.insertText(tailAppend_);
+    headCut_ = 0;
+    tailDrop_ = 0;
+    tailAppend_.clear();
+    scrollToEnd();
 }
 
 void TextBoxView::redraw()
 {
-    setPlainText(render(model_.text()));
+    headCut_ = 0;
+    tailDrop_ = 0;
+    tailAppend_.clear();
+    redrawPending_ = false;
+    setPlainText(model_ ? render(model_->text()) : QString());
     scrollToEnd();
 }
 
 void TextBoxView::scrollToEnd()
 {
-    if (paintingHeld_)
-        return; // done once when painting resumes
     QScrollBar* bar = verticalScrollBar();
     bar->setValue(bar->maximum());
 }

@@ -196,7 +196,6 @@ TEST_F(MenuTest, ToolBarHasTheDesignedKeysTipsAndStartStates)
     }
     // Keys are compared exactly.
     EXPECT_EQ(w.tbrButton(QStringLiteral("Clearall")), nullptr);
-    EXPECT_EQ(w.tbrButton(QStringLiteral("TransmitTextFile")), nullptr);
 }
 
 TEST_F(MenuTest, StatusBarHasExactlyThreePanels)

@@ -144,12 +144,18 @@ TEST_P(ChunkCutTest, EveryCutGivesTheSameResult)
 INSTANTIATE_TEST_SUITE_P(TimeStamps, ChunkCutTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "On" : "Off"; });
 
-// The widget follows the model with small edits; it must always show what the model holds.
-TEST(TextBoxViewTest, ShowsTheModelAfterEveryKindOfEdit)
+// The widget follows the model with small edits (gathered while it is visible); it must always show what the model
+// holds.
+class TextBoxViewTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TextBoxViewTest, ShowsTheModelAfterEveryKindOfEdit)
 {
     kovar::TextBoxModel model;
     kovar::TextBoxView view(model);
+    if (GetParam())
+        view.show();
     auto check = [&](const char* step) {
+        view.flush();
         EXPECT_EQ(view.toPlainText(), kovar::TextBoxView::render(model.text())) << step;
     };
     const QChar CR(13), LF(10);
@@ -182,6 +188,21 @@ TEST(TextBoxViewTest, ShowsTheModelAfterEveryKindOfEdit)
     check("insert in the middle");
     model.setText(QStringLiteral("new\r\ntext"));
     check("whole text replaced");
+
+    model.append(QStringLiteral("\r\nmore\r"));
+    model.removeHead(5);
+    model.append(QStringLiteral("\nx"));
+    model.setSelStart(model.length() - 1);
+    model.setSelLength(1);
+    model.setSelText(QStringLiteral("y"));
+    check("head cut and end edits gathered together");
+    model.removeHead(3);
+    model.clear();
+    model.append(QStringLiteral("fresh"));
+    check("everything cut, then new text");
 }
+
+INSTANTIATE_TEST_SUITE_P(Visible, TextBoxViewTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Shown" : "Hidden"; });
 
 } // namespace

@@ -51,7 +51,7 @@ protected:
                 ++count;
             }
         });
-        QTest::qWaitFor([&] { return got.size() >= expectedSize; }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return got.size() >= expectedSize; }, 5000));
         QObject::disconnect(c);
         if (events)
             *events = count;
@@ -266,7 +266,7 @@ TEST_F(SerialOverPty, AReceiveHandlerThatWaitsStillGetsTheNextChunk)
             waited = true;
             // The handler waits with events running, as the terminal's modal windows do.
             pty.send("second");
-            QTest::qWaitFor([&] { return order.contains("second"); }, 5000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return order.contains("second"); }, 5000));
         }
         order += ">";
     });
@@ -287,4 +287,19 @@ TEST_F(SerialOverPty, DiscardedOutputNeverReachesTheLine)
     port.output("END");
     ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.contains("END"); }, 5000));
     EXPECT_LT(recorder.size(), big.size());
+}
+
+TEST(SerialLineLost, APortWhoseDeviceWentAwayClosesInsteadOfFailingEveryRead)
+{
+    auto pty = std::make_unique<sim::SimPty>();
+    qputenv("KOVAR_COM6", pty->slavePath().toLocal8Bit());
+    SerialPort port;
+    port.setCommPort(6);
+    port.setPortOpen(true);
+    ASSERT_TRUE(port.portOpen());
+
+    pty.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !port.portOpen(); }, 5000));
+    EXPECT_EQ(errorOf([&] { port.output("AT\r"); }), platform::PortNotOpen);
+    qunsetenv("KOVAR_COM6");
 }

@@ -153,7 +153,7 @@ TEST_F(TcpToSim, ADataHandlerThatWaitsStillGetsTheNextChunk)
         if (!waited) {
             waited = true;
             peer.send("second");
-            QTest::qWaitFor([&] { return order.contains("second"); }, 5000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return order.contains("second"); }, 5000));
         }
         order += ">";
     });

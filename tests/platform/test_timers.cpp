@@ -3,6 +3,7 @@
 
 #include "support/TimeScale.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -91,7 +92,10 @@ TEST(FormTimer, TicksAreDroppedWhileItsHandlerWaits)
         ++ticks;
         maxDepth = std::max(maxDepth, ++depth);
         if (ticks == 1) {
-            // About 100 ticks fall due while this handler processes events.
+            // Handlers often switch their own timer off and on again before waiting; about 100 ticks of the
+            // restarted timer then fall due while this handler still processes events.
+            timer.setEnabled(false);
+            timer.setEnabled(true);
             runEvents(100);
             ticksDuringWait = ticks - 1;
         }
@@ -113,27 +117,41 @@ protected:
 
 TEST_F(WaitTicks, InnerWaitRestartsTheCountdownAndTheOuterWaitEndsWithIt)
 {
-    int ticks = 0;
-    int ticksBeforeInner = -1;
-    int ticksAfterInner = -1;
-    bool innerResult = false;
-    QObject::connect(&ticker, &FormTimer::tick, [&] {
-        if (++ticks == 2)
-            QTimer::singleShot(0, [&] {
-                ticksBeforeInner = ticks;
-                innerResult = waitTicks(counter, 10);
-                ticksAfterInner = ticks;
-            });
-    });
-
-    EXPECT_TRUE(waitTicks(counter, 5));
-    EXPECT_TRUE(innerResult);
-    ASSERT_GE(ticksBeforeInner, 2);
-    ASSERT_LT(ticksBeforeInner, 5) << "the inner wait starts while the outer one still counts";
-    EXPECT_EQ(ticksAfterInner, ticksBeforeInner + 10) << "the inner wait counts its full ten from where it started";
-    EXPECT_EQ(ticks, ticksAfterInner) << "the outer wait ends as soon as the shared counter reaches 0";
-    EXPECT_EQ(counter.value(), 0);
-    EXPECT_FALSE(ticker.enabled()) << "the ticker stops itself at 0";
+    // The inner wait starts at the outer wait's second tick; whether it is longer or shorter than what the outer
+    // wait has left, both end together when the shared counter reaches 0.
+    const struct {
+        int outer;
+        int inner;
+    } cases[] = {{5, 10}, {20, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "outer " << c.outer << ", inner " << c.inner);
+        FormTimer ticker(100, false);
+        WaitCounter counter(&ticker);
+        int ticks = 0;
+        int ticksBeforeInner = -1;
+        int ticksAfterInner = -1;
+        bool innerResult = false;
+        QObject::connect(&ticker, &FormTimer::tick, [&] {
+            if (++ticks == 2)
+                QTimer::singleShot(0, [&] {
+                    ticksBeforeInner = ticks;
+                    innerResult = waitTicks(counter, c.inner);
+                    ticksAfterInner = ticks;
+                });
+        });
+        // A broken wait must fail, not hang: the deadline ends it, the wake timer makes it look at the deadline.
+        QDeadlineTimer deadline(5000);
+        QTimer wake;
+        wake.start(50);
+        EXPECT_TRUE(waitTicks(counter, c.outer, [&] { return !deadline.hasExpired(); }));
+        EXPECT_TRUE(innerResult);
+        ASSERT_GE(ticksBeforeInner, 2);
+        ASSERT_LT(ticksBeforeInner, 5) << "the inner wait starts while the outer one still counts";
+        EXPECT_EQ(ticksAfterInner, ticksBeforeInner + c.inner) << "the inner wait counts its full n from its start";
+        EXPECT_EQ(ticks, ticksAfterInner) << "the outer wait ends as soon as the shared counter reaches 0";
+        EXPECT_EQ(counter.value(), 0);
+        EXPECT_FALSE(ticker.enabled()) << "the ticker stops itself at 0";
+    }
 }
 
 TEST_F(WaitTicks, ClearedFlagEndsTheWaitEarly)

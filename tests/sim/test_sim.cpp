@@ -92,7 +92,8 @@ protected:
     {
         terminal.port.output(bytes);
         terminal.port.output("ATZ\r");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return terminal.got.endsWith("\r\nOK\r\n"); }, 5000)) << show(terminal.got).toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return terminal.got.endsWith("\r\nOK\r\n"); }, 5000))
+            << show(terminal.got).toStdString();
     }
 
     sim::SimPty pty;
@@ -224,7 +225,8 @@ TEST(PlantLoginOverTcp, AcceptsTheRightAnswersAndRefusesWrongOnes)
     for (const Case& c : cases) {
         SCOPED_TRACE((c.user + "/" + c.password).constData());
         sim::SimTcpEndpoint plant;
-        sim::PlantLogin login({.user = "service", .password = "geheim", .promptDelayMs = 20, .passwordPromptDelayMs = 20});
+        sim::PlantLogin login(
+            {.user = "service", .password = "geheim", .promptDelayMs = 20, .passwordPromptDelayMs = 20});
         sim::SimController controller;
         sim::chain(plant, {&login, &controller});
         QSignalSpy loggedIn(&login, &sim::PlantLogin::loggedIn);
@@ -260,7 +262,9 @@ TEST(PlantLoginOverTcp, AcceptsTheRightAnswersAndRefusesWrongOnes)
 
 TEST(ModemPoolOverTcp, ARefusingPoolModemIsRefusedAndTheOtherDials)
 {
-    sim::ModemPool pool({0, 0}, {.connectDelayMs = 20});
+    sim::HayesModem::Config config;
+    config.connectDelayMs = 20;
+    sim::ModemPool pool({0, 0}, config);
     pool.setRefusing(0, true);
 
     TcpTerminal terminal;
