@@ -70,6 +70,7 @@ frmTerminal::frmTerminal(QWidget* parent) : QMainWindow(parent)
     connect(&Winsock1, &platform::TcpSocket::connected, this, &frmTerminal::Winsock1_Connect);
     connect(&Winsock1, &platform::TcpSocket::dataArrival, this, &frmTerminal::Winsock1_DataArrival);
     connect(&Winsock1, &platform::TcpSocket::error, this, &frmTerminal::Winsock1_Error);
+    wireLink();
 
     Form_Load();
 }
@@ -81,9 +82,9 @@ void frmTerminal::buildControls()
     auto* client = new QWidget(this);
     setCentralWidget(client);
 
-    txtterm = new QTextEdit(client);
+    txtterm = new kovar::TextBoxView(link.txtterm, client);
     txtterm->setObjectName(QStringLiteral("txtterm"));
-    txtterm->setAcceptRichText(false);
+    txtterm->setTextColor(QColor(0, 0, 255));
 
     Picture1 = new QWidget(client);
     Picture1->setObjectName(QStringLiteral("Picture1"));
@@ -104,12 +105,10 @@ void frmTerminal::buildControls()
     clrtxtsnap->hide();
     connect(clrtxtsnap, &QPushButton::clicked, this, &frmTerminal::clrtxtsnap_Click);
 
-    txttest10 = new QTextEdit(client);
+    txttest10 = new kovar::TextBoxView(link.txttest10, client);
     txttest10->setObjectName(QStringLiteral("txttest10"));
-    txttest10->setReadOnly(true);
     txttest10->hide();
 
-    txtvergl = hiddenTextBox(client, "txtvergl");
     txttovis = hiddenTextBox(client, "txttovis");
     txttovis2 = hiddenTextBox(client, "txttovis2");
     txttoterm = hiddenTextBox(client, "txttoterm");
@@ -176,6 +175,17 @@ void frmTerminal::buildControls()
     Label5 = new QLabel(Frame1);
     Label5->setObjectName(QStringLiteral("Label5"));
     Label5->setGeometry(428, 4, 125, 18);
+
+    // Shown when a text cannot go out because the socket is not connected; hidden again once it is.
+    picipunterbr = new QFrame(client);
+    picipunterbr->setObjectName(QStringLiteral("picipunterbr"));
+    picipunterbr->setFrameShape(QFrame::Box);
+    picipunterbr->setAutoFillBackground(true);
+    Label16 = new QLabel(QStringLiteral("IP-Verbindung unterbrochen"), picipunterbr);
+    Label16->setObjectName(QStringLiteral("Label16"));
+    Label16->move(6, 4);
+    picipunterbr->resize(Label16->sizeHint() + QSize(12, 8));
+    picipunterbr->hide();
 
     Command1 = new QPushButton(QStringLiteral("Command1"), client);
     Command1->setObjectName(QStringLiteral("Command1"));
@@ -516,7 +526,5 @@ ClickLabel* frmTerminal::frontImage() const
 
 void frmTerminal::writeToTerminal(const QString& text)
 {
-    QTextCursor caret = txtterm->textCursor();
-    caret.insertText(text);
-    txtterm->setTextCursor(caret);
+    link.txtterm.setSelText(text);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "link/LinkFields.h"
+#include "link/ControllerLink.h"
+#include "link/TextBoxView.h"
 
 #include "platform/FormTimer.h"
 #include "platform/SerialPort.h"
@@ -62,8 +63,6 @@ public:
     int16_t visAliveCountdown = 0;
     int16_t cellWidth = 0;
     int16_t cellHeight = 0;
-    // Remote-display and terminal-output switches shared with the controller link.
-    kovar::LinkFields linkFields;
     // The remote display's character cells, columns 0..80 and rows 0..29: character, attribute and a third layer.
     struct ScreenCell {
         char ch = ' ';
@@ -71,8 +70,6 @@ public:
         char layer3 = 0;
     };
     std::array<std::array<ScreenCell, 30>, 81> screenBuffer{};
-    // The LOG file's number, 0 while none is open.
-    int16_t logFileNumber = 0;
 
     // --- timers, with their design intervals and start states ----------------------------------------------------
     platform::FormTimer Timerglobal{1000, true};
@@ -101,10 +98,14 @@ public:
     platform::SerialPort MSComm1;
     platform::TcpSocket Winsock1;
 
+    // The link to the controller: send routine, receive chain, LOG file and the one copy of the fields they share
+    // with this window (remoteActive, timeStamps, terminalOutputOn, ...). The text of txtterm and txttest10 lives
+    // here too; the widgets only show it.
+    kovar::ControllerLink link;
+
     // --- controls ------------------------------------------------------------------------------------------------
-    QTextEdit* txtterm = nullptr;   // terminal window
+    kovar::TextBoxView* txtterm = nullptr; // terminal window, showing link.txtterm
     QWidget* Picture1 = nullptr;    // surface of the remote display
-    QLineEdit* txtvergl = nullptr;  // hidden: scan buffer
     QLineEdit* txttovis = nullptr;  // hidden: data block for the visualisation
     QLineEdit* txttovis2 = nullptr; // hidden: data block being collected
     QLineEdit* txttoterm = nullptr; // hidden: linked to the visualisation
@@ -114,7 +115,7 @@ public:
     QLineEdit* txtbattload = nullptr;
     QLineEdit* txtprotschreib = nullptr;
     QLineEdit* txtprotwarn = nullptr;
-    QTextEdit* txttest10 = nullptr; // test window
+    kovar::TextBoxView* txttest10 = nullptr; // test window, showing link.txttest10
     QLineEdit* txttest3 = nullptr;  // shows secondsCounter
     QWidget* picabs = nullptr;      // weekly-calendar view of the remote display
     QFrame* Frame1 = nullptr;
@@ -132,6 +133,8 @@ public:
     QLabel* Label7 = nullptr;
     QLabel* Picture6 = nullptr; // TCP socket state
     QLabel* Label5 = nullptr;
+    QFrame* picipunterbr = nullptr; // warning that the socket is not connected
+    QLabel* Label16 = nullptr;      // its text
     QPushButton* Command1 = nullptr;
     QToolBar* tbrToolBar = nullptr;
 
@@ -193,8 +196,14 @@ public:
     // Which of the two port images is in front.
     ClickLabel* frontImage() const;
 
-    // Writes text into the terminal window at its caret.
+    // Writes a message of the program into the terminal window at its insertion point (normally its end).
     void writeToTerminal(const QString& text);
+
+    // Opens a device panel of the controller families ("frmquen", "frmdelsat", "frmiepcore", "frmorvik",
+    // "frmorvik2") without making it modal, or brings it to the front. The panels register here; unset, the device
+    // menu items only send their command line.
+    using DevicePanelOpener = std::function<void(const QString& panel)>;
+    void setDevicePanelOpener(DevicePanelOpener opener) { devicePanelOpener_ = std::move(opener); }
 
     // --- operations ---------------------------------------------------------------------------------------------
     void Form_Load();
@@ -308,10 +317,19 @@ private:
     void clearAll();
     void clearPicture1();
 
+    void wireLink();
+    // A timed wait of n ticks on waitTicks; false when the window is gone or the program ended meanwhile.
+    bool waitAlive(int ticks);
+    // Ctrl-A, a 0.4-s pause, then the command and CR; false when the window is gone or the program ended meanwhile.
+    bool sendCommandLine(const QByteArray& command);
+    // The device menu items: the command line when there is one, then the panel, then saveeinst.
+    void openDevicePanel(const QByteArray& command, const QString& panel);
+
     bool programEnded_ = false;
     int exitCode_ = 0;
     bool closing_ = false;
     QMap<QString, QLabel*> panels_;
+    DevicePanelOpener devicePanelOpener_;
 };
 
 // True when useOperatorTelnet is 1 (plants are reached through the operator's modem pool).

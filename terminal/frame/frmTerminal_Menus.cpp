@@ -10,7 +10,6 @@
 #include "platform/Dialogs.h"
 
 #include <QAction>
-#include <QTextEdit>
 
 void frmTerminal::tbrToolBar_ButtonClick(QAction* Button)
 {
@@ -50,12 +49,13 @@ void frmTerminal::tbrToolBar_ButtonClick(QAction* Button)
 
 void frmTerminal::clearAll()
 {
-    txtterm->clear();
+    link.txtterm.clear();
     clearPicture1();
-    linkFields.edInfoMode = false;
-    linkFields.emulatorState = 0;
-    linkFields.cursorRow = 1;
-    linkFields.cursorCol = 1;
+    kovar::LinkFields& f = link.fields;
+    f.edInfoMode = false;
+    f.emulatorState = 0;
+    f.cursorRow = 1;
+    f.cursorCol = 1;
 }
 
 void frmTerminal::clearPicture1()
@@ -65,38 +65,30 @@ void frmTerminal::clearPicture1()
 
 void frmTerminal::switchView()
 {
-    if (linkFields.remoteActive) {
-        linkFields.remoteActive = false;
+    kovar::LinkFields& f = link.fields;
+    if (f.remoteActive) {
+        f.remoteActive = false;
         txtterm->setVisible(true);
         Picture1->setVisible(false);
-        linkFields.edInfoMode = false;
+        f.edInfoMode = false;
         picabs->setVisible(false);
     } else {
-        linkFields.remoteActive = true;
+        f.remoteActive = true;
         txtterm->setVisible(false);
         Picture1->setVisible(true);
         clearPicture1();
-        linkFields.edInfoMode = false;
-        linkFields.emulatorState = 0;
-        linkFields.cursorRow = 1;
-        linkFields.cursorCol = 1;
+        f.edInfoMode = false;
+        f.emulatorState = 0;
+        f.cursorRow = 1;
+        f.cursorCol = 1;
     }
-}
-
-void frmTerminal::hangUpByKey()
-{
-    // Needs the phone book's telnet check box and the send routine: not in the program yet.
-}
-
-void frmTerminal::endRemoteByKey()
-{
-    // Needs the send routine: not in the program yet.
 }
 
 void frmTerminal::uhrterm_Click()
 {
-    linkFields.timeStamps = !linkFields.timeStamps;
-    uhrterm->setChecked(linkFields.timeStamps);
+    bool& timeStamps = link.fields.timeStamps;
+    timeStamps = !timeStamps;
+    uhrterm->setChecked(timeStamps);
 }
 
 void frmTerminal::testwindow_Click()
@@ -105,7 +97,7 @@ void frmTerminal::testwindow_Click()
     on = !on;
     testwindow->setChecked(on);
     if (on) {
-        txttest10->clear();
+        link.txttest10.clear();
         txttest10->setVisible(true);
     } else {
         txttest10->setVisible(false);
@@ -148,19 +140,14 @@ void frmTerminal::Timer12_Timer() {}
 void frmTerminal::Timer20_Timer() {}
 void frmTerminal::Timer23_Timer() {}
 void frmTerminal::Timer24_Timer() {}
-void frmTerminal::Timer30_Timer() {}
 void frmTerminal::Timer31_Timer() {}
 
-void frmTerminal::MSComm1_OnComm() {}
 void frmTerminal::Winsock1_Connect() {}
-void frmTerminal::Winsock1_DataArrival(int bytesTotal) {}
 void frmTerminal::Winsock1_Error(int number, const QString& description) {}
 
 void frmTerminal::StartRemoteOperation() {}
 void frmTerminal::StartVisualisation() {}
 
-void frmTerminal::mnuOpenLog_Click() {}
-void frmTerminal::mnuCloseLog_Click() {}
 void frmTerminal::modinit_Click() {}
 void frmTerminal::modsearch_Click() {}
 void frmTerminal::mnutelefonbuch_Click() {}
@@ -175,11 +162,6 @@ void frmTerminal::frakt_Click() {}
 void frmTerminal::savebatdelsa_Click(int Index) {}
 void frmTerminal::savebatdelsa2_Click(int Index) {}
 void frmTerminal::sendbatdelsa_Click(int Index) {}
-void frmTerminal::mnuquen_Click() {}
-void frmTerminal::mnudelsat_Click() {}
-void frmTerminal::mnuiepcore_Click() {}
-void frmTerminal::mnuorvik_Click() {}
-void frmTerminal::mnuorvik2_Click() {}
 void frmTerminal::mnusendtext_Click(int Index) {}
 void frmTerminal::mnuloadText_Click(int Index) {}
 void frmTerminal::mnuCHKSUM_Click() {}

@@ -129,10 +129,10 @@ void frmTerminal::Form_Load()
             cell.ch = ' ';
             cell.attr = ' ';
         }
-    linkFields.cursorRow = 1;
-    linkFields.cursorCol = 1;
-    linkFields.remoteActive = false;
-    linkFields.terminalOutputOn = true;
+    link.fields.cursorRow = 1;
+    link.fields.cursorCol = 1;
+    link.fields.remoteActive = false;
+    link.fields.terminalOutputOn = true;
 
     portOpenTicks = 0;
     Timer26.setEnabled(true);
@@ -150,7 +150,7 @@ void frmTerminal::Form_Load()
 
 void frmTerminal::setUpWindow()
 {
-    txtterm->clear();
+    link.txtterm.clear();
     txtterm->setTextColor(QColor(0, 0, 255));
     txtterm->setVisible(true);
 
@@ -185,6 +185,7 @@ void frmTerminal::layOutViews(int width, int height)
     txttest10->setGeometry(viewWidth / 2, 0, viewWidth - viewWidth / 2, viewHeight);
     Frame1->move(0, viewHeight + 4);
     Command1->move(Frame1->width() + 8, viewHeight + 5);
+    picipunterbr->move(Command1->x() + Command1->width() + 8, viewHeight + 4);
 }
 
 void frmTerminal::applyFontsAndPort()
@@ -332,7 +333,7 @@ bool frmTerminal::Form_Unload()
         } catch (const platform::ControlError&) {
         }
     }
-    if (logFileNumber != 0)
+    if (link.log.isOpen())
         mnuCloseLog_Click();
     endProgram(0);
     return true;

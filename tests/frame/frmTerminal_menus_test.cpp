@@ -228,60 +228,60 @@ TEST_F(MenuTest, SwitchesFlipTheirStateAndCheckMark)
     frmTerminal& w = startQuietly();
 
     w.uhrterm->trigger();
-    EXPECT_TRUE(w.linkFields.timeStamps);
+    EXPECT_TRUE(w.link.fields.timeStamps);
     EXPECT_TRUE(w.uhrterm->isChecked());
     w.uhrterm->trigger();
-    EXPECT_FALSE(w.linkFields.timeStamps);
+    EXPECT_FALSE(w.link.fields.timeStamps);
     EXPECT_FALSE(w.uhrterm->isChecked());
 
     // The test window is emptied when it comes on; going off hides it and keeps its text.
-    w.txttest10->setPlainText(QStringLiteral("alt"));
+    w.link.txttest10.setText(QStringLiteral("alt"));
     w.testwindow->trigger();
     EXPECT_TRUE(kovar::moduleState().testWindowOn);
     EXPECT_TRUE(w.testwindow->isChecked());
     EXPECT_FALSE(w.txttest10->isHidden());
-    EXPECT_TRUE(w.txttest10->toPlainText().isEmpty());
-    w.txttest10->setPlainText(QStringLiteral("neu"));
+    EXPECT_TRUE(w.link.txttest10.text().isEmpty());
+    w.link.txttest10.setText(QStringLiteral("neu"));
     w.testwindow->trigger();
     EXPECT_FALSE(kovar::moduleState().testWindowOn);
     EXPECT_FALSE(w.testwindow->isChecked());
     EXPECT_TRUE(w.txttest10->isHidden());
-    EXPECT_EQ(w.txttest10->toPlainText(), QStringLiteral("neu"));
+    EXPECT_EQ(w.link.txttest10.text(), QStringLiteral("neu"));
 }
 
 TEST_F(MenuTest, ViewSwitchTwiceReturnsAndClearAllResetsTheDisplayState)
 {
     frmTerminal& w = startQuietly();
     QAction* switchKey = w.tbrButton(QStringLiteral("bildumschalt"));
-    w.linkFields.edInfoMode = true;
-    w.linkFields.emulatorState = 3;
-    w.linkFields.cursorRow = 7;
+    w.link.fields.edInfoMode = true;
+    w.link.fields.emulatorState = 3;
+    w.link.fields.cursorRow = 7;
 
     switchKey->trigger();
-    EXPECT_TRUE(w.linkFields.remoteActive);
+    EXPECT_TRUE(w.link.fields.remoteActive);
     EXPECT_TRUE(w.txtterm->isHidden());
     EXPECT_FALSE(w.Picture1->isHidden());
-    EXPECT_FALSE(w.linkFields.edInfoMode);
-    EXPECT_EQ(w.linkFields.emulatorState, 0);
-    EXPECT_EQ(w.linkFields.cursorRow, 1);
+    EXPECT_FALSE(w.link.fields.edInfoMode);
+    EXPECT_EQ(w.link.fields.emulatorState, 0);
+    EXPECT_EQ(w.link.fields.cursorRow, 1);
 
     w.picabs->show();
     switchKey->trigger();
-    EXPECT_FALSE(w.linkFields.remoteActive);
+    EXPECT_FALSE(w.link.fields.remoteActive);
     EXPECT_FALSE(w.txtterm->isHidden());
     EXPECT_TRUE(w.Picture1->isHidden());
     EXPECT_TRUE(w.picabs->isHidden());
 
     w.writeToTerminal(QStringLiteral("Text"));
     w.screenBuffer[3][2].ch = 'X';
-    w.linkFields.emulatorState = 2;
-    w.linkFields.cursorCol = 40;
-    w.linkFields.edInfoMode = true;
+    w.link.fields.emulatorState = 2;
+    w.link.fields.cursorCol = 40;
+    w.link.fields.edInfoMode = true;
     w.tbrButton(QStringLiteral("clearall"))->trigger();
-    EXPECT_TRUE(w.txtterm->toPlainText().isEmpty());
-    EXPECT_EQ(w.linkFields.emulatorState, 0);
-    EXPECT_EQ(w.linkFields.cursorCol, 1);
-    EXPECT_FALSE(w.linkFields.edInfoMode);
+    EXPECT_TRUE(terminalText().isEmpty());
+    EXPECT_EQ(w.link.fields.emulatorState, 0);
+    EXPECT_EQ(w.link.fields.cursorCol, 1);
+    EXPECT_FALSE(w.link.fields.edInfoMode);
     // The screen buffer is kept.
     EXPECT_EQ(w.screenBuffer[3][2].ch, 'X');
 }

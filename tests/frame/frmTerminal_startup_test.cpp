@@ -37,16 +37,16 @@ TEST_F(FrameTest, FirstStartInEmptyFolderWritesDefaultsAndCountsTheStart)
     EXPECT_EQ(w.frontImage(), w.imgNotConnected);
     EXPECT_FALSE(w.txtterm->isHidden());
     EXPECT_TRUE(w.txtterm->toPlainText().isEmpty());
-    EXPECT_EQ(w.txtterm->textColor(), QColor(0, 0, 255));
+    EXPECT_EQ(w.txtterm->palette().color(QPalette::Text), QColor(0, 0, 255));
     EXPECT_TRUE(kovar::moduleState().showTcpText);
     EXPECT_EQ(w.MSComm1.settings(), QStringLiteral("19200,n,8,1"));
     EXPECT_EQ(w.MSComm1.commPort(), 1);
     EXPECT_EQ(w.MSComm1.handshaking(), 1);
     EXPECT_FALSE(w.MSComm1.portOpen());
-    EXPECT_EQ(w.linkFields.cursorRow, 1);
-    EXPECT_EQ(w.linkFields.cursorCol, 1);
-    EXPECT_FALSE(w.linkFields.remoteActive);
-    EXPECT_TRUE(w.linkFields.terminalOutputOn);
+    EXPECT_EQ(w.link.fields.cursorRow, 1);
+    EXPECT_EQ(w.link.fields.cursorCol, 1);
+    EXPECT_FALSE(w.link.fields.remoteActive);
+    EXPECT_TRUE(w.link.fields.terminalOutputOn);
     EXPECT_EQ(w.screenBuffer[80][29].ch, ' ');
     // Remote operation starts after CONNECT without asking: step 16's default, shown by the menu's check mark.
     EXPECT_TRUE(w.fernbedauto->isChecked());

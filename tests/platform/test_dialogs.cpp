@@ -110,20 +110,22 @@ TEST(QtDialogs, MessageBoxButtonsDefaultAndEscape)
         int buttonCount;
         MsgResult onDefault;
         MsgResult onEscape;
+        const char* defaultText;
     };
     const Case cases[] = {
-        {MsgButtons::OK, 0, 1, MsgResult::OK, MsgResult::OK},
-        {MsgButtons::OKCancel, 0, 2, MsgResult::OK, MsgResult::Cancel},
-        {MsgButtons::YesNo, 1, 2, MsgResult::No, MsgResult::No},
-        {MsgButtons::YesNoCancel, 0, 3, MsgResult::Yes, MsgResult::Cancel},
-        {MsgButtons::AbortRetryIgnore, 1, 3, MsgResult::Retry, MsgResult::Abort},
-        {MsgButtons::RetryCancel, 0, 2, MsgResult::Retry, MsgResult::Cancel},
+        {MsgButtons::OK, 0, 1, MsgResult::OK, MsgResult::OK, "OK"},
+        {MsgButtons::OKCancel, 0, 2, MsgResult::OK, MsgResult::Cancel, "OK"},
+        {MsgButtons::YesNo, 1, 2, MsgResult::No, MsgResult::No, "Nein"},
+        {MsgButtons::YesNoCancel, 0, 3, MsgResult::Yes, MsgResult::Cancel, "Ja"},
+        {MsgButtons::AbortRetryIgnore, 1, 3, MsgResult::Retry, MsgResult::Abort, "Wiederholen"},
+        {MsgButtons::RetryCancel, 0, 2, MsgResult::Retry, MsgResult::Cancel, "Wiederholen"},
     };
     QtDialogs qt;
     for (const auto& c : cases) {
         for (const bool escape : {false, true}) {
             SCOPED_TRACE(testing::Message() << "buttons " << int(c.buttons) << (escape ? " escape" : " default"));
             QString title;
+            QString defaultText;
             int buttonCount = 0;
             QMessageBox::Icon icon = QMessageBox::NoIcon;
             QTimer::singleShot(0, [&] {
@@ -132,6 +134,7 @@ TEST(QtDialogs, MessageBoxButtonsDefaultAndEscape)
                 title = box->windowTitle();
                 buttonCount = int(box->buttons().size());
                 icon = box->icon();
+                defaultText = box->defaultButton()->text();
                 if (escape)
                     QTest::keyClick(box, Qt::Key_Escape);
                 else
@@ -142,6 +145,7 @@ TEST(QtDialogs, MessageBoxButtonsDefaultAndEscape)
             EXPECT_EQ(result, escape ? c.onEscape : c.onDefault);
             EXPECT_EQ(title, QStringLiteral("Kovar"));
             EXPECT_EQ(buttonCount, c.buttonCount);
+            EXPECT_EQ(defaultText, QString::fromUtf8(c.defaultText));
             EXPECT_EQ(icon, QMessageBox::Warning);
         }
     }

@@ -1,3 +1,4 @@
+#include "platform/Clock.h"
 #include "platform/System.h"
 
 #include <QDir>
@@ -106,4 +107,15 @@ TEST(System, ClipboardHoldsText)
 {
     setClipboardText(QStringLiteral("Anlage Süd"));
     EXPECT_EQ(clipboardText(), QStringLiteral("Anlage Süd"));
+}
+
+TEST(Clock, CanBeSetShiftedAndReset)
+{
+    const QDateTime armed(QDate(2009, 12, 25), QTime(23, 54));
+    Clock::set(armed);
+    EXPECT_LT(std::abs(Clock::now().secsTo(armed)), 5);
+    Clock::shift(10 * 60);
+    EXPECT_EQ(Clock::today(), QDate(2009, 12, 26)) << "the clock moves on from the set time";
+    Clock::reset();
+    EXPECT_LT(std::abs(Clock::now().secsTo(QDateTime::currentDateTime())), 5);
 }

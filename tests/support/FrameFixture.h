@@ -100,7 +100,12 @@ protected:
         return stored;
     }
 
-    QString terminalText() const { return window->txtterm->toPlainText(); }
+    // What the terminal window shows (line breaks as "\n").
+    QString terminalText() const
+    {
+        window->txtterm->flush();
+        return window->txtterm->toPlainText();
+    }
 
     QTemporaryDir home;
     ScopedTimeScale scale{0.02};

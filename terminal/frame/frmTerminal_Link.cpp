@@ -1,0 +1,205 @@
+// The main window's side of the controller link: transports and lamps, the LOG file's menus, and the toolbar and
+// menu actions that send to the controller.
+#include "frame/frmTerminal.h"
+
+#include "frame/PhoneBookHooks.h"
+
+#include "shared/ModuleState.h"
+#include "shared/Settings.h"
+
+#include <QAction>
+#include <QPointer>
+
+namespace {
+
+const QColor kRed(255, 0, 0);
+
+// The phone book's check box `telnet`: plants are reached through the operator's modem pool.
+bool phoneBookTelnetChecked()
+{
+    const auto& telnetChecked = kovar::phoneBookHooks().telnetChecked;
+    return telnetChecked && telnetChecked();
+}
+
+} // namespace
+
+void frmTerminal::wireLink()
+{
+    link.setTransports({&MSComm1, &Winsock1});
+
+    kovar::ControllerLink::Hooks hooks;
+    hooks.lightLamp = [this](kovar::Lamp lamp) {
+        switch (lamp) {
+        case kovar::Lamp::TcpSend:
+            setBackColor(Picture8, kRed);
+            Timer8.setEnabled(true);
+            break;
+        case kovar::Lamp::TcpReceive:
+            setBackColor(Picture7, kRed);
+            Timer7.setEnabled(true);
+            break;
+        case kovar::Lamp::SerialSend:
+            setBackColor(Picture3, kRed);
+            Timer8.setEnabled(true);
+            break;
+        case kovar::Lamp::SerialReceive:
+            setBackColor(Picture4, kRed);
+            Timer7.setEnabled(true);
+            break;
+        }
+    };
+    hooks.showConnectionLost = [this] {
+        picipunterbr->show();
+        picipunterbr->raise();
+    };
+    link.setHooks(std::move(hooks));
+
+    kovar::TerminalLog::Hooks logHooks;
+    logHooks.lastLogPath = [] { return kovar::settings().terminal.lastTransferPaths[4].toString(); };
+    logHooks.storeLogPath = [this](const QString& name) {
+        kovar::settings().terminal.lastTransferPaths[4] = kovar::Variant::fromText(name);
+        saveeinst();
+    };
+    logHooks.menuState = [this](bool open) {
+        mnuOpenLog->setEnabled(!open);
+        mnuCloseLog->setEnabled(open);
+        if (QAction* b = tbrButton(QStringLiteral("OpenLogFile")))
+            b->setEnabled(!open);
+        if (QAction* b = tbrButton(QStringLiteral("CloseLogFile")))
+            b->setEnabled(open);
+    };
+    logHooks.suspendRemoteDisplay = [this] {
+        txtterm->setVisible(true);
+        Picture1->setVisible(false);
+    };
+    logHooks.restoreRemoteDisplay = [this] {
+        txtterm->setVisible(false);
+        Picture1->setVisible(true);
+        clearPicture1();
+    };
+    link.log.setHooks(std::move(logHooks));
+}
+
+void frmTerminal::MSComm1_OnComm()
+{
+    link.MSComm1_OnComm();
+}
+
+void frmTerminal::Winsock1_DataArrival(int bytesTotal)
+{
+    link.Winsock1_DataArrival(bytesTotal);
+}
+
+void frmTerminal::mnuOpenLog_Click()
+{
+    link.log.mnuOpenLog_Click();
+}
+
+void frmTerminal::mnuCloseLog_Click()
+{
+    link.log.mnuCloseLog_Click();
+}
+
+bool frmTerminal::waitAlive(int ticks)
+{
+    QPointer<frmTerminal> alive(this);
+    // A program that ended stopped Timer5: its waits end with it instead of waiting for ever.
+    platform::waitTicks(waitTicks, ticks, [alive] { return alive && !alive->programEnded(); });
+    return alive && !programEnded_;
+}
+
+void frmTerminal::endRemoteByKey()
+{
+    link.SendToController("E");
+    if (!waitAlive(10))
+        return;
+    link.SendToController("E");
+    if (!waitAlive(10))
+        return;
+    link.fields.remoteActive = false;
+    link.fields.remoteJustEnded = true;
+    Timer30.setEnabled(true);
+    txtterm->setVisible(true);
+    Picture1->setVisible(false);
+}
+
+void frmTerminal::Timer30_Timer()
+{
+    link.fields.remoteJustEnded = false;
+    Timer30.setEnabled(false);
+}
+
+void frmTerminal::hangUpByKey()
+{
+    kovar::ModuleState& ms = kovar::moduleState();
+    QPointer<frmTerminal> alive(this);
+    if (phoneBookTelnetChecked() && !ms.entryIsHost) {
+        // The operator's modem pool: its modem hangs up, then the socket to the pool closes.
+        mnuHangUp_Click();
+        if (!alive || programEnded_ || !waitAlive(20))
+            return;
+        Winsock1.close();
+        kovar::moduleState().tcpMode = false;
+        return;
+    }
+    if (ms.tcpMode) {
+        // A direct TCP/IP link: a running remote operation is ended on the controller first.
+        if (link.fields.remoteActive) {
+            link.SendToController("E");
+            if (!waitAlive(20))
+                return;
+        }
+        Winsock1.close();
+        kovar::moduleState().tcpMode = false;
+        return;
+    }
+    mnuHangUp_Click();
+}
+
+bool frmTerminal::sendCommandLine(const QByteArray& command)
+{
+    link.SendToController(QByteArray(1, '\x01'));
+    if (!waitAlive(4))
+        return false;
+    link.SendToController(command + '\r');
+    return true;
+}
+
+void frmTerminal::openDevicePanel(const QByteArray& command, const QString& panel)
+{
+    // The panel opens right after the command line, without waiting for the controller's echo.
+    if (!command.isEmpty() && !sendCommandLine(command))
+        return;
+    if (devicePanelOpener_) {
+        QPointer<frmTerminal> alive(this);
+        devicePanelOpener_(panel);
+        if (!alive || programEnded_)
+            return;
+    }
+    saveeinst();
+}
+
+void frmTerminal::mnuquen_Click()
+{
+    openDevicePanel("ZUB", QStringLiteral("frmquen"));
+}
+
+void frmTerminal::mnudelsat_Click()
+{
+    openDevicePanel("CORE", QStringLiteral("frmdelsat"));
+}
+
+void frmTerminal::mnuiepcore_Click()
+{
+    openDevicePanel("CORE", QStringLiteral("frmiepcore"));
+}
+
+void frmTerminal::mnuorvik_Click()
+{
+    openDevicePanel({}, QStringLiteral("frmorvik"));
+}
+
+void frmTerminal::mnuorvik2_Click()
+{
+    openDevicePanel({}, QStringLiteral("frmorvik2"));
+}

@@ -1,0 +1,125 @@
+// Controller text on its way from the simulator through the main window's real port and socket into the terminal
+// window and the LOG file.
+#include "support/LinkedFrameFixture.h"
+
+#include <QAction>
+#include <QRegularExpression>
+
+using kovartest::LinkedFrameTest;
+using kovartest::waitUntil;
+
+namespace {
+
+enum class Line { Serial, Tcp };
+
+QByteArray controllerText()
+{
+    QByteArray text("Kessel 1\r\nVorlauf 55");
+    text.append('\0');
+    text.append(" Grad\r\nR\x81" "cklauf\r\n");
+    return text;
+}
+
+// Time stamps of the fixed clock (14:05:xx) become "<t>", so that a second passing during the test does not matter.
+QString withoutStamps(QString text)
+{
+    return text.replace(QRegularExpression(QStringLiteral("14:0[5-6]:\\d\\d")), QStringLiteral("<t>"));
+}
+QByteArray withoutStamps(const QByteArray& bytes)
+{
+    return withoutStamps(QString::fromLatin1(bytes)).toLatin1();
+}
+
+struct ReceiveCase {
+    Line line;
+    bool timeStamps;
+};
+
+class ReceiveTest : public LinkedFrameTest, public ::testing::WithParamInterface<ReceiveCase> {};
+
+TEST_P(ReceiveTest, TextReachesTheTerminalWindowAndTheLogExactly)
+{
+    const ReceiveCase c = GetParam();
+    platform::Clock::set(QDateTime(QDate(2024, 5, 17), QTime(14, 5, 0)));
+    ASSERT_TRUE(startWithPortOpen());
+    frmTerminal& w = *window;
+    if (c.line == Line::Tcp)
+        ASSERT_TRUE(connectSocket());
+    if (c.timeStamps)
+        w.uhrterm->trigger();
+    openLog();
+    ASSERT_TRUE(w.link.log.isOpen());
+
+    // The serial text is cut between CR and LF and right behind the NUL; the socket's comes byte by byte.
+    if (c.line == Line::Serial)
+        pty.send(controllerText(), sim::Cut::at({3, 9, 21}));
+    else
+        plant.send(controllerText(), sim::Cut::bytes(1));
+
+    const QString t = c.timeStamps ? QStringLiteral("<t>") : QString();
+    const QString shown = QStringLiteral("Kessel 1\r\n") + t + QStringLiteral("Vorlauf 55 Grad\r\n") + t
+        + QStringLiteral("Rücklauf\r\n") + t;
+    EXPECT_TRUE(waitUntil([&] { return withoutStamps(w.link.txtterm.text()) == shown; }))
+        << w.link.txtterm.text().toStdString();
+    EXPECT_EQ(withoutStamps(terminalText()), QString(shown).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+
+    w.tbrButton(QStringLiteral("CloseLogFile"))->trigger();
+    EXPECT_FALSE(w.link.log.isOpen());
+    // Time stamps off: every chunk raw as it came, only NUL taken out. On: the text as shown.
+    const QByteArray logged = c.timeStamps
+        ? QByteArray("Kessel 1\r\n<t>Vorlauf 55 Grad\r\n<t>R\xfc" "cklauf\r\n<t>")
+        : QByteArray("Kessel 1\r\nVorlauf 55 Grad\r\nR\x81" "cklauf\r\n");
+    EXPECT_EQ(withoutStamps(logBytes()), logged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ReceiveTest,
+                         ::testing::Values(ReceiveCase{Line::Serial, false}, ReceiveCase{Line::Serial, true},
+                                           ReceiveCase{Line::Tcp, false}, ReceiveCase{Line::Tcp, true}),
+                         [](const auto& info) {
+                             return std::string(info.param.line == Line::Serial ? "Serial" : "Tcp")
+                                 + (info.param.timeStamps ? "WithTimeStamps" : "WithoutTimeStamps");
+                         });
+
+struct ShowCase {
+    const char* name;
+    Line line;
+    bool showTcpText;
+    bool terminalOutputOn;
+    bool shown;
+};
+
+class ShowTest : public LinkedFrameTest, public ::testing::WithParamInterface<ShowCase> {};
+
+// Every chunk is scanned; whether it is shown depends on the line and the two switches.
+TEST_P(ShowTest, SwitchesDecideWhatIsShown)
+{
+    const ShowCase c = GetParam();
+    ASSERT_TRUE(startWithPortOpen());
+    frmTerminal& w = *window;
+    ASSERT_TRUE(connectSocket());
+    kovar::moduleState().showTcpText = c.showTcpText;
+    w.link.fields.terminalOutputOn = c.terminalOutputOn;
+    // The test window lists each chunk before the chain goes on with it: once the list is complete, so is the chain.
+    w.testwindow->trigger();
+
+    sim::Endpoint& from = c.line == Line::Serial ? static_cast<sim::Endpoint&>(pty) : plant;
+    from.send("Abc\r\n");
+    ASSERT_TRUE(waitUntil([&] { return w.link.txttest10.text().endsWith(QStringLiteral("13\r\n10\r\n")); }));
+
+    EXPECT_TRUE(w.link.scanner.txtvergl.endsWith("Abc\r\n"));
+    EXPECT_EQ(w.link.txtterm.text(), c.shown ? QStringLiteral("Abc\r\n") : QString());
+    EXPECT_EQ(terminalText(), c.shown ? QStringLiteral("Abc\n") : QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, ShowTest,
+    ::testing::Values(
+        //       name                          line          showTcpText outputOn shown
+        ShowCase{"SerialIgnoresShowTcpText", Line::Serial, false, true, true},
+        ShowCase{"TcpShownWhileShowTcpText", Line::Tcp, true, true, true},
+        ShowCase{"TcpHiddenWithoutShowTcpText", Line::Tcp, false, true, false},
+        ShowCase{"SerialHiddenWhileOutputOff", Line::Serial, true, false, false},
+        ShowCase{"TcpHiddenWhileOutputOff", Line::Tcp, true, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

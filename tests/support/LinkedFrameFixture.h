@@ -1,0 +1,102 @@
+#pragma once
+
+#include "support/FrameFixture.h"
+
+#include "controller-sim/Recorder.h"
+#include "controller-sim/SimPty.h"
+#include "controller-sim/SimTcpEndpoint.h"
+
+#include "platform/Clock.h"
+
+#include <QFile>
+
+namespace kovartest {
+
+// Scripted dialogs that also keep the request of every file dialog.
+class RecordingDialogs : public platform::ScriptedDialogs {
+public:
+    std::optional<QString> fileDialog(const platform::FileDialogRequest& request) override
+    {
+        fileRequests.append(request);
+        return ScriptedDialogs::fileDialog(request);
+    }
+    QList<platform::FileDialogRequest> fileRequests;
+};
+
+// A main window on simulated lines: serial port 1 is a simulator pty, and the socket can be connected to a simulated
+// plant on 127.0.0.1. Everything the terminal sends on either line is recorded with its arrival time.
+class LinkedFrameTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        auto recording = std::make_unique<RecordingDialogs>();
+        recording->onFailure = [](const QString& message) { ADD_FAILURE() << message.toStdString(); };
+        fileDialogs = recording.get();
+        dialogs = std::move(recording);
+        mapPort(1, pty.slavePath());
+        serialSent.attach(pty);
+        tcpSent.attach(plant);
+    }
+
+    void TearDown() override
+    {
+        FrameTest::TearDown();
+        platform::Clock::reset();
+    }
+
+    // Starts the window and waits until its start-up opened the serial port.
+    bool startWithPortOpen()
+    {
+        frmTerminal& w = start();
+        return waitUntil([&] { return !w.Timer26.enabled(); }) && w.MSComm1.portOpen();
+    }
+
+    // Connects the socket to the simulated plant and switches the TCP/IP mode on.
+    bool connectSocket()
+    {
+        window->Winsock1.connectTo(QStringLiteral("127.0.0.1"), plant.port());
+        const bool up = waitUntil([&] {
+            return window->Winsock1.state() == platform::TcpSocket::Connected && plant.isOpen();
+        });
+        kovar::moduleState().tcpMode = up;
+        return up;
+    }
+
+    // What the terminal sent on a line since the last call: a marker is written straight to that line and awaited, so
+    // that everything sent before it has arrived.
+    QByteArray sentOnSerial() { return untilMarker(serialSent, [this] { window->MSComm1.output("#"); }); }
+    QByteArray sentOnTcp() { return untilMarker(tcpSent, [this] { window->Winsock1.sendData("#"); }); }
+
+    QString logPath(const QString& name = QStringLiteral("terminal.log")) const { return home.filePath(name); }
+    QByteArray logBytes(const QString& name = QStringLiteral("terminal.log")) const
+    {
+        QFile f(logPath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // Opens the LOG file through the toolbar and the file dialog.
+    void openLog(const QString& name = QStringLiteral("terminal.log"))
+    {
+        dialogs->expectFile(QStringLiteral("LOG-Datei öffnen"), logPath(name));
+        window->tbrButton(QStringLiteral("OpenLogFile"))->trigger();
+    }
+
+    RecordingDialogs* fileDialogs = nullptr;
+    sim::SimPty pty;
+    sim::SimTcpEndpoint plant;
+    sim::Recorder serialSent;
+    sim::Recorder tcpSent;
+
+private:
+    QByteArray untilMarker(sim::Recorder& recorder, const std::function<void()>& sendMarker)
+    {
+        sendMarker();
+        EXPECT_TRUE(waitUntil([&] { return recorder.contains("#"); })) << "the marker never arrived";
+        const QByteArray sent = recorder.bytes();
+        recorder.clear();
+        return sent.left(sent.indexOf('#'));
+    }
+};
+
+} // namespace kovartest
