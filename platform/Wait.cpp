@@ -24,10 +24,11 @@ bool waitTicks(WaitCounter& counter, int n, const std::function<bool()>& keepWai
     counter.setValue(n);
     counter.ticker()->setEnabled(true);
     for (;;) {
-        if (counter.value() <= 0)
-            return true;
+        // keepWaiting comes first: it is where a caller notices that the window owning the counter has gone.
         if (keepWaiting && !keepWaiting())
             return false;
+        if (counter.value() <= 0)
+            return true;
         // Sleeps until something happens; the ticker itself wakes us at least once per tick, and anything that can
         // clear a watched flag arrives as an event.
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);

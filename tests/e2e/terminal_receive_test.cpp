@@ -33,6 +33,11 @@ QByteArray withoutStamps(const QByteArray& bytes)
 struct ReceiveCase {
     Line line;
     bool timeStamps;
+
+    friend void PrintTo(const ReceiveCase& c, std::ostream* os)
+    {
+        *os << (c.line == Line::Serial ? "serial" : "tcp") << (c.timeStamps ? ", time stamps" : "");
+    }
 };
 
 class ReceiveTest : public LinkedFrameTest, public ::testing::WithParamInterface<ReceiveCase> {};
@@ -43,8 +48,9 @@ TEST_P(ReceiveTest, TextReachesTheTerminalWindowAndTheLogExactly)
     platform::Clock::set(QDateTime(QDate(2024, 5, 17), QTime(14, 5, 0)));
     ASSERT_TRUE(startWithPortOpen());
     frmTerminal& w = *window;
-    if (c.line == Line::Tcp)
+    if (c.line == Line::Tcp) {
         ASSERT_TRUE(connectSocket());
+    }
     if (c.timeStamps)
         w.uhrterm->trigger();
     openLog();
@@ -59,17 +65,19 @@ TEST_P(ReceiveTest, TextReachesTheTerminalWindowAndTheLogExactly)
     const QString t = c.timeStamps ? QStringLiteral("<t>") : QString();
     const QString shown = QStringLiteral("Kessel 1\r\n") + t + QStringLiteral("Vorlauf 55 Grad\r\n") + t
         + QStringLiteral("Rücklauf\r\n") + t;
-    EXPECT_TRUE(waitUntil([&] { return withoutStamps(w.link.txtterm.text()) == shown; }))
-        << w.link.txtterm.text().toStdString();
-    EXPECT_EQ(withoutStamps(terminalText()), QString(shown).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-
-    w.tbrButton(QStringLiteral("CloseLogFile"))->trigger();
-    EXPECT_FALSE(w.link.log.isOpen());
     // Time stamps off: every chunk raw as it came, only NUL taken out. On: the text as shown.
     const QByteArray logged = c.timeStamps
         ? QByteArray("Kessel 1\r\n<t>Vorlauf 55 Grad\r\n<t>R\xfc" "cklauf\r\n<t>")
         : QByteArray("Kessel 1\r\nVorlauf 55 Grad\r\nR\x81" "cklauf\r\n");
-    EXPECT_EQ(withoutStamps(logBytes()), logged);
+    waitUntil([&] {
+        return withoutStamps(w.link.txtterm.text()) == shown && withoutStamps(logBytes()) == logged;
+    });
+    EXPECT_EQ(withoutStamps(w.link.txtterm.text()), shown);
+    EXPECT_EQ(withoutStamps(terminalText()), QString(shown).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_EQ(withoutStamps(logBytes()), logged) << sim::Recorder::readable(logBytes()).toStdString();
+
+    w.tbrButton(QStringLiteral("CloseLogFile"))->trigger();
+    EXPECT_FALSE(w.link.log.isOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ReceiveTest,
@@ -86,6 +94,8 @@ struct ShowCase {
     bool showTcpText;
     bool terminalOutputOn;
     bool shown;
+
+    friend void PrintTo(const ShowCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ShowTest : public LinkedFrameTest, public ::testing::WithParamInterface<ShowCase> {};

@@ -1,0 +1,353 @@
+// The main window's link wiring: which line a text goes out on, the test window, the LOG file's menus and the toolbar
+// and menu actions that send to the controller.
+#include "support/LinkedFrameFixture.h"
+
+#include "frame/PhoneBookHooks.h"
+
+#include <QAction>
+#include <QLabel>
+
+using kovar::Variant;
+using kovartest::LinkedFrameTest;
+using kovartest::waitUntil;
+using platform::MsgResult;
+
+namespace {
+
+const QColor kRed(255, 0, 0);
+
+// True when a queued event posted now has run by the time `action` returns: the action processed events (waited).
+bool processesEvents(const std::function<void()>& action)
+{
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
+    action();
+    const bool result = ran;
+    // Let the posted event run before `ran` goes out of scope.
+    waitUntil([&] { return ran; });
+    return result;
+}
+
+struct SendCase {
+    const char* name;
+    bool tcpMode;
+    bool connected;
+    bool toTcp;
+    bool toSerial;
+
+    friend void PrintTo(const SendCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SendLineTest : public LinkedFrameTest, public ::testing::WithParamInterface<SendCase> {};
+
+TEST_P(SendLineTest, ChoosesTcpWhileConnectedElseTheOpenSerialPort)
+{
+    const SendCase c = GetParam();
+    ASSERT_TRUE(startWithPortOpen());
+    frmTerminal& w = *window;
+    if (c.connected) {
+        ASSERT_TRUE(connectSocket());
+    }
+    kovar::moduleState().tcpMode = c.tcpMode;
+    ASSERT_TRUE(waitUntil([&] { return !w.Timer8.enabled(); }));
+
+    kovar::SendToController("AT\r");
+
+    // The TCP send lamp is lit until Timer8 puts it back.
+    EXPECT_EQ(frmTerminal::backColor(w.Picture8) == kRed, c.toTcp);
+    EXPECT_EQ(w.Timer8.enabled(), c.toTcp);
+    EXPECT_EQ(sentOnSerial(), c.toSerial ? QByteArray("AT\r") : QByteArray());
+    if (c.connected) {
+        EXPECT_EQ(sentOnTcp(), c.toTcp ? QByteArray("AT\r") : QByteArray());
+    }
+    const bool lost = c.tcpMode && !c.connected;
+    EXPECT_EQ(w.picipunterbr->isHidden(), !lost);
+    EXPECT_EQ(w.Label16->text(), QStringLiteral("IP-Verbindung unterbrochen"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SendLineTest,
+    ::testing::Values(
+        //       name                               tcpMode connected toTcp  toSerial
+        SendCase{"TcpWhileConnected", true, true, true, false},
+        SendCase{"NothingWhileTcpModeIsOnUnconnected", true, false, false, false},
+        SendCase{"SerialWhileTcpModeIsOff", false, true, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinkedFrameTest, TestWindowListsSentAndReceivedCodesAndHidesSecrets)
+{
+    ASSERT_TRUE(startWithPortOpen());
+    frmTerminal& w = *window;
+    w.testwindow->trigger();
+    ASSERT_FALSE(w.txttest10->isHidden());
+
+    kovar::SendToController("v");
+    kovar::SendToController("pw", true);
+    pty.send(QByteArray("A\r\x84"));
+    const QString out = QStringLiteral("        out: ");
+    const QString expected =
+        out + "118 v\r\n" + out + "*\r\n" + out + "*\r\n" + QString::fromUtf8("65 A\r\n13\r\n132 \u201e\r\n");
+    EXPECT_TRUE(waitUntil([&] { return w.link.txttest10.text() == expected; }))
+        << w.link.txttest10.text().toStdString();
+    EXPECT_EQ(sentOnSerial(), QByteArray("vpw"));
+    w.txttest10->flush();
+    EXPECT_EQ(w.txttest10->toPlainText(), QString(expected).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+class LogMenuTest : public LinkedFrameTest {
+protected:
+    void expectLogMenus(bool open)
+    {
+        frmTerminal& w = *window;
+        EXPECT_EQ(w.mnuOpenLog->isEnabled(), !open);
+        EXPECT_EQ(w.tbrButton(QStringLiteral("OpenLogFile"))->isEnabled(), !open);
+        EXPECT_EQ(w.mnuCloseLog->isEnabled(), open);
+        EXPECT_EQ(w.tbrButton(QStringLiteral("CloseLogFile"))->isEnabled(), open);
+    }
+};
+
+TEST_F(LogMenuTest, OpenProposesTheDateNameRemembersItAndSwitchesMenusAndViews)
+{
+    platform::Clock::set(QDateTime(QDate(2009, 12, 31), QTime(23, 59)));
+    ASSERT_TRUE(startWithPortOpen());
+    frmTerminal& w = *window;
+    kovar::settings().terminal.lastTransferPaths[4] = Variant::fromText(logPath(QStringLiteral("old.log")));
+    // Remote operation is shown: the LOG takes it back to the terminal window until it closes.
+    w.tbrButton(QStringLiteral("bildumschalt"))->trigger();
+    ASSERT_TRUE(w.link.fields.remoteActive);
+
+    dialogs->expectFile(QStringLiteral("LOG-Datei öffnen"), logPath());
+    w.mnuOpenLog->trigger();
+
+    ASSERT_EQ(fileDialogs->fileRequests.size(), 1);
+    EXPECT_EQ(fileDialogs->fileRequests[0].fileName, QStringLiteral("09-12-31-23'59.log"));
+    EXPECT_EQ(fileDialogs->fileRequests[0].initDir, home.path());
+    EXPECT_EQ(readStoredSettings().terminal.lastTransferPaths[4].toString(), logPath()) << "saved at once";
+    expectLogMenus(true);
+    EXPECT_FALSE(w.link.fields.remoteActive);
+    EXPECT_FALSE(w.txtterm->isHidden());
+    EXPECT_TRUE(w.Picture1->isHidden());
+
+    pty.send("Zeile\r\n");
+    EXPECT_TRUE(waitUntil([&] { return logBytes() == "Zeile\r\n"; }));
+
+    w.mnuCloseLog->trigger();
+    expectLogMenus(false);
+    EXPECT_FALSE(w.link.log.isOpen());
+    EXPECT_TRUE(w.link.fields.remoteActive);
+    EXPECT_TRUE(w.txtterm->isHidden());
+    EXPECT_FALSE(w.Picture1->isHidden());
+
+    // Closing the window closes a LOG file that is open.
+    openLog(QStringLiteral("second.log"));
+    expectLogMenus(true);
+    w.close();
+    EXPECT_FALSE(w.link.log.isOpen());
+    expectLogMenus(false);
+}
+
+// A LOG device whose writes fail while `failing` is set.
+class FailingFile : public QFile {
+public:
+    FailingFile(const QString& path, const bool& failing) : QFile(path), failing_(failing) {}
+
+protected:
+    qint64 writeData(const char* data, qint64 len) override
+    {
+        if (failing_) {
+            setErrorString(QStringLiteral("E/A-Fehler"));
+            return -1;
+        }
+        return QFile::writeData(data, len);
+    }
+
+private:
+    const bool& failing_;
+};
+
+TEST_F(LogMenuTest, FailingWriteAsksRetryOrCancelAndHoldsLaterChunksBack)
+{
+    ASSERT_TRUE(startWithPortOpen());
+    frmTerminal& w = *window;
+    bool failing = true;
+    w.link.log.setDeviceFactory([&failing](const QString& path) -> std::unique_ptr<QIODevice> {
+        auto f = std::make_unique<FailingFile>(path, failing);
+        f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+        return f;
+    });
+    openLog();
+
+    // First question: Retry, once the next chunk has arrived and waits behind the question.
+    bool secondSent = false;
+    dialogs->expectMessage(QStringLiteral("E/A-Fehler"), MsgResult::Retry, [&] {
+        if (!secondSent) {
+            secondSent = true;
+            pty.send("zwei\r\n");
+        }
+        return w.link.dispatcher.pending() > 0;
+    });
+    // Second question: the chunk is still held and nothing was shown; the disk is back, Retry writes.
+    dialogs->expectMessage(QStringLiteral("E/A-Fehler"), MsgResult::Retry, [&] {
+        EXPECT_GE(w.link.dispatcher.pending(), 1);
+        EXPECT_TRUE(w.link.txtterm.text().isEmpty());
+        failing = false;
+        return true;
+    });
+    pty.send("eins\r\n");
+    EXPECT_TRUE(waitUntil([&] { return w.link.txtterm.text() == QStringLiteral("eins\r\nzwei\r\n"); }));
+    EXPECT_EQ(logBytes(), QByteArray("eins\r\nzwei\r\n"));
+    EXPECT_EQ(dialogs->shown().back().buttons, platform::MsgButtons::RetryCancel);
+    EXPECT_EQ(dialogs->shown().back().icon, platform::MsgIcon::Critical);
+
+    // Cancel closes the LOG; the text is still shown.
+    failing = true;
+    dialogs->expectMessage(QStringLiteral("E/A-Fehler"), MsgResult::Cancel);
+    pty.send("drei\r\n");
+    EXPECT_TRUE(waitUntil([&] { return w.link.txtterm.text().endsWith(QStringLiteral("drei\r\n")); }));
+    EXPECT_FALSE(w.link.log.isOpen());
+    expectLogMenus(false);
+    EXPECT_EQ(logBytes(), QByteArray("eins\r\nzwei\r\n"));
+}
+
+// The key's two "E" go out 10 ticks apart and end remote operation, whether or not it was on.
+class EndRemoteTest : public LinkedFrameTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EndRemoteTest, SendsEAndESecondApartAndShowsTheTerminal)
+{
+    ASSERT_TRUE(startWithPortOpen());
+    frmTerminal& w = *window;
+    // Slow enough that the line's own delays are small against the pause.
+    kovartest::ScopedTimeScale slower(0.1);
+    if (GetParam())
+        w.tbrButton(QStringLiteral("bildumschalt"))->trigger();
+    ASSERT_EQ(w.link.fields.remoteActive, GetParam());
+
+    w.tbrButton(QStringLiteral("notfernbed"))->trigger();
+
+    EXPECT_FALSE(w.link.fields.remoteActive);
+    EXPECT_TRUE(w.link.fields.remoteJustEnded);
+    EXPECT_TRUE(w.Timer30.enabled());
+    EXPECT_FALSE(w.txtterm->isHidden());
+    EXPECT_TRUE(w.Picture1->isHidden());
+    ASSERT_TRUE(waitUntil([&] { return serialSent.size() >= 2; }));
+    EXPECT_EQ(serialSent.bytes(), QByteArray("EE"));
+    // A wait of 10 ticks lasts at least 9 whole ticks (the first one may be cut short).
+    const int tick = platform::FormTimer::scaled(100);
+    EXPECT_GE(serialSent.gap(0, 1), 9 * tick - tick / 2) << serialSent.dump().toStdString();
+    EXPECT_LT(serialSent.gap(0, 1), 10 * tick + 2000) << serialSent.dump().toStdString();
+
+    // Timer30 ends the short period after the key.
+    EXPECT_TRUE(waitUntil([&] { return !w.link.fields.remoteJustEnded; }));
+    EXPECT_FALSE(w.Timer30.enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(RemoteOperation, EndRemoteTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "On" : "Off"; });
+
+TEST_F(LinkedFrameTest, ViewSwitchAndClearSendNothing)
+{
+    ASSERT_TRUE(startWithPortOpen());
+    frmTerminal& w = *window;
+    w.writeToTerminal(QStringLiteral("Text\r\n"));
+    QAction* switchKey = w.tbrButton(QStringLiteral("bildumschalt"));
+    switchKey->trigger();
+    switchKey->trigger();
+    EXPECT_FALSE(w.link.fields.remoteActive);
+    EXPECT_FALSE(w.txtterm->isHidden());
+    w.tbrButton(QStringLiteral("clearall"))->trigger();
+    EXPECT_TRUE(w.link.txtterm.text().isEmpty());
+    EXPECT_EQ(sentOnSerial(), QByteArray());
+}
+
+struct HangUpCase {
+    const char* name;
+    bool operatorTelnet; // the phone book's telnet check box
+    bool entryIsHost;
+    bool remoteActive;
+    QByteArray sent; // on the socket
+    bool waits;
+
+    friend void PrintTo(const HangUpCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class HangUpTest : public LinkedFrameTest, public ::testing::WithParamInterface<HangUpCase> {};
+
+TEST_P(HangUpTest, KeyEndsTheLinkByItsKind)
+{
+    const HangUpCase c = GetParam();
+    ASSERT_TRUE(startWithPortOpen());
+    frmTerminal& w = *window;
+    ASSERT_TRUE(connectSocket());
+    kovar::phoneBookHooks().telnetChecked = [&c] { return c.operatorTelnet; };
+    kovar::moduleState().entryIsHost = c.entryIsHost;
+    w.link.fields.remoteActive = c.remoteActive;
+
+    EXPECT_EQ(processesEvents([&] { w.tbrButton(QStringLiteral("HangUpPhone"))->trigger(); }), c.waits);
+
+    EXPECT_EQ(w.Winsock1.state(), int(platform::TcpSocket::Closed));
+    EXPECT_FALSE(kovar::moduleState().tcpMode);
+    EXPECT_EQ(w.link.fields.remoteActive, c.remoteActive) << "the view is left as it is";
+    // What went out before the close has arrived once the plant sees the close.
+    EXPECT_TRUE(waitUntil([&] { return !plant.isOpen(); }));
+    EXPECT_EQ(tcpSent.bytes(), c.sent);
+    EXPECT_EQ(sentOnSerial(), QByteArray());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, HangUpTest,
+    ::testing::Values(
+        //         name                          telnet host   remote sent waits
+        HangUpCase{"DirectTcpClosesAtOnce", false, false, false, "", false},
+        HangUpCase{"DirectTcpEndsRemoteFirst", false, false, true, "E", true},
+        HangUpCase{"OperatorPoolWaitsThenCloses", true, false, false, "", true},
+        HangUpCase{"HostEntryIsDirectTcp", true, true, false, "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct DeviceCase {
+    const char* item;
+    QByteArray command; // empty: nothing is sent
+    const char* panel;
+
+    friend void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.item; }
+};
+
+class DeviceMenuTest : public LinkedFrameTest, public ::testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(DeviceMenuTest, SendsTheCommandLineThenOpensThePanelAndSaves)
+{
+    const DeviceCase c = GetParam();
+    ASSERT_TRUE(startWithPortOpen());
+    frmTerminal& w = *window;
+    kovartest::ScopedTimeScale slower(0.1);
+    QStringList opened;
+    w.setDevicePanelOpener([&](const QString& panel) { opened << panel; });
+    kovar::settings().terminal.callerName = Variant::fromText(QStringLiteral("Wartung"));
+
+    w.findChild<QAction*>(QString::fromLatin1(c.item))->trigger();
+
+    EXPECT_EQ(opened, QStringList{QString::fromLatin1(c.panel)});
+    EXPECT_EQ(readStoredSettings().terminal.callerName.toString(), QStringLiteral("Wartung"));
+    if (c.command.isEmpty()) {
+        EXPECT_EQ(sentOnSerial(), QByteArray());
+        return;
+    }
+    const QByteArray line = '\x01' + c.command + '\r';
+    ASSERT_TRUE(waitUntil([&] { return serialSent.size() >= line.size(); }));
+    EXPECT_EQ(serialSent.bytes(), line);
+    // Ctrl-A, then 4 ticks (the first may be cut short) before the command.
+    const int tick = platform::FormTimer::scaled(100);
+    EXPECT_GE(serialSent.gap(0, 1), 3 * tick - tick / 2) << serialSent.dump().toStdString();
+    EXPECT_LT(serialSent.gap(0, 1), 4 * tick + 2000) << serialSent.dump().toStdString();
+    EXPECT_LE(serialSent.gap(1, line.size() - 1), tick) << "the command and CR go out as one text";
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, DeviceMenuTest,
+                         ::testing::Values(DeviceCase{"mnuquen", "ZUB", "frmquen"},
+                                           DeviceCase{"mnudelsat", "CORE", "frmdelsat"},
+                                           DeviceCase{"mnuiepcore", "CORE", "frmiepcore"},
+                                           DeviceCase{"mnuorvik", {}, "frmorvik"},
+                                           DeviceCase{"mnuorvik2", {}, "frmorvik2"}),
+                         [](const auto& info) { return std::string(info.param.item); });
+
+} // namespace
