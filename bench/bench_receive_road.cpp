@@ -114,6 +114,9 @@ void BM_ReceiveRoad(benchmark::State& state)
             link->dispatcher.post(c, kovar::Transport::Serial);
             link->dispatcher.drain();
         }
+        // The widget's last gathered edits belong to the road too.
+        if (view)
+            view->flush();
         QCoreApplication::processEvents();
         seconds += t.nsecsElapsed() / 1e9;
 

@@ -248,9 +248,9 @@ std::optional<QColor> QtDialogs::colorDialog(const QColor& current)
     return chosen.isValid() ? std::optional<QColor>(chosen) : std::nullopt;
 }
 
-bool QtDialogs::printerDialog()
+bool QtDialogs::printerDialog(QPrinter& printer)
 {
-    QPrinter printer;
+    // The dialog works on the job's own printer, so that the printer the user picks is the one that prints.
     QPrintDialog dialog(&printer, dialogParent());
     return dialog.exec() == QDialog::Accepted;
 }
@@ -390,8 +390,9 @@ std::optional<QColor> ScriptedDialogs::colorDialog(const QColor& current)
     return e->color;
 }
 
-bool ScriptedDialogs::printerDialog()
+bool ScriptedDialogs::printerDialog(QPrinter& printer)
 {
+    Q_UNUSED(printer);
     const auto e = take({Kind::Printer, {}, {}});
     return e && !e->cancel;
 }

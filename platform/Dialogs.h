@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 namespace platform {
@@ -62,8 +63,9 @@ public:
     virtual std::optional<QString> fileDialog(const FileDialogRequest& request) = 0;
     virtual std::optional<FontChoice> fontDialog(const FontChoice& current) = 0;
     virtual std::optional<QColor> colorDialog(const QColor& current) = 0;
-    // True when the user confirmed printing.
-    virtual bool printerDialog() = 0;
+    // Lets the user choose the printer for a job (see newPrintJob) and sets `printer` up for it; true when the user
+    // confirmed printing.
+    virtual bool printerDialog(QPrinter& printer) = 0;
 
     // The facade in use; the Qt implementation unless a test installed another.
     static Dialogs& instance();
@@ -89,7 +91,7 @@ public:
     std::optional<QString> fileDialog(const FileDialogRequest& request) override;
     std::optional<FontChoice> fontDialog(const FontChoice& current) override;
     std::optional<QColor> colorDialog(const QColor& current) override;
-    bool printerDialog() override;
+    bool printerDialog(QPrinter& printer) override;
 };
 
 // Dialogs for tests: a queue of expected dialogs with their answers. A dialog that does not match the next expectation
@@ -141,7 +143,8 @@ public:
     std::optional<QString> fileDialog(const FileDialogRequest& request) override;
     std::optional<FontChoice> fontDialog(const FontChoice& current) override;
     std::optional<QColor> colorDialog(const QColor& current) override;
-    bool printerDialog() override;
+    // The printer is left as the job set it up.
+    bool printerDialog(QPrinter& printer) override;
 
 private:
     std::optional<Expectation> take(const Shown& shown);

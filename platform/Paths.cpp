@@ -71,7 +71,17 @@ QString hostPath(const QString& storedPath)
         QString letter = findEntry(drives, m.captured(1));
         if (letter.isEmpty())
             letter = m.captured(1).toLower();
-        return resolve(drives + u'/' + letter, m.captured(2).split(u'/', Qt::SkipEmptyParts));
+        // As on the drive itself, "." is the folder itself and ".." goes up one folder, never above the drive's root.
+        QStringList components;
+        for (const QString& component : m.captured(2).split(u'/', Qt::SkipEmptyParts)) {
+            if (component == QStringLiteral("..")) {
+                if (!components.isEmpty())
+                    components.removeLast();
+            } else if (component != u'.') {
+                components.append(component);
+            }
+        }
+        return resolve(drives + u'/' + letter, components);
     }
     const bool absolute = path.startsWith(u'/');
     return resolve(absolute ? QStringLiteral("/") : QString(), path.split(u'/', Qt::SkipEmptyParts));

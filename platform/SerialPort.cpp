@@ -377,6 +377,10 @@ void SerialPort::postEvent(CommEvent code)
             (code == EvSend ? sendPending_ : receivePending_) = false;
             if (generation != generation_ || !port_->isOpen())
                 return;
+            // A read in an earlier handler may have taken what this event was posted for: a receive event always
+            // has input waiting.
+            if (code == EvReceive && inBufferCount() == 0)
+                return;
             commEvent_ = code;
             Q_EMIT onComm();
         },

@@ -42,6 +42,7 @@ public:
     int handshaking() const { return handshaking_; }
     void setHandshaking(int mode);
 
+    // DTR is raised while the port is open unless switched off: a modem that follows DTR hangs up while it is low.
     bool dtrEnable() const { return dtr_; }
     void setDtrEnable(bool on);
 
@@ -101,7 +102,7 @@ private:
     int dataBits_ = 8;
     QString stopBits_ = QStringLiteral("1");
     int handshaking_ = 0;
-    bool dtr_ = false;
+    bool dtr_ = true;
     int inputLen_ = 0;
     int outBufferSize_ = 512;
     int commEvent_ = 0;

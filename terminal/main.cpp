@@ -52,6 +52,7 @@ int main(int argc, char** argv)
     if (window.programEnded())
         return window.exitCode();
     closeWindowOnTerminate(window);
-    window.show();
+    // The window is designed to open maximized.
+    window.showMaximized();
     return app.exec();
 }

@@ -417,7 +417,12 @@ void frmTerminal::buildToolBar()
         a->setProperty("picture", b.picture);
         a->setEnabled(b.enabled);
         tbrToolBar->addAction(a);
-        connect(a, &QAction::triggered, this, [this, a] { tbrToolBar_ButtonClick(a); });
+        connect(a, &QAction::triggered, this, [this, a] {
+            // As with the menus' check marks: the pressed state is the one the key's action sets, not the click.
+            if (a->isCheckable())
+                a->setChecked(!a->isChecked());
+            tbrToolBar_ButtonClick(a);
+        });
     }
     // The snapshot view shows "looksnap" pressed while it is open.
     if (QAction* looksnap = tbrButton(QStringLiteral("looksnap")))

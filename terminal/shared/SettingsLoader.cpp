@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <optional>
 
 namespace kovar {
 
@@ -73,16 +74,22 @@ void SettingsLoader::save()
     writeSettingsFiles(folder_, target_);
 }
 
-void SettingsLoader::readCompanionFiles()
+std::optional<SettingsError> SettingsLoader::readCompanionFiles()
 {
     // Read before "einst.par": every upgrade step saves all three files, and they must be saved with what they hold,
-    // not with the empty values of a start that has not read them yet.
+    // not with the empty values of a start that has not read them yet. Each is read even when the other fails, and
+    // a failure is handed back rather than thrown, so that "einst.par" is read first: the recovery's save then keeps
+    // its items instead of writing the empty values of a pass that never got to them.
+    std::optional<SettingsError> failure;
+
     const QString dataPath = programFilePath(folder_, QString::fromLatin1(kDataPathsFile));
     try {
         TaggedValueReader r(readWholeFile(dataPath));
         r.readVariants(target_.dataPaths);
     } catch (const TaggedValueError& e) {
-        throw SettingsError(QStringLiteral("%1: %2").arg(dataPath, e.text()));
+        failure.emplace(QStringLiteral("%1: %2").arg(dataPath, e.text()));
+    } catch (const SettingsError& e) {
+        failure.emplace(e);
     }
 
     const QString lanPath = programFilePath(folder_, QString::fromLatin1(kNetworkSettingsFile));
@@ -94,14 +101,19 @@ void SettingsLoader::readCompanionFiles()
                            &n.lanSpare3, &n.lanSpare4})
             *v = r.readVariant();
     } catch (const TaggedValueError& e) {
-        throw SettingsError(QStringLiteral("%1: %2").arg(lanPath, e.text()));
+        if (!failure)
+            failure.emplace(QStringLiteral("%1: %2").arg(lanPath, e.text()));
+    } catch (const SettingsError& e) {
+        if (!failure)
+            failure.emplace(e);
     }
+    return failure;
 }
 
 SettingsLoader::Pass SettingsLoader::readPass()
 {
     ++passes_;
-    readCompanionFiles();
+    const std::optional<SettingsError> companionFailure = readCompanionFiles();
     TerminalSettings& t = target_.terminal;
     const QString einstPath = programFilePath(folder_, QString::fromLatin1(kTerminalSettingsFile));
     try {
@@ -248,6 +260,10 @@ SettingsLoader::Pass SettingsLoader::readPass()
     } catch (const TaggedValueError& e) {
         throw SettingsError(QStringLiteral("%1: %2").arg(einstPath, e.text()));
     }
+
+    // Where the two other files are read in the order of the start-up.
+    if (companionFailure)
+        throw *companionFailure;
 
     NetworkSettings& n = target_.network;
     if (n.defaultTcpPort.isBelow(1)) {

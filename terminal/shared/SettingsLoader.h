@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace kovar {
 
@@ -59,7 +60,9 @@ public:
     // are; then "einst.par" up to the first upgrade step whose test holds (that step sets its items, saves and the
     // pass ends with StartOver), else to its end; then defaultTcpPort below 1 becomes "23" and is saved. Items 21 and
     // 22 are clamped in memory only. A missing file reads as Empty values (it is not created: every first start saves
-    // anyway). Throws SettingsError when a file cannot be read, holds an unknown type code, or a save fails.
+    // anyway). Throws SettingsError when a file cannot be read, holds an unknown type code, or a save fails; a failure
+    // of "datpfad.par" or "lan.par" is thrown only once "einst.par" has been read to its end, so that the recovery
+    // keeps the items of "einst.par".
     Pass readPass();
 
     // The recovery: first-layout defaults in memory, then a save. Returns false, doing nothing, when it already ran in
@@ -73,7 +76,7 @@ public:
 
 private:
     void save();
-    void readCompanionFiles();
+    std::optional<SettingsError> readCompanionFiles();
 
     QString folder_;
     Settings& target_;

@@ -62,7 +62,9 @@ TEST_F(ProgramTest, FirstStartOpensThePortWritesItsFilesAndEndsCleanlyWhenClosed
 
     ASSERT_TRUE(waitUntil([&] { return holdsOpen(program.processId(), line.slavePath()); }, 20000))
         << "the serial port was not opened";
-    EXPECT_EQ(line.lineSettings(), QStringLiteral("19200,n,8,1"));
+    // The line gets its settings just after the device is opened.
+    EXPECT_TRUE(waitUntil([&] { return line.lineSettings() == QStringLiteral("19200,n,8,1"); }, 20000))
+        << line.lineSettings().toStdString();
     for (const char* name : {"einst.par", "lan.par", "datpfad.par"})
         EXPECT_TRUE(QFileInfo::exists(home.filePath(QString::fromLatin1(name)))) << name;
 

@@ -16,7 +16,8 @@ QByteArray controllerText()
 {
     QByteArray text("Kessel 1\r\nVorlauf 55");
     text.append('\0');
-    text.append(" Grad\r\nR\x81" "cklauf\r\n");
+    // Two CRs in a row and a lone LF: two line breaks, each with its time stamp; the LF is dropped.
+    text.append(" Grad\r\nR\x81" "cklauf\r\rBrenner\n an\r\n");
     return text;
 }
 
@@ -64,11 +65,11 @@ TEST_P(ReceiveTest, TextReachesTheTerminalWindowAndTheLogExactly)
 
     const QString t = c.timeStamps ? QStringLiteral("<t>") : QString();
     const QString shown = QStringLiteral("Kessel 1\r\n") + t + QStringLiteral("Vorlauf 55 Grad\r\n") + t
-        + QStringLiteral("Rücklauf\r\n") + t;
+        + QStringLiteral("Rücklauf\r\n") + t + QStringLiteral("\r\n") + t + QStringLiteral("Brenner an\r\n") + t;
     // Time stamps off: every chunk raw as it came, only NUL taken out. On: the text as shown.
     const QByteArray logged = c.timeStamps
-        ? QByteArray("Kessel 1\r\n<t>Vorlauf 55 Grad\r\n<t>R\xfc" "cklauf\r\n<t>")
-        : QByteArray("Kessel 1\r\nVorlauf 55 Grad\r\nR\x81" "cklauf\r\n");
+        ? QByteArray("Kessel 1\r\n<t>Vorlauf 55 Grad\r\n<t>R\xfc" "cklauf\r\n<t>\r\n<t>Brenner an\r\n<t>")
+        : QByteArray("Kessel 1\r\nVorlauf 55 Grad\r\nR\x81" "cklauf\r\rBrenner\n an\r\n");
     waitUntil([&] {
         return withoutStamps(w.link.txtterm.text()) == shown && withoutStamps(logBytes()) == logged;
     });

@@ -247,6 +247,11 @@ TEST_F(MenuTest, SwitchesFlipTheirStateAndCheckMark)
     EXPECT_FALSE(w.testwindow->isChecked());
     EXPECT_TRUE(w.txttest10->isHidden());
     EXPECT_EQ(w.link.txttest10.text(), QStringLiteral("neu"));
+
+    // "looksnap" shows pressed only while the snapshot view is open; a click by itself does not press it.
+    QAction* looksnap = w.tbrButton(QStringLiteral("looksnap"));
+    looksnap->trigger();
+    EXPECT_FALSE(looksnap->isChecked());
 }
 
 TEST_F(MenuTest, ViewSwitchTwiceReturnsAndClearAllResetsTheDisplayState)

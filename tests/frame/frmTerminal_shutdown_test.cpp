@@ -94,8 +94,12 @@ TEST_F(ShutdownTest, ClosingWritesEndMarkerClearsTheCollectionSavesAndEnds)
         kovar::settings().terminal.callerName = Variant::fromText(QStringLiteral("Nachtschicht"));
     });
 
+    w.secondsCounter = 5000;
+
     EXPECT_TRUE(w.close());
 
+    // Set back to 0 (the seconds timer may count a tick or two during the wait).
+    EXPECT_LT(w.secondsCounter, 100);
     // The resume of the collection may go on writing during the shut-down's wait, behind the marker.
     EXPECT_TRUE(terminalText().startsWith(QStringLiteral("ENDE!!!!! \n"))) << terminalText().toStdString();
     EXPECT_EQ(kovar::settings().network.autoCollectIndex.toInt(-1), 0);

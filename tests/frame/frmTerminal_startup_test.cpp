@@ -3,6 +3,8 @@
 #include "platform/Dialogs.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextEdit>
 
@@ -52,6 +54,53 @@ TEST_F(FrameTest, FirstStartInEmptyFolderWritesDefaultsAndCountsTheStart)
     EXPECT_TRUE(w.fernbedauto->isChecked());
     EXPECT_FALSE(w.termfarb->isChecked());
     EXPECT_EQ(frmTerminal::backColor(w.Picture1), QColor(192, 192, 255));
+}
+
+TEST_F(FrameTest, TimersAndChiefControlsHaveTheirDesignValues)
+{
+    frmTerminal& w = start();
+
+    // State right after the load, before any tick: the design's, plus the two timers the start-up enables.
+    struct TimerCase {
+        const char* name;
+        platform::FormTimer frmTerminal::*timer;
+        int interval;
+        bool enabled;
+    };
+    const TimerCase timers[] = {
+        {"Timerglobal", &frmTerminal::Timerglobal, 1000, true}, {"Timer26", &frmTerminal::Timer26, 400, true},
+        {"Timer27", &frmTerminal::Timer27, 1000, false},        {"Timer28", &frmTerminal::Timer28, 1000, true},
+        {"Timer5", &frmTerminal::Timer5, 100, true},            {"Timer6", &frmTerminal::Timer6, 1000, false},
+        {"Timer11", &frmTerminal::Timer11, 1000, false},        {"Timer7", &frmTerminal::Timer7, 100, true},
+        {"Timer8", &frmTerminal::Timer8, 100, true},            {"Timer10", &frmTerminal::Timer10, 1000, false},
+        {"Timer3", &frmTerminal::Timer3, 1200, false},          {"Timer4", &frmTerminal::Timer4, 1000, false},
+        {"Timer9", &frmTerminal::Timer9, 2000, true},           {"Timer12", &frmTerminal::Timer12, 1000, true},
+        {"Timer20", &frmTerminal::Timer20, 1000, false},        {"Timer23", &frmTerminal::Timer23, 1000, false},
+        {"Timer24", &frmTerminal::Timer24, 1000, false},        {"Timer30", &frmTerminal::Timer30, 8000, false},
+        {"Timer31", &frmTerminal::Timer31, 20000, false},
+    };
+    for (const TimerCase& c : timers) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ((w.*c.timer).interval(), c.interval);
+        EXPECT_EQ((w.*c.timer).enabled(), c.enabled);
+    }
+
+    // The hidden text boxes that carry data between the parts, and the visible controls of the window.
+    for (const char* name : {"txttovis", "txttovis2", "txttoterm", "txttograph96"}) {
+        auto* box = w.findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(box, nullptr) << name;
+        EXPECT_TRUE(box->isHidden()) << name;
+    }
+    for (const char* name : {"txtterm", "Picture1", "txtsnapshot", "txtbattload", "txtprotschreib", "txtprotwarn",
+                             "txttest10", "txttest3", "picabs", "imgConnected", "imgNotConnected", "Label4",
+                             "Picture3", "Picture4", "Picture5", "Picture6", "Picture7", "Picture8", "Label5",
+                             "Command1", "tbrToolBar", "sbrStatus"})
+        EXPECT_NE(w.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+    for (const char* panel : {"Settings", "projekt", "txt"})
+        EXPECT_NE(w.sbrPanel(QString::fromLatin1(panel)), nullptr) << panel;
+    EXPECT_EQ(w.Label4->text(), QStringLiteral("COM  geschlossen"));
+    EXPECT_FALSE(w.mnuOpen->isChecked());
+    EXPECT_FALSE(w.mnuHangUp->isEnabled());
 }
 
 TEST_F(FrameTest, StartTimersFollowTheInterruptedCollection)
@@ -161,6 +210,33 @@ TEST_F(FrameTest, FailureAfterTheRecoveryEndsTheProgramWithItsText)
     EXPECT_TRUE(w.programEnded());
     EXPECT_EQ(endCalls, std::vector<int>{1});
     EXPECT_FALSE(w.Timer26.enabled());
+}
+
+TEST_F(FrameTest, FailedSaveAfterTheStartIsReportedAndTheProgramGoesOn)
+{
+    frmTerminal& w = start();
+    const QString lanPath = home.filePath(QStringLiteral("lan.par"));
+    QFile lan(lanPath);
+    ASSERT_TRUE(lan.open(QIODevice::ReadOnly));
+    const QByteArray oldLan = lan.readAll();
+    lan.close();
+    // "einst.par" cannot be replaced: the save stops there.
+    ASSERT_TRUE(QFile::remove(home.filePath(QStringLiteral("einst.par"))));
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("einst.par")));
+    kovar::settings().network.loginUser = Variant::fromText(QStringLiteral("hans"));
+    dialogs->expectMessage(QString(), platform::MsgResult::OK);
+
+    w.saveeinst();
+
+    ASSERT_EQ(dialogs->shown().size(), 1);
+    EXPECT_TRUE(dialogs->shown().at(0).text.contains(QStringLiteral("einst.par")));
+    EXPECT_EQ(dialogs->shown().at(0).icon, platform::MsgIcon::Exclamation);
+    // No title of its own: the application title.
+    EXPECT_EQ(dialogs->shown().at(0).title, QStringLiteral("Kovar"));
+    EXPECT_FALSE(w.programEnded());
+    EXPECT_EQ(kovar::settings().network.loginUser.toString(), QStringLiteral("hans"));
+    ASSERT_TRUE(lan.open(QIODevice::ReadOnly));
+    EXPECT_EQ(lan.readAll(), oldLan);
 }
 
 TEST_F(FrameTest, UnusablePortAtStartIsReportedUnlessOperatorTelnetIsOn)

@@ -1,5 +1,6 @@
 #include "frame/frmFunctionKeys.h"
 #include "shared/Settings.h"
+#include "support/LinkedFrameFixture.h"
 
 #include <QApplication>
 #include <QFile>
@@ -129,6 +130,53 @@ TEST_F(FunctionKeysTest, MenuOpensModallyAndSavesAfterClosing)
     const QByteArray saved = f.readAll();
     EXPECT_EQ(saved, kovar::encodeTerminalSettings(kovar::settings().terminal));
     EXPECT_TRUE(saved.contains("<01>FERNBED<13>"));
+}
+
+// Runs `inDialog` on the function-key dialog once the main window's menu item has opened it modally.
+void whileDialogIsOpen(const std::function<void(frmftast&)>& inDialog)
+{
+    QTimer::singleShot(0, [inDialog] {
+        auto* dialog = qobject_cast<frmftast*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "the function-key dialog is not open";
+            return;
+        }
+        inDialog(*dialog);
+    });
+}
+
+class FunctionKeyMenuTest : public kovartest::LinkedFrameTest {};
+
+// Typed in the dialog of the main window's menu, saved in "einst.par", read by the next start and shown again.
+TEST_F(FunctionKeyMenuTest, TextsRoundTripThroughTheSettingsFile)
+{
+    ASSERT_TRUE(startWithPortOpen());
+    QString shownF11;
+    whileDialogIsOpen([&](frmftast& d) {
+        shownF11 = d.ftast[11]->text();
+        d.ftast[1]->setText(QStringLiteral("<01>FERNBED<13>"));
+        d.altftast[12]->setText(QString::fromUtf8("<01>lu<13> Grüße"));
+        d.cmdOK_Click();
+    });
+    window->mnuftast->trigger();
+    EXPECT_EQ(shownF11, QStringLiteral("<01>lu<13>")) << "the first start's default of F11";
+    const kovar::TerminalSettings saved = readStoredSettings().terminal;
+    EXPECT_EQ(saved.fkeyTexts[1], Variant::fromText(QStringLiteral("<01>FERNBED<13>")));
+    EXPECT_EQ(saved.ctrlFkeyTexts[12], Variant::fromText(QString::fromUtf8("<01>lu<13> Grüße")));
+
+    window.reset();
+    kovar::settings() = {};
+    ASSERT_TRUE(startWithPortOpen());
+    QStringList shown;
+    whileDialogIsOpen([&](frmftast& d) {
+        shown << d.ftast[1]->text() << d.altftast[12]->text();
+        d.ftast[1]->setText(QStringLiteral("verworfen"));
+        d.cmdCancel_Click();
+    });
+    window->mnuftast->trigger();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("<01>FERNBED<13>"), QString::fromUtf8("<01>lu<13> Grüße")}));
+    EXPECT_EQ(readStoredSettings().terminal.fkeyTexts[1], Variant::fromText(QStringLiteral("<01>FERNBED<13>")))
+        << "Abbrechen keeps the texts; the save after it writes them unchanged";
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -164,4 +167,29 @@ TEST(QtDialogs, StoredFileFiltersBecomeQtNameFilters)
     };
     for (const auto& c : cases)
         EXPECT_EQ(fileDialogNameFilters(QString::fromUtf8(c.stored)), c.expected) << c.stored;
+}
+
+// The printer the user picks must be the one the job prints on, so the dialog works on the job's own printer.
+TEST(QtDialogs, PrinterDialogWorksOnTheJobsPrinter)
+{
+    QTemporaryDir temp;
+    QtDialogs qt;
+    for (const bool confirm : {true, false}) {
+        SCOPED_TRACE(confirm ? "confirmed" : "cancelled");
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(temp.filePath(QStringLiteral("auftrag.pdf")));
+        QPrinter* shownFor = nullptr;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            shownFor = dialog->printer();
+            if (confirm)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+        EXPECT_EQ(qt.printerDialog(printer), confirm);
+        EXPECT_EQ(shownFor, &printer);
+    }
 }

@@ -67,6 +67,8 @@ TEST_F(Paths, StoredPathsMapIntoTheDrivesFolder)
         {QStringLiteral("s:\\eigene dateien\\X.TXT"), d + QStringLiteral("/S/Eigene Dateien/x.txt")},
         {QStringLiteral("d:\\Neu\\Ordner\\"), d + QStringLiteral("/d/Neu/Ordner")},
         {QStringLiteral("c:\\"), d + QStringLiteral("/c")},
+        {QStringLiteral("c:\\Daten\\.\\..\\DATEN\\a.dat"), d + QStringLiteral("/c/daten/a.dat")},
+        {QStringLiteral("c:\\..\\..\\daten\\a.dat"), d + QStringLiteral("/c/daten/a.dat")},
         {QString(), QString()},
         {d + QStringLiteral("/C/DATEN/A.DAT"), d + QStringLiteral("/c/daten/a.dat")},
         {QStringLiteral("unter\\datei.txt"), QStringLiteral("unter/datei.txt")},

@@ -6,10 +6,15 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 using platform::ControlError;
 using platform::SerialPort;
@@ -302,4 +307,64 @@ TEST(SerialLineLost, APortWhoseDeviceWentAwayClosesInsteadOfFailingEveryRead)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !port.portOpen(); }, 5000));
     EXPECT_EQ(errorOf([&] { port.output("AT\r"); }), platform::PortNotOpen);
     qunsetenv("KOVAR_COM6");
+}
+
+TEST_F(SerialOverPty, EveryReceiveEventHasInputWaiting)
+{
+    port.setPortOpen(true);
+    QByteArray got;
+    int events = 0;
+    int emptyEvents = 0;
+    QObject::connect(&port, &SerialPort::onComm, [&] {
+        if (port.commEvent() != SerialPort::EvReceive)
+            return;
+        ++events;
+        if (events == 1) {
+            // More comes in while the handler is busy without processing events; its read takes that too.
+            pty.send("second");
+            for (int i = 0; i < 5000 && port.inBufferCount() < 6; ++i)
+                QThread::msleep(1);
+            EXPECT_GE(port.inBufferCount(), 6);
+        }
+        const QByteArray chunk = port.input();
+        if (chunk.isEmpty())
+            ++emptyEvents;
+        got += chunk;
+    });
+    pty.send("first");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got == "firstsecond"; }, 5000)) << got.constData();
+    QTest::qWait(100);
+    EXPECT_EQ(emptyEvents, 0);
+}
+
+TEST_F(SerialOverPty, HandshakingReachesTheLineAndXonWithRtsRunsAsHardwareFlowControl)
+{
+    struct Case {
+        int mode;
+        bool hardware;
+        bool software;
+    };
+    const Case cases[] = {{0, false, false}, {1, false, true}, {2, true, false}, {3, true, false}};
+    // Our own look at the line's settings, beside the simulator's.
+    const int line = ::open(pty.slavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(line, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        for (bool whileOpen : {false, true}) {
+            SCOPED_TRACE(whileOpen ? "set on the open port" : "set before opening");
+            port.setPortOpen(false);
+            port.setHandshaking(0);
+            if (whileOpen)
+                port.setPortOpen(true);
+            port.setHandshaking(c.mode);
+            if (!whileOpen)
+                port.setPortOpen(true);
+            EXPECT_EQ(port.handshaking(), c.mode);
+            struct termios t {};
+            ASSERT_EQ(::tcgetattr(line, &t), 0);
+            EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.hardware);
+            EXPECT_EQ((t.c_iflag & (IXON | IXOFF)) == (IXON | IXOFF), c.software);
+        }
+    }
+    ::close(line);
 }

@@ -67,6 +67,8 @@ TEST(NumbersAndText, LegacyConversionsAndFormats)
          [] { return formatNumber(0.123456, QStringLiteral("########0.0000")); }, "0,1235"},
         {"Format(1234567.891, \"#,##0.00\")", [] { return formatNumber(1234567.891, QStringLiteral("#,##0.00")); },
          "1.234.567,89"},
+        {"Format(0, \"####\") shows nothing", [] { return formatNumber(0, QStringLiteral("####")); }, ""},
+        {"Format(120, \"###\")", [] { return formatNumber(120, QStringLiteral("###")); }, "120"},
         {"Format(12345678, \"000000000\")", [] { return formatNumber(12345678, QStringLiteral("000000000")); },
          "012345678"},
         {"Format(Now, \"hh:mm:ss\")", [] { return formatDateTime(kMoment, QStringLiteral("hh:mm:ss")); },

@@ -73,10 +73,17 @@ TEST(FormTimer, IntervalsFollowTheTimeScale)
     EXPECT_EQ(FormTimer::scaled(300000), 3000);
     EXPECT_EQ(FormTimer::scaled(10), 1) << "never below one millisecond";
 
+    // Unscaled, 20 ticks take 2 s; scaled, about 20 ms. Waiting up to 1 s tolerates a loaded machine and still fails
+    // an unscaled timer.
     FormTimer timer(100, true);
     int ticks = 0;
-    QObject::connect(&timer, &FormTimer::tick, [&] { ++ticks; });
-    runEvents(200);
+    QEventLoop loop;
+    QObject::connect(&timer, &FormTimer::tick, [&] {
+        if (++ticks == 20)
+            loop.quit();
+    });
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
     EXPECT_GE(ticks, 20) << "a 100-ms timer at scale 0.01 should tick about every millisecond";
 }
 

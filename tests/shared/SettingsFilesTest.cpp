@@ -391,6 +391,49 @@ TEST_F(SettingsFiles, UnreadableSettingsGoToTheRecoveryAtMostOnce)
     EXPECT_EQ(loader.readPass(), Pass::StartOver);
 }
 
+TEST_F(SettingsFiles, UnreadableCompanionFileGoesToTheRecoveryWithoutLosingTheTerminalSettings)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+    };
+    for (const Case c : {Case{"lan.par", "lan.par"}, Case{"datpfad.par", "datpfad.par"}}) {
+        SCOPED_TRACE(c.name);
+        kovar::settings() = {};
+        kovar::Settings stored;
+        stored.terminal = currentSettings();
+        stored.terminal.dialPrefix = Variant::fromBytes("0190");
+        stored.terminal.restartCounter = Variant::fromInteger(41);
+        stored.network.defaultTcpPort = Variant::fromBytes("2323");
+        stored.network.loginUser = Variant::fromBytes("hans");
+        kovar::writeSettingsFiles(folder_, stored);
+        // An unknown type code after the first four values.
+        writeFile(c.file, StoredBytes().string("2323").empties(2).string("hans").bytes({0x63, 0}).data());
+
+        startUp();
+
+        EXPECT_TRUE(recovered_);
+        const kovar::TerminalSettings& t = kovar::settings().terminal;
+        // The items that the recovery does not reset are still those of the file, in memory and on disk.
+        for (const kovar::TerminalSettings& kept : {t, [&] {
+                 kovar::Settings again;
+                 SettingsLoader loader(folder_, again);
+                 EXPECT_EQ(loader.readPass(), Pass::Completed);
+                 return again.terminal;
+             }()}) {
+            EXPECT_EQ(kept.fkeyTexts[3], Variant::fromBytes("F3"));
+            EXPECT_EQ(kept.selectedRow, 7);
+            EXPECT_EQ(kept.dialPrefix, Variant::fromBytes("0190"));
+            EXPECT_EQ(kept.settingsVersion2, Variant::fromInteger(20));
+        }
+        EXPECT_EQ(t.restartCounter, Variant::fromInteger(42));
+        EXPECT_EQ(t.commSettings, Variant::fromBytes("19200,n,8,1"));
+        // The other file is read all the same, and what could be read of the broken one is kept.
+        EXPECT_EQ(kovar::settings().network.loginUser, Variant::fromBytes("hans"));
+        EXPECT_EQ(kovar::settings().network.defaultTcpPort, Variant::fromBytes("2323"));
+    }
+}
+
 TEST_F(SettingsFiles, LanParIsOwnerOnly)
 {
     writeFile("lan.par", "old");

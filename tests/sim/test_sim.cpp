@@ -1,12 +1,16 @@
 #include "controller-sim/HayesModem.h"
+#include "controller-sim/LineEditor.h"
 #include "controller-sim/ModemPool.h"
 #include "controller-sim/PlantLogin.h"
 #include "controller-sim/Recorder.h"
 #include "controller-sim/SimController.h"
 #include "controller-sim/SimPty.h"
 #include "controller-sim/SimTcpEndpoint.h"
+#include "platform/FormTimer.h"
 #include "platform/SerialPort.h"
 #include "platform/TcpSocket.h"
+#include "platform/Wait.h"
+#include "support/TimeScale.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -296,16 +300,20 @@ TEST(SimRecorder, ShowsExactBytesAndThePauseBetweenThem)
     recorder.attach(pty);
     SerialTerminal terminal(pty.slavePath());
 
-    constexpr int kPauseMs = 300;
+    // Ctrl-A, the terminal's 22-tick wait of 100-ms ticks, then the command text, on a shrunk time scale.
+    kovartest::ScopedTimeScale scale(0.1);
+    platform::FormTimer ticker(100);
+    platform::WaitCounter waitTicks(&ticker);
+    const int kPauseMs = platform::FormTimer::scaled(2000);
     terminal.port.output("\x01");
     ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.size() == 1; }, 5000));
-    QTest::qWait(kPauseMs);
+    platform::waitTicks(waitTicks, 22);
     terminal.port.output("FERNBED\r");
     ASSERT_TRUE(terminal.waitFor("FERNBED\r\n"));
 
     EXPECT_EQ(recorder.bytes(), QByteArray("\x01" "FERNBED\r"));
-    // The command text came as one piece, well after Ctrl-A.
-    EXPECT_GE(recorder.gap(0, 1), kPauseMs - 20);
+    // The command text came as one piece, at least 2 s (scaled) after Ctrl-A.
+    EXPECT_GE(recorder.gap(0, 1), kPauseMs);
     EXPECT_LT(recorder.gap(1, recorder.size() - 1), kPauseMs / 2);
     EXPECT_EQ(controller.commandLines(), QList<QByteArray>{"FERNBED"});
     EXPECT_TRUE(recorder.dump().contains(QStringLiteral("  1\n")));
@@ -428,4 +436,57 @@ TEST(SimProgram, OffersAModemOnAPtyAndEndsCleanly)
     EXPECT_EQ(sim.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(link));
     EXPECT_FALSE(QFileInfo(link).isSymLink());
+}
+
+TEST(SimTcpEndpointSessions, ANewerClientReplacesTheOlderOneEvenWhileOutputIsUnderWay)
+{
+    sim::SimTcpEndpoint plant;
+    sim::SimController controller;
+    sim::chain(plant, {&controller});
+
+    TcpTerminal older;
+    QSignalSpy olderClosed(&older.socket, &TcpSocket::closed);
+    ASSERT_TRUE(older.connectTo(plant.port()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plant.sessions() == 1 && plant.isOpen(); }, 5000));
+    plant.send(QByteArray(200, 'x'), sim::Cut::bytes(20));
+    ASSERT_TRUE(older.waitFor("x"));
+
+    TcpTerminal newer;
+    ASSERT_TRUE(newer.connectTo(plant.port()));
+    ASSERT_TRUE(olderClosed.wait(5000));
+    EXPECT_EQ(older.socket.state(), TcpSocket::Closing);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plant.sessions() == 2; }, 5000));
+
+    // The new session starts afresh: nothing of the old output reaches it, and it talks to the controller.
+    newer.socket.sendData("\x01" "ZUB\r");
+    ASSERT_TRUE(newer.waitFor("ZUB\r\n"));
+    EXPECT_EQ(newer.got, QByteArray("ZUB\r\n"));
+}
+
+TEST(SimLineEditing, TypedBytesMakeTheLinesAModemOrALoginTakes)
+{
+    struct Case {
+        const char* name;
+        QByteArray typed;
+        QList<QByteArray> lines;
+        QByteArray left; // typed but not yet ended by CR
+    };
+    const Case cases[] = {
+        {"CR ends a line, LF and NUL are ignored", QByteArray("AT\r\nATe1\0\r", 11), {"AT", "ATe1"}, ""},
+        {"backspace and delete erase", "ATX\bH\r" "geheimX\x7f\r", {"ATH", "geheim"}, ""},
+        {"erasing an empty line erases nothing", "\b\x7f" "AT\r", {"AT"}, ""},
+        {"empty lines count", "\r\r", {"", ""}, ""},
+        {"a line without CR waits", "AT\rATD12", {"AT"}, "ATD12"},
+        {"an overlong line is cut", QByteArray(300, 'x') + "\r", {QByteArray(256, 'x')}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::LineEditor editor;
+        QList<QByteArray> lines;
+        for (char b : c.typed)
+            if (const auto line = editor.take(b))
+                lines << *line;
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(editor.text(), c.left);
+    }
 }

@@ -51,25 +51,8 @@ void HayesModem::commandByte(char c)
 {
     if (config_.echo)
         Q_EMIT toTerminal(QByteArray(1, c));
-    switch (c) {
-    case '\r': {
-        const QByteArray line = line_;
-        line_.clear();
-        commandLine(line);
-        break;
-    }
-    case '\n':
-    case '\0':
-        break;
-    case '\b':
-    case 127:
-        line_.chop(1);
-        break;
-    default:
-        if (line_.size() < 256)
-            line_.append(c);
-        break;
-    }
+    if (const auto line = line_.take(c))
+        commandLine(*line);
 }
 
 void HayesModem::commandLine(const QByteArray& line)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller-sim/Endpoint.h"
+#include "controller-sim/LineEditor.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -65,7 +66,7 @@ private:
 
     Config config_;
     Mode mode_ = Mode::Command;
-    QByteArray line_;
+    LineEditor line_;
     int atCount_ = 0;
     QList<QByteArray> commands_;
     QByteArray lastDialled_;

@@ -41,25 +41,8 @@ void PlantLogin::fromTerminal(const QByteArray& bytes)
         }
         if (state_ != State::AwaitUser && state_ != State::AwaitPassword)
             return; // before the first prompt and after a refusal nothing is read
-        const char c = bytes[i];
-        switch (c) {
-        case '\r': {
-            const QByteArray line = line_;
-            line_.clear();
-            lineDone(line);
-            break;
-        }
-        case '\n':
-        case '\0':
-            break;
-        case '\b':
-        case 127:
-            line_.chop(1);
-            break;
-        default:
-            line_.append(c);
-            break;
-        }
+        if (const auto line = line_.take(bytes[i]))
+            lineDone(*line);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller-sim/Endpoint.h"
+#include "controller-sim/LineEditor.h"
 
 #include <QTimer>
 
@@ -45,7 +46,7 @@ private:
 
     Config config_;
     State state_ = State::Idle;
-    QByteArray line_;
+    LineEditor line_;
     QByteArray enteredUser_;
     QByteArray enteredPassword_;
     QTimer userPromptTimer_;

@@ -40,8 +40,9 @@ void SimTcpEndpoint::setRefusing(bool on)
 void SimTcpEndpoint::accept()
 {
     while (QTcpSocket* next = server_.nextPendingConnection()) {
+        // The older client goes at once: what was still queued for it is no part of the new session.
         if (client_)
-            dropSession();
+            dropNow();
         client_ = next;
         client_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         ++sessions_;
@@ -75,6 +76,11 @@ void SimTcpEndpoint::dropSession()
         }, Qt::SingleShotConnection);
         return;
     }
+    dropNow();
+}
+
+void SimTcpEndpoint::dropNow()
+{
     QTcpSocket* old = client_;
     client_ = nullptr;
     old->disconnect(this);

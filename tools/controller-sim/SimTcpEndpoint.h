@@ -32,6 +32,7 @@ protected:
 private:
     void accept();
     void listen();
+    void dropNow();
 
     QTcpServer server_;
     QTcpSocket* client_ = nullptr;
