@@ -64,6 +64,22 @@ bool isKnownVarType(uint16_t code)
     }
 }
 
+Variant Variant::ofInt(VarType type, int64_t value)
+{
+    Variant v;
+    v.type_ = type;
+    v.int_ = value;
+    return v;
+}
+
+Variant Variant::ofFloat(VarType type, double value)
+{
+    Variant v;
+    v.type_ = type;
+    v.float_ = value;
+    return v;
+}
+
 Variant Variant::null()
 {
     Variant v;
@@ -73,50 +89,32 @@ Variant Variant::null()
 
 Variant Variant::fromInteger(int16_t value)
 {
-    Variant v;
-    v.type_ = VarType::Integer;
-    v.int_ = value;
-    return v;
+    return ofInt(VarType::Integer, value);
 }
 
 Variant Variant::fromLong(int32_t value)
 {
-    Variant v;
-    v.type_ = VarType::Long;
-    v.int_ = value;
-    return v;
+    return ofInt(VarType::Long, value);
 }
 
 Variant Variant::fromSingle(float value)
 {
-    Variant v;
-    v.type_ = VarType::Single;
-    v.float_ = value;
-    return v;
+    return ofFloat(VarType::Single, value);
 }
 
 Variant Variant::fromDouble(double value)
 {
-    Variant v;
-    v.type_ = VarType::Double;
-    v.float_ = value;
-    return v;
+    return ofFloat(VarType::Double, value);
 }
 
 Variant Variant::fromCurrencyUnits(int64_t units)
 {
-    Variant v;
-    v.type_ = VarType::Currency;
-    v.int_ = units;
-    return v;
+    return ofInt(VarType::Currency, units);
 }
 
 Variant Variant::fromDate(double days)
 {
-    Variant v;
-    v.type_ = VarType::Date;
-    v.float_ = days;
-    return v;
+    return ofFloat(VarType::Date, days);
 }
 
 Variant Variant::fromBytes(const QByteArray& bytes)
@@ -134,18 +132,12 @@ Variant Variant::fromText(const QString& text)
 
 Variant Variant::fromBoolean(bool value)
 {
-    Variant v;
-    v.type_ = VarType::Boolean;
-    v.int_ = value ? -1 : 0;
-    return v;
+    return ofInt(VarType::Boolean, value ? -1 : 0);
 }
 
 Variant Variant::fromByte(uint8_t value)
 {
-    Variant v;
-    v.type_ = VarType::Byte;
-    v.int_ = value;
-    return v;
+    return ofInt(VarType::Byte, value);
 }
 
 std::optional<double> Variant::number() const

@@ -96,6 +96,9 @@ public:
 private:
     friend class TaggedValueReader;
 
+    static Variant ofInt(VarType type, int64_t value);
+    static Variant ofFloat(VarType type, double value);
+
     VarType type_ = VarType::Empty;
     int64_t int_ = 0;
     double float_ = 0.0;
