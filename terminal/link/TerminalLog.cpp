@@ -101,6 +101,7 @@ void TerminalLog::mnuOpenLog_Click()
     }
 
     // The earlier LOG file, if any, gets nothing more.
+    const bool hadLog = device_ != nullptr;
     device_.reset();
     logFileNumber_ = logFileNumber_ == 1 ? 2 : 1;
     fileName_ = name;
@@ -113,6 +114,9 @@ void TerminalLog::mnuOpenLog_Click()
         platform::msgBox(device ? device->errorString() : QString(), MsgButtons::OK, MsgIcon::Exclamation);
         logFileNumber_ = 0;
         fileName_.clear();
+        // The earlier file is closed now; the menus must not go on offering to close it.
+        if (hadLog && hooks_.menuState)
+            hooks_.menuState(false);
         return;
     }
     device_ = std::move(device);

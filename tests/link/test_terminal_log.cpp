@@ -147,6 +147,17 @@ TEST_F(TerminalLogTest, FailedOpenRemembersNameAndLeavesNoLog)
     EXPECT_TRUE(states.isEmpty());
 }
 
+TEST_F(TerminalLogTest, FailedOpenAfterAnEarlierLogShowsTheMenusClosed)
+{
+    openLog();
+    dialogs->expectFile(kTitle, path(QStringLiteral("missing/folder/y.log")));
+    dialogs->expectMessage({}, MsgResult::OK);
+    link.log.mnuOpenLog_Click();
+    EXPECT_FALSE(link.log.isOpen());
+    EXPECT_EQ(link.log.logFileNumber(), 0);
+    EXPECT_EQ(states, (QList<bool>{true, false}));
+}
+
 TEST_F(TerminalLogTest, OpeningDuringRemoteOperationSuspendsItUntilClose)
 {
     link.fields.remoteActive = true;
