@@ -2,7 +2,7 @@
 // menu actions that send to the controller.
 #include "frame/frmTerminal.h"
 
-#include "frame/PhoneBookHooks.h"
+#include "shared/PhoneBookHooks.h"
 
 #include "shared/ModuleState.h"
 #include "shared/Settings.h"

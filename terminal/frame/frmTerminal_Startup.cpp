@@ -1,7 +1,7 @@
 // Start-up and shut-down of the main window.
 #include "frame/frmTerminal.h"
 
-#include "frame/PhoneBookHooks.h"
+#include "shared/PhoneBookHooks.h"
 
 #include "shared/ModuleState.h"
 #include "shared/Settings.h"

@@ -6,6 +6,7 @@
 #include "link/TerminalLog.h"
 #include "link/TerminalOutput.h"
 #include "link/TextBoxModel.h"
+#include "link/VisualisationBridge.h"
 
 #include <QByteArray>
 
@@ -83,6 +84,8 @@ public:
     ReceiveDispatcher dispatcher;
     TerminalLog log;
     ControllerScanner scanner;
+    // The source item the visualisation follows.
+    VisualisationItem txttovis;
     TerminalOutput output;
     // The last chunk as the scanner left it.
     QByteArray receivedChunk;

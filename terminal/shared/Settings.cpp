@@ -1,11 +1,10 @@
 #include "shared/Settings.h"
 
+#include "shared/AtomicFile.h"
 #include "shared/TaggedValue.h"
 
 #include <QDir>
-#include <QSaveFile>
 
-#include <cerrno>
 
 namespace kovar {
 
@@ -83,26 +82,9 @@ namespace {
 
 void replaceFile(const QString& path, const QByteArray& bytes, bool ownerOnly)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        fail(path, file.errorString());
-    // The temporary file gets the final permissions before anything is written into it.
-    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        file.cancelWriting();
-        fail(path, file.errorString());
-    }
-    // commit() does not notice a failing flush of the buffered tail (a full disk), and would put a cut file in place
-    // of the old one: the flush is checked here.
-    errno = 0;
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        // The system's reason ("File too large"); the device's own text is often only "Unknown error".
-        const int code = errno;
-        const QString reason = code ? qt_error_string(code) : file.errorString();
-        file.cancelWriting();
+    QString reason;
+    if (!replaceFileAtomically(path, bytes, &reason, ownerOnly))
         fail(path, reason);
-    }
-    if (!file.commit())
-        fail(path, file.errorString());
 }
 
 } // namespace

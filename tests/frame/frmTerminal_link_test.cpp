@@ -2,7 +2,7 @@
 // and menu actions that send to the controller.
 #include "support/LinkedFrameFixture.h"
 
-#include "frame/PhoneBookHooks.h"
+#include "shared/PhoneBookHooks.h"
 
 #include <QAction>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "support/ScriptedDialogsFixture.h"
 #include "support/TimeScale.h"
 
-#include "frame/PhoneBookHooks.h"
+#include "shared/PhoneBookHooks.h"
 #include "frame/frmTerminal.h"
 
 #include "shared/ModuleState.h"

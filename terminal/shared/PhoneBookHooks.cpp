@@ -1,4 +1,4 @@
-#include "frame/PhoneBookHooks.h"
+#include "shared/PhoneBookHooks.h"
 
 namespace kovar {
 
