@@ -165,17 +165,6 @@ private:
     ArchiveReadResult& result_;
 };
 
-void fillDerivedMetadataDefaults(OpenArchive& a)
-{
-    for (int k = 0; k < OpenArchive::kDerivedChannels; ++k) {
-        a.derivedNames[k] = Variant::fromBytes(QByteArray(16, '-'));
-        a.derivedUnits[k] = Variant::fromBytes({});
-        a.derivedColours[k] = Variant::fromLong(0);
-        a.derivedShown[k] = Variant::fromBoolean(false);
-        a.derivedRightAxis[k] = Variant::fromBoolean(false);
-    }
-}
-
 // A version-1 file has no derived channels: B1 comes from channel 0, B2 from channel 60, the others are -997; the
 // rows of no date are 0. The metadata of channels 0 and 60 go with them.
 void convertVersion1(OpenArchive& a)
@@ -206,7 +195,7 @@ void convertVersion1(OpenArchive& a)
         }
     }
 
-    fillDerivedMetadataDefaults(a);
+    a.setDerivedMetadataDefaults();
     const auto take = [&a](int k, int channel) {
         a.derivedNames[k] = a.channelNames[channel];
         a.derivedUnits[k] = a.channelUnits[channel];

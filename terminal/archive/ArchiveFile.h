@@ -87,7 +87,8 @@ struct ArchiveReadResult {
 // channel 0 from channel 0, 1 from channel 60, 2..4 -997). Failures (not opened, read error, a file that ends before
 // its last item or holds an unknown type code) are collected; the last one's text is shown in a message box with the
 // exclamation icon and archiveLoaded stays False. Without a failure archiveLoaded becomes True.
-// The formula-version steps and duration-curve defaults are the opener's next steps, not part of reading.
+// The formula-version steps and duration-curve defaults are the opener's next steps, not part of reading. Throws
+// std::bad_alloc when the arrays cannot be allocated (the archive is then empty).
 ArchiveReadResult ReadArchive(OpenArchive& archive, ArchiveWindowState& window);
 
 enum class SaveOutcome {

@@ -79,13 +79,7 @@ void OpenArchive::buildNew(int channelCount, int startYear, const QDate& today)
     std::fill(channelColours.begin(), channelColours.end(), Variant::fromLong(0));
     std::fill(channelShown.begin(), channelShown.end(), Variant::fromBoolean(false));
     std::fill(channelRightAxis.begin(), channelRightAxis.end(), Variant::fromBoolean(false));
-    for (int k = 0; k < kDerivedChannels; ++k) {
-        derivedNames[k] = dashes;
-        derivedUnits[k] = Variant::fromBytes({});
-        derivedColours[k] = Variant::fromLong(0);
-        derivedShown[k] = Variant::fromBoolean(false);
-        derivedRightAxis[k] = Variant::fromBoolean(false);
-    }
+    setDerivedMetadataDefaults();
     channelNames[0] = Variant::fromBytes("<1>-<2>");
     channelColours[2] = Variant::fromLong(255); // red; every colour is stored as a long
     channelShown[1] = Variant::fromBoolean(true);
@@ -114,6 +108,17 @@ void OpenArchive::buildNew(int channelCount, int startYear, const QDate& today)
     formula2Text = Variant::fromBytes("---");
 
     applyFormulaVersionSteps();
+}
+
+void OpenArchive::setDerivedMetadataDefaults()
+{
+    for (int k = 0; k < kDerivedChannels; ++k) {
+        derivedNames[k] = Variant::fromBytes(QByteArray(16, '-'));
+        derivedUnits[k] = Variant::fromBytes({});
+        derivedColours[k] = Variant::fromLong(0);
+        derivedShown[k] = Variant::fromBoolean(false);
+        derivedRightAxis[k] = Variant::fromBoolean(false);
+    }
 }
 
 int OpenArchive::packetMode() const

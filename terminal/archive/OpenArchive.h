@@ -88,6 +88,10 @@ public:
     // (8760 integer, 100000 long, 5 integer, 0.2 double); otherwise they stay as loaded.
     void applyDurationDefaults();
 
+    // Derived channels 0..4: name "----------------", unit empty, colour 0 (long), not shown, left axis. Element 5
+    // is left as it is.
+    void setDerivedMetadataDefaults();
+
     // Channel metadata, channelCount() + 1 elements each.
     std::vector<Variant> channelNames;
     std::vector<Variant> channelUnits;

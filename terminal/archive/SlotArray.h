@@ -48,8 +48,8 @@ public:
     SlotArray& operator=(const SlotArray&) = delete;
     ~SlotArray() = default;
 
-    // Storage for `width` columns of every slot. The values are NOT initialised: the caller writes every one of them
-    // (by a fill or a read) before anything reads them. Throws std::bad_alloc.
+    // Storage for `width` columns of every slot, its pages mapped at once. The values are NOT initialised: the caller
+    // writes every one of them (by a fill or a read) before anything reads them. Throws std::bad_alloc.
     static SlotArray allocate(int width);
     // Gives the storage back; the array is then empty (width 0).
     void release();

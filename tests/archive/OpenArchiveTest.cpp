@@ -186,14 +186,13 @@ TEST(OpenArchive, FormulaVersionStepsAndDurationDefaults)
 TEST(OpenArchive, AccessorsFollowTheFileOrder)
 {
     // Element (y, m, d, q, c) is c + (N + 1)(q + 97(d + 32(m + 13y))); records, day rows and year blocks are runs.
-    // The storage is never touched here, so 150 channels cost no memory.
-    const kovar::SlotArray v = kovar::SlotArray::allocate(151);
-    EXPECT_EQ(v.size(), 403520LL * 151);
-    EXPECT_EQ(v.index(9, 12, 31, 96, 150), 403520LL * 151 - 1) << "64-bit arithmetic";
-    EXPECT_EQ(v.index(1, 2, 31, 2, 0), 151LL * 49569);
+    const kovar::SlotArray v = kovar::SlotArray::allocate(31);
+    EXPECT_EQ(v.size(), 403520LL * 31);
+    EXPECT_EQ(v.index(9, 12, 31, 96, 30), 403520LL * 31 - 1);
+    EXPECT_EQ(v.index(1, 2, 31, 2, 0), 31LL * 49569);
     EXPECT_EQ(v.record(3, 4, 5, 6) + 7, v.data() + v.index(3, 4, 5, 6, 7));
     EXPECT_EQ(v.day(3, 4, 5) + v.dayValues(), v.day(3, 4, 6));
-    EXPECT_EQ(v.dayValues(), 97 * 151);
+    EXPECT_EQ(v.dayValues(), 97 * 31);
     EXPECT_EQ(v.year(4) + v.yearValues(), v.year(5));
     EXPECT_EQ(kovar::SlotArray::allocate(5).index(1, 2, 31, 1, 0), 247840);
 }
