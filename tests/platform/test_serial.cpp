@@ -2,17 +2,21 @@
 #include "controller-sim/SimPty.h"
 #include "platform/SerialPort.h"
 
+#include <QEventLoop>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -367,4 +371,87 @@ TEST_F(SerialOverPty, HandshakingReachesTheLineAndXonWithRtsRunsAsHardwareFlowCo
         }
     }
     ::close(line);
+}
+
+// Runs the event loop as the program does (not in the steps of a test's wait) until `done` holds or `ms` have passed.
+bool runEventLoopUntil(const std::function<bool()>& done, int ms)
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(1);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+// A large burst, read the way the terminal's receive handler reads (every receive event takes the input) under a
+// running event loop: the port never mistakes a read that finds nothing waiting for a lost device.
+TEST_F(SerialOverPty, ALargeBurstArrivesWholeAndThePortStaysOpen)
+{
+    port.setPortOpen(true);
+    QByteArray got;
+    QObject::connect(&port, &SerialPort::onComm, [&] {
+        if (port.commEvent() == SerialPort::EvReceive)
+            got += port.input();
+    });
+    QByteArray burst(1024 * 1024, '\0');
+    for (qsizetype i = 0; i < burst.size(); ++i)
+        burst[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+    for (int run = 0; run < 8; ++run) {
+        SCOPED_TRACE(run);
+        got.clear();
+        pty.send(burst);
+        ASSERT_TRUE(runEventLoopUntil([&] { return got.size() >= burst.size() || !port.portOpen(); }, 60000))
+            << got.size();
+        ASSERT_TRUE(port.portOpen()) << "closed after " << got.size() << " bytes";
+        ASSERT_EQ(got.size(), burst.size());
+        ASSERT_TRUE(got == burst);
+    }
+}
+
+// Closing with output still pending drops it rather than waiting for a line that takes nothing.
+TEST(SerialClose, OutputStillPendingIsDroppedAtClose)
+{
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    struct termios t {};
+    ::tcgetattr(slave, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(slave, TCSANOW, &t);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    qputenv("KOVAR_COM5", name);
+    SerialPort port;
+    port.setCommPort(5);
+    port.setPortOpen(true);
+
+    // Nobody reads the line: its far end's buffer fills up, and the rest waits in the system and in the port.
+    port.output(QByteArray(256 * 1024, 'x'));
+    int taken = 0;
+    int before = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            before = taken;
+            ::ioctl(master, FIONREAD, &taken);
+            return taken > 0 && taken == before;
+        },
+        5000));
+    ASSERT_GT(port.outBufferCount(), 0);
+    port.setPortOpen(false);
+    EXPECT_FALSE(port.portOpen());
+
+    // Only what the far end had taken before the close is there to read.
+    qint64 reached = 0;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;)
+        reached += n;
+    EXPECT_EQ(reached, taken);
+    ::close(master);
+    ::close(slave);
+    qunsetenv("KOVAR_COM5");
 }
