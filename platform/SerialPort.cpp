@@ -350,12 +350,7 @@ void SerialPort::discardOutput()
 
 int SerialPort::inBufferCount() const
 {
-    if (!port_->isOpen())
-        return 0;
-    int waiting = 0;
-    if (::ioctl(static_cast<int>(port_->handle()), FIONREAD, &waiting) != 0)
-        waiting = 0;
-    return static_cast<int>(port_->bytesAvailable()) + waiting;
+    return port_->isOpen() ? static_cast<int>(port_->bytesAvailable()) : 0;
 }
 
 QByteArray SerialPort::input()
@@ -397,7 +392,7 @@ void SerialPort::postEvent(CommEvent code)
                 return;
             // A read in an earlier handler may have taken what this event was posted for: a receive event always
             // has input waiting.
-            if (code == EvReceive && port_->bytesAvailable() == 0)
+            if (code == EvReceive && inBufferCount() == 0)
                 return;
             commEvent_ = code;
             Q_EMIT onComm();

@@ -56,7 +56,7 @@ public:
     int outBufferCount() const;
     // Discards pending output.
     void discardOutput();
-    // Bytes received and not yet read: what the port has taken in plus what the system still holds for it.
+    // Bytes received that the next read gets: what the port has taken in from the system.
     int inBufferCount() const;
 
     // Opening fails with 8002 (no such device), 8005 (already open, also by another program) or another number with

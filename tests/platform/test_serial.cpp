@@ -4,10 +4,10 @@
 
 #include <QEventLoop>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -323,21 +323,20 @@ TEST_F(SerialOverPty, EveryReceiveEventHasInputWaiting)
         if (port.commEvent() != SerialPort::EvReceive)
             return;
         ++events;
-        if (events == 1) {
-            // More comes in while the handler is busy without processing events; its read takes that too.
-            pty.send("second");
-            for (int i = 0; i < 5000 && port.inBufferCount() < 6; ++i)
-                QThread::msleep(1);
-            EXPECT_GE(port.inBufferCount(), 6);
-        }
-        const QByteArray chunk = port.input();
-        if (chunk.isEmpty())
+        if (port.inBufferCount() == 0)
             ++emptyEvents;
-        got += chunk;
+        if (events == 1) {
+            // More comes in while the handler waits with events running; the nested event takes it all, and the
+            // waiting handler's own read then finds nothing, which is no event of its own.
+            pty.send("second");
+            EXPECT_TRUE(QTest::qWaitFor([&] { return got.contains("second"); }, 5000));
+        }
+        got += port.input();
     });
     pty.send("first");
     ASSERT_TRUE(QTest::qWaitFor([&] { return got == "firstsecond"; }, 5000)) << got.constData();
     QTest::qWait(100);
+    EXPECT_EQ(events, 2);
     EXPECT_EQ(emptyEvents, 0);
 }
 
@@ -373,6 +372,8 @@ TEST_F(SerialOverPty, HandshakingReachesTheLineAndXonWithRtsRunsAsHardwareFlowCo
     ::close(line);
 }
 
+namespace {
+
 // Runs the event loop as the program does (not in the steps of a test's wait) until `done` holds or `ms` have passed.
 bool runEventLoopUntil(const std::function<bool()>& done, int ms)
 {
@@ -387,6 +388,8 @@ bool runEventLoopUntil(const std::function<bool()>& done, int ms)
     loop.exec();
     return done();
 }
+
+} // namespace
 
 // A large burst, read the way the terminal's receive handler reads (every receive event takes the input) under a
 // running event loop: the port never mistakes a read that finds nothing waiting for a lost device.
@@ -420,6 +423,11 @@ TEST(SerialClose, OutputStillPendingIsDroppedAtClose)
     int slave = -1;
     char name[256] = {};
     ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    const auto cleanUp = qScopeGuard([&] {
+        ::close(master);
+        ::close(slave);
+        qunsetenv("KOVAR_COM5");
+    });
     struct termios t {};
     ::tcgetattr(slave, &t);
     ::cfmakeraw(&t);
@@ -451,7 +459,4 @@ TEST(SerialClose, OutputStillPendingIsDroppedAtClose)
     for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;)
         reached += n;
     EXPECT_EQ(reached, taken);
-    ::close(master);
-    ::close(slave);
-    qunsetenv("KOVAR_COM5");
 }
