@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
 
 namespace platform {
@@ -147,9 +148,10 @@ MsgResult msgBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QS
     return Dialogs::instance().messageBox({text, title, buttons, icon, defaultButton});
 }
 
-QString inputBox(const QString& prompt, const QString& title, const QString& defaultText)
+QString inputBox(const QString& prompt, const QString& title, const QString& defaultText,
+                 std::optional<QPoint> positionTwips)
 {
-    return Dialogs::instance().inputBox({prompt, title, defaultText});
+    return Dialogs::instance().inputBox({prompt, title, defaultText, positionTwips});
 }
 
 QStringList fileDialogNameFilters(const QString& filter)
@@ -202,6 +204,13 @@ QString QtDialogs::inputBox(const InputBoxRequest& request)
     dialog.setWindowTitle(titleOr(request.title));
     dialog.setLabelText(request.prompt);
     dialog.setTextValue(request.defaultText);
+    if (request.positionTwips) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
+        const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
+        dialog.move(origin + QPoint(int(request.positionTwips->x() * dpi / 1440.0),
+                                    int(request.positionTwips->y() * dpi / 1440.0)));
+    }
     return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }
 
@@ -362,7 +371,10 @@ MsgResult ScriptedDialogs::messageBox(const MessageBoxRequest& request)
 
 QString ScriptedDialogs::inputBox(const InputBoxRequest& request)
 {
-    const auto e = take({Kind::Input, request.prompt, titleOr(request.title)});
+    Shown shown{Kind::Input, request.prompt, titleOr(request.title)};
+    shown.defaultText = request.defaultText;
+    shown.positionTwips = request.positionTwips;
+    const auto e = take(shown);
     return e && !e->cancel ? e->answerText : QString();
 }
 

@@ -318,6 +318,8 @@ private:
     void clearPicture1();
 
     void wireLink();
+    // Registers this window with the phone book and fills the phone book's hooks.
+    void wirePhoneBook();
     // A timed wait of n ticks on waitTicks; false when the window is gone or the program ended meanwhile.
     bool waitAlive(int ticks);
     // Ctrl-A, a 0.4-s pause, then the command and CR; false when the window is gone or the program ended meanwhile.

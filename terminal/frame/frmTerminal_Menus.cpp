@@ -150,7 +150,6 @@ void frmTerminal::StartVisualisation() {}
 
 void frmTerminal::modinit_Click() {}
 void frmTerminal::modsearch_Click() {}
-void frmTerminal::mnutelefonbuch_Click() {}
 void frmTerminal::mnuHangUp_Click() {}
 void frmTerminal::fernbedauto_Click() {}
 void frmTerminal::zeisa_Click() {}

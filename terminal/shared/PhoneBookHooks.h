@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <functional>
 
 namespace kovar {
@@ -12,6 +14,10 @@ struct PhoneBookHooks {
     // The phone book's check box `telnet` is checked (plants are reached through the operator's modem pool); reading
     // it loads the phone book hidden when it is not loaded. Left empty: not checked.
     std::function<bool()> telnetChecked;
+    // The texts of the phone book's boxes `txtanrufer` (caller name) and `txtmodinit` (modem initialisation) as
+    // code-page-1252 bytes; reading one loads the phone book hidden when it is not loaded.
+    std::function<QByteArray()> txtanrufer;
+    std::function<QByteArray()> txtmodinit;
 };
 
 PhoneBookHooks& phoneBookHooks();
