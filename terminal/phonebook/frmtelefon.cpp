@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -482,17 +483,15 @@ bool frmtelefon::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     for (int i = 0; i < kRows; ++i) {
         if (watched == Picture1[i]) {
-            if (type == QEvent::MouseButtonDblClick) {
-                afterDoubleClick_ = true;
-                Picture1_DblClick(i);
+            // The press that begins a double click is its click; the second press is the double click.
+            if (type == QEvent::MouseButtonPress) {
+                if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                    Picture1_Click(i);
                 return true;
             }
-            if (type == QEvent::MouseButtonRelease) {
-                // The release that ends a double click is no click of its own.
-                if (afterDoubleClick_)
-                    afterDoubleClick_ = false;
-                else
-                    Picture1_Click(i);
+            if (type == QEvent::MouseButtonDblClick) {
+                if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                    Picture1_DblClick(i);
                 return true;
             }
             if (type == QEvent::KeyPress) {

@@ -266,7 +266,6 @@ private:
     bool unloading_ = false;
     int fillingRows_ = 0;
     int ownDialogs_ = 0;
-    bool afterDoubleClick_ = false;
 
     // The records and their file as the load left them, for "Abbrechen".
     struct AsLoaded;

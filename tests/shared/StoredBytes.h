@@ -16,7 +16,23 @@ public:
         return *this;
     }
     StoredBytes& raw16(int16_t v) { return bytes({v & 0xFF, (v >> 8) & 0xFF}); }
+    StoredBytes& raw32(int32_t v) { return rawLittle(uint32_t(v), 4); }
+    StoredBytes& raw64(int64_t v) { return rawLittle(uint64_t(v), 8); }
+    // A raw 8-byte IEEE double (also a raw date).
+    StoredBytes& rawDouble(double v)
+    {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        return rawLittle(bits, 8);
+    }
     StoredBytes& empty() { return bytes({0, 0}); }
+    StoredBytes& null() { return bytes({1, 0}); }
+    StoredBytes& longValue(int32_t v) { return bytes({3, 0}).raw32(v); }
+    StoredBytes& currencyUnits(int64_t units) { return bytes({6, 0}).raw64(units); }
+    StoredBytes& date(double days) { return bytes({7, 0}).rawDouble(days); }
+    StoredBytes& byteValue(uint8_t v) { return bytes({17, 0, v}); }
+    // A value with a type code the files never hold, followed by two bytes.
+    StoredBytes& unknownType(int code) { return bytes({code & 0xFF, (code >> 8) & 0xFF, 0, 0}); }
     StoredBytes& integer(int16_t v) { return bytes({2, 0}).raw16(v); }
     StoredBytes& boolean(bool v) { return bytes({11, 0}).raw16(v ? -1 : 0); }
     // A Double variant from its IEEE bit pattern, written out little endian.
@@ -45,8 +61,21 @@ public:
             empty();
         return *this;
     }
+    StoredBytes& append(const QByteArray& more)
+    {
+        b_.append(more);
+        return *this;
+    }
     const QByteArray& data() const { return b_; }
+    qsizetype size() const { return b_.size(); }
 
 private:
+    StoredBytes& rawLittle(uint64_t v, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            b_.append(char((v >> (8 * i)) & 0xFF));
+        return *this;
+    }
+
     QByteArray b_;
 };
