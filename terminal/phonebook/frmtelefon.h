@@ -254,7 +254,17 @@ private:
     // Rows filled from the records without storing anything back.
     void fillRows();
     void showCell(QLineEdit* cell, const QString& text);
+    void cellClick(QLineEdit* cell, int Index);
+    // Typing (or a picker) changed a cell: its text goes into the field `field` picks of the shown record.
+    void storeCell(int Index, QLineEdit* cell, kovar::Variant* (*field)(kovar::PhoneBookRecord&, int));
+    // The selected record for an insert or delete, or -1 after telling the user to select one first.
+    int selectedForEditing();
+    // A Yes/No question whose default is No; true for Yes.
+    bool confirm(const QString& question);
     void markRow(int row, const QColor& colour);
+    // What a click and a double click on a row selector share: the row marked and selected, a pending swap fed.
+    // True when the click went to the swap.
+    bool selectRow(int Index, const QColor& colour);
     static kovar::Variant* columnField(kovar::PhoneBookRecord& record, int mode);
     static void setFirstVisibleEntry(int index);
     void scrollTo(int value);

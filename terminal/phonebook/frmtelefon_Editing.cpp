@@ -29,25 +29,34 @@ kovar::PhoneBookRecord& record(int index)
 
 } // namespace
 
-void frmtelefon::Command5_Click()
+int frmtelefon::selectedForEditing()
 {
     const int selected = kovar::moduleState().selectedEntryIndex;
+    if (selected >= 0 && selected <= kovar::kLastReachableEntry)
+        return selected;
+    OwnDialog own(*this);
+    platform::msgBox(QStringLiteral("Erst Eintrag auswählen!!"));
+    return -1;
+}
+
+bool frmtelefon::confirm(const QString& question)
+{
+    OwnDialog own(*this);
+    return platform::msgBox(question, platform::MsgButtons::YesNo, platform::MsgIcon::Question, {}, 1)
+        == platform::MsgResult::Yes;
+}
+
+void frmtelefon::Command5_Click()
+{
     QDialog* view = view_;
-    if (selected < 0 || selected > kovar::kLastReachableEntry) {
-        OwnDialog own(*this);
-        platform::msgBox(QStringLiteral("Erst Eintrag auswählen!!"));
+    const int selected = selectedForEditing();
+    if (selected < 0)
         return;
-    }
     QString question = QStringLiteral("Soll an Pos %1  eine freie Zeile eingefügt werden?").arg(selected + 1);
     const kovar::PhoneBookRecord& last = record(kovar::kLastReachableEntry);
     if (kovar::recordHoldsData(last))
         question += QStringLiteral("\r\nDer Eintrag an Pos 2001 geht dabei verloren: ") + last.Name.toString();
-    platform::MsgResult answer;
-    {
-        OwnDialog own(*this);
-        answer = platform::msgBox(question, platform::MsgButtons::YesNo, platform::MsgIcon::Question, {}, 1);
-    }
-    if (answer != platform::MsgResult::Yes)
+    if (!confirm(question))
         return;
 
     for (int i = kovar::kLastReachableEntry; i >= selected && i > 0; --i)
@@ -68,20 +77,9 @@ void frmtelefon::Command5_Click()
 
 void frmtelefon::Command6_Click()
 {
-    const int selected = kovar::moduleState().selectedEntryIndex;
     QDialog* view = view_;
-    if (selected < 0 || selected > kovar::kLastReachableEntry) {
-        OwnDialog own(*this);
-        platform::msgBox(QStringLiteral("Erst Eintrag auswählen!!"));
-        return;
-    }
-    platform::MsgResult answer;
-    {
-        OwnDialog own(*this);
-        answer = platform::msgBox(QStringLiteral("Soll Eintrag an Pos %1  gelöscht werden?").arg(selected + 1),
-                                  platform::MsgButtons::YesNo, platform::MsgIcon::Question, {}, 1);
-    }
-    if (answer != platform::MsgResult::Yes)
+    const int selected = selectedForEditing();
+    if (selected < 0 || !confirm(QStringLiteral("Soll Eintrag an Pos %1  gelöscht werden?").arg(selected + 1)))
         return;
 
     for (int i = selected; i <= kovar::kLastReachableEntry; ++i)

@@ -135,35 +135,34 @@ void frmtelefon::HScroll1_Change()
             b->hide();
 }
 
-void frmtelefon::Picture1_Click(int Index)
+bool frmtelefon::selectRow(int Index, const QColor& colour)
 {
     kovar::ModuleState& ms = kovar::moduleState();
     ResetRowColours();
-    markRow(Index, kRed);
+    markRow(Index, colour);
     ms.selectedEntryIndex = firstVisibleEntry() + Index;
     if (swapAwaitingFirst) {
         swapFirstIndex = int16_t(ms.selectedEntryIndex);
         SwapFirstChosen();
-    } else if (swapAwaitingSecond) {
+        return true;
+    }
+    if (swapAwaitingSecond) {
         swapSecondIndex = int16_t(ms.selectedEntryIndex);
         SwapSecondChosen();
+        return true;
     }
+    return false;
+}
+
+void frmtelefon::Picture1_Click(int Index)
+{
+    selectRow(Index, kRed);
     RefreshEntryDetails();
 }
 
 void frmtelefon::Picture1_DblClick(int Index)
 {
-    kovar::ModuleState& ms = kovar::moduleState();
-    ResetRowColours();
-    markRow(Index, scrollBarColour());
-    ms.selectedEntryIndex = firstVisibleEntry() + Index;
-    if (swapAwaitingFirst) {
-        swapFirstIndex = int16_t(ms.selectedEntryIndex);
-        SwapFirstChosen();
-    } else if (swapAwaitingSecond) {
-        swapSecondIndex = int16_t(ms.selectedEntryIndex);
-        SwapSecondChosen();
-    } else {
+    if (!selectRow(Index, scrollBarColour())) {
         // The dial button's own handler.
         QDialog* view = view_;
         Command1->click();
@@ -224,59 +223,57 @@ void frmtelefon::nr_Click(int Index)
     Q_UNUSED(Index);
 }
 
-void frmtelefon::nam1_Click(int Index)
+void frmtelefon::cellClick(QLineEdit* cell, int Index)
 {
     ResetRowColours();
-    setBack(nam1[Index], kCyan);
+    setBack(cell, kCyan);
     kovar::moduleState().selectedEntryIndex = firstVisibleEntry() + Index;
+}
+
+void frmtelefon::nam1_Click(int Index)
+{
+    cellClick(nam1[Index], Index);
     RefreshEntryDetails();
 }
 
 void frmtelefon::num1_Click(int Index)
 {
-    ResetRowColours();
-    setBack(num1[Index], kCyan);
-    kovar::moduleState().selectedEntryIndex = firstVisibleEntry() + Index;
+    cellClick(num1[Index], Index);
     RefreshEntryDetails();
 }
 
 void frmtelefon::txtversch_Click(int Index)
 {
-    ResetRowColours();
-    setBack(txtversch[Index], kCyan);
-    kovar::moduleState().selectedEntryIndex = firstVisibleEntry() + Index;
+    cellClick(txtversch[Index], Index);
     if (columnMode >= 2 && columnMode <= 4)
         Comausw[Index]->show();
     RefreshEntryDetails();
 }
 
-void frmtelefon::nam1_Change(int Index)
-{
-    if (fillingRows_ || !loaded_)
-        return;
-    const int r = firstVisibleEntry() + Index;
-    if (r >= 0 && r < kovar::kPhoneBookSize)
-        kovar::phoneBook()[std::size_t(r)].Name = kovar::Variant::fromText(nam1[Index]->text());
-}
-
-void frmtelefon::num1_Change(int Index)
-{
-    if (fillingRows_ || !loaded_)
-        return;
-    const int r = firstVisibleEntry() + Index;
-    if (r >= 0 && r < kovar::kPhoneBookSize)
-        kovar::phoneBook()[std::size_t(r)].Number = kovar::Variant::fromText(num1[Index]->text());
-}
-
-void frmtelefon::txtversch_Change(int Index)
+void frmtelefon::storeCell(int Index, QLineEdit* cell, kovar::Variant* (*field)(kovar::PhoneBookRecord&, int))
 {
     if (fillingRows_ || !loaded_)
         return;
     const int r = firstVisibleEntry() + Index;
     if (r < 0 || r >= kovar::kPhoneBookSize)
         return;
-    if (kovar::Variant* field = columnField(kovar::phoneBook()[std::size_t(r)], columnMode))
-        *field = kovar::Variant::fromText(txtversch[Index]->text());
+    if (kovar::Variant* target = field(kovar::phoneBook()[std::size_t(r)], columnMode))
+        *target = kovar::Variant::fromText(cell->text());
+}
+
+void frmtelefon::nam1_Change(int Index)
+{
+    storeCell(Index, nam1[Index], [](kovar::PhoneBookRecord& r, int) { return &r.Name; });
+}
+
+void frmtelefon::num1_Change(int Index)
+{
+    storeCell(Index, num1[Index], [](kovar::PhoneBookRecord& r, int) { return &r.Number; });
+}
+
+void frmtelefon::txtversch_Change(int Index)
+{
+    storeCell(Index, txtversch[Index], &frmtelefon::columnField);
 }
 
 void frmtelefon::txtanrufer_Click()

@@ -86,17 +86,8 @@ protected:
     frmtelefon& load() { return book().ensureLoaded(); }
 
     QString path(const char* name) const { return home.filePath(QString::fromLatin1(name)); }
-    QByteArray bytesOf(const char* name) const
-    {
-        QFile f(path(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-    void write(const char* name, const QByteArray& bytes) const
-    {
-        QFile f(path(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
+    QByteArray bytesOf(const char* name) const { return fileBytes(path(name)); }
+    void write(const char* name, const QByteArray& bytes) const { ASSERT_TRUE(writeFileBytes(path(name), bytes)); }
     // The records a file holds, read without the window.
     static std::unique_ptr<kovar::PhoneBookArray> recordsIn(const QByteArray& bytes)
     {

@@ -36,17 +36,8 @@ protected:
     }
 
     QString bookPath() const { return home.filePath(QStringLiteral("telefon.par")); }
-    QByteArray bookBytes() const
-    {
-        QFile f(bookPath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-    void writeBook(const QByteArray& bytes) const
-    {
-        QFile f(bookPath());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
+    QByteArray bookBytes() const { return kovartest::fileBytes(bookPath()); }
+    void writeBook(const QByteArray& bytes) const { ASSERT_TRUE(kovartest::writeFileBytes(bookPath(), bytes)); }
 
     // Runs `whileShown` once the phone book shows, then `trigger` returns when the phone book was closed.
     void whileShown(const std::function<void()>& trigger, const std::function<void(frmtelefon&)>& action)

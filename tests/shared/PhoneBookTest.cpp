@@ -42,16 +42,10 @@ protected:
     }
 
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
-    QByteArray bytesOf(const char* name) const
-    {
-        QFile f(path(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    QByteArray bytesOf(const char* name) const { return kovartest::fileBytes(path(name)); }
     void write(const char* name, const QByteArray& bytes) const
     {
-        QFile f(path(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
+        ASSERT_TRUE(kovartest::writeFileBytes(path(name), bytes));
     }
     // Reads telefon.par into the run's arrays as the phone book's load does.
     bool load()

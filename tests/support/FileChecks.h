@@ -48,3 +48,21 @@ private:
 };
 
 } // namespace kovartest
+
+namespace kovartest {
+
+// A file's bytes; "<missing>" when it cannot be read.
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Writes `bytes` as the whole file; false when it cannot be written.
+inline bool writeFileBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+} // namespace kovartest
