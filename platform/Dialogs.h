@@ -113,8 +113,8 @@ public:
         MsgButtons buttons = MsgButtons::OK;
         MsgIcon icon = MsgIcon::None;
         int defaultButton = 0;
-        QString defaultText;                 // input box
-        std::optional<QPoint> positionTwips; // input box
+        QString defaultText{};                 // input box
+        std::optional<QPoint> positionTwips{}; // input box
     };
 
     struct Expectation {

@@ -63,8 +63,9 @@ TEST_F(PhoneBookTest, LoadAndSaveCloseWriteExactlyTheRecords)
             EXPECT_EQ(dialogs->shown().last().icon, platform::MsgIcon::Exclamation);
         } else {
             EXPECT_EQ(bytesOf("telefon.par"), c.after);
-            if (c.exists)
+            if (c.exists) {
                 EXPECT_NE(inodeOf(path("telefon.par")), inode) << "a new file takes the old one's place";
+            }
             EXPECT_EQ(bytesOf("dispauf.par"), StoredBytes().empties(601).data());
         }
     }
