@@ -1,6 +1,7 @@
 #include "shared/PhoneBook.h"
 
 #include "shared/AtomicFile.h"
+#include "shared/FileNumbers.h"
 #include "shared/ModuleState.h"
 #include "shared/Settings.h"
 #include "shared/TaggedValue.h"
@@ -70,6 +71,7 @@ FileRead readFileBytes(const QString& storedPath, QByteArray& bytes)
     if (path.isEmpty())
         return FileRead::Unopenable;
     QFile file(path);
+    takeSharedFileNumber();
     if (!QFileInfo::exists(path)) {
         // As opening for binary access does; a file that cannot be created still reads as an empty one.
         QFile created(path);
@@ -90,6 +92,7 @@ SaveOutcome writeWithRetry(const QString& storedPath, const QByteArray& bytes, c
 {
     for (;;) {
         QString reason = encodeFailure;
+        takeSharedFileNumber();
         if (reason.isEmpty() && replaceFileAtomically(platform::hostPath(storedPath), bytes, &reason))
             return SaveOutcome::Written;
         const platform::MsgResult answer = platform::msgBox(
