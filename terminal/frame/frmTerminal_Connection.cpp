@@ -99,15 +99,28 @@ void frmTerminal::Winsock1_Error(int number, const QString& description)
     ms.tcpMode = false;
 }
 
-void frmTerminal::Timer23_Timer()
+namespace {
+
+// One second of the connect or the dial watchdog: a dot, and once `limit` seconds are reached or passed (a refused
+// connect jumps past the limit) the socket closed and true.
+bool watchdogSecond(frmTerminal& w, int limit)
 {
     kovar::ModuleState& ms = kovar::moduleState();
     ++ms.connectTimeoutSeconds;
-    writeToTerminal(QStringLiteral("."));
-    // Reached or passed: a refused connect jumps past the limit.
-    if (ms.connectTimeoutSeconds < 10)
+    w.writeToTerminal(QStringLiteral("."));
+    if (ms.connectTimeoutSeconds < limit)
+        return false;
+    w.Winsock1.close();
+    return true;
+}
+
+} // namespace
+
+void frmTerminal::Timer23_Timer()
+{
+    if (!watchdogSecond(*this, 10))
         return;
-    Winsock1.close();
+    kovar::ModuleState& ms = kovar::moduleState();
     writeToTerminal(QStringLiteral("\r\nVersuch fehlgeschlagen"));
     Timer23.setEnabled(false);
     if (!ms.operatorRetryUsed) {
@@ -120,12 +133,9 @@ void frmTerminal::Timer23_Timer()
 
 void frmTerminal::Timer24_Timer()
 {
-    kovar::ModuleState& ms = kovar::moduleState();
-    ++ms.connectTimeoutSeconds;
-    writeToTerminal(QStringLiteral("."));
-    if (ms.connectTimeoutSeconds < 60)
+    if (!watchdogSecond(*this, 60))
         return;
-    Winsock1.close();
+    kovar::ModuleState& ms = kovar::moduleState();
     writeToTerminal(QStringLiteral("\r\nModemeinwahl fehlgeschlagen (besetzt,...)"));
     if (ms.operatorRetryUsed)
         writeToTerminal(QStringLiteral("\r\n  Bitte nochmal versuchen\r\n"));
