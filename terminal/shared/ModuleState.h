@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/Variant.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -67,6 +69,10 @@ struct ModuleState {
     bool autoCollectDialPending = false;
     bool autoCollectAwaitingConnect = false;
     bool autoCollectLogOn = false;
+
+    // Number of the settings, phone-book or archive file last read or written (see FileNumbers.h); Empty until the
+    // first one was taken.
+    Variant sharedFileNumber;
 };
 
 // The one instance for the run; tests reset it with `moduleState() = {}`.

@@ -1,5 +1,6 @@
 #include "shared/SettingsLoader.h"
 
+#include "shared/FileNumbers.h"
 #include "shared/TaggedValue.h"
 
 #include "platform/Numbers.h"
@@ -45,6 +46,7 @@ QByteArray readWholeFile(const QString& path)
     // A missing file reads as Empty values; the steps and the recovery fill in the defaults.
     if (!file.exists())
         return {};
+    takeSharedFileNumber();
     if (!file.open(QIODevice::ReadOnly))
         throw SettingsError(QStringLiteral("Einstellungen können nicht gelesen werden: %1 (%2)")
                                 .arg(path, file.errorString()));
