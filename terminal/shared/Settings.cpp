@@ -3,8 +3,9 @@
 #include "shared/AtomicFile.h"
 #include "shared/TaggedValue.h"
 
-#include <QDir>
+#include "platform/Text.h"
 
+#include <QDir>
 
 namespace kovar {
 
@@ -19,6 +20,11 @@ QString programFilePath(const QString& folder, const QString& fileName)
     if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
         return folder + fileName;
     return folder + QLatin1Char('/') + fileName;
+}
+
+QString defaultProgramFilePath(const QString& folder, const QString& fileName)
+{
+    return platform::isCp1252(folder) ? programFilePath(folder, fileName) : fileName;
 }
 
 QByteArray encodeTerminalSettings(const TerminalSettings& s)
