@@ -71,6 +71,7 @@ frmTerminal::frmTerminal(QWidget* parent) : QMainWindow(parent)
     connect(&Winsock1, &platform::TcpSocket::dataArrival, this, &frmTerminal::Winsock1_DataArrival);
     connect(&Winsock1, &platform::TcpSocket::error, this, &frmTerminal::Winsock1_Error);
     wireLink();
+    wireScanner();
 
     Form_Load();
 }

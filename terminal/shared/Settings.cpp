@@ -1,6 +1,7 @@
 #include "shared/Settings.h"
 
 #include "shared/AtomicFile.h"
+#include "shared/FileNumbers.h"
 #include "shared/TaggedValue.h"
 
 #include "platform/Text.h"
@@ -88,6 +89,7 @@ namespace {
 
 void replaceFile(const QString& path, const QByteArray& bytes, bool ownerOnly)
 {
+    takeSharedFileNumber();
     QString reason;
     if (!replaceFileAtomically(path, bytes, &reason, ownerOnly))
         fail(path, reason);

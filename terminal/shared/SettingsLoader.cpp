@@ -1,6 +1,7 @@
 #include "shared/SettingsLoader.h"
 
 #include "shared/AtomicFile.h"
+#include "shared/FileNumbers.h"
 #include "shared/TaggedValue.h"
 
 #include "platform/Numbers.h"
@@ -59,6 +60,7 @@ QByteArray readWholeFile(const QString& path)
     // A missing file reads as Empty values; the steps and the recovery fill in the defaults.
     if (!file.exists())
         return {};
+    takeSharedFileNumber();
     if (!file.open(QIODevice::ReadOnly))
         throw SettingsError(QStringLiteral("Einstellungen können nicht gelesen werden: %1 (%2)")
                                 .arg(path, file.errorString()));
