@@ -303,6 +303,7 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls();
@@ -339,6 +340,8 @@ private:
 
     bool programEnded_ = false;
     int exitCode_ = 0;
+    // Settings files the start-up's recovery kept aside; the user is told once the window shows.
+    QStringList damagedSettingsNotices_;
     bool closing_ = false;
     QMap<QString, QLabel*> panels_;
     DevicePanelOpener devicePanelOpener_;

@@ -39,7 +39,13 @@ private:
         QByteArray word;
         // No occurrence starts before this index.
         qsizetype clean = 0;
+        // The keyword's least common character (in controller text) and its offset: candidates are found with a fast
+        // scan for it.
+        char anchor = 0;
+        qsizetype anchorAt = 0;
     };
+
+    qsizetype findFrom(const Entry& e, qsizetype from) const;
 
     QByteArray text_;
     std::vector<Entry> keys_;
