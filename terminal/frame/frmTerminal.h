@@ -327,6 +327,8 @@ private:
     void wireLink();
     // Registers this window with the phone book and fills the phone book's hooks.
     void wirePhoneBook();
+    // Registers this window as the evaluation window's owner, with the collection's entry points.
+    void wireArchiveWindow();
     // The main window's part of the keyword scanner's hooks: its timers, the status panel and the view switch.
     void wireScanner();
     // Ends a direct TCP/IP link: the socket closed, the TCP/IP mode off, "Verbindung beendet".

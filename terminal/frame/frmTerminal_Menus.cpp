@@ -156,4 +156,3 @@ void frmTerminal::mnuloadText_Click(int Index) {}
 void frmTerminal::mnuCHKSUM_Click() {}
 void frmTerminal::mnusendonly_Click() {}
 void frmTerminal::mnubatram_Click() {}
-void frmTerminal::mnugrafick_Click() {}

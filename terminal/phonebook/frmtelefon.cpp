@@ -127,6 +127,8 @@ void frmtelefon::install(MainWindow mainWindow)
         frmtelefon& book = instance().ensureLoaded();
         return book.txtmodinit ? platform::toCp1252(book.txtmodinit->text()) : QByteArray();
     };
+    hooks.vortagcheck = [] { return instance().vortagcheckValue; };
+    hooks.viertelcheck = [] { return instance().viertelcheckValue; };
 }
 
 frmtelefon& frmtelefon::ensureLoaded()

@@ -101,6 +101,10 @@ public:
     int16_t swapFirstIndex = 0;
     int16_t swapSecondIndex = 0;
     bool blinkRed = false;             // phase of the caller-name warning
+    // State of the collection panel's check boxes `vortagcheck` and `viertelcheck`; other windows read them through
+    // PhoneBookHooks without loading this one.
+    bool vortagcheckValue = false;
+    bool viertelcheckValue = false;
 
     // --- timers --------------------------------------------------------------------------------------------------
     platform::FormTimer Timer1{2000, false};  // hides the swap panel after a swap
