@@ -96,6 +96,8 @@ public:
     bool closed() const { return closed_; }
     // Loaded by the automatic collection.
     bool openedByCollection() const { return openedByCollection_; }
+    // The opening (Timer3_Timer) is running, or due after a choice of another file.
+    bool openingRunning() const { return openingRunning_ || Timer3.enabled(); }
 
     // --- fields ----------------------------------------------------------------------------------------------------
     // archivePath, archiveLoaded and the view date viewDay/viewMonth/viewYear are ArchiveWindowState's.
