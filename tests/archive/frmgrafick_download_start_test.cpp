@@ -82,7 +82,11 @@ TEST_F(CollectionTest, TheDownloadRunsFromTheNewestStoredDayToTodayOrYesterday)
         window->link.txtterm.clear();
         QFile::remove(path(QStringLiteral("lauf.txt")));
 
+        // A controller's earlier request never makes the collection's window ask for "DUE5" as well.
+        ms().graphicsRequested = true;
+        serialSent.clear();
         QPointer<frmgrafick> w = openByCollection();
+        EXPECT_FALSE(ms().graphicsRequested);
         QSignalSpy fetched(w->opendathol, &QPushButton::clicked);
         QSignalSpy started(w->download, &QPushButton::clicked);
         ms().autoCollectAwaitingConnect = false; // "CONNECT" came at once
@@ -105,6 +109,8 @@ TEST_F(CollectionTest, TheDownloadRunsFromTheNewestStoredDayToTodayOrYesterday)
         EXPECT_EQ(terminal(), QStringLiteral("\r06:15:02 starte Download\r"));
         EXPECT_EQ(runLog(), QByteArray("06:15:02 starte Download\r\n\r\n\r\n"));
         EXPECT_FALSE(book.isLoaded()) << "reading the check box loads no window";
+        EXPECT_FALSE(sentOnSerial().contains("DUE5"));
+        EXPECT_FALSE(ms().captureMode);
         w->schließen->click();
         ASSERT_TRUE(gone(w));
     }

@@ -2,6 +2,8 @@
 // missing file.
 #include "GrafickFixture.h"
 
+#include "platform/BusyPointer.h"
+
 #include <QDir>
 
 #include <sys/resource.h>
@@ -113,6 +115,40 @@ TEST_F(GrafickTest, AnEntryWithoutArchiveGetsANewOneWhoseFileThePhoneBookThenNam
         ASSERT_EQ(stored->at(std::size_t(i)), before->at(std::size_t(i))) << "record " << i;
     }
     EXPECT_FALSE(ms().archiveFormOpen);
+}
+
+// A new archive that cannot be saved is not made the entry's archive; a path the stored format cannot hold is refused.
+TEST_F(GrafickTest, TheEntryNamesANewArchiveOnlyOnceItsFileExists)
+{
+    select({});
+    const QString file = path(QStringLiteral("nord.dat"));
+    const QString odd = path(QStringLiteral("Łódź.dat"));
+    dialogs->expectMessage(noArchiveText(QStringLiteral("Anlage Nord")), MsgResult::OK);
+    dialogs->expectFile(kCreateTitle, odd);
+    dialogs->expectMessage(QStringLiteral("Der Pfad %1 enthält Zeichen, die nicht gespeichert werden können. "
+                                          "Bitte einen anderen Namen wählen.")
+                               .arg(odd),
+                           MsgResult::OK);
+    dialogs->expectFile(kCreateTitle, file);
+    dialogs->expectInput(kYearPrompt, {});
+    dialogs->expectInput(kChannelPrompt, QStringLiteral("30"));
+    dialogs->expectMessage({}, MsgResult::OK);
+    kovartest::FileSizeLimit limit(10 * 1024 * 1024);
+    QPointer<frmgrafick> w = openByHand();
+    ASSERT_TRUE(opened(w));
+    limit.lift();
+
+    EXPECT_TRUE(dialogs->shown().last().text.startsWith(
+        QStringLiteral("Datenarchivierungsdatei kann nicht gespeichert werden: ") + file));
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->closed()) << "the window stays open without an archive";
+    EXPECT_FALSE(w->archiveLoaded);
+    EXPECT_TRUE(record(1).QuarterHourFile.toString().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(phoneBookFile()));
+    EXPECT_TRUE(datFiles(home.path()).isEmpty());
+    w->schließen->click();
+    ASSERT_TRUE(gone(w));
+    EXPECT_TRUE(datFiles(home.path()).isEmpty());
 }
 
 TEST_F(GrafickTest, CancellingTheCreationDialogClosesTheWindowAndWritesNothing)
@@ -322,8 +358,14 @@ TEST_F(GrafickTest, LoadingTakesTheStoredDateWithinTheArchivesYearsAndThePacketM
     });
     // Stored as 15 March 2014 by the save; a date after the archive's last year comes back as its last day.
     select(file);
+    bool busyWhileLoading = false;
+    frmgrafick::Charts charts = frmgrafick::charts();
+    charts.evaluateFormulas = [&](frmgrafick&) { busyWhileLoading = platform::BusyPointer::shown(); };
+    frmgrafick::registerCharts(charts);
     QPointer<frmgrafick> w = openByHand();
     ASSERT_TRUE(opened(w));
+    EXPECT_TRUE(busyWhileLoading) << "the hourglass while the archive loads";
+    EXPECT_FALSE(platform::BusyPointer::shown());
     EXPECT_TRUE(w->archiveLoaded);
     EXPECT_EQ(w->viewDay, 15);
     EXPECT_EQ(w->viewMonth, 3);

@@ -81,10 +81,10 @@ TEST_F(LinkTest, CaptureWithoutItsReceiveBoxEndsAndTheChunkTakesTheOrdinaryRoad)
 
     // The archive window closed without clearing the flag: the next chunk is shown and scanned, not lost.
     link.setCaptureReceiveBox(nullptr);
-    receive({"CONNECT 9600"});
+    receive({"Kessel 1: 71,5"});
     EXPECT_FALSE(ms.captureMode);
-    EXPECT_EQ(link.txtterm.text(), QStringLiteral("CONNECT 9600"));
-    EXPECT_TRUE(link.scanner.txtvergl.text().contains("CONNECT"));
+    EXPECT_EQ(link.txtterm.text(), QStringLiteral("Kessel 1: 71,5"));
+    EXPECT_TRUE(link.scanner.txtvergl.text().contains("Kessel 1: 71,5"));
     EXPECT_EQ(box.text, QByteArray("block 1"));
 }
 
