@@ -295,6 +295,8 @@ private:
     void askToUseDamagedData();
     void startControllerRequest();
     void startAutomaticDownload();
+    // The view date into three date boxes of the download panel, as decimal numbers without leading zeros.
+    void showViewDateIn(QComboBox* day, QComboBox* month, QComboBox* year);
     // A chosen path that the stored format cannot keep (code page 1252): the user is told; true when refused.
     static bool refusedPath(const QString& path);
     // The phone-book record of the selected entry; nullptr when none is selected.

@@ -407,6 +407,13 @@ void frmgrafick::startControllerRequest()
     Timer4.setEnabled(true);
 }
 
+void frmgrafick::showViewDateIn(QComboBox* day, QComboBox* month, QComboBox* year)
+{
+    day->setCurrentText(QString::number(viewDay));
+    month->setCurrentText(QString::number(viewMonth));
+    year->setCurrentText(QString::number(viewYear));
+}
+
 void frmgrafick::startAutomaticDownload()
 {
     kovar::ModuleState& ms = kovar::moduleState();
@@ -432,9 +439,7 @@ void frmgrafick::startAutomaticDownload()
     // From the newest stored day, or the day after it when that day is complete.
     setViewDate({newestComplete ? newestDay + 1 : newestDay, newestMonth, newestYear});
     NormaliseViewDate();
-    cbodatstart->setCurrentText(QString::number(viewDay));
-    cbomonstart->setCurrentText(QString::number(viewMonth));
-    cbojahrstart->setCurrentText(QString::number(viewYear));
+    showViewDateIn(cbodatstart, cbomonstart, cbojahrstart);
 
     // Up to today, or yesterday.
     const QDate today = platform::Clock::today();
@@ -443,9 +448,7 @@ void frmgrafick::startAutomaticDownload()
         viewDay -= 1;
         NormaliseViewDate();
     }
-    cbodatstop->setCurrentText(QString::number(viewDay));
-    cbomonstop->setCurrentText(QString::number(viewMonth));
-    cbojahrstop->setCurrentText(QString::number(viewYear));
+    showViewDateIn(cbodatstop, cbomonstop, cbojahrstop);
 
     report(" starte Download");
     newRecordCount = 0;

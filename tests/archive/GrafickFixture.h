@@ -9,6 +9,7 @@
 #include "shared/PhoneBookHooks.h"
 #include "shared/Settings.h"
 
+#include "support/ArchiveFiles.h"
 #include "support/FileChecks.h"
 #include "support/LinkedFrameFixture.h"
 
@@ -95,21 +96,21 @@ protected:
         record(1).QuarterHourFile = kovar::Variant::fromText(file);
     }
 
-    // Writes a new archive of `channels` channels beginning in `startYear`; `edit` may change it before the save.
+    // Writes a new archive of `channels` channels beginning in `startYear`, stored on 15 March 2014; `edit` may change
+    // it before the save.
     static void writeArchive(const QString& file, int channels = 30, int startYear = 2014,
                              const std::function<void(kovar::OpenArchive&)>& edit = {})
     {
-        kovar::OpenArchive a;
-        a.buildNew(channels, startYear, QDate(2014, 3, 15));
-        if (edit)
-            edit(a);
-        kovar::ArchiveWindowState st;
-        st.archivePath = file;
-        st.archiveLoaded = true;
-        st.viewDay = 15;
-        st.viewMonth = 3;
-        st.viewYear = 2014;
-        ASSERT_EQ(kovar::SaveArchive(a, st), kovar::ArchiveSaveOutcome::Saved);
+        kovartest::writeNewArchive(file, channels, startYear, QDate(2014, 3, 15), edit);
+    }
+
+    // Entry 1 selected with a new 30-channel archive "nord.dat"; its path.
+    QString selectNewArchive()
+    {
+        const QString file = path(QStringLiteral("nord.dat"));
+        writeArchive(file);
+        select(file);
+        return file;
     }
 
     // Loads the window and shows it without a modal loop (the opening then runs as it does by hand).

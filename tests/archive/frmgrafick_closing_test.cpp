@@ -17,9 +17,7 @@ protected:
     void SetUp() override
     {
         GrafickTest::SetUp();
-        file = path(QStringLiteral("nord.dat"));
-        writeArchive(file);
-        select(file);
+        file = selectNewArchive();
     }
 
     // The window opened by hand with its archive loaded.

@@ -28,9 +28,7 @@ protected:
     void SetUp() override
     {
         GrafickTest::SetUp();
-        file = path(QStringLiteral("nord.dat"));
-        writeArchive(file);
-        select(file);
+        file = selectNewArchive();
         ms().autoCollectLogOn = true;
         kovar::settings().network.autoCollectLogPath = kovar::Variant::fromText(path(QStringLiteral("lauf.txt")));
         window->link.txtterm.clear();

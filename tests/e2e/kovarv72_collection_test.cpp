@@ -7,6 +7,7 @@
 #include "controller-sim/Simulator.h"
 #include "shared/PhoneBook.h"
 
+#include "support/ArchiveFiles.h"
 #include "support/FileChecks.h"
 
 #include <QFileInfo>
@@ -34,17 +35,7 @@ protected:
 
         // The plant: entry 1 of the phone book, with its archive.
         archive = home.filePath(QStringLiteral("nord.dat"));
-        {
-            kovar::OpenArchive a;
-            a.buildNew(30, 2014, QDate::currentDate());
-            kovar::ArchiveWindowState st;
-            st.archivePath = archive;
-            st.archiveLoaded = true;
-            st.viewDay = 1;
-            st.viewMonth = 1;
-            st.viewYear = 2014;
-            ASSERT_EQ(kovar::SaveArchive(a, st), kovar::ArchiveSaveOutcome::Saved);
-        }
+        kovartest::writeNewArchive(archive, 30, 2014, QDate(2014, 1, 1));
         auto legacy = std::make_unique<kovar::LegacyPhoneBookArray>();
         auto records = std::make_unique<kovar::PhoneBookArray>();
         (*records)[1].Name = kovar::Variant::fromText(QStringLiteral("Anlage Nord"));
