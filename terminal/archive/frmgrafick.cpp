@@ -30,9 +30,10 @@ constexpr int kDesignHeight = 720;
 // The screen is wider than this many pixels: the channel list shows two columns.
 constexpr int kWideAbove = 1350;
 
-frmgrafick::Owner& ownerSlot()
+// The main window that owns the window; it may be gone (the end of the program, tests).
+QPointer<QWidget>& ownerSlot()
 {
-    static frmgrafick::Owner owner;
+    static QPointer<QWidget> owner;
     return owner;
 }
 
@@ -82,7 +83,7 @@ QComboBox* dateBox(QWidget* parent, const QString& name, const QRect& geometry)
 
 void frmgrafick::install(Owner owner)
 {
-    ownerSlot() = owner;
+    ownerSlot() = owner.window;
     kovar::ArchiveWindowHooks& hooks = kovar::archiveWindowHooks();
     hooks.loadAndShowModeless = [] { loadAndShowModeless(); };
     hooks.unloadIfLoaded = [] { unloadIfLoaded(); };
@@ -108,7 +109,7 @@ frmgrafick& frmgrafick::load()
 {
     if (frmgrafick* w = loaded())
         return *w;
-    auto* w = new frmgrafick(ownerSlot().window);
+    auto* w = new frmgrafick(ownerSlot().data());
     currentSlot() = w;
     w->Form_Load();
     return *w;

@@ -330,24 +330,11 @@ void frmgrafick::FillWindow()
 {
     weekdayNames = {QString(),           QStringLiteral("Mo"), QStringLiteral("Di"), QStringLiteral("Mi"),
                     QStringLiteral("Do"), QStringLiteral("Fr"), QStringLiteral("Sa"), QStringLiteral("So")};
-    for (QPushButton* b : {comtag, comwoch, commonat, comjahr})
-        setBackColour(b, QColor(224, 224, 224));
-    switch (archive.viewPeriod.toInt(0)) {
-    case 1:
-        setBackColour(comtag, QColor(255, 128, 128));
-        break;
-    case 2:
-        setBackColour(comwoch, QColor(255, 128, 128));
-        break;
-    case 3:
-        setBackColour(commonat, QColor(255, 128, 128));
-        break;
-    case 4:
-        setBackColour(comjahr, QColor(255, 128, 128));
-        break;
-    default:
-        break;
-    }
+    // The button of the period shown (1 day, 2 week, 3 month, 4 year) stands out.
+    const int period = archive.viewPeriod.toInt(0);
+    QPushButton* const periods[] = {comtag, comwoch, commonat, comjahr};
+    for (int p = 1; p <= 4; ++p)
+        setBackColour(periods[p - 1], p == period ? QColor(255, 128, 128) : QColor(224, 224, 224));
     alwaysQuarterHours = false;
     durationCurveMode = false;
     averageDayMode = false;
