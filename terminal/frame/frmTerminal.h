@@ -63,6 +63,10 @@ public:
     int16_t visAliveCountdown = 0;
     // Timer31 is hanging up and waiting; Timer3 then leaves the connection alone.
     bool watchdogHangUp = false;
+    // The modem dialogue that is talking to the modem: initialisation, search or hang-up. They share the wait for
+    // the modem's "OK" and never overlap.
+    enum class ModemDialogue { None, Init, Search, HangUp };
+    ModemDialogue modemDialogue() const { return modemDialogue_; }
     int16_t cellWidth = 0;
     int16_t cellHeight = 0;
     // The remote display's character cells, columns 0..80 and rows 0..29: character, attribute and a third layer.
@@ -334,6 +338,14 @@ private:
     bool sendCommandLine(const QByteArray& command);
     // The device menu items: the command line when there is one, then the panel, then saveeinst.
     void openDevicePanel(const QByteArray& command, const QString& panel);
+
+    // Sets awaitingModemOk and waits up to `ticks` for the scanner to clear it on the modem's "OK"; false when the
+    // window is gone or the program ended meanwhile.
+    bool waitModemOk(int ticks);
+    // One port of the modem search: "AT" straight to the port, twice at most; true when the modem answered.
+    bool searchProbe(bool& alive);
+    class ModemDialogueGuard;
+    ModemDialogue modemDialogue_ = ModemDialogue::None;
 
     bool programEnded_ = false;
     int exitCode_ = 0;

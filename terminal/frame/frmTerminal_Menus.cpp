@@ -130,18 +130,13 @@ void frmTerminal::clrtxtsnap_Click()
 
 // --- present and wired, not in the program yet ------------------------------------------------------------------
 
-void frmTerminal::Timer6_Timer() {}
-void frmTerminal::Timer11_Timer() {}
 void frmTerminal::Timer10_Timer() {}
 
 
 void frmTerminal::StartRemoteOperation() {}
 void frmTerminal::StartVisualisation() {}
 
-void frmTerminal::modinit_Click() {}
-void frmTerminal::modsearch_Click() {}
 void frmTerminal::mnutelefonbuch_Click() {}
-void frmTerminal::mnuHangUp_Click() {}
 void frmTerminal::fernbedauto_Click() {}
 void frmTerminal::zeisa_Click() {}
 void frmTerminal::mnukorrinv_Click() {}

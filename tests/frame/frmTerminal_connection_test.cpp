@@ -564,7 +564,7 @@ TEST_F(ConnectionTest, Timer31HangsUpWithoutSendingE)
             EXPECT_EQ(terminal(), kDirectEnd);
             EXPECT_EQ(tcpSent.bytes(), QByteArray());
         } else {
-            EXPECT_EQ(sentOnSerial(), QByteArray());
+            EXPECT_EQ(sentOnSerial(), QByteArray("++++++ATH\r"));
         }
         window.reset();
     }
