@@ -307,6 +307,7 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls();
@@ -328,6 +329,8 @@ private:
     void clearPicture1();
 
     void wireLink();
+    // Registers this window with the phone book and fills the phone book's hooks.
+    void wirePhoneBook();
     // The main window's part of the keyword scanner's hooks: its timers, the status panel and the view switch.
     void wireScanner();
     // Ends a direct TCP/IP link: the socket closed, the TCP/IP mode off, "Verbindung beendet".
@@ -349,6 +352,8 @@ private:
 
     bool programEnded_ = false;
     int exitCode_ = 0;
+    // Settings files the start-up's recovery kept aside; the user is told once the window shows.
+    QStringList damagedSettingsNotices_;
     bool closing_ = false;
     QMap<QString, QLabel*> panels_;
     DevicePanelOpener devicePanelOpener_;

@@ -136,7 +136,6 @@ void frmTerminal::Timer10_Timer() {}
 void frmTerminal::StartRemoteOperation() {}
 void frmTerminal::StartVisualisation() {}
 
-void frmTerminal::mnutelefonbuch_Click() {}
 void frmTerminal::fernbedauto_Click() {}
 void frmTerminal::zeisa_Click() {}
 void frmTerminal::mnukorrinv_Click() {}

@@ -4,8 +4,9 @@
 #include "shared/FileNumbers.h"
 #include "shared/TaggedValue.h"
 
-#include <QDir>
+#include "platform/Text.h"
 
+#include <QDir>
 
 namespace kovar {
 
@@ -20,6 +21,11 @@ QString programFilePath(const QString& folder, const QString& fileName)
     if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
         return folder + fileName;
     return folder + QLatin1Char('/') + fileName;
+}
+
+QString defaultProgramFilePath(const QString& folder, const QString& fileName)
+{
+    return platform::isCp1252(folder) ? programFilePath(folder, fileName) : fileName;
 }
 
 QByteArray encodeTerminalSettings(const TerminalSettings& s)

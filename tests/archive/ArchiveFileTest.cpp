@@ -3,6 +3,7 @@
 #include "archive/ArchiveFile.h"
 #include "shared/FileNumbers.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QScopeGuard>
@@ -546,7 +547,8 @@ TEST_F(ArchiveTest, FileThatCannotBeOpenedIsReportedAsNotOpened)
     OpenArchive a;
     ArchiveWindowState window{file, true, 0, 0, 0};
     const QString text =
-        QStringLiteral("Datenarchivierungsdatei kann nicht gelesen werden: %1 (Permission denied)").arg(file);
+        QStringLiteral("Datenarchivierungsdatei kann nicht gelesen werden: %1 (%2)")
+            .arg(file, QCoreApplication::translate("QIODevice", "Permission denied"));
     dialogs->expectMessage(text, platform::MsgResult::OK);
     kovar::ArchiveReadResult r;
     {

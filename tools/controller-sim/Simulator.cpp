@@ -124,7 +124,13 @@ std::optional<QString> parseOptions(const QStringList& arguments, Options& o)
             if (!v)
                 return missing();
             o.modem.replies.insert(v->toUpper().toLocal8Bit(), "ERROR");
-        } else if (a == QLatin1String("--guard")) {
+        } else if (a == QLatin1String("--guard-before")) {
+            const auto v = value();
+            const auto n = v ? number(*v) : std::nullopt;
+            if (!n)
+                return missing();
+            o.modem.guardBeforeMs = scaledMs(*n);
+        } else if (a == QLatin1String("--guard-after") || a == QLatin1String("--guard")) {
             const auto v = value();
             const auto n = v ? number(*v) : std::nullopt;
             if (!n)

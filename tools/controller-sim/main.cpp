@@ -37,7 +37,8 @@ const char* usage = R"(usage: kovar-sim [options]
   --echo                 the modem echoes commands
   --first-answered-at N  the modem answers only from the N-th "AT" on
   --reject COMMAND       the modem answers this command (e.g. ATE1) with ERROR
-  --guard MS             silence after "+++" before the modem takes it as escape (default 0)
+  --guard-before MS      silence the escape "+++" needs before it (default 1000)
+  --guard-after MS       silence after "+++" before the modem takes it as escape (default 1000; --guard too)
   --byte-by-byte         all controller output byte by byte
   --cut-gap MS           pause between output chunks (default 10)
   --log                  print every received byte with its time
