@@ -51,6 +51,7 @@ protected:
     frmTerminal& begin(int autoStart)
     {
         EXPECT_TRUE(startWithPortOpen());
+        modemInitDoneEarlier();
         kovar::settings().terminal.remoteAutoStart = kovar::Variant::fromInteger(int16_t(autoStart));
         return *window;
     }

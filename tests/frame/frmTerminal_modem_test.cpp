@@ -28,6 +28,13 @@ QString missingPortLine(int n)
 
 class ModemDialogueTest : public LinkedFrameTest {
 protected:
+    ModemDialogueTest()
+    {
+        // A modem that takes "+++" without guard times: the terminal keeps none before its first "+++".
+        modem.config().guardBeforeMs = 0;
+        modem.config().guardAfterMs = 0;
+    }
+
     void TearDown() override
     {
         LinkedFrameTest::TearDown();
