@@ -109,17 +109,17 @@ TEST_F(ModemDialogueTest, InitialisationShowsHowTheModemAnswered)
         bool rejectInit;
         QString text;
         QByteArray sent;
-        int fieldReads;
+        bool loadsPhoneBook;
     };
     const Case cases[] = {
         {"answers from the second AT", 2, false,
          QStringLiteral("initialisiere Modem\r\n\r\n\r\nOK\r\n\r\nOK\r\n\r\nModem ist initialisiert\r\n"),
-         "AT\rAT\rATe1\r", 1},
+         "AT\rAT\rATe1\r", true},
         {"init string rejected", 1, true,
          QStringLiteral("initialisiere Modem\r\n\r\n\r\nOK\r\n\r\nOK\r\n\r\nERROR\r\n\r\nModeminitialisierung falsch?\r\n"),
-         "AT\rAT\rATe1\r", 1},
+         "AT\rAT\rATe1\r", true},
         {"no modem", 1000, false, QStringLiteral("initialisiere Modem\r\n\r\n\r\nModem meldet sich nicht\r\n"),
-         "AT\rAT\r", 0},
+         "AT\rAT\r", false},
     };
     modemOnLine();
     for (const Case& c : cases) {
@@ -130,20 +130,15 @@ TEST_F(ModemDialogueTest, InitialisationShowsHowTheModemAnswered)
             modem.config().replies.insert("ATE1", "ERROR");
         modem.restart();
         frmTerminal& w = begin();
-        // The init text comes from the phone book's field; reading it loads the phone book, and its first load in a
-        // run switches the initialisation's timer on.
-        int fieldReads = 0;
-        kovar::phoneBookHooks().txtmodinit = [&] {
-            ++fieldReads;
-            w.Timer6.setEnabled(true);
-            return kovar::settings().terminal.modemInit.toBytes();
-        };
+        ASSERT_FALSE(frmtelefon::instance().isLoaded());
 
         w.modinit_Click();
         ASSERT_TRUE(waitUntil([&] { return !w.Timer6.enabled(); }));
         EXPECT_EQ(terminal(), c.text);
-        EXPECT_EQ(sentOnSerial(), c.sent) << "the initialisation ran once";
-        EXPECT_EQ(fieldReads, c.fieldReads);
+        // The init text comes from the phone book's field: reading it loaded the phone book, whose first load in a
+        // run switches the initialisation's timer on; the initialisation still ran once.
+        EXPECT_EQ(sentOnSerial(), c.sent);
+        EXPECT_EQ(frmtelefon::instance().isLoaded(), c.loadsPhoneBook);
         EXPECT_FALSE(w.Timer6.enabled());
         window.reset();
     }
