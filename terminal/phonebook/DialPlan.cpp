@@ -1,6 +1,7 @@
 #include "phonebook/DialPlan.h"
 
 #include "shared/EntryProtocol.h"
+#include "shared/ModuleState.h"
 #include "shared/PhoneBook.h"
 
 #include "platform/Text.h"
@@ -132,13 +133,15 @@ DialPlan planDial(const DialRequest& r)
     return plan;
 }
 
-PoolDialPlan planPoolDial(const QByteArray& number)
+PoolDialPlan planPoolDial(int entryIndex)
 {
     PoolDialPlan plan;
-    if (!isPlainNumber(number)) {
+    CheckNumberIsPlain(entryIndex);
+    if (entryIndex < 0 || entryIndex >= kPhoneBookSize || moduleState().entryIsHost) {
         plan.refusal = refusalOf("Anwahl abgebrochen: keine Telefonnummer");
         return plan;
     }
+    const QByteArray number = phoneBook()[std::size_t(entryIndex)].Number.toBytes();
     plan.dialCommand = "atd" + number + '\r';
     plan.protocolEntry = EntryProtocol::dialEntry({}, number);
     return plan;

@@ -61,14 +61,15 @@ struct DialPlan {
 
 DialPlan planDial(const DialRequest& request);
 
-// The dial through a connected pool modem: the number is dialled again only when it is still a telephone number.
+// The dial through a connected pool modem, of the entry at `entryIndex` (the one the dial chose): its number goes to
+// the pool modem only when it is a telephone number (entryIsHost is set for it again).
 struct PoolDialPlan {
     QByteArray dialCommand; // "atd" number CR
     QByteArray protocolEntry;
     QString refusal;        // not empty: nothing is sent, this is shown
 };
 
-PoolDialPlan planPoolDial(const QByteArray& number);
+PoolDialPlan planPoolDial(int entryIndex);
 
 // The speed keyword of the remarks that counts (the last found in the table's order), or empty.
 QByteArray speedKeyword(const QByteArray& remarks);

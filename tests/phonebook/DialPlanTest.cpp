@@ -1,6 +1,9 @@
 // The way a phone-book entry is dialled, worked out from the entry, the settings area and the serial settings.
 #include "phonebook/DialPlan.h"
 
+#include "shared/ModuleState.h"
+#include "shared/PhoneBook.h"
+
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>
@@ -149,19 +152,27 @@ TEST_F(DialPlanTest, WayPortSpeedAndLoginFollowTheEntry)
 TEST_F(DialPlanTest, PoolDialOnlyForATelephoneNumber)
 {
     struct PoolCase {
+        int entry;
         QByteArray number;
         QByteArray command;
-        QString refusal;
+        bool refused;
     };
-    for (const PoolCase& c : {PoolCase{"0 57 21, 123", "atd0 57 21, 123\r", {}},
-                              PoolCase{"anlage.example", {}, QStringLiteral("Anwahl abgebrochen: keine Telefonnummer")},
-                              PoolCase{"0571\rATZ", {}, QStringLiteral("Anwahl abgebrochen: keine Telefonnummer")}}) {
+    const QString refusal = QStringLiteral("Anwahl abgebrochen: keine Telefonnummer");
+    for (const PoolCase& c : {PoolCase{7, "0 57 21, 123", "atd0 57 21, 123\r", false},
+                              PoolCase{7, "anlage.example", {}, true}, PoolCase{7, "0571\rATZ", {}, true},
+                              PoolCase{-1, {}, {}, true}}) {
         SCOPED_TRACE(c.number.constData());
-        const kovar::PoolDialPlan p = kovar::planPoolDial(c.number);
+        kovar::resetPhoneBook();
+        if (c.entry >= 0)
+            kovar::phoneBook()[std::size_t(c.entry)].Number = kovar::Variant::fromBytes(c.number);
+        kovar::moduleState().entryIsHost = false;
+        const kovar::PoolDialPlan p = kovar::planPoolDial(c.entry);
         EXPECT_EQ(p.dialCommand, c.command);
-        EXPECT_EQ(p.refusal, c.refusal);
-        EXPECT_EQ(p.protocolEntry, c.refusal.isEmpty() ? "\r\n\r\n" + kNow + "  Anwahl: atd" + c.number + " " : QByteArray());
+        EXPECT_EQ(p.refusal, c.refused ? refusal : QString());
+        EXPECT_EQ(p.protocolEntry, c.refused ? QByteArray() : "\r\n\r\n" + kNow + "  Anwahl: atd" + c.number + " ");
+        EXPECT_EQ(kovar::moduleState().entryIsHost, c.refused && c.entry >= 0) << "checked again";
     }
+    kovar::resetPhoneBook();
 }
 
 TEST_F(DialPlanTest, PoolHostCanBeNamedOutside)
