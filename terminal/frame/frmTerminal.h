@@ -337,6 +337,9 @@ private:
     void closeDirectLink();
     // A timed wait of n ticks on waitTicks; false when the window is gone or the program ended meanwhile.
     bool waitAlive(int ticks);
+    // "E", a second, "E", a second: ends remote operation on the controller. False when the window is gone or the
+    // program ended meanwhile.
+    bool sendEndKeys();
     // Ctrl-A, a 0.4-s pause, then the command and CR; false when the window is gone or the program ended meanwhile.
     bool sendCommandLine(const QByteArray& command);
     // The device menu items: the command line when there is one, then the panel, then saveeinst.

@@ -205,15 +205,8 @@ void frmTerminal::mnuHangUp_Click()
     ModemDialogueGuard guard(this, ModemDialogue::HangUp);
     QPointer<frmTerminal> alive(this);
 
-    if (link.fields.remoteActive) {
-        // Two "E", a second apart, end remote operation on the controller.
-        link.SendToController("E");
-        if (!waitAlive(10))
-            return;
-        link.SendToController("E");
-        if (!waitAlive(10))
-            return;
-    }
+    if (link.fields.remoteActive && !sendEndKeys())
+        return;
     // After remote operation the terminal output comes back on within a second (Timer3).
     if (!link.fields.terminalOutputOn) {
         platform::waitTicks(waitTicks, 10, [alive] {
