@@ -187,6 +187,11 @@ void TcpSocket::sendData(const QByteArray& bytes)
         socket_->write(bytes);
 }
 
+int TcpSocket::bytesToWrite() const
+{
+    return socket_ ? static_cast<int>(socket_->bytesToWrite()) : 0;
+}
+
 QByteArray TcpSocket::getData()
 {
     if (socket_)

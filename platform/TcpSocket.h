@@ -65,6 +65,9 @@ public:
     // Takes everything received so far.
     QByteArray getData();
     int bytesReceived() const;
+    // Bytes handed to SendData that the socket has not yet passed to the system (what the kernel has taken but the
+    // peer not yet acknowledged does not count).
+    int bytesToWrite() const;
 
 Q_SIGNALS:
     void connected();

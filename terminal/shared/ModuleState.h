@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -38,6 +39,8 @@ struct ModuleState {
     int32_t transferPosition = 0;
     int32_t transferErrors = 0;
     int16_t brakeLevel = 0;
+    // Start of the progress dialog's elapsed time and speed (Clock time).
+    QDateTime transferStart;
 
     // Quarter-hour archive window and download capture.
     bool captureMode = false;
