@@ -17,6 +17,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -42,6 +44,15 @@ QString& titleSlot()
 QString titleOr(const QString& title)
 {
     return title.isEmpty() ? Dialogs::applicationTitle() : title;
+}
+
+// A window that keeps itself above the others (the transfer progress dialog) would hide a box shown beside it.
+bool stayOnTopWindowShown()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget* w) {
+        return w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    });
 }
 
 QWidget* dialogParent()
@@ -180,6 +191,8 @@ QStringList fileDialogNameFilters(const QString& filter)
 MsgResult QtDialogs::messageBox(const MessageBoxRequest& request)
 {
     QMessageBox box(dialogParent());
+    if (stayOnTopWindowShown())
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setWindowTitle(titleOr(request.title));
     box.setTextFormat(Qt::PlainText);
     box.setText(request.text);

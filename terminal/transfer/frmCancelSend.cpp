@@ -133,9 +133,17 @@ void frmCancelSend::Form_Activate()
 void frmCancelSend::Form_Deactivate()
 {
     if (!kovar::moduleState().transferStop) {
-        show();
-        raise();
-        activateWindow();
+        // Shown again once the window system has finished the change of focus that deactivated it.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (kovar::moduleState().transferStop)
+                    return;
+                show();
+                raise();
+                activateWindow();
+            },
+            Qt::QueuedConnection);
     }
     Timer1.setEnabled(false);
 }
