@@ -121,6 +121,21 @@ TEST_F(TerminalLogTest, ExistingFileIsReplacedOrAppendedTo)
     }
 }
 
+// A name chosen in the dialog is the file: another file whose name differs only in case is neither replaced nor
+// appended to.
+TEST_F(TerminalLogTest, ANameThatDiffersOnlyInCaseIsANewFile)
+{
+    writeFile(QStringLiteral("A.LOG"), "earlier recording");
+    dialogs->expectFile(kTitle, path(QStringLiteral("a.log")));
+    link.log.mnuOpenLog_Click();
+    ASSERT_TRUE(link.log.isOpen());
+    link.log.write("new");
+    link.log.mnuCloseLog_Click();
+    EXPECT_EQ(dialogs->shown().size(), 1) << "no question about replacing";
+    EXPECT_EQ(fileBytes(QStringLiteral("a.log")), QByteArray("new"));
+    EXPECT_EQ(fileBytes(QStringLiteral("A.LOG")), QByteArray("earlier recording"));
+}
+
 TEST_F(TerminalLogTest, CancelInReplaceQuestionShowsTheDialogAgain)
 {
     writeFile(QStringLiteral("exists.log"), "old");
