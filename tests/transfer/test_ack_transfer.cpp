@@ -182,7 +182,9 @@ TEST_F(AckTransferTest, AFileThatCannotBeReadOrIsTooLargeSendsNothing)
         GTEST_SKIP() << "no unreadable file on this machine";
 
     dialogs->expectFile(QStringLiteral("Datei senden"), unreadable);
-    dialogs->expect({platform::ScriptedDialogs::Kind::Message, {}, platform::MsgResult::OK});
+    platform::ScriptedDialogs::Expectation anyMessage;
+    anyMessage.kind = platform::ScriptedDialogs::Kind::Message;
+    dialogs->expect(anyMessage);
     AckTransfer transfer(member(MemberId::OrvikText), host);
     EXPECT_EQ(transfer.run(1), Outcome::OpenFailed);
     EXPECT_EQ(dialogs->shown().last().text, probe.errorString());

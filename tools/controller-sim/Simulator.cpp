@@ -138,6 +138,20 @@ std::optional<QString> parseOptions(const QStringList& arguments, Options& o)
             if (!n)
                 return missing();
             o.cut.gapMs = *n;
+        } else if (a == QLatin1String("--no-announce")) {
+            o.transfers.announce = TransferReceiver::Announce::Never;
+        } else if (a == QLatin1String("--extra-padding")) {
+            const auto v = value();
+            const auto n = v ? number(*v) : std::nullopt;
+            if (!n)
+                return missing();
+            o.transfers.extraPadding = *n;
+        } else if (a == QLatin1String("--resume-position")) {
+            const auto v = value();
+            const auto n = v ? number(*v) : std::nullopt;
+            if (!n)
+                return missing();
+            o.transfers.resumePosition = *n;
         } else if (a == QLatin1String("--log")) {
             o.log = true;
         } else {
@@ -158,6 +172,8 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
         pty_ = std::make_unique<SimPty>();
         ptyController_ = std::make_unique<SimController>();
         ptyController_->output().setDefaultCut(options.cut);
+        ptyTransfers_ = std::make_unique<TransferReceiver>(*ptyController_);
+        ptyTransfers_->script = options.transfers;
         ptyRecorder_ = std::make_unique<Recorder>();
         ptyRecorder_->attach(*pty_);
         if (options.ptyModem) {
@@ -182,6 +198,7 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
     for (quint16 port : options.plantPorts) {
         auto plant = std::make_unique<Plant>(port, options.loginConfig);
         plant->controller.output().setDefaultCut(options.cut);
+        plant->transfers.script = options.transfers;
         if (options.login)
             chain(plant->endpoint, {&plant->login, &plant->controller});
         else

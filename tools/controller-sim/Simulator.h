@@ -7,6 +7,7 @@
 #include "controller-sim/SimController.h"
 #include "controller-sim/SimPty.h"
 #include "controller-sim/SimTcpEndpoint.h"
+#include "controller-sim/TransferReceiver.h"
 
 #include <QStringList>
 
@@ -29,6 +30,7 @@ struct Options {
     HayesModem::Config modem;
     Cut cut;                  // how all controller output is cut
     bool log = false;         // report every received byte
+    TransferReceiver::Script transfers; // how the controller takes files in acknowledged frames
 };
 
 // Parses the program's command line into options; an error text when it is wrong.
@@ -45,10 +47,12 @@ public:
     SimPty* pty() { return pty_.get(); }
     HayesModem* ptyModem() { return ptyModem_.get(); }
     SimController* ptyController() { return ptyController_.get(); }
+    TransferReceiver* ptyTransfers() { return ptyTransfers_.get(); }
     Recorder* ptyRecorder() { return ptyRecorder_.get(); }
     int plantCount() const { return static_cast<int>(plants_.size()); }
     SimTcpEndpoint& plantEndpoint(int i) { return plants_.at(i)->endpoint; }
     SimController& plantController(int i) { return plants_.at(i)->controller; }
+    TransferReceiver& plantTransfers(int i) { return plants_.at(i)->transfers; }
     ModemPool* pool() { return pool_.get(); }
 
     // One line per endpoint, for the user: "pty /dev/pts/4", "plant 127.0.0.1:2323", "pool 127.0.0.1:2324".
@@ -60,10 +64,14 @@ Q_SIGNALS:
 
 private:
     struct Plant {
-        explicit Plant(quint16 port, const PlantLogin::Config& config) : endpoint(port), login(config) {}
+        explicit Plant(quint16 port, const PlantLogin::Config& config)
+            : endpoint(port), login(config), transfers(controller)
+        {
+        }
         SimTcpEndpoint endpoint;
         PlantLogin login;
         SimController controller;
+        TransferReceiver transfers;
         Recorder recorder;
     };
     void logFrom(Recorder& recorder, const QString& where);
@@ -72,6 +80,7 @@ private:
     std::unique_ptr<SimPty> pty_;
     std::unique_ptr<HayesModem> ptyModem_;
     std::unique_ptr<SimController> ptyController_;
+    std::unique_ptr<TransferReceiver> ptyTransfers_;
     std::unique_ptr<Recorder> ptyRecorder_;
     std::vector<std::unique_ptr<Plant>> plants_;
     std::unique_ptr<ModemPool> pool_;

@@ -401,6 +401,10 @@ void TransferReceiver::frameDone(const QByteArray& data, qint64 start, bool ok, 
     }
     if (fault == Fault::Silence)
         return;
+    if (fault == Fault::Announce) {
+        answer("NEUV2.0\r\n");
+        return;
+    }
     s.rebuilt.append(data);
     accepted_ += data.size();
     lastFrameStart_ = start;

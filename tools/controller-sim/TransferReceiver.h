@@ -31,6 +31,7 @@ public:
         Spoil,   // one data byte arrives changed, as by line noise: the check fails and the answer is "ERR"
         Silence, // no answer (the frame counts as lost)
         Late,    // stored, answered "OKK" after lateMs
+        Announce, // answered "NEUV2.0" as a late announcement would arrive (not stored)
     };
     enum class Announce { AtOnce, Late, Never };
 

@@ -39,6 +39,9 @@ const char* usage = R"(usage: kovar-sim [options]
   --guard MS             silence after "+++" before the modem takes it as escape (default 0)
   --byte-by-byte         all controller output byte by byte
   --cut-gap MS           pause between output chunks (default 10)
+  --no-announce          no "NEUV2.0" after a transfer's start command
+  --extra-padding N      zeros expected after a last frame beyond the frame's length (0 or 1)
+  --resume-position P    the position "EMPFWEITER" reports
   --log                  print every received byte with its time
 Times are nominal; KOVAR_TIME_SCALE scales them as it scales the terminal's timers.
 )";
