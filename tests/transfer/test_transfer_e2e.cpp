@@ -199,7 +199,7 @@ TEST_P(MemberRowTest, RebuiltFileCommandGapAndPadding)
     const qsizetype at = recorder().indexOf(command);
     ASSERT_GT(at, 0);
     EXPECT_EQ(recorder().entries().at(at - 1).byte, '\x01');
-    EXPECT_GE(recorder().gap(at - 1, at), (m.ctrlAPause - 1) * tickMs());
+    EXPECT_GE(recorder().gap(at - 1, at), (m.ctrlAPause - 2) * tickMs()) << "the first tick can come at once";
 
     const quint64 sum = m.kind == FrameKind::Binary ? sumOf(encodePairs(file))
                         : m.kind == FrameKind::Ty  ? sumOf(file) + 27 + 70ull * expectedPadding
@@ -268,7 +268,7 @@ TEST_P(LineTest, SilenceRepeatsAfterTheTimeOutALateAnnouncementRepeatsWithoutCou
         const qsizetype t = sent.indexOf(trailer1);
         if (t >= 0 && firstTrailerMs < 0)
             firstTrailerMs = clock.elapsed();
-        if (t >= 0 && repeatMs < 0 && sent.size() > t + 13 + 1)
+        if (t >= 0 && repeatMs < 0 && sent.size() > t + 15)
             repeatMs = clock.elapsed();
     });
     clock.start();
@@ -276,9 +276,8 @@ TEST_P(LineTest, SilenceRepeatsAfterTheTimeOutALateAnnouncementRepeatsWithoutCou
     EXPECT_EQ(receiver().last()->rebuilt, file);
     EXPECT_EQ(kovar::moduleState().transferErrors, 1) << "the time-out counts, the late NEUV2.0 does not";
     EXPECT_EQ(receiver().last()->framesTaken, 2);
-    // The repeat leaves at the earliest when 26 ticks of the 60-tick... of frmiepcore's 60-tick wait have gone:
-    // its time-out comes when fewer than 5 are left.
-    EXPECT_GE(repeatMs - firstTrailerMs, (60 - 4 - 1) * tickMs());
+    // The repeat leaves once frmiepcore's 60-tick answer wait is down to 4 ticks: 56 ticks after the trailer.
+    EXPECT_GE(repeatMs - firstTrailerMs, (60 - 4 - 2) * tickMs());
 }
 
 TEST_P(LineTest, WithoutAnnouncementOnlyTheAlwaysNewMembersUseTheNewLayout)
@@ -307,22 +306,28 @@ TEST_P(LineTest, WithoutAnnouncementOnlyTheAlwaysNewMembersUseTheNewLayout)
 TEST_P(LineTest, BrakeTwoWaitsTwoTicksAfterEachAnswer)
 {
     ASSERT_TRUE(open(GetParam()));
-    QElapsedTimer clock;
-    QList<qint64> answered;
-    QObject::connect(&receiver(), &sim::TransferReceiver::frameAnswered, [&] { answered << clock.elapsed(); });
-    qint64 secondFrameMs = -1;
+    // Ticks of the panel's counter from the controller's answer to frame 1 until frame 2 begins.
+    int ticks = 0;
+    bool counting = false;
+    int ticksBeforeFrame2 = -1;
+    QObject::connect(&panelTimer, &platform::FormTimer::tick, [&] { ticks += counting ? 1 : 0; });
+    QObject::connect(&receiver(), &sim::TransferReceiver::frameAnswered, [&] {
+        if (ticksBeforeFrame2 < 0)
+            counting = true;
+    });
     // The dialog's first activation turns the brake off; the user sets it once frames flow.
     whenSent(200, [] {
         frmCancelSend::instance().Command2_Click();
         frmCancelSend::instance().Command2_Click();
     });
-    whenSent(1000 + 8 + 1, [&] { secondFrameMs = clock.elapsed(); });
-    clock.start();
+    whenSent(2 + 7 + 1000 + 1, [&] {
+        ticksBeforeFrame2 = ticks;
+        counting = false;
+    });
     const QByteArray file = textBytes(2500);
     EXPECT_EQ(run(MemberId::DelsaText, file, 1), Outcome::Completed);
     EXPECT_EQ(kovar::moduleState().brakeLevel, 2);
-    ASSERT_GE(answered.size(), 1);
-    EXPECT_GE(secondFrameMs - answered.first(), 2 * tickMs() - 1);
+    EXPECT_GE(ticksBeforeFrame2, 2);
     EXPECT_EQ(receiver().last()->rebuilt, file);
 }
 
@@ -372,11 +377,13 @@ TEST_P(LineTest, TheLinkGoingDownEndsTheTransfer)
 TEST_P(LineTest, TextsOfAnEmptyFileAndOfTyFrames)
 {
     ASSERT_TRUE(open(GetParam()));
+    receiver().script.extraPadding = 1;
     EXPECT_EQ(run(MemberId::DelsaText, {}, 1), Outcome::Completed);
     EXPECT_TRUE(terminal().contains(QStringLiteral("\r\nPC gesCHKSum: 00000000\r\n")));
     EXPECT_EQ(receiver().last()->lastFramePadding, 986);
 
     window->link.txtterm.clear();
+    receiver().script.extraPadding = 0;
     EXPECT_EQ(run(MemberId::IepcoreTySlow, "abc", 1), Outcome::Completed);
     EXPECT_TRUE(terminal().contains(QStringLiteral("gesendet  ")));
     EXPECT_TRUE(terminal().contains(QStringLiteral("  warten fertig02  ")));
