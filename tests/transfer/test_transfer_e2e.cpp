@@ -190,8 +190,9 @@ TEST_P(MemberRowTest, RebuiltFileCommandGapAndPadding)
     EXPECT_EQ(s->rebuilt, file.mid(resumeAt - 1)) << "the rebuilt file is the source";
     EXPECT_EQ(s->lastFramePadding, expectedPadding);
     EXPECT_EQ(s->zerosAfterEnd, 0);
-    if (m.kind == FrameKind::Text && !m.resume)
+    if (m.kind == FrameKind::Text) {
         EXPECT_TRUE(s->newLayout);
+    }
 
     // Ctrl-A alone, the member's pause, then the command and CR in one piece.
     const QByteArray command = m.command(1) + '\r';
