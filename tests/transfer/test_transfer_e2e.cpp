@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,14 @@ protected:
         const QString path = writeFile(content);
         LinkTransferHost host(window->link, id == MemberId::BatramRestore ? window->waitTicks : panelTicks);
         AckTransfer transfer(m, host);
+        // Frames are repeated without limit: a transfer that never ends is stopped, and the test fails, not hangs.
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] {
+            ADD_FAILURE() << "the transfer did not end";
+            kovar::moduleState().transferStop = true;
+        });
+        watchdog.start(60000);
         if (m.slot < 0)
             return transfer.runFile(path);
         dialogs->expectFile(m.dialogTitle, path);
@@ -416,6 +425,29 @@ TEST_P(LineTest, ResumeFromTheReportedPosition)
     EXPECT_FALSE(recorder().contains("EMPFB"));
     // The first frame's position counts from the start of the file.
     EXPECT_TRUE(recorder().contains(file.mid(1970, 985) + ESC + ESC + "0002955"));
+}
+
+TEST_P(LineTest, SpoiltLateAndCutAnswers)
+{
+    ASSERT_TRUE(open(GetParam()));
+    // TY: a byte of frame 1 changed on the line; the running sum does not check out, "ERR", the frame again.
+    receiver().script.faults = {{1, Fault::Spoil}};
+    const QByteArray ty = randomBytes(2 * 8192 + 100, 3);
+    EXPECT_EQ(run(MemberId::IepcoreTySlow, ty, 1), Outcome::Completed);
+    EXPECT_EQ(receiver().last()->rebuilt, ty);
+    EXPECT_EQ(receiver().last()->problems, QStringList({QStringLiteral("running sum")}));
+    EXPECT_EQ(kovar::moduleState().transferErrors, 1);
+
+    // Binary: the answer to frame 1 comes after the time-out, every answer in two pieces ("O", "KK"): the frame goes
+    // again, the controller takes the repeat without storing it twice.
+    receiver().script.faults = {{1, Fault::Late}};
+    receiver().script.lateMs = int(40 * tickMs());
+    receiver().script.answerCut = sim::Cut::at({1});
+    const QByteArray bin = randomBytes(1200, 5);
+    EXPECT_EQ(run(MemberId::QuenBinary, bin, 1), Outcome::Completed);
+    EXPECT_EQ(receiver().last()->rebuilt, bin);
+    EXPECT_EQ(receiver().last()->repeatsTaken, 1);
+    EXPECT_EQ(kovar::moduleState().transferErrors, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLines, LineTest, ::testing::Values(Line::Pty, Line::Tcp),
