@@ -180,6 +180,8 @@ AckTransfer::Outcome AckTransfer::announce(const QString& path)
         return sendBlockFrames(length, startOffset);
     }
 
+    if (member_.kind == FrameKind::Ty)
+        ms.awaitingAnswer = true;
     wait(member_.newLayoutWait, [&ms] { return ms.answerCode > 8 || ms.transferStop; });
     if (dead_)
         return close(Outcome::Stopped);
@@ -374,6 +376,7 @@ AckTransfer::Outcome AckTransfer::sendTyFrames(qint64 length)
             }
             send(tyTrailer(position, totalSum_, last));
             host_.appendToTerminal(QStringLiteral("gesendet  "));
+            ms.awaitingAnswer = true;
             awaitAnswer(member_.answerWaitNew);
             wait(6);
             host_.appendToTerminal(QStringLiteral("  warten fertig")

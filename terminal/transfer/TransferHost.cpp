@@ -37,7 +37,7 @@ void LinkTransferHost::clearScanBuffer()
 
 bool LinkTransferHost::protocolRecording() const
 {
-    return false;
+    return moduleState().protocolRecording;
 }
 
 void LinkTransferHost::showProgress(const QString& label)

@@ -441,7 +441,6 @@ TEST_P(LineTest, SpoiltLateAndCutAnswers)
     // Binary: the answer to frame 1 comes after the time-out, every answer in two pieces ("O", "KK"): the frame goes
     // again, the controller takes the repeat without storing it twice.
     receiver().script.faults = {{1, Fault::Late}};
-    receiver().script.lateMs = int(40 * tickMs());
     receiver().script.answerCut = sim::Cut::at({1});
     const QByteArray bin = randomBytes(1200, 5);
     EXPECT_EQ(run(MemberId::QuenBinary, bin, 1), Outcome::Completed);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "controller-sim/ControllerAnswers.h"
 #include "controller-sim/HayesModem.h"
 #include "controller-sim/ModemPool.h"
 #include "controller-sim/PlantLogin.h"
 #include "controller-sim/Recorder.h"
 #include "controller-sim/SimController.h"
 #include "controller-sim/SimPty.h"
+#include "controller-sim/SilentPort.h"
 #include "controller-sim/SimTcpEndpoint.h"
 #include "controller-sim/TransferReceiver.h"
 
@@ -31,6 +33,9 @@ struct Options {
     Cut cut;                  // how all controller output is cut
     bool log = false;         // report every received byte
     TransferReceiver::Script transfers; // how the controller takes files in acknowledged frames
+    QList<int> silentPool;    // pool modems (0-based) that never answer a connect
+    ControllerAnswers::Config answers; // remote operation, identification prompt, transfer answers
+    bool stdinLines = false;  // lines typed on standard input go to the newest connection
 };
 
 // Parses the program's command line into options; an error text when it is wrong.
@@ -52,8 +57,14 @@ public:
     int plantCount() const { return static_cast<int>(plants_.size()); }
     SimTcpEndpoint& plantEndpoint(int i) { return plants_.at(i)->endpoint; }
     SimController& plantController(int i) { return plants_.at(i)->controller; }
-    TransferReceiver& plantTransfers(int i) { return plants_.at(i)->transfers; }
+    TransferReceiver& plantTransfers(int i) { return *plants_.at(i)->transfers; }
     ModemPool* pool() { return pool_.get(); }
+    ControllerAnswers* ptyAnswers() { return ptyAnswers_.get(); }
+    ControllerAnswers& plantAnswers(int i) { return *plants_.at(i)->answers; }
+    ControllerAnswers& poolAnswers(int i) { return *poolAnswers_.at(i); }
+
+    // Sends bytes to the terminal on the connection opened last that is still open (the pty counts as opened first).
+    void sendToNewest(const QByteArray& bytes);
 
     // One line per endpoint, for the user: "pty /dev/pts/4", "plant 127.0.0.1:2323", "pool 127.0.0.1:2324".
     QStringList describe() const;
@@ -64,17 +75,18 @@ Q_SIGNALS:
 
 private:
     struct Plant {
-        explicit Plant(quint16 port, const PlantLogin::Config& config)
-            : endpoint(port), login(config), transfers(controller)
-        {
-        }
+        explicit Plant(quint16 port, const PlantLogin::Config& config) : endpoint(port), login(config) {}
         SimTcpEndpoint endpoint;
         PlantLogin login;
         SimController controller;
-        TransferReceiver transfers;
+        std::unique_ptr<TransferReceiver> transfers;
         Recorder recorder;
+        std::unique_ptr<ControllerAnswers> answers;
     };
     void logFrom(Recorder& recorder, const QString& where);
+    void track(Endpoint& endpoint);
+    // The receive programs for files, on a controller whose other answers are set up.
+    std::unique_ptr<TransferReceiver> transfersFor(SimController& controller) const;
 
     Options options_;
     std::unique_ptr<SimPty> pty_;
@@ -85,6 +97,11 @@ private:
     std::vector<std::unique_ptr<Plant>> plants_;
     std::unique_ptr<ModemPool> pool_;
     std::vector<std::unique_ptr<Recorder>> poolRecorders_;
+    std::unique_ptr<ControllerAnswers> ptyAnswers_;
+    std::vector<std::unique_ptr<ControllerAnswers>> poolAnswers_;
+    std::vector<std::unique_ptr<SilentPort>> silentPorts_;
+    // Endpoints in the order their sessions opened, the newest last.
+    QList<Endpoint*> opened_;
 };
 
 } // namespace sim

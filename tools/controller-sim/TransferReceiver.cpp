@@ -83,13 +83,15 @@ bool decodePair(char letter, char value, char& byte)
 
 } // namespace
 
-TransferReceiver::TransferReceiver(SimController& controller, QObject* parent)
+TransferReceiver::TransferReceiver(SimController& controller, const QList<QByteArray>& leave, QObject* parent)
     : QObject(parent)
     , controller_(controller)
 {
     for (const char* command : {"EMPFB1", "EMPFB2", "EMPFB3", "EMPFWEITER", "EMPFB2BIN", "EMPFBATB2BIN", "EMPFTY",
-                                "EMPFTY2"})
-        controller_.onCommand(command, [this](SimController&, const QByteArray& line) { start(line); });
+                                "EMPFTY2"}) {
+        if (!leave.contains(QByteArray(command)))
+            controller_.onCommand(command, [this](SimController&, const QByteArray& line) { start(line); });
+    }
     controller_.setRawReceiver([this](SimController&, char byte) { return take(byte); });
 }
 
@@ -109,6 +111,7 @@ void TransferReceiver::start(const QByteArray& command)
     swallowZeros_ = false;
     faultsUsed_.clear();
     pendingFault_ = Fault::None;
+    lateAnswer_ = false;
 
     if (command == "EMPFB2BIN" || command == "EMPFBATB2BIN") {
         s.kind = Kind::Binary;
@@ -148,6 +151,10 @@ bool TransferReceiver::take(char byte)
         }
         swallowZeros_ = false;
         return false;
+    }
+    if (lateAnswer_) {
+        lateAnswer_ = false;
+        answer("OKK\r\n");
     }
     buf_.append(byte);
     trailingZeros_ = byte == '0' ? trailingZeros_ + 1 : 0;
@@ -412,17 +419,18 @@ void TransferReceiver::frameDone(const QByteArray& data, qint64 start, bool ok, 
     ++s.framesTaken;
     if (last)
         s.lastFramePadding = padding;
-    answer("OKK\r\n", fault == Fault::Late ? script.lateMs : 0);
+    if (fault == Fault::Late && !last)
+        lateAnswer_ = true;
+    else
+        answer("OKK\r\n");
     if (last) {
         s.complete = true;
         end(false);
     }
 }
 
-void TransferReceiver::answer(const QByteArray& text, int delayMs)
+void TransferReceiver::answer(const QByteArray& text)
 {
-    if (delayMs > 0)
-        controller_.output().pause(delayMs);
     controller_.send(text, script.answerCut);
     Q_EMIT frameAnswered(text);
 }

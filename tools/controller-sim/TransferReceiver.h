@@ -30,7 +30,8 @@ public:
         Err,     // answer "ERR" (the frame is not stored)
         Spoil,   // one data byte arrives changed, as by line noise: the check fails and the answer is "ERR"
         Silence, // no answer (the frame counts as lost)
-        Late,    // stored, answered "OKK" after lateMs
+        Late,    // stored, answered "OKK" only once the terminal has begun to send something again (after its
+                 // time-out); meant for a frame that is not the last
         Announce, // answered "NEUV2.0" as a late announcement would arrive (not stored)
     };
     enum class Announce { AtOnce, Late, Never };
@@ -46,7 +47,6 @@ public:
         std::optional<QByteArray> resumeText;
         // Faults by frame number (1 = the first frame of a transfer; each applies to that frame's first sending).
         QMap<int, Fault> faults;
-        int lateMs = 0;
         // Every answer is cut this way on its way out.
         Cut answerCut;
     };
@@ -70,7 +70,8 @@ public:
         QStringList problems;    // frames that did not check out, in words
     };
 
-    explicit TransferReceiver(SimController& controller, QObject* parent = nullptr);
+    // Takes the transfer commands of `controller`, except those in `leave` (answered otherwise).
+    explicit TransferReceiver(SimController& controller, const QList<QByteArray>& leave = {}, QObject* parent = nullptr);
 
     Script script;
 
@@ -95,7 +96,7 @@ private:
     // Takes or refuses the frame just read: `start` is the file offset of its first byte, `ok` whether its fields
     // checked out.
     void frameDone(const QByteArray& data, qint64 start, bool ok, bool last, int padding, const QString& problem);
-    void answer(const QByteArray& text, int delayMs = 0);
+    void answer(const QByteArray& text);
     void end(bool aborted);
     Session& session() { return sessions_.last(); }
 
@@ -113,6 +114,7 @@ private:
     int trailingZeros_ = 0;
     QSet<int> faultsUsed_;
     Fault pendingFault_ = Fault::None;
+    bool lateAnswer_ = false;
 };
 
 } // namespace sim
