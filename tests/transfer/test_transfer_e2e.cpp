@@ -387,9 +387,16 @@ TEST_P(LineTest, TheLinkGoingDownEndsTheTransfer)
 TEST_P(LineTest, TextsOfAnEmptyFileAndOfTyFrames)
 {
     ASSERT_TRUE(open(GetParam()));
+    // A selection the user made in the terminal window stays: the texts go to the end.
+    window->link.txtterm.clear();
+    window->link.txtterm.append(QStringLiteral("Auswahl bleibt"));
+    window->link.txtterm.setSelStart(0);
+    window->link.txtterm.setSelLength(7);
     receiver().script.extraPadding = 1;
     EXPECT_EQ(run(MemberId::DelsaText, {}, 1), Outcome::Completed);
-    EXPECT_TRUE(terminal().contains(QStringLiteral("\r\nPC gesCHKSum: 00000000\r\n")));
+    EXPECT_TRUE(terminal().startsWith(QStringLiteral("Auswahl bleibt")));
+    EXPECT_TRUE(terminal().contains(QStringLiteral("neues Format")));
+    EXPECT_TRUE(terminal().endsWith(QStringLiteral("\r\nPC gesCHKSum: 00000000\r\n")));
     EXPECT_EQ(receiver().last()->lastFramePadding, 986);
 
     window->link.txtterm.clear();
