@@ -5,6 +5,8 @@
 // Only the frame loop is timed: from the first data byte handed to the link to the last byte of the last frame.
 // The time scale is the run's (KOVAR_TIME_SCALE, default 1); the child gets the same.
 
+#include "ControllerText.h"
+
 #include "transfer/AckTransfer.h"
 #include "transfer/TransferFrames.h"
 #include "transfer/TransferHost.h"
@@ -40,18 +42,6 @@
 using namespace kovar::transfer;
 
 namespace {
-
-void ensureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "kovar_bench";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
 
 bool waitFor(const std::function<bool()>& condition, int ms = 10000)
 {
@@ -267,7 +257,7 @@ double plainSeconds(MemberId id, const QByteArray& file)
 // Arguments: the member (text new layout, binary, TY, TY slow).
 void BM_AcknowledgedTransfer(benchmark::State& state)
 {
-    ensureApplication();
+    bench::ensureApplication();
     const MemberId ids[] = {MemberId::DelsaText, MemberId::DelsaBinary, MemberId::DelsaTy, MemberId::IepcoreTySlow};
     const MemberId id = ids[state.range(0)];
     const int size = id == MemberId::IepcoreTySlow ? 256 * 1024 : 1024 * 1024;

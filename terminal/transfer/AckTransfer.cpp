@@ -305,15 +305,7 @@ AckTransfer::Outcome AckTransfer::sendBlockFrames(qint64 length, qint64 startOff
                     send("0");
             }
             awaitAnswer(answerWait);
-            if (ms.answerCode == 1) {
-                ms.answerCode = 0;
-                ++ms.transferErrors;
-            }
-            if (last && ms.answerCode == 2)
-                done = true;
-            if (member_.brake && ms.brakeLevel > 0)
-                wait(ms.brakeLevel);
-            if (ms.answerCode == 2 || ms.transferStop || done || dead_)
+            if (judgeAnswer(last, done))
                 break;
         }
         if (showPendingError())
@@ -382,22 +374,29 @@ AckTransfer::Outcome AckTransfer::sendTyFrames(qint64 length)
             host_.appendToTerminal(QStringLiteral("  warten fertig")
                                    + QString::fromLatin1(padded(static_cast<std::uint64_t>(std::max<int>(0, ms.answerCode)), 2))
                                    + QStringLiteral("  "));
-            if (ms.answerCode == 1) {
-                ms.answerCode = 0;
-                ++ms.transferErrors;
-            }
-            if (last && ms.answerCode == 2)
-                done = true;
             firstSending = false;
-            if (ms.brakeLevel > 0)
-                wait(ms.brakeLevel);
-            if (ms.answerCode == 2 || ms.transferStop || done || dead_)
+            if (judgeAnswer(last, done))
                 break;
         }
         if (showPendingError())
             return close(Outcome::Failed);
     } while (!done && !ms.transferStop && !dead_);
     return close(done ? Outcome::Completed : stoppedOrFailed());
+}
+
+bool AckTransfer::judgeAnswer(bool last, bool& done)
+{
+    ModuleState& ms = moduleState();
+    if (ms.answerCode == 1) {
+        ms.answerCode = 0;
+        ++ms.transferErrors;
+    }
+    if (last && ms.answerCode == 2)
+        done = true;
+    if (member_.brake && ms.brakeLevel > 0)
+        wait(ms.brakeLevel);
+    // Any other answer than "OKK" (also a late "NEUV2.0") sends the frame again.
+    return ms.answerCode == 2 || ms.transferStop || done || dead_;
 }
 
 AckTransfer::Outcome AckTransfer::stoppedOrFailed() const

@@ -65,6 +65,9 @@ private:
     Outcome sendBlockFrames(qint64 length, qint64 startOffset);
     Outcome sendTyFrames(qint64 length);
     Outcome close(Outcome outcome, bool sumKnown = true);
+    // After an attempt's answer wait: "ERR" or a time-out counted, the last frame's "OKK" noted, the brake; true when
+    // the frame needs no further attempt.
+    bool judgeAnswer(bool last, bool& done);
 
     // The Parts' waits on the caller's counter; false when the caller's window went meanwhile.
     bool wait(int ticks, const std::function<bool()>& until = {});

@@ -7,7 +7,10 @@
 #include "platform/FormTimer.h"
 #include "platform/Wait.h"
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QStringList>
 #include <QTimer>
@@ -15,6 +18,15 @@
 #include <functional>
 
 namespace kovartest {
+
+// Writes `content` as the file `path` (the file a transfer sends); returns the path.
+inline QString writeSourceFile(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    return path;
+}
 
 // A host on a fake link: every send is kept with the tick it happened in and the counter's value then, and a
 // scripted controller answers frames by setting answerCode (the keyword scanner's job on the real link). Ticks come

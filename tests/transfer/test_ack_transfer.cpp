@@ -53,11 +53,7 @@ protected:
 
     QString writeFile(const QByteArray& content, const QString& name = QStringLiteral("send.epr"))
     {
-        const QString path = home.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        return path;
+        return kovartest::writeSourceFile(home.filePath(name), content);
     }
 
     // Runs the member over a file chosen in its dialog; the messages are expected after the dialog.

@@ -1,5 +1,7 @@
 // Transfers against the simulated controller over a real pty and a real TCP connection: the main window's link and
 // keyword scanner, the progress dialog, and a stand-in for the calling panel's tick counter.
+#include "FakeTransferHost.h"
+
 #include "transfer/AckTransfer.h"
 #include "transfer/frmCancelSend.h"
 
@@ -89,11 +91,7 @@ protected:
 
     QString writeFile(const QByteArray& content, const QString& name = QStringLiteral("quelle.epr"))
     {
-        const QString path = home.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        return path;
+        return kovartest::writeSourceFile(home.filePath(name), content);
     }
 
     // The member's procedure over `content`, chosen in its dialog (the restore gets the path), on the panel's
