@@ -70,6 +70,39 @@ double roundHalfEven(double value)
     return whole;
 }
 
+double roundHalfEven(double value, int decimals)
+{
+    if (!std::isfinite(value) || value == 0)
+        return value;
+    decimals = std::clamp(decimals, 0, 15);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+    std::string digits;
+    digits += buf[0];
+    digits.append(buf + 2, 14);
+    const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
+    // Digits digits[0..keep) stay; the one at `keep` and those behind it decide.
+    const int keep = exponent + 1 + decimals;
+    if (keep >= int(digits.size()))
+        return value;
+    if (keep < 0)
+        return value < 0 ? -0.0 : 0.0;
+    const std::string rest = digits.substr(size_t(keep));
+    const bool above = rest[0] > '5' || (rest[0] == '5' && rest.find_first_not_of('0', 1) != std::string::npos);
+    const bool half = rest[0] == '5' && !above;
+    std::string kept = digits.substr(0, size_t(keep));
+    const bool odd = !kept.empty() && (kept.back() - '0') % 2 == 1;
+    const bool up = above || (half && odd);
+    // The kept digits as an integer number of units of 10^-decimals.
+    double units = kept.empty() ? 0 : std::strtod(kept.c_str(), nullptr);
+    if (up)
+        units += 1;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0fe-%d", units, decimals);
+    const double rounded = std::strtod(text, nullptr);
+    return value < 0 ? -rounded : rounded;
+}
+
 std::optional<int16_t> toInt16(double value)
 {
     const double r = roundHalfEven(value);

@@ -102,6 +102,8 @@ public:
     // with this window (remoteActive, timeStamps, terminalOutputOn, ...). The text of txtterm and txttest10 lives
     // here too; the widgets only show it.
     kovar::ControllerLink link;
+    // The feed of a running plant visualisation.
+    kovar::VisualisationBridge visualisation{link, visAliveCountdown};
 
     // --- controls ------------------------------------------------------------------------------------------------
     kovar::TextBoxView* txtterm = nullptr; // terminal window, showing link.txtterm

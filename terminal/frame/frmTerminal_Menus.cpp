@@ -119,6 +119,11 @@ void frmTerminal::mnuftast_Click()
     frmftast::showModalAndSave(this, [this] { saveeinst(); });
 }
 
+void frmTerminal::StartVisualisation()
+{
+    visualisation.StartVisualisation();
+}
+
 void frmTerminal::Command1_Click()
 {
 }
@@ -146,7 +151,6 @@ void frmTerminal::Winsock1_Connect() {}
 void frmTerminal::Winsock1_Error(int number, const QString& description) {}
 
 void frmTerminal::StartRemoteOperation() {}
-void frmTerminal::StartVisualisation() {}
 
 void frmTerminal::modinit_Click() {}
 void frmTerminal::modsearch_Click() {}

@@ -1,0 +1,205 @@
+#include "engine/DataBlockParser.h"
+
+#include "platform/Numbers.h"
+#include "platform/Text.h"
+
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace vis {
+
+namespace {
+
+constexpr qsizetype kNone = std::numeric_limits<qsizetype>::max();
+
+const QByteArray kQuit("BEENDEN");
+const QByteArray kEndMark("VISEND");
+const QByteArray kEscEndMark("\x1b\x1bv");
+
+// The first occurrence of `what` in block[from..), or kNone.
+qsizetype find(const QByteArray& block, qsizetype from, const QByteArray& what)
+{
+    if (from >= block.size())
+        return kNone;
+    const void* hit = ::memmem(block.constData() + from, size_t(block.size() - from), what.constData(),
+                               size_t(what.size()));
+    return hit ? static_cast<const char*>(hit) - block.constData() : kNone;
+}
+
+// Characters [from, from + width) of the record at p, as far as the block reaches.
+QByteArrayView field(const QByteArray& block, qsizetype p, int from, int width)
+{
+    const qsizetype start = p + from;
+    if (width <= 0 || start >= block.size())
+        return {};
+    return QByteArrayView(block).sliced(start, std::min<qsizetype>(width, block.size() - start));
+}
+
+std::optional<int> intField(QByteArrayView f)
+{
+    const std::optional<qint64> n = fieldNumber(f);
+    if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(*n);
+}
+
+const char* captionPattern(int mode)
+{
+    switch (mode) {
+    case 0:
+        return "###0";
+    case 1:
+        return "##0.0";
+    case 2:
+        return "#0.00";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+std::optional<qint64> fieldNumber(QByteArrayView f)
+{
+    qsizetype i = 0;
+    qsizetype end = f.size();
+    while (i < end && f[i] == ' ')
+        ++i;
+    while (end > i && f[end - 1] == ' ')
+        --end;
+    bool negative = false;
+    if (i < end && (f[i] == '+' || f[i] == '-')) {
+        negative = f[i] == '-';
+        ++i;
+    }
+    if (i == end || end - i > 18)
+        return std::nullopt;
+    qint64 n = 0;
+    for (; i < end; ++i) {
+        if (f[i] < '0' || f[i] > '9')
+            return std::nullopt;
+        n = n * 10 + (f[i] - '0');
+    }
+    return negative ? -n : n;
+}
+
+DataBlockParser::DataBlockParser(const SiteConfig& site)
+    : tags_(site.tags)
+    , statusUpperBounds_(site.statusUpperBounds)
+    , faultDigits_(site.faultDigits)
+    , faultPattern_(QString(std::max(1, site.faultDigits), u'0'))
+{
+    for (const QByteArray& unit : site.unitTexts)
+        unitTexts_.append(platform::fromCp1252(unit));
+}
+
+QString DataBlockParser::UnitText(int16_t code) const
+{
+    return code > 0 && code < unitTexts_.size() ? unitTexts_[code] : QString();
+}
+
+DataBlockParser::Outcome DataBlockParser::parse(const QByteArray& block, ParserSink& sink) const
+{
+    Outcome outcome;
+    QString faults = platform::fromCp1252(kFaultListHead) + QStringLiteral("\r\n");
+
+    // The working text is always block[cut..). Each tag keeps its next occurrence at or after the cut, so that every
+    // tag's search moves forward through the block only once.
+    qsizetype cut = 0;
+    std::vector<qsizetype> next(size_t(tags_.size()), -1);
+
+    for (;;) {
+        int found = -1;
+        for (int t = 0; t < tags_.size(); ++t) {
+            if (next[t] < cut)
+                next[t] = find(block, cut, tags_[t].tag);
+            if (next[t] != kNone) {
+                found = t;
+                break;
+            }
+        }
+        if (found < 0) {
+            sink.beforeEndMarks();
+            if (find(block, cut, kQuit) != kNone) {
+                outcome.quit = true;
+                outcome.rest = cut;
+                return outcome;
+            }
+            if (find(block, cut, kEndMark) != kNone || find(block, cut, kEscEndMark) != kNone) {
+                outcome.endMarkSeen = true;
+                cut = block.size();
+            }
+            break;
+        }
+
+        const TagSpec& spec = tags_[found];
+        const qsizetype p = next[found];
+        // Whatever the record holds, the working text goes on behind its position 3.
+        cut = std::min(p + 4, block.size());
+
+        RecordFields r;
+        r.record = QByteArrayView(block).sliced(p);
+        const std::optional<int> index = intField(field(block, p, spec.indexFrom, 5 - spec.indexFrom));
+        r.index = index.value_or(0);
+        r.mode = intField(field(block, p, 6, 1));
+        r.unit = intField(field(block, p, 8, 2));
+        if (const auto v = fieldNumber(field(block, p, 10, spec.valueWidth)))
+            r.value = double(*v);
+
+        switch (spec.kind) {
+        case RecordKind::Fault: {
+            const std::optional<int> number = intField(field(block, p, 4, faultDigits_));
+            if (!number)
+                break;
+            QByteArray text = field(block, p, 4 + faultDigits_, 16).toByteArray();
+            platform::convertUmlauts(text);
+            faults += QStringLiteral("\r\n") + platform::formatNumber(*number, faultPattern_) + u' '
+                + platform::fromCp1252(text);
+            break;
+        }
+        case RecordKind::Analog: {
+            if (!index || !r.mode || !r.value)
+                break;
+            sink.analogRecord(spec, r);
+            const char* pattern = captionPattern(*r.mode);
+            if (!pattern)
+                break;
+            const double value = platform::roundHalfEven(*r.value * 0.01, *r.mode);
+            const QString unit = r.unit && *r.unit >= 0 && *r.unit <= 32767 ? UnitText(int16_t(*r.unit)) : QString();
+            sink.caption(spec.target, r.index, platform::formatNumber(value, QString::fromLatin1(pattern)) + unit);
+            break;
+        }
+        case RecordKind::Status: {
+            const std::optional<int> state = intField(field(block, p, 10, 1));
+            if (!index || !state)
+                break;
+            const int bound = statusUpperBounds_.value(spec.target, -1);
+            if (r.index >= 0 && r.index <= bound)
+                sink.status(spec.target, r.index, *state == 1);
+            break;
+        }
+        case RecordKind::GeneralFault: {
+            if (const std::optional<int> state = intField(field(block, p, 10, 1)))
+                sink.generalFault(*state == 1);
+            break;
+        }
+        case RecordKind::Counter:
+            if (index)
+                sink.counterRecord(r);
+            break;
+        case RecordKind::SiteRecord:
+            if (index)
+                sink.siteRecord(spec, r);
+            break;
+        }
+    }
+
+    outcome.rest = cut;
+    faults += QStringLiteral("\r\n") + platform::fromCp1252(kFaultListTail);
+    sink.faultList(faults);
+    sink.closingSteps();
+    return outcome;
+}
+
+} // namespace vis
