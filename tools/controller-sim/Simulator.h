@@ -7,6 +7,7 @@
 #include "controller-sim/SimController.h"
 #include "controller-sim/SimPty.h"
 #include "controller-sim/SimTcpEndpoint.h"
+#include "controller-sim/VisBlocks.h"
 
 #include <QStringList>
 
@@ -29,6 +30,9 @@ struct Options {
     HayesModem::Config modem;
     Cut cut;                  // how all controller output is cut
     bool log = false;         // report every received byte
+    std::optional<VisSite> vis; // each bare "v" is answered with the site's next data block
+    bool visEndEsc = false;   // the blocks end with ESC ESC "v" instead of "VISEND"
+    bool visSilent = false;   // "v" is answered with nothing
 };
 
 // Parses the program's command line into options; an error text when it is wrong.
@@ -67,6 +71,7 @@ private:
         Recorder recorder;
     };
     void logFrom(Recorder& recorder, const QString& where);
+    void answerVisualisation(SimController& controller);
 
     Options options_;
     std::unique_ptr<SimPty> pty_;

@@ -40,6 +40,9 @@ const char* usage = R"(usage: kovar-sim [options]
   --byte-by-byte         all controller output byte by byte
   --cut-gap MS           pause between output chunks (default 10)
   --log                  print every received byte with its time
+  --vis A|B              answer each bare "v" with the next data block of site A or B for its visualisation
+  --vis-end esc          end those blocks with ESC ESC "v" instead of "VISEND"
+  --vis-silent           answer "v" with nothing
 Times are nominal; KOVAR_TIME_SCALE scales them as it scales the terminal's timers.
 )";
 
