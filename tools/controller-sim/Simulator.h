@@ -53,6 +53,7 @@ public:
     int plantCount() const { return static_cast<int>(plants_.size()); }
     SimTcpEndpoint& plantEndpoint(int i) { return plants_.at(i)->endpoint; }
     SimController& plantController(int i) { return plants_.at(i)->controller; }
+    Recorder& plantRecorder(int i) { return plants_.at(i)->recorder; }
     ModemPool* pool() { return pool_.get(); }
 
     // One line per endpoint, for the user: "pty /dev/pts/4", "plant 127.0.0.1:2323", "pool 127.0.0.1:2324".
