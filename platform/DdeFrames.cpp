@@ -69,7 +69,8 @@ bool FrameReader::takeHeader()
     remaining_ = 0;
     if (f.kind == Frame::Kind::Data) {
         const QByteArray& count = parts[3];
-        if (count.isEmpty() || count.size() > 15)
+        // Plain decimal digits, no leading zero: every count has one spelling.
+        if (count.isEmpty() || count.size() > 15 || (count.size() > 1 && count[0] == '0'))
             return false;
         qint64 n = 0;
         for (char c : count) {

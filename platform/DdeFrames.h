@@ -11,7 +11,8 @@ namespace platform::dde {
 //   ACK <topic> <item>         server: the link is open (a DATA frame with the current text follows)
 //   NACK <topic> <item>        server: no such item here
 //   DATA <topic> <item> <n>    server: the item's text is now these n bytes (n may be 0)
-// Topic and item are 1 to 255 printable ASCII characters without blanks; n is 1 to 15 decimal digits.
+// Topic and item are 1 to 255 printable ASCII characters without blanks; n is 1 to 15 decimal digits without a
+// leading zero.
 struct Frame {
     enum class Kind { Advise, Ack, Nack, Data };
     Kind kind = Kind::Advise;

@@ -68,6 +68,7 @@ TEST(DdeFrames, MalformedHeadersFailForGood)
         "DATA a b\n",         // no count
         "DATA a b -1\n",      // a sign
         "DATA a b 0x10\n",    // not decimal
+        "DATA a b 05\n",      // a leading zero
         "DATA a b 1234567890123456\n", // 16 digits
         "ACK a b 3\n",        // a count where none belongs
         "ADVISE " + QByteArray(256, 'n') + " b\n",

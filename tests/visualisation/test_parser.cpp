@@ -19,13 +19,13 @@ namespace {
 // Writes every call as one line: "aitx 1 = 21,5°C", "burnerOn 8 on", "SG on", "ZZ 1", "BH 7", "before", "closing".
 class RecordingSink : public vis::ParserSink {
 public:
-    void caption(const QString& array, int index, const QString& text) override
+    void caption(const vis::TagSpec& tag, int index, const QString& text) override
     {
-        calls << QStringLiteral("%1 %2 = %3").arg(array).arg(index).arg(text);
+        calls << QStringLiteral("%1 %2 = %3").arg(tag.target).arg(index).arg(text);
     }
-    void status(const QString& array, int index, bool on) override
+    void status(const vis::TagSpec& tag, int index, bool on) override
     {
-        calls << QStringLiteral("%1 %2 %3").arg(array).arg(index).arg(on ? u"on" : u"off");
+        calls << QStringLiteral("%1 %2 %3").arg(tag.target).arg(index).arg(on ? u"on" : u"off");
     }
     void generalFault(bool on) override { calls << QStringLiteral("SG %1").arg(on ? u"on" : u"off"); }
     void faultList(const QString& text) override { faults = text; }

@@ -17,14 +17,24 @@ const QByteArray kQuit("BEENDEN");
 const QByteArray kEndMark("VISEND");
 const QByteArray kEscEndMark("\x1b\x1bv");
 
-// The first occurrence of `what` in block[from..), or kNone.
+// The first occurrence of `what` in block[from..), or kNone. The needles are a few bytes long and usually close by:
+// a scan for the first byte with a comparison of the rest costs less per call than a general substring search.
 qsizetype find(const QByteArray& block, qsizetype from, const QByteArray& what)
 {
-    if (from >= block.size())
-        return kNone;
-    const void* hit = ::memmem(block.constData() + from, size_t(block.size() - from), what.constData(),
-                               size_t(what.size()));
-    return hit ? static_cast<const char*>(hit) - block.constData() : kNone;
+    const char* data = block.constData();
+    const qsizetype n = what.size();
+    const qsizetype last = block.size() - n; // the last position an occurrence can start at
+    const char first = what[0];
+    for (qsizetype p = from; p <= last;) {
+        const void* hit = std::memchr(data + p, first, size_t(last - p + 1));
+        if (!hit)
+            return kNone;
+        p = static_cast<const char*>(hit) - data;
+        if (std::memcmp(data + p + 1, what.constData() + 1, size_t(n - 1)) == 0)
+            return p;
+        ++p;
+    }
+    return kNone;
 }
 
 // Characters [from, from + width) of the record at p, as far as the block reaches.
@@ -167,7 +177,7 @@ DataBlockParser::Outcome DataBlockParser::parse(const QByteArray& block, ParserS
                 break;
             const double value = platform::roundHalfEven(*r.value * 0.01, *r.mode);
             const QString unit = r.unit && *r.unit >= 0 && *r.unit <= 32767 ? UnitText(int16_t(*r.unit)) : QString();
-            sink.caption(spec.target, r.index, platform::formatNumber(value, QString::fromLatin1(pattern)) + unit);
+            sink.caption(spec, r.index, platform::formatNumber(value, QString::fromLatin1(pattern)) + unit);
             break;
         }
         case RecordKind::Status: {
@@ -176,7 +186,7 @@ DataBlockParser::Outcome DataBlockParser::parse(const QByteArray& block, ParserS
                 break;
             const int bound = statusUpperBounds_.value(spec.target, -1);
             if (r.index >= 0 && r.index <= bound)
-                sink.status(spec.target, r.index, *state == 1);
+                sink.status(spec, r.index, *state == 1);
             break;
         }
         case RecordKind::GeneralFault: {

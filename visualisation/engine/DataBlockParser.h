@@ -15,8 +15,10 @@ namespace vis {
 class ParserSink {
 public:
     virtual ~ParserSink() = default;
-    virtual void caption(const QString& array, int index, const QString& text) = 0;
-    virtual void status(const QString& array, int index, bool on) = 0;
+    // The tag's target (its control array or status array) at `index`. The tag is the parser's own, alive as long as
+    // the parser: a sink may key on its address.
+    virtual void caption(const TagSpec& tag, int index, const QString& text) = 0;
+    virtual void status(const TagSpec& tag, int index, bool on) = 0;
     virtual void generalFault(bool on) = 0;
     // The finished fault list, once per parse that runs to its end.
     virtual void faultList(const QString& text) = 0;

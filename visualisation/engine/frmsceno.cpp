@@ -241,15 +241,15 @@ void frmsceno::endProgram(int exitCode)
 
 // --- parser sink --------------------------------------------------------------------------------------------------
 
-void frmsceno::caption(const QString& array, int index, const QString& text)
+void frmsceno::caption(const vis::TagSpec& tag, int index, const QString& text)
 {
-    if (QLabel* label = controlArrays.value(array).value(index))
+    if (QLabel* label = controlArrays.value(tag.target).value(index))
         label->setText(text);
 }
 
-void frmsceno::status(const QString& array, int index, bool on)
+void frmsceno::status(const vis::TagSpec& tag, int index, bool on)
 {
-    std::vector<bool>* a = statusArrays.array(array);
+    std::vector<bool>* a = statusArrays.array(tag.target);
     if (a && index >= 0 && size_t(index) < a->size())
         (*a)[size_t(index)] = on;
 }

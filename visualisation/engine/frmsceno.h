@@ -85,8 +85,8 @@ protected:
 
 private:
     // vis::ParserSink
-    void caption(const QString& array, int index, const QString& text) override;
-    void status(const QString& array, int index, bool on) override;
+    void caption(const vis::TagSpec& tag, int index, const QString& text) override;
+    void status(const vis::TagSpec& tag, int index, bool on) override;
     void generalFault(bool on) override;
     void faultList(const QString& text) override;
     void analogRecord(const vis::TagSpec& tag, const vis::RecordFields& fields) override;
