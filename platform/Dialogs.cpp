@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
 
 namespace platform {
@@ -63,21 +64,6 @@ QList<QMessageBox::StandardButton> buttonsOf(MsgButtons buttons)
     case MsgButtons::RetryCancel: return {B::Retry, B::Cancel};
     }
     return {B::Ok};
-}
-
-QString buttonText(QMessageBox::StandardButton button)
-{
-    using B = QMessageBox::StandardButton;
-    switch (button) {
-    case B::Ok: return QStringLiteral("OK");
-    case B::Cancel: return QStringLiteral("Abbrechen");
-    case B::Abort: return QStringLiteral("Abbrechen");
-    case B::Retry: return QStringLiteral("Wiederholen");
-    case B::Ignore: return QStringLiteral("Ignorieren");
-    case B::Yes: return QStringLiteral("Ja");
-    case B::No: return QStringLiteral("Nein");
-    default: return {};
-    }
 }
 
 QMessageBox::Icon iconOf(MsgIcon icon)
@@ -147,9 +133,10 @@ MsgResult msgBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QS
     return Dialogs::instance().messageBox({text, title, buttons, icon, defaultButton});
 }
 
-QString inputBox(const QString& prompt, const QString& title, const QString& defaultText)
+QString inputBox(const QString& prompt, const QString& title, const QString& defaultText,
+                 std::optional<QPoint> positionTwips)
 {
-    return Dialogs::instance().inputBox({prompt, title, defaultText});
+    return Dialogs::instance().inputBox({prompt, title, defaultText, positionTwips});
 }
 
 QStringList fileDialogNameFilters(const QString& filter)
@@ -185,11 +172,8 @@ MsgResult QtDialogs::messageBox(const MessageBoxRequest& request)
     box.setText(request.text);
     box.setIcon(iconOf(request.icon));
     QList<QPushButton*> buttons;
-    for (auto standard : buttonsOf(request.buttons)) {
+    for (auto standard : buttonsOf(request.buttons))
         buttons.append(box.addButton(standard));
-        // German labels whether or not Qt's own translations are installed.
-        buttons.last()->setText(buttonText(standard));
-    }
     box.setDefaultButton(buttons.value(std::clamp<qsizetype>(request.defaultButton, 0, buttons.size() - 1)));
     box.exec();
     // Closing the box counts as its escape button (Cancel, the only button, No or Abort).
@@ -202,6 +186,13 @@ QString QtDialogs::inputBox(const InputBoxRequest& request)
     dialog.setWindowTitle(titleOr(request.title));
     dialog.setLabelText(request.prompt);
     dialog.setTextValue(request.defaultText);
+    if (request.positionTwips) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
+        const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
+        dialog.move(origin + QPoint(int(request.positionTwips->x() * dpi / 1440.0),
+                                    int(request.positionTwips->y() * dpi / 1440.0)));
+    }
     return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }
 
@@ -362,7 +353,10 @@ MsgResult ScriptedDialogs::messageBox(const MessageBoxRequest& request)
 
 QString ScriptedDialogs::inputBox(const InputBoxRequest& request)
 {
-    const auto e = take({Kind::Input, request.prompt, titleOr(request.title)});
+    Shown shown{Kind::Input, request.prompt, titleOr(request.title)};
+    shown.defaultText = request.defaultText;
+    shown.positionTwips = request.positionTwips;
+    const auto e = take(shown);
     return e && !e->cancel ? e->answerText : QString();
 }
 

@@ -1,5 +1,7 @@
 #include "frame/frmTerminal.h"
 
+#include "phonebook/frmtelefon.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
@@ -71,11 +73,17 @@ frmTerminal::frmTerminal(QWidget* parent) : QMainWindow(parent)
     connect(&Winsock1, &platform::TcpSocket::dataArrival, this, &frmTerminal::Winsock1_DataArrival);
     connect(&Winsock1, &platform::TcpSocket::error, this, &frmTerminal::Winsock1_Error);
     wireLink();
+    wireScanner();
+    wirePhoneBook();
 
     Form_Load();
 }
 
-frmTerminal::~frmTerminal() = default;
+frmTerminal::~frmTerminal()
+{
+    // The phone book's window belongs to this one; it goes first, without a close (the program has ended).
+    frmtelefon::destroyInstance();
+}
 
 void frmTerminal::buildControls()
 {
@@ -116,7 +124,6 @@ void frmTerminal::buildControls()
     txtbattload = hiddenTextBox(client, "txtbattload");
     txtprotschreib = hiddenTextBox(client, "txtprotschreib");
     txtprotwarn = hiddenTextBox(client, "txtprotwarn");
-    txttest3 = hiddenTextBox(client, "txttest3");
 
     // The state of the serial port and the data lamps of both links.
     Frame1 = new QFrame(client);
@@ -191,6 +198,11 @@ void frmTerminal::buildControls()
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->resize(80, 24);
     connect(Command1, &QPushButton::clicked, this, &frmTerminal::Command1_Click);
+
+    // Shows the seconds counter beside the test button.
+    txttest3 = new QLineEdit(client);
+    txttest3->setObjectName(QStringLiteral("txttest3"));
+    txttest3->resize(80, 24);
 }
 
 void frmTerminal::buildMenus()

@@ -61,6 +61,8 @@ public:
     int16_t portOpenTicks = 0;
     int16_t resumeTicks = 0;
     int16_t visAliveCountdown = 0;
+    // Timer31 is hanging up and waiting; Timer3 then leaves the connection alone.
+    bool watchdogHangUp = false;
     int16_t cellWidth = 0;
     int16_t cellHeight = 0;
     // The remote display's character cells, columns 0..80 and rows 0..29: character, attribute and a third layer.
@@ -219,6 +221,10 @@ public:
     void StartRemoteOperation();
     void StartVisualisation();
 
+    // The socket's state as `Label5`'s caption and `Picture6`'s colour (Timer12's work); a state outside 0..9 changes
+    // nothing.
+    void showSocketState(int state);
+
 public Q_SLOTS:
     // Timers.
     void Timerglobal_Timer();
@@ -299,6 +305,7 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls();
@@ -320,6 +327,12 @@ private:
     void clearPicture1();
 
     void wireLink();
+    // Registers this window with the phone book and fills the phone book's hooks.
+    void wirePhoneBook();
+    // The main window's part of the keyword scanner's hooks: its timers, the status panel and the view switch.
+    void wireScanner();
+    // Ends a direct TCP/IP link: the socket closed, the TCP/IP mode off, "Verbindung beendet".
+    void closeDirectLink();
     // A timed wait of n ticks on waitTicks; false when the window is gone or the program ended meanwhile.
     bool waitAlive(int ticks);
     // Ctrl-A, a 0.4-s pause, then the command and CR; false when the window is gone or the program ended meanwhile.
@@ -329,6 +342,8 @@ private:
 
     bool programEnded_ = false;
     int exitCode_ = 0;
+    // Settings files the start-up's recovery kept aside; the user is told once the window shows.
+    QStringList damagedSettingsNotices_;
     bool closing_ = false;
     QMap<QString, QLabel*> panels_;
     DevicePanelOpener devicePanelOpener_;

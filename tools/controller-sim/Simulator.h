@@ -1,11 +1,13 @@
 #pragma once
 
+#include "controller-sim/ControllerAnswers.h"
 #include "controller-sim/HayesModem.h"
 #include "controller-sim/ModemPool.h"
 #include "controller-sim/PlantLogin.h"
 #include "controller-sim/Recorder.h"
 #include "controller-sim/SimController.h"
 #include "controller-sim/SimPty.h"
+#include "controller-sim/SilentPort.h"
 #include "controller-sim/SimTcpEndpoint.h"
 #include "controller-sim/VisBlocks.h"
 
@@ -33,6 +35,9 @@ struct Options {
     std::optional<VisSite> vis; // each bare "v" is answered with the site's next data block
     bool visEndEsc = false;   // the blocks end with ESC ESC "v" instead of "VISEND"
     bool visSilent = false;   // "v" is answered with nothing
+    QList<int> silentPool;    // pool modems (0-based) that never answer a connect
+    ControllerAnswers::Config answers; // remote operation, identification prompt, transfer answers
+    bool stdinLines = false;  // lines typed on standard input go to the newest connection
 };
 
 // Parses the program's command line into options; an error text when it is wrong.
@@ -55,6 +60,12 @@ public:
     SimController& plantController(int i) { return plants_.at(i)->controller; }
     Recorder& plantRecorder(int i) { return plants_.at(i)->recorder; }
     ModemPool* pool() { return pool_.get(); }
+    ControllerAnswers* ptyAnswers() { return ptyAnswers_.get(); }
+    ControllerAnswers& plantAnswers(int i) { return *plants_.at(i)->answers; }
+    ControllerAnswers& poolAnswers(int i) { return *poolAnswers_.at(i); }
+
+    // Sends bytes to the terminal on the connection opened last that is still open (the pty counts as opened first).
+    void sendToNewest(const QByteArray& bytes);
 
     // One line per endpoint, for the user: "pty /dev/pts/4", "plant 127.0.0.1:2323", "pool 127.0.0.1:2324".
     QStringList describe() const;
@@ -70,9 +81,11 @@ private:
         PlantLogin login;
         SimController controller;
         Recorder recorder;
+        std::unique_ptr<ControllerAnswers> answers;
     };
     void logFrom(Recorder& recorder, const QString& where);
     void answerVisualisation(SimController& controller);
+    void track(Endpoint& endpoint);
 
     Options options_;
     std::unique_ptr<SimPty> pty_;
@@ -82,6 +95,11 @@ private:
     std::vector<std::unique_ptr<Plant>> plants_;
     std::unique_ptr<ModemPool> pool_;
     std::vector<std::unique_ptr<Recorder>> poolRecorders_;
+    std::unique_ptr<ControllerAnswers> ptyAnswers_;
+    std::vector<std::unique_ptr<ControllerAnswers>> poolAnswers_;
+    std::vector<std::unique_ptr<SilentPort>> silentPorts_;
+    // Endpoints in the order their sessions opened, the newest last.
+    QList<Endpoint*> opened_;
 };
 
 } // namespace sim
