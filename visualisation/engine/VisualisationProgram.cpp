@@ -4,6 +4,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Signals.h"
+#include "platform/System.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -14,6 +15,7 @@ int runVisualisation(int argc, char** argv, const SiteConfig& site)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QApplication app(argc, argv);
+    platform::installGermanQtTranslation();
     // The program ends through the quit path of its window, never because a window disappeared.
     app.setQuitOnLastWindowClosed(false);
     platform::Dialogs::setApplicationTitle(QCoreApplication::applicationName());
