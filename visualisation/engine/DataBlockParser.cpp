@@ -143,21 +143,21 @@ DataBlockParser::Outcome DataBlockParser::parse(const QByteArray& block, ParserS
             break;
         }
 
-        const TagSpec& spec = tags_[found];
+        const TagSpec& tag = tags_[found];
         const qsizetype p = next[found];
         // Whatever the record holds, the working text goes on behind its position 3.
         cut = std::min(p + 4, block.size());
 
         RecordFields r;
         r.record = QByteArrayView(block).sliced(p);
-        const std::optional<int> index = intField(field(block, p, spec.indexFrom, 5 - spec.indexFrom));
+        const std::optional<int> index = intField(field(block, p, tag.indexFrom, 5 - tag.indexFrom));
         r.index = index.value_or(0);
         r.mode = intField(field(block, p, 6, 1));
         r.unit = intField(field(block, p, 8, 2));
-        if (const auto v = fieldNumber(field(block, p, 10, spec.valueWidth)))
+        if (const auto v = fieldNumber(field(block, p, 10, tag.valueWidth)))
             r.value = double(*v);
 
-        switch (spec.kind) {
+        switch (tag.kind) {
         case RecordKind::Fault: {
             const std::optional<int> number = intField(field(block, p, 4, faultDigits_));
             if (!number)
@@ -171,22 +171,22 @@ DataBlockParser::Outcome DataBlockParser::parse(const QByteArray& block, ParserS
         case RecordKind::Analog: {
             if (!index || !r.mode || !r.value)
                 break;
-            sink.analogRecord(spec, r);
+            sink.analogRecord(tag, r);
             const char* pattern = captionPattern(*r.mode);
             if (!pattern)
                 break;
             const double value = platform::roundHalfEven(*r.value * 0.01, *r.mode);
             const QString unit = r.unit && *r.unit >= 0 && *r.unit <= 32767 ? UnitText(int16_t(*r.unit)) : QString();
-            sink.caption(spec, r.index, platform::formatNumber(value, QString::fromLatin1(pattern)) + unit);
+            sink.caption(tag, r.index, platform::formatNumber(value, QString::fromLatin1(pattern)) + unit);
             break;
         }
         case RecordKind::Status: {
             const std::optional<int> state = intField(field(block, p, 10, 1));
             if (!index || !state)
                 break;
-            const int bound = statusUpperBounds_.value(spec.target, -1);
+            const int bound = statusUpperBounds_.value(tag.target, -1);
             if (r.index >= 0 && r.index <= bound)
-                sink.status(spec, r.index, *state == 1);
+                sink.status(tag, r.index, *state == 1);
             break;
         }
         case RecordKind::GeneralFault: {
@@ -200,7 +200,7 @@ DataBlockParser::Outcome DataBlockParser::parse(const QByteArray& block, ParserS
             break;
         case RecordKind::SiteRecord:
             if (index)
-                sink.siteRecord(spec, r);
+                sink.siteRecord(tag, r);
             break;
         }
     }
