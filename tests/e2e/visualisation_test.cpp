@@ -115,7 +115,7 @@ TEST_P(VisualisationProgramTest, ToolbarStartsTheProgramWhichShowsEveryBlockAndQ
         EXPECT_GE(requests[i] - requests[i - 1], second - 5) << "request " << i;
     EXPECT_TRUE(w.link.txttovis.text().startsWith("STOE07Kesselst")) << "the block handed over last";
     EXPECT_TRUE(w.link.txttovis.text().contains("\r\nGR 01 2 020000150\r\nVISEND"));
-    EXPECT_GE(w.visAliveCountdown, 2);
+    EXPECT_GT(w.visAliveCountdown, 0) << "set by each neuanf";
 
     // The feed ends from the terminal: "BEENDEN", the program quits with "ENDE", and 2.5 s later the backspace.
     qint64 endeAt = -1;

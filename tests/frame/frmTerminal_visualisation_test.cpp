@@ -87,6 +87,7 @@ TEST_F(VisualisationTest, StartSendsVAfterASecondAndEveryNeuanfAsksAgain)
     EXPECT_GT(w.visualisation.visualisationPid, 0);
     ASSERT_TRUE(waitUntil([&] { return visualisation.linkCount() == 1; }));
 
+    w.Timer28.setEnabled(false); // holds the countdown where "neuanf" sets it
     visualisation.setText("neuanf");
     ASSERT_TRUE(waitUntil([&] { return serialSent.contains("v"); }));
     EXPECT_EQ(w.visAliveCountdown, 6);
@@ -190,6 +191,7 @@ TEST_F(VisualisationTest, LinkToAVisualisationThatServesLateOpensOnARetry)
     waitUntil([] { return false; }, platform::FormTimer::scaled(2000));
     ASSERT_EQ(visualisation.listen(), platform::dde::Server::ListenResult::Listening);
     ASSERT_TRUE(waitUntil([&] { return visualisation.linkCount() == 1; }));
+    w.Timer28.setEnabled(false); // holds the countdown where "neuanf" sets it
     visualisation.setText("neuanf");
     EXPECT_TRUE(waitUntil([&] { return serialSent.contains("v"); }));
     EXPECT_EQ(w.visAliveCountdown, 6);

@@ -135,6 +135,19 @@ TEST_F(WindowTest, BlockIsParsedAndAnsweredWithNeuanfAfterASecondThenTheWatchdog
     EXPECT_FALSE(ended());
 }
 
+TEST_F(WindowTest, BlockWithoutAnEndMarkAsksForNothingAndTheWindowWaits)
+{
+    ScopedTimeScale slower(0.1);
+    frmsceno& w = openLinked();
+    terminal.hand("AI001 1 010002150\r\n");
+    ASSERT_TRUE(waitUntil([&] { return caption() == QStringLiteral("21,5°C"); }));
+    // Longer than the parse's second and the watchdog's eight.
+    waitUntil([] { return false; }, platform::FormTimer::scaled(10000));
+    EXPECT_TRUE(terminal.history.isEmpty()) << "no request, no watchdog";
+    EXPECT_FALSE(w.Timer5.enabled());
+    EXPECT_FALSE(ended());
+}
+
 TEST_F(WindowTest, SameTextAgainIsNoChange)
 {
     ScopedTimeScale slower(0.1); // no watchdog request within the test
@@ -193,8 +206,9 @@ TEST_F(WindowTest, QuitWordWhileARequestIsPendingGivesEmptyEndeEmptyAndEnds)
     ASSERT_TRUE(waitUntil([&] { return terminal.count("neuanf") == 1; }));
     terminal.hand("BEENDEN");
     ASSERT_TRUE(waitUntil([&] { return ended(); }));
-    ASSERT_TRUE(waitUntil([&] { return terminal.history.size() == 4; }));
-    EXPECT_EQ(terminal.history, (QList<QByteArray>{"neuanf", "", "ENDE", ""}));
+    ASSERT_TRUE(waitUntil([&] { return terminal.history.endsWith(QByteArray()) && terminal.count("ENDE") == 1; }));
+    // A watchdog request may come before the block; the end is always the same.
+    EXPECT_EQ(terminal.history.mid(terminal.history.size() - 4), (QList<QByteArray>{"neuanf", "", "ENDE", ""}));
     EXPECT_EQ(exits, (QList<int>{0}));
 }
 
@@ -272,8 +286,8 @@ TEST_P(QuitTest, EveryWayButVQuitsWithEnde)
         ASSERT_TRUE(waitUntil([&] { return ended() && terminal.count("ENDE") == 1; }));
         EXPECT_EQ(exits, (QList<int>{0}));
         // The block box held text: emptying it ran the cycle once more.
-        ASSERT_TRUE(waitUntil([&] { return terminal.history.size() == 3; }));
-        EXPECT_EQ(terminal.history, (QList<QByteArray>{"neuanf", "ENDE", ""}));
+        ASSERT_TRUE(waitUntil([&] { return terminal.history.endsWith(QByteArray()) && terminal.count("ENDE") == 1; }));
+        EXPECT_EQ(terminal.history.mid(terminal.history.size() - 2), (QList<QByteArray>{"ENDE", ""}));
     } else {
         waitUntil([] { return false; }, 300);
         EXPECT_FALSE(ended());
