@@ -54,18 +54,11 @@ std::optional<int> intField(QByteArrayView f)
     return int(*n);
 }
 
-const char* captionPattern(int mode)
+// The caption's pattern for modes 0, 1 and 2: as many decimals as the mode says.
+const QString& captionPattern(int mode)
 {
-    switch (mode) {
-    case 0:
-        return "###0";
-    case 1:
-        return "##0.0";
-    case 2:
-        return "#0.00";
-    default:
-        return nullptr;
-    }
+    static const QString patterns[] = {QStringLiteral("###0"), QStringLiteral("##0.0"), QStringLiteral("#0.00")};
+    return patterns[mode];
 }
 
 } // namespace
@@ -96,12 +89,13 @@ std::optional<qint64> fieldNumber(QByteArrayView f)
 
 DataBlockParser::DataBlockParser(const SiteConfig& site)
     : tags_(site.tags)
-    , statusUpperBounds_(site.statusUpperBounds)
     , faultDigits_(site.faultDigits)
     , faultPattern_(QString(std::max(1, site.faultDigits), u'0'))
 {
     for (const QByteArray& unit : site.unitTexts)
         unitTexts_.append(platform::fromCp1252(unit));
+    for (const TagSpec& tag : tags_)
+        statusBounds_.push_back(tag.kind == RecordKind::Status ? site.statusUpperBounds.value(tag.target, -1) : -1);
 }
 
 QString DataBlockParser::UnitText(int16_t code) const
@@ -148,14 +142,15 @@ DataBlockParser::Outcome DataBlockParser::parse(const QByteArray& block, ParserS
         // Whatever the record holds, the working text goes on behind its position 3.
         cut = std::min(p + 4, block.size());
 
-        RecordFields r;
-        r.record = QByteArrayView(block).sliced(p);
-        const std::optional<int> index = intField(field(block, p, tag.indexFrom, 5 - tag.indexFrom));
-        r.index = index.value_or(0);
-        r.mode = intField(field(block, p, 6, 1));
-        r.unit = intField(field(block, p, 8, 2));
-        if (const auto v = fieldNumber(field(block, p, 10, tag.valueWidth)))
-            r.value = double(*v);
+        // Only the fields a record uses are read.
+        auto readFields = [&](RecordFields& r) {
+            r.record = QByteArrayView(block).sliced(p);
+            r.mode = intField(field(block, p, 6, 1));
+            r.unit = intField(field(block, p, 8, 2));
+            if (const auto v = fieldNumber(field(block, p, 10, tag.valueWidth)))
+                r.value = double(*v);
+        };
+        auto readIndex = [&]() { return intField(field(block, p, tag.indexFrom, 5 - tag.indexFrom)); };
 
         switch (tag.kind) {
         case RecordKind::Fault: {
@@ -169,24 +164,29 @@ DataBlockParser::Outcome DataBlockParser::parse(const QByteArray& block, ParserS
             break;
         }
         case RecordKind::Analog: {
-            if (!index || !r.mode || !r.value)
+            const std::optional<int> index = readIndex();
+            if (!index)
+                break;
+            RecordFields r;
+            r.index = *index;
+            readFields(r);
+            if (!r.mode || !r.value)
                 break;
             sink.analogRecord(tag, r);
-            const char* pattern = captionPattern(*r.mode);
-            if (!pattern)
+            if (*r.mode < 0 || *r.mode > 2)
                 break;
             const double value = platform::roundHalfEven(*r.value * 0.01, *r.mode);
             const QString unit = r.unit && *r.unit >= 0 && *r.unit <= 32767 ? UnitText(int16_t(*r.unit)) : QString();
-            sink.caption(tag, r.index, platform::formatNumber(value, QString::fromLatin1(pattern)) + unit);
+            sink.caption(tag, r.index, platform::formatNumber(value, captionPattern(*r.mode)) + unit);
             break;
         }
         case RecordKind::Status: {
+            const std::optional<int> index = readIndex();
             const std::optional<int> state = intField(field(block, p, 10, 1));
             if (!index || !state)
                 break;
-            const int bound = statusUpperBounds_.value(tag.target, -1);
-            if (r.index >= 0 && r.index <= bound)
-                sink.status(tag, r.index, *state == 1);
+            if (*index >= 0 && *index <= statusBounds_[size_t(found)])
+                sink.status(tag, *index, *state == 1);
             break;
         }
         case RecordKind::GeneralFault: {
@@ -195,13 +195,19 @@ DataBlockParser::Outcome DataBlockParser::parse(const QByteArray& block, ParserS
             break;
         }
         case RecordKind::Counter:
-            if (index)
+        case RecordKind::SiteRecord: {
+            const std::optional<int> index = readIndex();
+            if (!index)
+                break;
+            RecordFields r;
+            r.index = *index;
+            readFields(r);
+            if (tag.kind == RecordKind::Counter)
                 sink.counterRecord(r);
-            break;
-        case RecordKind::SiteRecord:
-            if (index)
+            else
                 sink.siteRecord(tag, r);
             break;
+        }
         }
     }
 

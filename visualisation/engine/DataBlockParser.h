@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 namespace vis {
 
@@ -56,7 +57,8 @@ public:
 
 private:
     QList<TagSpec> tags_;
-    QHash<QString, int> statusUpperBounds_;
+    // The upper bound of each status tag's array, in the order of the tags (-1: none).
+    std::vector<int> statusBounds_;
     int faultDigits_ = 2;
     QString faultPattern_;
     QList<QString> unitTexts_;
