@@ -142,15 +142,21 @@ DataBlockParser::Outcome DataBlockParser::parse(const QByteArray& block, ParserS
         // Whatever the record holds, the working text goes on behind its position 3.
         cut = std::min(p + 4, block.size());
 
-        // Only the fields a record uses are read.
-        auto readFields = [&](RecordFields& r) {
+        // Only the fields a record uses are read. A record whose index is no number is dropped.
+        auto readIndex = [&]() { return intField(field(block, p, tag.indexFrom, 5 - tag.indexFrom)); };
+        auto readRecord = [&]() -> std::optional<RecordFields> {
+            const std::optional<int> index = readIndex();
+            if (!index)
+                return std::nullopt;
+            RecordFields r;
             r.record = QByteArrayView(block).sliced(p);
+            r.index = *index;
             r.mode = intField(field(block, p, 6, 1));
             r.unit = intField(field(block, p, 8, 2));
             if (const auto v = fieldNumber(field(block, p, 10, tag.valueWidth)))
                 r.value = double(*v);
+            return r;
         };
-        auto readIndex = [&]() { return intField(field(block, p, tag.indexFrom, 5 - tag.indexFrom)); };
 
         switch (tag.kind) {
         case RecordKind::Fault: {
@@ -164,14 +170,10 @@ DataBlockParser::Outcome DataBlockParser::parse(const QByteArray& block, ParserS
             break;
         }
         case RecordKind::Analog: {
-            const std::optional<int> index = readIndex();
-            if (!index)
+            const std::optional<RecordFields> record = readRecord();
+            if (!record || !record->mode || !record->value)
                 break;
-            RecordFields r;
-            r.index = *index;
-            readFields(r);
-            if (!r.mode || !r.value)
-                break;
+            const RecordFields& r = *record;
             sink.analogRecord(tag, r);
             if (*r.mode < 0 || *r.mode > 2)
                 break;
@@ -196,16 +198,11 @@ DataBlockParser::Outcome DataBlockParser::parse(const QByteArray& block, ParserS
         }
         case RecordKind::Counter:
         case RecordKind::SiteRecord: {
-            const std::optional<int> index = readIndex();
-            if (!index)
-                break;
-            RecordFields r;
-            r.index = *index;
-            readFields(r);
-            if (tag.kind == RecordKind::Counter)
-                sink.counterRecord(r);
-            else
-                sink.siteRecord(tag, r);
+            const std::optional<RecordFields> record = readRecord();
+            if (record && tag.kind == RecordKind::Counter)
+                sink.counterRecord(*record);
+            else if (record)
+                sink.siteRecord(tag, *record);
             break;
         }
         }
