@@ -4,7 +4,7 @@
 
 #include "phonebook/frmedit.h"
 
-#include "support/ModalWindows.h"
+#include "support/WindowWatch.h"
 #include "support/RecordingDialogs.h"
 
 #include "platform/Clock.h"

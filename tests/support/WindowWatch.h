@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -25,5 +26,24 @@ void whenShownModally(std::function<void(T&)> action)
     });
     poll->start();
 }
+
+// Runs `onPaint` at every paint of `widget` while it lives: a window that works without handling events (a long
+// drawing) still repaints itself, and that is the only moment a test can look in.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget* widget, std::function<void()> onPaint) : onPaint_(std::move(onPaint))
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            onPaint_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onPaint_;
+};
 
 } // namespace kovartest
