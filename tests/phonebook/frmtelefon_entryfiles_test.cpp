@@ -20,10 +20,7 @@ class EntryFilesTest : public PhoneBookTest {
 protected:
     EntryFilesTest()
     {
-        auto recording = std::make_unique<RecordingDialogs>();
-        recording->onFailure = [](const QString& message) { ADD_FAILURE() << message.toStdString(); };
-        files = recording.get();
-        dialogs = std::move(recording);
+        files = installRecordingDialogs(dialogs);
         platform::Clock::freeze(QDateTime(QDate(2024, 12, 11), QTime(9, 5, 7)));
     }
     ~EntryFilesTest() override { platform::Clock::reset(); }

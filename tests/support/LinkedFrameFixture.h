@@ -20,10 +20,7 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
-        auto recording = std::make_unique<RecordingDialogs>();
-        recording->onFailure = [](const QString& message) { ADD_FAILURE() << message.toStdString(); };
-        fileDialogs = recording.get();
-        dialogs = std::move(recording);
+        fileDialogs = installRecordingDialogs(dialogs);
         mapPort(1, pty.slavePath());
         serialSent.attach(pty);
         tcpSent.attach(plant);

@@ -4,6 +4,10 @@
 
 #include <QList>
 
+#include <gtest/gtest.h>
+
+#include <memory>
+
 namespace kovartest {
 
 // Scripted dialogs that also keep the request of every file dialog.
@@ -16,5 +20,15 @@ public:
     }
     QList<platform::FileDialogRequest> fileRequests;
 };
+
+// Puts recording dialogs in the place of a test's scripted ones; any dialog the script did not expect fails the test.
+inline RecordingDialogs* installRecordingDialogs(std::unique_ptr<platform::ScriptedDialogs>& dialogs)
+{
+    auto recording = std::make_unique<RecordingDialogs>();
+    recording->onFailure = [](const QString& message) { ADD_FAILURE() << message.toStdString(); };
+    RecordingDialogs* installed = recording.get();
+    dialogs = std::move(recording);
+    return installed;
+}
 
 } // namespace kovartest
