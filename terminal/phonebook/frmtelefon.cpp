@@ -285,6 +285,7 @@ void frmtelefon::buildView()
     picnotauto = label(QString(), view, "picnotauto");
     picauto->hide();
     picnotauto->hide();
+    setUpEntryIcons();
 }
 
 void frmtelefon::buildList(QWidget* parent)
@@ -844,13 +845,7 @@ void frmtelefon::weiterholen()
     ensureLoaded();
 }
 
-void frmtelefon::RefreshEntryDetails() {}
 void frmtelefon::Command1_Click() {}
-void frmtelefon::Command4_Click() {}
-void frmtelefon::Comausw_Click(int Index)
-{
-    Q_UNUSED(Index);
-}
 void frmtelefon::mnuuser_Click() {}
 void frmtelefon::mnupass_Click() {}
 void frmtelefon::mnuloginauto_Click() {}

@@ -10,6 +10,7 @@
 #include "controller-sim/SilentPort.h"
 #include "controller-sim/SimTcpEndpoint.h"
 #include "controller-sim/TransferReceiver.h"
+#include "controller-sim/VisBlocks.h"
 
 #include <QStringList>
 
@@ -33,6 +34,9 @@ struct Options {
     Cut cut;                  // how all controller output is cut
     bool log = false;         // report every received byte
     TransferReceiver::Script transfers; // how the controller takes files in acknowledged frames
+    std::optional<VisSite> vis; // each bare "v" is answered with the site's next data block
+    bool visEndEsc = false;   // the blocks end with ESC ESC "v" instead of "VISEND"
+    bool visSilent = false;   // "v" is answered with nothing
     QList<int> silentPool;    // pool modems (0-based) that never answer a connect
     ControllerAnswers::Config answers; // remote operation, identification prompt, transfer answers
     bool stdinLines = false;  // lines typed on standard input go to the newest connection
@@ -58,6 +62,7 @@ public:
     SimTcpEndpoint& plantEndpoint(int i) { return plants_.at(i)->endpoint; }
     SimController& plantController(int i) { return plants_.at(i)->controller; }
     TransferReceiver& plantTransfers(int i) { return *plants_.at(i)->transfers; }
+    Recorder& plantRecorder(int i) { return plants_.at(i)->recorder; }
     ModemPool* pool() { return pool_.get(); }
     ControllerAnswers* ptyAnswers() { return ptyAnswers_.get(); }
     ControllerAnswers& plantAnswers(int i) { return *plants_.at(i)->answers; }
@@ -84,6 +89,7 @@ private:
         std::unique_ptr<ControllerAnswers> answers;
     };
     void logFrom(Recorder& recorder, const QString& where);
+    void answerVisualisation(SimController& controller);
     void track(Endpoint& endpoint);
     // The receive programs for files, on a controller whose other answers are set up.
     std::unique_ptr<TransferReceiver> transfersFor(SimController& controller) const;
