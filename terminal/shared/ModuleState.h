@@ -51,6 +51,11 @@ struct ModuleState {
     bool autoCollectDialPending = false;
     bool autoCollectAwaitingConnect = false;
     bool autoCollectLogOn = false;
+
+    // One-day chart: a day record is shown modally; the key that closed the chart last.
+    bool dayChartShown = false;
+    int16_t dayChartKeyCode = 0;
+    int16_t dayChartKeyShift = 0;
 };
 
 // The one instance for the run; tests reset it with `moduleState() = {}`.
