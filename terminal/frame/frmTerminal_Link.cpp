@@ -52,6 +52,9 @@ void frmTerminal::wireLink()
         picipunterbr->show();
         picipunterbr->raise();
     };
+    hooks.EmulateRemoteDisplay = [this](const QByteArray& chunk, kovar::Transport transport) {
+        EmulateRemoteDisplay(chunk, transport);
+    };
     link.setHooks(std::move(hooks));
 
     kovar::TerminalLog::Hooks logHooks;

@@ -16,7 +16,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFontInfo>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPointer>
@@ -88,13 +87,7 @@ void frmTerminal::Form_Load()
     secondsCounter = 0;
 
     kovar::SettingsDisplayHooks hooks;
-    hooks.colourRemoteDisplay = [this](const kovar::RemoteDisplayColours& colours) {
-        setBackColor(Picture1, QColor::fromRgb(colours.background));
-        QPalette pal = Picture1->palette();
-        pal.setColor(QPalette::WindowText, QColor::fromRgb(colours.drawing));
-        Picture1->setPalette(pal);
-        termfarb->setChecked(colours.termfarbChecked);
-    };
+    hooks.colourRemoteDisplay = [this](const kovar::RemoteDisplayColours& colours) { applyRemoteColours(colours); };
     hooks.setRemoteAutoStartChecked = [this](bool checked) { fernbedauto->setChecked(checked); };
     kovar::SettingsLoader loader(platform::programFolder(), kovar::settings(), hooks);
 
@@ -124,11 +117,7 @@ void frmTerminal::Form_Load()
         break;
     }
 
-    for (auto& column : screenBuffer)
-        for (ScreenCell& cell : column) {
-            cell.ch = ' ';
-            cell.attr = ' ';
-        }
+    display.screen.blankAll();
     link.fields.cursorRow = 1;
     link.fields.cursorCol = 1;
     link.fields.remoteActive = false;
@@ -179,7 +168,6 @@ void frmTerminal::layOutViews(int width, int height)
     const int viewHeight = int(platform::roundHalfEven(factor * height));
     txtterm->setGeometry(0, 0, viewWidth, viewHeight);
     Picture1->setGeometry(0, 0, viewWidth, viewHeight);
-    picabs->setGeometry(0, 0, viewWidth, viewHeight);
     txtsnapshot->setGeometry(viewWidth / 2, 0, viewWidth - viewWidth / 2, viewHeight);
     clrtxtsnap->move(viewWidth - clrtxtsnap->width() - 4, viewHeight - clrtxtsnap->height() - 4);
     txttest10->setGeometry(viewWidth / 2, 0, viewWidth - viewWidth / 2, viewHeight);
@@ -192,12 +180,7 @@ void frmTerminal::applyFontsAndPort()
 {
     kovar::TerminalSettings& t = kovar::settings().terminal;
 
-    Picture1->setFont(fontFromSettings(t.remoteFontName, t.remoteFontSize));
-    // The size the font actually got, not the one asked for.
-    const double size = QFontInfo(Picture1->font()).pointSizeF();
-    const double spacing = t.charSpacing.toDouble();
-    cellWidth = int16_t(platform::roundHalfEven(size * spacing));
-    cellHeight = int16_t(platform::roundHalfEven(size * 1.6 * spacing));
+    setRemoteFont(fontFromSettings(t.remoteFontName, t.remoteFontSize));
 
     txtterm->setFont(fontFromSettings(t.terminalFontName, t.terminalFontSize));
 
