@@ -356,19 +356,20 @@ std::optional<ScriptedDialogs::Expectation> ScriptedDialogs::take(const Shown& s
 MsgResult ScriptedDialogs::messageBox(const MessageBoxRequest& request)
 {
     const auto e = take({Kind::Message, request.text, titleOr(request.title), request.buttons, request.icon,
-                         request.defaultButton});
+                         request.defaultButton, {}});
     return e ? e->result : MsgResult::Cancel;
 }
 
 QString ScriptedDialogs::inputBox(const InputBoxRequest& request)
 {
-    const auto e = take({Kind::Input, request.prompt, titleOr(request.title)});
+    const auto e = take({Kind::Input, request.prompt, titleOr(request.title), MsgButtons::OK, MsgIcon::None, 0,
+                         request.defaultText});
     return e && !e->cancel ? e->answerText : QString();
 }
 
 std::optional<QString> ScriptedDialogs::fileDialog(const FileDialogRequest& request)
 {
-    const auto e = take({Kind::File, request.title, request.title});
+    const auto e = take({Kind::File, request.title, request.title, MsgButtons::OK, MsgIcon::None, 0, {}});
     if (!e || e->cancel || e->answerText.isEmpty())
         return std::nullopt;
     return e->answerText;
@@ -376,7 +377,7 @@ std::optional<QString> ScriptedDialogs::fileDialog(const FileDialogRequest& requ
 
 std::optional<FontChoice> ScriptedDialogs::fontDialog(const FontChoice& current)
 {
-    const auto e = take({Kind::Font, current.name, {}});
+    const auto e = take({Kind::Font, current.name, {}, MsgButtons::OK, MsgIcon::None, 0, {}});
     if (!e || e->cancel)
         return std::nullopt;
     return e->font;
@@ -384,7 +385,7 @@ std::optional<FontChoice> ScriptedDialogs::fontDialog(const FontChoice& current)
 
 std::optional<QColor> ScriptedDialogs::colorDialog(const QColor& current)
 {
-    const auto e = take({Kind::Color, current.name(), {}});
+    const auto e = take({Kind::Color, current.name(), {}, MsgButtons::OK, MsgIcon::None, 0, {}});
     if (!e || e->cancel)
         return std::nullopt;
     return e->color;
@@ -393,7 +394,7 @@ std::optional<QColor> ScriptedDialogs::colorDialog(const QColor& current)
 bool ScriptedDialogs::printerDialog(QPrinter& printer)
 {
     Q_UNUSED(printer);
-    const auto e = take({Kind::Printer, {}, {}});
+    const auto e = take({Kind::Printer, {}, {}, MsgButtons::OK, MsgIcon::None, 0, {}});
     return e && !e->cancel;
 }
 

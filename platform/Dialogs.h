@@ -109,6 +109,7 @@ public:
         MsgButtons buttons = MsgButtons::OK;
         MsgIcon icon = MsgIcon::None;
         int defaultButton = 0;
+        QString defaultText; // input box: the text it offered
     };
 
     struct Expectation {

@@ -2,7 +2,6 @@
 
 #include <QPaintEvent>
 #include <QPainter>
-#include <QResizeEvent>
 
 ImageBox::ImageBox(const QImage& image, QWidget* parent) : QWidget(parent), image_(image)
 {
@@ -14,11 +13,4 @@ void ImageBox::paintEvent(QPaintEvent* event)
     QPainter p(this);
     p.fillRect(event->rect(), palette().color(QPalette::Window));
     p.drawImage(event->rect().topLeft(), image_, event->rect());
-}
-
-void ImageBox::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    if (onResize)
-        onResize(event->size());
 }

@@ -112,7 +112,6 @@ void frmTerminal::buildRemoteDisplay(QWidget* client)
 {
     auto* picture = new ImageBox(picture1Image.image(), client);
     picture->setObjectName(QStringLiteral("Picture1"));
-    picture->onResize = [this](const QSize& size) { picture1Image.resize(size); };
     picture->hide();
     Picture1 = picture;
 

@@ -168,6 +168,7 @@ void frmTerminal::layOutViews(int width, int height)
     const int viewHeight = int(platform::roundHalfEven(factor * height));
     txtterm->setGeometry(0, 0, viewWidth, viewHeight);
     Picture1->setGeometry(0, 0, viewWidth, viewHeight);
+    picture1Image.resize(Picture1->size());
     txtsnapshot->setGeometry(viewWidth / 2, 0, viewWidth - viewWidth / 2, viewHeight);
     clrtxtsnap->move(viewWidth - clrtxtsnap->width() - 4, viewHeight - clrtxtsnap->height() - 4);
     txttest10->setGeometry(viewWidth / 2, 0, viewWidth - viewWidth / 2, viewHeight);
