@@ -140,6 +140,14 @@ std::optional<QString> parseOptions(const QStringList& arguments, Options& o)
             o.cut.gapMs = *n;
         } else if (a == QLatin1String("--log")) {
             o.log = true;
+        } else if (a == QLatin1String("--remote-script")) {
+            const auto v = value();
+            if (!v)
+                return missing();
+            QString error;
+            o.remoteScript = RemoteScript::load(*v, &error);
+            if (!o.remoteScript)
+                return QStringLiteral("--remote-script %1").arg(error);
         } else {
             return QStringLiteral("unknown option %1").arg(a);
         }
@@ -204,6 +212,17 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
         }
         for (int i : options.refusingPool)
             pool_->setRefusing(i, true);
+    }
+
+    // Last, so that the script replaces any other answer to "FERNBED".
+    if (options.remoteScript) {
+        if (ptyController_)
+            answerFernbedWith(*ptyController_, *options.remoteScript);
+        for (const auto& plant : plants_)
+            answerFernbedWith(plant->controller, *options.remoteScript);
+        if (pool_)
+            for (int i = 0; i < pool_->size(); ++i)
+                answerFernbedWith(pool_->controller(i), *options.remoteScript);
     }
 }
 

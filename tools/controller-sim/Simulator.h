@@ -4,6 +4,7 @@
 #include "controller-sim/ModemPool.h"
 #include "controller-sim/PlantLogin.h"
 #include "controller-sim/Recorder.h"
+#include "controller-sim/RemoteScript.h"
 #include "controller-sim/SimController.h"
 #include "controller-sim/SimPty.h"
 #include "controller-sim/SimTcpEndpoint.h"
@@ -29,6 +30,7 @@ struct Options {
     HayesModem::Config modem;
     Cut cut;                  // how all controller output is cut
     bool log = false;         // report every received byte
+    std::optional<RemoteScript> remoteScript; // the controllers' whole answer to "FERNBED"
 };
 
 // Parses the program's command line into options; an error text when it is wrong.

@@ -40,6 +40,9 @@ const char* usage = R"(usage: kovar-sim [options]
   --byte-by-byte         all controller output byte by byte
   --cut-gap MS           pause between output chunks (default 10)
   --log                  print every received byte with its time
+  --remote-script FILE   the controller's whole answer to "FERNBED" (after the echo): the file's bytes, with
+                         <nnn> for the byte of decimal code nnn and <pause MS> for a pause; line breaks are
+                         not sent (write <13> for a CR)
 Times are nominal; KOVAR_TIME_SCALE scales them as it scales the terminal's timers.
 )";
 
