@@ -3,8 +3,8 @@
 #include "link/RemoteDisplay.h"
 
 #include "controller-sim/Recorder.h"
+#include "support/RemoteScreenText.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <functional>
@@ -67,35 +67,6 @@ private:
             then();
     }
 };
-
-// One layer of the screen as text: every row with a character other than blank (or a set mark), as
-// "rr:cc text" from its first to its last such column; rows joined with "\n".
-inline std::string layer(const kovar::RemoteScreen& screen, int which)
-{
-    QStringList rows;
-    for (int row = 0; row < kovar::kScreenRows; ++row) {
-        QString text;
-        for (int col = 0; col < kovar::kScreenColumns; ++col) {
-            const kovar::ScreenCell& c = screen.cell(col, row);
-            const char v = which == 0 ? c.ch : which == 1 ? c.attr : (c.mark == 'a' ? 'a' : ' ');
-            text += QChar::fromLatin1(v);
-        }
-        const qsizetype first = text.indexOf(QRegularExpression(QStringLiteral("[^ ]")));
-        if (first < 0)
-            continue;
-        const qsizetype last = text.lastIndexOf(QRegularExpression(QStringLiteral("[^ ]")));
-        rows << QStringLiteral("%1:%2 %3")
-                    .arg(row, 2, 10, QLatin1Char('0'))
-                    .arg(first, 2, 10, QLatin1Char('0'))
-                    .arg(text.mid(first, last - first + 1));
-    }
-    return rows.join(QLatin1Char('\n')).toStdString();
-}
-
-inline std::string cursorOf(const kovar::LinkFields& f)
-{
-    return std::to_string(f.cursorRow) + "," + std::to_string(f.cursorCol);
-}
 
 // An emulator on its own fields with a recording sink.
 struct Emulator {
