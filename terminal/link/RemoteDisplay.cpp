@@ -32,13 +32,24 @@ void RemoteDisplay::EmulateRemoteDisplay(const QByteArray& received, Transport t
     const QByteArray chunk = received;
     const qsizetype length = chunk.size();
     const char* data = chunk.constData();
+    const qsizetype last = length - 1;
     for (qsizetype i = 0; i < length; ++i) {
         const uint8_t c = uint8_t(data[i]);
+        // Text, the common case: printing neither changes the row nor hands anything on. A run of it goes to the
+        // screen at once (the chunk's last character takes the full way below, for the editor mark).
+        if (c >= 32 && fields_.emulatorState == 0 && !dayChartForwarding && i != last) {
+            qsizetype end = i + 1;
+            while (end < last && uint8_t(data[end]) >= 32)
+                ++end;
+            screen.printRun(data + i, int(end - i));
+            i = end - 1;
+            continue;
+        }
         if (dayChartForwarding)
             txttograph96.append(char(c));
         handle(c, transport);
         screen.scrollIfBelowLastRow();
-        if (i == length - 1 && fields_.edInfoMode)
+        if (i == last && fields_.edInfoMode)
             screen.markEditorCursor();
     }
 

@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QPainter>
 
 #include <algorithm>
@@ -56,6 +57,13 @@ void RemoteDisplayPainter::setFont(const QFont& font)
 {
     font_ = font;
     ascent_ = QFontMetrics(font_).ascent();
+    // The glyph of every byte, looked up once per font.
+    rawFont_ = QRawFont::fromFont(font_);
+    const auto& texts = cellTexts();
+    for (int b = 0; b < 256; ++b) {
+        const QList<quint32> indexes = rawFont_.glyphIndexesForString(texts[b]);
+        glyphIndex_[b] = indexes.isEmpty() ? 0 : indexes.first();
+    }
 }
 
 QRgb RemoteDisplayPainter::redText(Transport transport)
@@ -126,28 +134,43 @@ void RemoteDisplayPainter::RedrawRemoteDisplay(const RemoteScreen& screen, bool 
     if (!screen.redTextShown)
         textColour_ = normalText_;
 
-    // The painter starts with the first character that shows; blank cells print nothing.
+    // Characters are gathered into one glyph run while nothing else is drawn in between and the colour stays; the
+    // run is drawn before any box, so that everything lands in the cell order. The painter starts with the first
+    // character that shows: blank cells print nothing.
     std::optional<QPainter> painter;
-    QRgb penColour = 0;
-    const auto& texts = cellTexts();
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    QRgb runColour = textColour_;
+    auto flush = [&] {
+        if (glyphs.isEmpty())
+            return;
+        if (!painter)
+            painter.emplace(&image_);
+        painter->setPen(QColor::fromRgb(runColour));
+        QGlyphRun run;
+        run.setRawFont(rawFont_);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        painter->drawGlyphRun(QPointF(0, 0), run);
+        glyphs.clear();
+        positions.clear();
+    };
     auto drawCell = [&](int col, int row) {
         const ScreenCell& c = screen.cell(col, row);
         if (screen.redTextShown)
             textColour_ = c.attr == 'r' ? red : normalText_;
         if (c.ch != ' ') {
-            if (!painter) {
-                painter.emplace(&image_);
-                painter->setFont(font_);
-                penColour = ~textColour_;
+            if (textColour_ != runColour) {
+                flush();
+                runColour = textColour_;
             }
-            if (penColour != textColour_) {
-                painter->setPen(QColor::fromRgb(textColour_));
-                penColour = textColour_;
-            }
-            painter->drawText(QPoint(col * W, row * H + ascent_), texts[uint8_t(c.ch)]);
+            glyphs.append(glyphIndex_[uint8_t(c.ch)]);
+            positions.append(QPointF(col * W, row * H + ascent_));
         }
-        if (c.attr == 'I' || c.attr == 'i')
+        if (c.attr == 'I' || c.attr == 'i') {
+            flush();
             invertBox(col * W + k, row * H + 1 + k, (col + 1) * W + k, (row + 1) * H + 1 + k);
+        }
     };
 
     if (full) {
@@ -155,12 +178,14 @@ void RemoteDisplayPainter::RedrawRemoteDisplay(const RemoteScreen& screen, bool 
         for (int row = 0; row < kScreenRows; ++row)
             for (int col = 0; col < kScreenColumns; ++col)
                 drawCell(col, row);
-        return;
+    } else {
+        screen.forEachMarked([&](int col, int row) {
+            flush();
+            fillBox(col * W - 1, row * H, (col + 1) * W, (row + 1) * H + 1, background_);
+            drawCell(col, row);
+        });
     }
-    screen.forEachMarked([&](int col, int row) {
-        fillBox(col * W - 1, row * H, (col + 1) * W, (row + 1) * H + 1, background_);
-        drawCell(col, row);
-    });
+    flush();
 }
 
 QLine RemoteDisplayPainter::linePoints(const LineCode& line, CellSize cell)

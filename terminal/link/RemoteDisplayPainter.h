@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QImage>
 #include <QLine>
+#include <QRawFont>
 #include <QRgb>
 
 #include <array>
@@ -59,6 +60,8 @@ public:
 private:
     QImage image_;
     QFont font_;
+    QRawFont rawFont_;
+    std::array<quint32, 256> glyphIndex_{};
     int ascent_ = 0;
     QRgb background_;
     QRgb normalText_;

@@ -31,9 +31,10 @@ inline constexpr int kFullPassAbove = 150;
 using ScreenBuffer = std::array<std::array<ScreenCell, kScreenRows>, kScreenColumns>;
 
 // The screen the controller drives: the cells with their three layers, the cursor (kept in the link's fields, which
-// the rest of the window reads), the saved cursor, the modes and the count of written cells. Every write sets the
-// cell's redraw mark through mark(), which also keeps a per-row bit set of the marked cells so that a partial pass
-// finds them without looking at every cell.
+// the rest of the window reads), the saved cursor, the modes and the count of written cells. Redraw marks and
+// inverse marks ("i") are indexed by per-row bit sets as they are written, so that a partial pass and the clearing
+// of the inverse marks find them without looking at every cell: marks and attributes are written through this class
+// (mark(), setAttribute()); characters may be written directly.
 class RemoteScreen {
 public:
     explicit RemoteScreen(LinkFields& fields) : fields_(fields) {}
@@ -60,7 +61,8 @@ public:
         const int row = fields_.cursorRow;
         ScreenCell& cell = cells[col][row];
         cell.ch = c;
-        char attr = cell.attr;
+        const char old = cell.attr;
+        char attr = old;
         if (redTextOn)
             attr = 'r';
         else if (attr == 'r')
@@ -69,12 +71,19 @@ public:
             attr = 'I';
         else if (attr == 'I')
             attr = ' ';
-        cell.attr = attr;
+        if (attr != old) {
+            cell.attr = attr;
+            if (old == 'i')
+                clearBit(inverse_, col, row);
+        }
         mark(col, row);
         ++changedCells;
         if (col < kLastColumn)
             fields_.cursorCol = int16_t(col + 1);
     }
+
+    // A run of printable characters, as print() one after another.
+    void printRun(const char* text, int length);
 
     // CR: the next row, column 1.
     void carriageReturn()
@@ -131,16 +140,29 @@ public:
     void mark(int col, int row)
     {
         cells[col][row].mark = 'a';
-        marked_[row][col >> 6] |= uint64_t(1) << (col & 63);
+        setBit(marked_, col, row);
+        markedRows_ |= uint32_t(1) << row;
+    }
+    // A cell's attribute, keeping the index of the inverse marks.
+    void setAttribute(int col, int row, char attr)
+    {
+        char& a = cells[col][row].attr;
+        if (a == 'i')
+            clearBit(inverse_, col, row);
+        if (attr == 'i')
+            setBit(inverse_, col, row);
+        a = attr;
     }
     // Every marked cell in drawing order (rows top to bottom, each row left to right).
     template <typename Visit>
     void forEachMarked(Visit&& visit) const
     {
-        for (int row = 0; row < kScreenRows; ++row)
+        for (uint32_t rows = markedRows_; rows != 0; rows &= rows - 1) {
+            const int row = std::countr_zero(rows);
             for (int word = 0; word < 2; ++word)
                 for (uint64_t bits = marked_[row][word]; bits != 0; bits &= bits - 1)
                     visit(word * 64 + std::countr_zero(bits), row);
+        }
     }
     // After a partial pass: every mark becomes " ".
     void clearMarks();
@@ -148,10 +170,25 @@ public:
     void blankAll();
 
 private:
+    // One bit per cell, row by row: columns 0..63 in the first word, 64..80 in the second.
+    using CellBits = std::array<std::array<uint64_t, 2>, kScreenRows>;
+
     static int clampTo(int v, int max) { return v < 1 ? 1 : (v > max ? max : v); }
+    static void setBit(CellBits& bits, int col, int row) { bits[row][col >> 6] |= uint64_t(1) << (col & 63); }
+    static void clearBit(CellBits& bits, int col, int row) { bits[row][col >> 6] &= ~(uint64_t(1) << (col & 63)); }
+    template <typename Visit>
+    static void forEachBit(const CellBits& set, Visit&& visit)
+    {
+        for (int row = 0; row < kScreenRows; ++row)
+            for (int word = 0; word < 2; ++word)
+                for (uint64_t bits = set[row][word]; bits != 0; bits &= bits - 1)
+                    visit(word * 64 + std::countr_zero(bits), row);
+    }
 
     LinkFields& fields_;
-    std::array<std::array<uint64_t, 2>, kScreenRows> marked_{};
+    CellBits marked_{};
+    uint32_t markedRows_ = 0; // rows with a marked cell
+    CellBits inverse_{};
 };
 
 } // namespace kovar

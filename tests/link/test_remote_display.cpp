@@ -450,6 +450,48 @@ TEST(RemoteDisplayScripts, RandomInputKeepsCursorAndStateInRange)
     }
 }
 
+// Scrolling moves characters and attributes of every column; the redraw marks stay with their cells.
+TEST(RemoteDisplayScripts, ScrollMovesCharactersAndAttributesNotMarks)
+{
+    kovar::LinkFields fields;
+    kovar::RemoteScreen screen(fields);
+    for (int col = 0; col < kovar::kScreenColumns; ++col)
+        for (int row = 0; row < kovar::kScreenRows; ++row) {
+            screen.cells[col][row].ch = char('A' + (col + row) % 26);
+            screen.setAttribute(col, row, "Iir "[(col * 7 + row) % 4]);
+            if ((col + 2 * row) % 5 == 0)
+                screen.mark(col, row);
+            else
+                screen.cells[col][row].mark = (col % 2) ? ' ' : '\0';
+        }
+    const kovar::ScreenBuffer before = screen.cells;
+    fields.cursorRow = 29;
+    screen.scrollIfBelowLastRow();
+    EXPECT_EQ(fields.cursorRow, 24);
+    EXPECT_EQ(screen.changedCells, 2430);
+    for (int col = 0; col < kovar::kScreenColumns; ++col)
+        for (int row = 0; row < kovar::kScreenRows; ++row) {
+            const kovar::ScreenCell& now = screen.cells[col][row];
+            const bool moved = row < 24;
+            ASSERT_EQ(now.ch, moved ? before[col][row + 5].ch : ' ') << col << "," << row;
+            ASSERT_EQ(now.attr, moved ? before[col][row + 5].attr : ' ') << col << "," << row;
+            ASSERT_EQ(now.mark, before[col][row].mark) << col << "," << row;
+        }
+    // The inverse marks moved with their cells: clearing them finds exactly the moved ones.
+    screen.clearMarks();
+    screen.ClearInverseMarks();
+    int marked = 0;
+    screen.forEachMarked([&](int col, int row) {
+        EXPECT_EQ(before[col][row + 5].attr, 'i') << col << "," << row;
+        ++marked;
+    });
+    int expected = 0;
+    for (int col = 0; col < kovar::kScreenColumns; ++col)
+        for (int row = 5; row <= 28; ++row)
+            expected += before[col][row].attr == 'i';
+    EXPECT_EQ(marked, expected);
+}
+
 // A chunk that arrives while the LOG dialog is open runs through the emulator inside the first call; the first call
 // then goes on with the rest of its own chunk from where the nested one left the cursor.
 TEST(RemoteDisplayNesting, AChunkInsideTheLogDialogThenTheRestOfTheOuterChunk)

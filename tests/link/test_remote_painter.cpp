@@ -89,8 +89,8 @@ TEST(RemoteDisplayPixels, InverseBoxComplementsItsPixelsShiftedByTheCorrection)
         for (bool full : {true, false}) {
             SCOPED_TRACE(std::to_string(k) + (full ? " full" : " partial"));
             Surface s;
-            s.screen.cells[3][2].attr = 'I';
-            s.screen.cells[5][4].attr = 'i';
+            s.screen.setAttribute(3, 2, 'I');
+            s.screen.setAttribute(5, 4, 'i');
             s.screen.mark(3, 2);
             s.screen.mark(5, 4);
             s.painter.RedrawRemoteDisplay(s.screen, full, Transport::Serial, kCell, k);
@@ -116,7 +116,7 @@ TEST(RemoteDisplayPixels, RedTextPerLineAndTheTextColourKeptForTheLineCode)
     for (const Case& c : {Case{Transport::Serial, qRgb(255, 0, 0)}, Case{Transport::Tcp, qRgb(225, 0, 0)}}) {
         Surface s;
         s.screen.redTextShown = true;
-        s.screen.cells[80][29].attr = 'r'; // the last cell drawn
+        s.screen.setAttribute(80, 29, 'r'); // the last cell drawn
         s.painter.RedrawRemoteDisplay(s.screen, true, c.transport, kCell, 0);
         EXPECT_EQ(s.painter.textColour(), c.red);
 
@@ -137,7 +137,7 @@ TEST(RemoteDisplayPixels, RedTextPerLineAndTheTextColourKeptForTheLineCode)
     // Without red text shown, a pass starts with the normal colour.
     Surface s;
     s.screen.redTextShown = true;
-    s.screen.cells[80][29].attr = 'r';
+    s.screen.setAttribute(80, 29, 'r');
     s.painter.RedrawRemoteDisplay(s.screen, true, Transport::Serial, kCell, 0);
     s.screen.redTextShown = false;
     s.painter.RedrawRemoteDisplay(s.screen, false, Transport::Serial, kCell, 0);
@@ -167,7 +167,7 @@ TEST(RemoteDisplayPixels, PrintedCharacterLiesInItsCellInItsColour)
     s.painter.setFont(font);
     s.screen.redTextShown = true;
     s.screen.cells[4][3].ch = 'W';
-    s.screen.cells[4][3].attr = 'r';
+    s.screen.setAttribute(4, 3, 'r');
     s.painter.RedrawRemoteDisplay(s.screen, true, Transport::Tcp, kCell, 0);
     int red = 0;
     for (int y = 0; y < 520; ++y)
@@ -200,7 +200,7 @@ TEST(RemoteDisplayWeeklyView, BarsPerSlotAndLabelsFromTheirCells)
             screen.cells[col + i][row].ch = text.at(i);
     };
     put(8, 4, "10x1");                // Monday, slots 0 to 3
-    screen.cells[11][4].attr = 'i';   // slot 3 marked
+    screen.setAttribute(11, 4, 'i'); // slot 3 marked
     put(79, 5, "1");                  // Monday, slot 143
     put(8, 6, "0");                   // Tuesday, slot 0
     put(79, 17, "1");                 // Sunday, slot 143
