@@ -6,6 +6,8 @@
 #include "platform/Dialogs.h"
 #include "shared/ModuleState.h"
 
+#include "BenchApplication.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -20,17 +22,7 @@ namespace {
 constexpr int kTotal = 8 * 1024 * 1024;
 constexpr int kChunk = 512;
 
-void ensureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "kovar_bench";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
+using kovarbench::ensureApplication;
 
 // Lines as a controller prints them: values, umlauts in its own code page, now and then a backspace.
 QByteArray controllerText()

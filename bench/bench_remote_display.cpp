@@ -6,6 +6,8 @@
 #include "link/RemoteDisplay.h"
 #include "link/RemoteDisplayPainter.h"
 
+#include "BenchApplication.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -18,17 +20,7 @@ namespace {
 
 constexpr int kTotal = 8 * 1024 * 1024;
 
-void ensureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "kovar_bench";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
+using kovarbench::ensureApplication;
 
 QByteArray at(int row, int col)
 {

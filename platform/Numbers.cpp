@@ -361,26 +361,31 @@ Conversion<float> strictGermanSingle(const QString& text)
     return {float(d.value), ConversionError::None};
 }
 
-Conversion<int16_t> strictGermanInt16(const QString& text)
+namespace {
+
+// The strict number rounded to a whole number by `toWhole`, which gives nothing beyond its range.
+template <typename T>
+Conversion<T> strictWholeNumber(const QString& text, std::optional<T> (*toWhole)(double))
 {
     const Conversion<double> d = strictGermanDouble(text);
     if (!d.ok())
         return {0, d.error};
-    const std::optional<int16_t> v = toInt16(d.value);
+    const std::optional<T> v = toWhole(d.value);
     if (!v)
         return {0, ConversionError::Overflow};
     return {*v, ConversionError::None};
 }
 
+} // namespace
+
+Conversion<int16_t> strictGermanInt16(const QString& text)
+{
+    return strictWholeNumber<int16_t>(text, toInt16);
+}
+
 Conversion<int32_t> strictGermanInt32(const QString& text)
 {
-    const Conversion<double> d = strictGermanDouble(text);
-    if (!d.ok())
-        return {0, d.error};
-    const std::optional<int32_t> v = toInt32(d.value);
-    if (!v)
-        return {0, ConversionError::Overflow};
-    return {*v, ConversionError::None};
+    return strictWholeNumber<int32_t>(text, toInt32);
 }
 
 double val(const QString& text)

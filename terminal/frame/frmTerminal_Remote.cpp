@@ -233,43 +233,48 @@ void frmTerminal::zeisa2_Click()
     saveeinst();
 }
 
-void frmTerminal::mnuzeiabst_Click()
+namespace {
+
+// The input box of a numeric display setting, offering its value: an empty answer (also Cancel) ends it, false. A
+// number becomes the setting; any other text is reported with the conversion error's text and the old value stays.
+// Either way the setting is then kept within low..high.
+template <typename T>
+bool askSettingNumber(const QString& prompt, const QString& title, kovar::Variant& setting,
+                      platform::Conversion<T> (*convert)(const QString&), kovar::Variant (*store)(T), T low, T high)
 {
-    kovar::TerminalSettings& t = terminalSettings();
-    const QString answer = platform::inputBox(QStringLiteral("Wert für Zeichenabstand Fernbedienung eingeben: (0,75 - 1,25)"),
-                                              QStringLiteral("Zeichenabstand Fernbedienung"), t.charSpacing.toString());
+    const QString answer = platform::inputBox(prompt, title, setting.toString());
     if (answer.isEmpty())
-        return;
-    const platform::Conversion<double> value = platform::strictGermanDouble(answer);
+        return false;
+    const platform::Conversion<T> value = convert(answer);
     if (value.ok())
-        t.charSpacing = kovar::Variant::fromDouble(value.value);
+        setting = store(value.value);
     else
         platform::msgBox(value.errorText(), platform::MsgButtons::OK, platform::MsgIcon::Exclamation);
-    if (t.charSpacing.isAbove(1.25))
-        t.charSpacing = kovar::Variant::fromDouble(1.25);
-    else if (t.charSpacing.isBelow(0.75))
-        t.charSpacing = kovar::Variant::fromDouble(0.75);
+    if (setting.isAbove(high))
+        setting = store(high);
+    else if (setting.isBelow(low))
+        setting = store(low);
+    return true;
+}
+
+} // namespace
+
+void frmTerminal::mnuzeiabst_Click()
+{
+    if (!askSettingNumber<double>(QStringLiteral("Wert für Zeichenabstand Fernbedienung eingeben: (0,75 - 1,25)"),
+                                  QStringLiteral("Zeichenabstand Fernbedienung"), terminalSettings().charSpacing,
+                                  platform::strictGermanDouble, kovar::Variant::fromDouble, 0.75, 1.25))
+        return;
     recomputeCellSize();
     saveeinst();
 }
 
 void frmTerminal::mnukorrinv_Click()
 {
-    kovar::TerminalSettings& t = terminalSettings();
-    const QString answer =
-        platform::inputBox(QStringLiteral("Koorekturwert für inverse Darstellung eingeben: (-5 bis +5)"),
-                           QStringLiteral("Korrekturwert"), t.inverseCorrection.toString());
-    if (answer.isEmpty())
+    if (!askSettingNumber<int16_t>(QStringLiteral("Koorekturwert für inverse Darstellung eingeben: (-5 bis +5)"),
+                                   QStringLiteral("Korrekturwert"), terminalSettings().inverseCorrection,
+                                   platform::strictGermanInt16, kovar::Variant::fromInteger, -5, 5))
         return;
-    const platform::Conversion<int16_t> value = platform::strictGermanInt16(answer);
-    if (value.ok())
-        t.inverseCorrection = kovar::Variant::fromInteger(value.value);
-    else
-        platform::msgBox(value.errorText(), platform::MsgButtons::OK, platform::MsgIcon::Exclamation);
-    if (t.inverseCorrection.isAbove(5))
-        t.inverseCorrection = kovar::Variant::fromInteger(5);
-    else if (t.inverseCorrection.isBelow(-5))
-        t.inverseCorrection = kovar::Variant::fromInteger(-5);
     saveeinst();
 }
 

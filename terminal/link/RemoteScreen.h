@@ -55,34 +55,9 @@ public:
     const ScreenCell& cell(int col, int row) const { return cells[col][row]; }
 
     // A printable character at the cursor; the cursor moves right, not past column 80.
-    void print(char c)
-    {
-        const int col = fields_.cursorCol;
-        const int row = fields_.cursorRow;
-        ScreenCell& cell = cells[col][row];
-        cell.ch = c;
-        const char old = cell.attr;
-        char attr = old;
-        if (redTextOn)
-            attr = 'r';
-        else if (attr == 'r')
-            attr = ' ';
-        if (inverseOn)
-            attr = 'I';
-        else if (attr == 'I')
-            attr = ' ';
-        if (attr != old) {
-            cell.attr = attr;
-            if (old == 'i')
-                clearBit(inverse_, col, row);
-        }
-        mark(col, row);
-        ++changedCells;
-        if (col < kLastColumn)
-            fields_.cursorCol = int16_t(col + 1);
-    }
+    void print(char c) { printRun(&c, 1); }
 
-    // A run of printable characters, as print() one after another.
+    // A run of printable characters, one after another.
     void printRun(const char* text, int length);
 
     // CR: the next row, column 1.
