@@ -6,7 +6,7 @@
 #include "link/RemoteDisplay.h"
 #include "link/RemoteDisplayPainter.h"
 
-#include "BenchApplication.h"
+#include "ControllerText.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kTotal = 8 * 1024 * 1024;
 
-using kovarbench::ensureApplication;
+using bench::ensureApplication;
 
 QByteArray at(int row, int col)
 {

@@ -65,21 +65,6 @@ QList<QMessageBox::StandardButton> buttonsOf(MsgButtons buttons)
     return {B::Ok};
 }
 
-QString buttonText(QMessageBox::StandardButton button)
-{
-    using B = QMessageBox::StandardButton;
-    switch (button) {
-    case B::Ok: return QStringLiteral("OK");
-    case B::Cancel: return QStringLiteral("Abbrechen");
-    case B::Abort: return QStringLiteral("Abbrechen");
-    case B::Retry: return QStringLiteral("Wiederholen");
-    case B::Ignore: return QStringLiteral("Ignorieren");
-    case B::Yes: return QStringLiteral("Ja");
-    case B::No: return QStringLiteral("Nein");
-    default: return {};
-    }
-}
-
 QMessageBox::Icon iconOf(MsgIcon icon)
 {
     switch (icon) {
@@ -185,11 +170,8 @@ MsgResult QtDialogs::messageBox(const MessageBoxRequest& request)
     box.setText(request.text);
     box.setIcon(iconOf(request.icon));
     QList<QPushButton*> buttons;
-    for (auto standard : buttonsOf(request.buttons)) {
+    for (auto standard : buttonsOf(request.buttons))
         buttons.append(box.addButton(standard));
-        // German labels whether or not Qt's own translations are installed.
-        buttons.last()->setText(buttonText(standard));
-    }
     box.setDefaultButton(buttons.value(std::clamp<qsizetype>(request.defaultButton, 0, buttons.size() - 1)));
     box.exec();
     // Closing the box counts as its escape button (Cancel, the only button, No or Abort).

@@ -18,6 +18,8 @@ public:
     void setInterval(int ms);
     bool enabled() const { return enabled_; }
     void setEnabled(bool on);
+    // True while the tick handler runs (its ticks are dropped meanwhile).
+    bool inHandler() const { return inHandler_; }
 
     // Scale applied to every form timer and every timed wait; read from KOVAR_TIME_SCALE at first use.
     static double timeScale();

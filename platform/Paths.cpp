@@ -50,6 +50,22 @@ QString resolve(QString base, const QStringList& components)
     return base;
 }
 
+// The components of a path below a root: as on a drive, "." is the folder itself and ".." goes up one folder, never
+// above the root.
+QStringList withinRoot(const QString& path)
+{
+    QStringList components;
+    for (const QString& component : path.split(u'/', Qt::SkipEmptyParts)) {
+        if (component == QStringLiteral("..")) {
+            if (!components.isEmpty())
+                components.removeLast();
+        } else if (component != u'.') {
+            components.append(component);
+        }
+    }
+    return components;
+}
+
 } // namespace
 
 QString drivesFolder()
@@ -71,27 +87,30 @@ QString hostPath(const QString& storedPath)
         QString letter = findEntry(drives, m.captured(1));
         if (letter.isEmpty())
             letter = m.captured(1).toLower();
-        // As on the drive itself, "." is the folder itself and ".." goes up one folder, never above the drive's root.
-        QStringList components;
-        for (const QString& component : m.captured(2).split(u'/', Qt::SkipEmptyParts)) {
-            if (component == QStringLiteral("..")) {
-                if (!components.isEmpty())
-                    components.removeLast();
-            } else if (component != u'.') {
-                components.append(component);
-            }
-        }
-        return resolve(drives + u'/' + letter, components);
+        return resolve(drives + u'/' + letter, withinRoot(m.captured(2)));
     }
-    const bool absolute = path.startsWith(u'/');
-    return resolve(absolute ? QStringLiteral("/") : QString(), path.split(u'/', Qt::SkipEmptyParts));
+    // A path of this machine (a name chosen in a file dialog, a folder from the environment) is used as it is: its
+    // case is its own, and a file whose name differs only in case is another file.
+    if (path.startsWith(u'/'))
+        return path;
+    // A relative stored path belongs to the program folder, spelled there as the stored programs spell names.
+    return resolve(programFolder(), withinRoot(path));
 }
 
 QString programFolder()
 {
     const QString configured = qEnvironmentVariable("KOVAR_HOME");
-    if (!configured.isEmpty())
-        return QDir::cleanPath(configured);
+    if (!configured.isEmpty()) {
+        // A relative folder is taken from the working folder of the start; a later change of the working folder does
+        // not move the program's files.
+        static QString lastConfigured;
+        static QString lastResolved;
+        if (configured != lastConfigured) {
+            lastConfigured = configured;
+            lastResolved = QDir::cleanPath(QDir(configured).absolutePath());
+        }
+        return lastResolved;
+    }
     const QString exeFolder = QCoreApplication::applicationDirPath();
     if (!exeFolder.isEmpty() && QFileInfo(exeFolder).isWritable())
         return exeFolder;

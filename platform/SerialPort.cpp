@@ -28,10 +28,17 @@ QString systemText(int err)
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
-bool hungUp(int fd)
+// The device behind an open descriptor is gone: the line hung up for good (a pty whose far end closed, a USB adapter
+// pulled), or the driver answers with EIO, ENXIO or ENODEV.
+bool deviceLost(int fd)
 {
     struct pollfd p {fd, POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        return true;
+    struct termios t {};
+    if (::tcgetattr(fd, &t) != 0 && (errno == EIO || errno == ENXIO || errno == ENODEV || errno == EBADF))
+        return true;
+    return false;
 }
 
 bool isPseudoTerminal(int fd)
@@ -52,13 +59,22 @@ SerialPort::SerialPort(QObject* parent)
     // next chunk, and QSerialPort does not emit readyRead again while a slot of it is running.
     connect(port_.get(), &QSerialPort::readyRead, this, [this] { postEvent(EvReceive); });
     connect(port_.get(), &QSerialPort::bytesWritten, this, [this](qint64) { postEvent(EvSend); });
-    // A device that went away (an adapter pulled, the far end of a pty gone) fails every read at once, over and over;
-    // the port is closed then instead of spinning on it. A later open tells why it cannot be opened.
+    // Qt reports a read that found nothing waiting (EAGAIN) as a resource error and stops listening; that is no loss:
+    // the error is cleared and the port listens again. Only a device that went away (an adapter pulled, the far end of
+    // a pty gone) closes the port, instead of spinning on reads that fail at once, over and over. A later open tells
+    // why it cannot be opened.
+    connect(port_.get(), &QSerialPort::readyRead, this, [this] { failedReads_ = 0; });
     connect(port_.get(), &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        if (!port_->isOpen())
+        if (!port_->isOpen() || (e != QSerialPort::ResourceError && e != QSerialPort::ReadError))
             return;
-        if (e != QSerialPort::ResourceError && !(e == QSerialPort::ReadError && hungUp(port_->handle())))
+        const int fd = static_cast<int>(port_->handle());
+        // A device that keeps failing without ever delivering a byte is gone even when it does not say so.
+        if (!deviceLost(fd) && ++failedReads_ < kFailedReadsBeforeLoss) {
+            port_->clearError();
+            // Setting the read buffer size switches Qt's read notification back on.
+            port_->setReadBufferSize(port_->readBufferSize());
             return;
+        }
         const quint64 generation = generation_;
         QMetaObject::invokeMethod(
             this,
@@ -271,6 +287,9 @@ void SerialPort::setPortOpen(bool open)
     if (!open) {
         if (port_->isOpen()) {
             ++generation_;
+            // What is still waiting to go out is dropped first: on a real line the system's close would otherwise
+            // wait (up to 30 s) for the line to take it, with the window frozen.
+            port_->clear(QSerialPort::Output);
             port_->close();
         }
         return;
@@ -310,6 +329,7 @@ void SerialPort::setPortOpen(bool open)
     ++generation_;
     sendPending_ = false;
     receivePending_ = false;
+    failedReads_ = 0;
 }
 
 int SerialPort::outBufferCount() const
@@ -330,22 +350,15 @@ void SerialPort::discardOutput()
 
 int SerialPort::inBufferCount() const
 {
-    if (!port_->isOpen())
-        return 0;
-    int waiting = 0;
-    if (::ioctl(static_cast<int>(port_->handle()), FIONREAD, &waiting) != 0)
-        waiting = 0;
-    return static_cast<int>(port_->bytesAvailable()) + waiting;
+    return port_->isOpen() ? static_cast<int>(port_->bytesAvailable()) : 0;
 }
 
 QByteArray SerialPort::input()
 {
     if (!port_->isOpen())
         throw ControlError(PortNotOpen, QStringLiteral("Der Anschluss ist nicht geöffnet"));
-    // Take in what the system holds as well, so that a read gets all that inBufferCount counted.
-    int waiting = 0;
-    if (::ioctl(static_cast<int>(port_->handle()), FIONREAD, &waiting) == 0 && waiting > 0)
-        port_->waitForReadyRead(0);
+    // Only what Qt has taken in: reading the device here, behind Qt's back, would leave its pending read notification
+    // with nothing to read. What the system still holds comes with the next receive event.
     if (inputLen_ > 0)
         return port_->read(inputLen_);
     return port_->readAll();

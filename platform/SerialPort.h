@@ -56,14 +56,18 @@ public:
     int outBufferCount() const;
     // Discards pending output.
     void discardOutput();
+    // Bytes received that the next read gets: what the port has taken in from the system.
     int inBufferCount() const;
 
     // Opening fails with 8002 (no such device), 8005 (already open, also by another program) or another number with
-    // the system's text. A device that goes away while open (its far end hung up for good) closes the port.
+    // the system's text. A device that goes away while open (its far end hung up for good) closes the port; a read
+    // that merely finds nothing waiting does not. Closing drops output that has not gone out yet, so that a line that
+    // takes nothing cannot hold the close.
     bool portOpen() const;
     void setPortOpen(bool open);
 
-    // Reads the waiting input (at most inputLen bytes when set); throws 8012 when the port is closed.
+    // Reads the input the port has taken in (at most inputLen bytes when set); what the system still holds comes with
+    // the next receive event. Throws 8012 when the port is closed.
     QByteArray input();
     // Queues bytes for sending; throws 8012 when the port is closed.
     void output(const QByteArray& bytes);
@@ -109,6 +113,8 @@ private:
     bool sendPending_ = false;
     bool receivePending_ = false;
     quint64 generation_ = 0; // counts opens and closes; an event posted before either is dropped
+    int failedReads_ = 0;    // failed reads since the last byte came in
+    static constexpr int kFailedReadsBeforeLoss = 50;
 };
 
 } // namespace platform

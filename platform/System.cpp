@@ -3,16 +3,32 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTranslator>
 
 namespace platform {
 
 namespace {
 QSize screenOverride;
+}
+
+bool installGermanQtTranslation()
+{
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    // "qt" gathers the translations of every Qt module.
+    if (!translator->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qt"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }
 
 QSize screenSize()

@@ -7,6 +7,11 @@ class QPrinter;
 
 namespace platform {
 
+// Loads Qt's own German translation into the running application, so that Qt's dialogs (file, font, colour, print)
+// and the standard buttons of message boxes speak German. Call once after the application object exists; false when
+// the translation is not installed (Qt's texts then stay English).
+bool installGermanQtTranslation();
+
 // The screen size in pixels; tests set it.
 QSize screenSize();
 void setScreenSize(const QSize& size); // an empty size: back to the real screen

@@ -2,8 +2,10 @@
 
 #include "platform/ControlError.h"
 
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace platform {
 
@@ -69,7 +71,7 @@ void TcpSocket::onStateChanged(int qtState)
         post([this] { Q_EMIT connected(); });
         break;
     case QAbstractSocket::ClosingState:
-        // We never half-close ourselves (close() aborts), so closing means the peer ended the connection.
+        // Our own close detaches the socket before it disconnects, so closing here means the peer ended the connection.
         if (state_ == Connected)
             state_ = Closing;
         break;
@@ -88,47 +90,33 @@ void TcpSocket::onStateChanged(int qtState)
     }
 }
 
+int TcpSocket::errorNumberOf(int qtError)
+{
+    switch (qtError) {
+    case QAbstractSocket::ConnectionRefusedError: return ConnectionRefused;
+    // A connect that the network never answers ends in Qt's own connect time-out.
+    case QAbstractSocket::SocketTimeoutError: return TimedOut;
+    case QAbstractSocket::HostNotFoundError: return HostNotFound;
+    case QAbstractSocket::SocketAccessError: return 10013;
+    case QAbstractSocket::SocketResourceError: return 10055;
+    case QAbstractSocket::AddressInUseError: return 10048;
+    case QAbstractSocket::SocketAddressNotAvailableError: return 10049;
+    default: return NetworkFailure;
+    }
+}
+
 void TcpSocket::onError(int qtError)
 {
     if (qtError == QAbstractSocket::RemoteHostClosedError)
         return;
 
-    int number = NetworkFailure;
-    QString description = socket_ ? socket_->errorString() : QString();
-    switch (qtError) {
-    case QAbstractSocket::ConnectionRefusedError:
-        number = ConnectionRefused;
-        description = QStringLiteral("Verbindung abgelehnt");
-        break;
-    case QAbstractSocket::SocketTimeoutError:
-        number = TimedOut;
-        description = QStringLiteral("Zeitüberschreitung der Verbindung");
-        break;
-    case QAbstractSocket::HostNotFoundError:
-        number = HostNotFound;
-        description = QStringLiteral("Host nicht gefunden");
-        break;
-    case QAbstractSocket::SocketAccessError:
-        number = 10013;
-        break;
-    case QAbstractSocket::SocketResourceError:
-        number = 10055;
-        break;
-    case QAbstractSocket::AddressInUseError:
-        number = 10048;
-        break;
-    case QAbstractSocket::SocketAddressNotAvailableError:
-        number = 10049;
-        break;
-    case QAbstractSocket::NetworkError:
-        // Qt files a connect that the network never answered under its general network error.
-        if (description.contains(QLatin1String("timed out"), Qt::CaseInsensitive)) {
-            number = TimedOut;
-            description = QStringLiteral("Zeitüberschreitung der Verbindung");
-        }
-        break;
-    default:
-        break;
+    const int number = errorNumberOf(qtError);
+    QString description;
+    switch (number) {
+    case ConnectionRefused: description = QStringLiteral("Verbindung abgelehnt"); break;
+    case TimedOut: description = QStringLiteral("Zeitüberschreitung der Verbindung"); break;
+    case HostNotFound: description = QStringLiteral("Host nicht gefunden"); break;
+    default: description = socket_ ? socket_->errorString() : QString(); break;
     }
     state_ = Error;
     post([this, number, description] { Q_EMIT error(number, description); });
@@ -164,19 +152,32 @@ void TcpSocket::dropSocket()
 {
     if (!socket_)
         return;
-    QObject::disconnect(socket_.get(), nullptr, this, nullptr);
-    socket_->abort();
+    QTcpSocket* s = socket_.release();
+    QObject::disconnect(s, nullptr, this, nullptr);
+    // What was handed over before the close still goes out: a graceful disconnect sends it first. The wait for it is
+    // short and runs events; the socket is already detached, so nothing of the old connection reaches us meanwhile.
+    if (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() > 0) {
+        s->disconnectFromHost();
+        if (s->state() != QAbstractSocket::UnconnectedState) {
+            QEventLoop flushed;
+            QObject::connect(s, &QAbstractSocket::disconnected, &flushed, &QEventLoop::quit);
+            QObject::connect(s, &QAbstractSocket::errorOccurred, &flushed, &QEventLoop::quit);
+            QTimer::singleShot(kFlushLimitMs, &flushed, &QEventLoop::quit);
+            flushed.exec();
+        }
+    }
+    s->abort();
     // Close may run inside one of the socket's own signals; it goes when the event loop is back.
-    socket_.release()->deleteLater();
+    s->deleteLater();
 }
 
 void TcpSocket::close()
 {
     ++generation_;
-    dropSocket();
     state_ = Closed;
     inbox_.clear();
     arrivalPending_ = false;
+    dropSocket();
 }
 
 void TcpSocket::sendData(const QByteArray& bytes)

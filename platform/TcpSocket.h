@@ -56,8 +56,10 @@ public:
     // outside 1..65535 throws 380.
     void connectTo(const QString& host, int port);
     void connectTo();
-    // Close: back to state 0 from any state; received data not yet taken is dropped. A connect from another state
-    // than 0 closes first.
+    // Close: back to state 0 from any state; received data not yet taken is dropped, and no event of the connection
+    // it ends comes afterwards. While connected, what was sent before the close still goes out first (a graceful
+    // disconnect, waited for with events running for at most a second). A connect from another state than 0 closes
+    // first.
     void close();
 
     // SendData; throws 40006 unless connected.
@@ -65,6 +67,9 @@ public:
     // Takes everything received so far.
     QByteArray getData();
     int bytesReceived() const;
+
+    // The control's error number for a QAbstractSocket::SocketError.
+    static int errorNumberOf(int qtError);
 
 Q_SIGNALS:
     void connected();
@@ -92,6 +97,7 @@ private:
     QByteArray inbox_;
     bool arrivalPending_ = false;
     quint64 generation_ = 0;
+    static constexpr int kFlushLimitMs = 1000;
 };
 
 } // namespace platform

@@ -54,6 +54,11 @@ QString fromCp1252(const QByteArray& bytes)
     return text;
 }
 
+bool isCp1252(const QString& text)
+{
+    return fromCp1252(toCp1252(text)) == text;
+}
+
 QByteArray toCp1252(const QString& text)
 {
     QByteArray bytes;

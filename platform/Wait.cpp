@@ -4,6 +4,10 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -21,16 +25,34 @@ void WaitCounter::tick()
 
 bool waitTicks(WaitCounter& counter, int n, const std::function<bool()>& keepWaiting)
 {
+    FormTimer* ticker = counter.ticker();
+    if (ticker->inHandler()) {
+        qWarning("waitTicks: a wait inside its own ticker's tick handler would never end; not started");
+        return false;
+    }
+    QPointer<WaitCounter> alive(&counter);
+    QPointer<FormTimer> tickerAlive(ticker);
     counter.setValue(n);
-    counter.ticker()->setEnabled(true);
+    ticker->setEnabled(true);
+
+    // Wakes the wait once per tick interval even when nothing else happens.
+    QTimer wake;
+    wake.start(FormTimer::scaled(std::max(ticker->interval(), 1)));
     for (;;) {
-        // keepWaiting comes first: it is where a caller notices that the window owning the counter has gone.
+        // The counter lives as long as its window: once it is gone, nothing of the window may be touched, not even by
+        // keepWaiting. keepWaiting comes next: it is where a caller notices what else ends its wait.
+        if (!alive)
+            return false;
         if (keepWaiting && !keepWaiting())
+            return false;
+        if (!alive)
             return false;
         if (counter.value() <= 0)
             return true;
-        // Sleeps until something happens; the ticker itself wakes us at least once per tick, and anything that can
-        // clear a watched flag arrives as an event.
+        if (!tickerAlive || !tickerAlive->enabled())
+            return false;
+        // Sleeps until something happens; the wake timer and the ticker wake us at least once per tick, and anything
+        // that can clear a watched flag arrives as an event.
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 }

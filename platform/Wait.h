@@ -30,7 +30,11 @@ private:
 };
 
 // The one wait pattern: counter := n, its ticker enabled, pending events processed until the counter is 0 or below or
-// keepWaiting() returns false. Returns true when the counter ran out, false when keepWaiting ended the wait.
+// keepWaiting() returns false. Returns true when the counter ran out, false when the wait ended otherwise:
+// keepWaiting said so; the counter went away meanwhile (its window was deleted: keepWaiting is then not called
+// again, so it may use the window without checking it first); its ticker was stopped or went away with the counter
+// still above 0; or the wait was asked for from inside its own ticker's tick handler, where the ticker cannot tick
+// (such a wait does not start). The wait wakes itself at least once per tick interval to look at its end condition.
 // Code after a wait must check that its window still exists.
 bool waitTicks(WaitCounter& counter, int n, const std::function<bool()>& keepWaiting = {});
 

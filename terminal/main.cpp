@@ -1,5 +1,7 @@
 #include "frame/frmTerminal.h"
 
+#include "platform/System.h"
+
 #include <QApplication>
 #include <QLocale>
 #include <QSocketNotifier>
@@ -45,6 +47,7 @@ int main(int argc, char** argv)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QApplication app(argc, argv);
+    platform::installGermanQtTranslation();
     // The program ends through the main window's unload, not when its last window disappears.
     app.setQuitOnLastWindowClosed(false);
 

@@ -26,7 +26,8 @@ frmftast::frmftast(QWidget* parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Kovar Funktionstastenbelegung"));
-    setModal(true);
+    // Modal for the main window only: the device panels and the other windows of their own stay usable.
+    setWindowModality(Qt::WindowModal);
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral(" Funktionstastenbelegung")), 0, 1);

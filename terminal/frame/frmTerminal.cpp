@@ -71,6 +71,7 @@ frmTerminal::frmTerminal(QWidget* parent) : QMainWindow(parent)
     connect(&Winsock1, &platform::TcpSocket::dataArrival, this, &frmTerminal::Winsock1_DataArrival);
     connect(&Winsock1, &platform::TcpSocket::error, this, &frmTerminal::Winsock1_Error);
     wireLink();
+    wireScanner();
 
     Form_Load();
 }
@@ -107,7 +108,6 @@ void frmTerminal::buildControls()
     txtbattload = hiddenTextBox(client, "txtbattload");
     txtprotschreib = hiddenTextBox(client, "txtprotschreib");
     txtprotwarn = hiddenTextBox(client, "txtprotwarn");
-    txttest3 = hiddenTextBox(client, "txttest3");
 
     // The state of the serial port and the data lamps of both links.
     Frame1 = new QFrame(client);
@@ -182,6 +182,11 @@ void frmTerminal::buildControls()
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->resize(80, 24);
     connect(Command1, &QPushButton::clicked, this, &frmTerminal::Command1_Click);
+
+    // Shows the seconds counter beside the test button.
+    txttest3 = new QLineEdit(client);
+    txttest3->setObjectName(QStringLiteral("txttest3"));
+    txttest3->resize(80, 24);
 }
 
 void frmTerminal::buildMenus()

@@ -68,6 +68,8 @@ public:
     int16_t portOpenTicks = 0;
     int16_t resumeTicks = 0;
     int16_t visAliveCountdown = 0;
+    // Timer31 is hanging up and waiting; Timer3 then leaves the connection alone.
+    bool watchdogHangUp = false;
     int16_t cellWidth = 0;
     int16_t cellHeight = 0;
 
@@ -240,6 +242,9 @@ public:
     // Background, fill and text colours of the remote display and the check mark of termfarb.
     void applyRemoteColours(const kovar::RemoteDisplayColours& colours);
     kovar::CellSize cellSize() const;
+    // The socket's state as `Label5`'s caption and `Picture6`'s colour (Timer12's work); a state outside 0..9 changes
+    // nothing.
+    void showSocketState(int state);
 
 public Q_SLOTS:
     // Timers.
@@ -321,6 +326,7 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls();
@@ -348,6 +354,10 @@ private:
     std::unique_ptr<kovar::RemoteDisplaySink> displaySink_;
 
     void wireLink();
+    // The main window's part of the keyword scanner's hooks: its timers, the status panel and the view switch.
+    void wireScanner();
+    // Ends a direct TCP/IP link: the socket closed, the TCP/IP mode off, "Verbindung beendet".
+    void closeDirectLink();
     // A timed wait of n ticks on waitTicks; false when the window is gone or the program ended meanwhile.
     bool waitAlive(int ticks);
     // Ctrl-A, a 0.4-s pause, then the command and CR; false when the window is gone or the program ended meanwhile.
@@ -357,6 +367,8 @@ private:
 
     bool programEnded_ = false;
     int exitCode_ = 0;
+    // Settings files the start-up's recovery kept aside; the user is told once the window shows.
+    QStringList damagedSettingsNotices_;
     bool closing_ = false;
     QMap<QString, QLabel*> panels_;
     DevicePanelOpener devicePanelOpener_;

@@ -14,13 +14,6 @@ namespace {
 
 const QColor kRed(255, 0, 0);
 
-// The phone book's check box `telnet`: plants are reached through the operator's modem pool.
-bool phoneBookTelnetChecked()
-{
-    const auto& telnetChecked = kovar::phoneBookHooks().telnetChecked;
-    return telnetChecked && telnetChecked();
-}
-
 } // namespace
 
 void frmTerminal::wireLink()
@@ -136,7 +129,7 @@ void frmTerminal::hangUpByKey()
 {
     kovar::ModuleState& ms = kovar::moduleState();
     QPointer<frmTerminal> alive(this);
-    if (phoneBookTelnetChecked() && !ms.entryIsHost) {
+    if (kovar::onOperatorPath()) {
         // The operator's modem pool: its modem hangs up, then the socket to the pool closes.
         mnuHangUp_Click();
         if (!alive || programEnded_ || !waitAlive(20))

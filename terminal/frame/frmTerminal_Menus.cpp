@@ -128,17 +128,7 @@ void frmTerminal::clrtxtsnap_Click()
 void frmTerminal::Timer6_Timer() {}
 void frmTerminal::Timer11_Timer() {}
 void frmTerminal::Timer10_Timer() {}
-void frmTerminal::Timer3_Timer() {}
-void frmTerminal::Timer4_Timer() {}
-void frmTerminal::Timer9_Timer() {}
-void frmTerminal::Timer12_Timer() {}
-void frmTerminal::Timer20_Timer() {}
-void frmTerminal::Timer23_Timer() {}
-void frmTerminal::Timer24_Timer() {}
-void frmTerminal::Timer31_Timer() {}
 
-void frmTerminal::Winsock1_Connect() {}
-void frmTerminal::Winsock1_Error(int number, const QString& description) {}
 
 void frmTerminal::StartRemoteOperation() {}
 void frmTerminal::StartVisualisation() {}

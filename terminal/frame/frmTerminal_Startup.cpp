@@ -23,6 +23,8 @@
 #include <QTextEdit>
 
 #include <exception>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -116,6 +118,8 @@ void frmTerminal::Form_Load()
         }
         break;
     }
+    // Told once the window shows (see showEvent).
+    damagedSettingsNotices_ = loader.keptFiles();
 
     display.screen.blankAll();
     link.fields.cursorRow = 1;
@@ -174,20 +178,61 @@ void frmTerminal::layOutViews(int width, int height)
     txttest10->setGeometry(viewWidth / 2, 0, viewWidth - viewWidth / 2, viewHeight);
     Frame1->move(0, viewHeight + 4);
     Command1->move(Frame1->width() + 8, viewHeight + 5);
-    picipunterbr->move(Command1->x() + Command1->width() + 8, viewHeight + 4);
+    txttest3->move(Command1->x() + Command1->width() + 8, viewHeight + 5);
+    picipunterbr->move(txttest3->x() + txttest3->width() + 8, viewHeight + 4);
 }
 
 void frmTerminal::applyFontsAndPort()
 {
     kovar::TerminalSettings& t = kovar::settings().terminal;
+    const QString einstPath =
+        kovar::programFilePath(platform::programFolder(), QString::fromLatin1(kovar::kTerminalSettingsFile));
+    // A refusal names the setting and its file, after the control's own text.
+    auto applying = [&einstPath](const char* item, const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const platform::ControlError& e) {
+            throw kovar::SettingsError(kovar::settingFailureText(e.description(), QString::fromLatin1(item), einstPath));
+        }
+    };
 
-    setRemoteFont(fontFromSettings(t.remoteFontName, t.remoteFontSize));
+    applying("remoteFontName", [&] { setRemoteFont(fontFromSettings(t.remoteFontName, t.remoteFontSize)); });
 
-    txtterm->setFont(fontFromSettings(t.terminalFontName, t.terminalFontSize));
+    // A terminal font that is missing or refused (a file cut short, a damaged item) is no reason to reset the port
+    // settings: it falls back to the default its upgrade step gives it, and the start goes on with that saved.
+    QFont terminalFont;
+    try {
+        terminalFont = fontFromSettings(t.terminalFontName, t.terminalFontSize);
+    } catch (const platform::ControlError&) {
+        t.terminalFontName = kovar::Variant::fromText(QStringLiteral("Courier"));
+        t.terminalFontSize = kovar::Variant::fromInteger(12);
+        terminalFont = fontFromSettings(t.terminalFontName, t.terminalFontSize);
+        kovar::writeSettingsFiles(platform::programFolder());
+    }
+    txtterm->setFont(terminalFont);
 
-    MSComm1.setSettings(t.commSettings.toString());
-    MSComm1.setCommPort(portNumberFromSettings(t.commPort));
-    MSComm1.setHandshaking(handshakingFromSettings(t.commHandshaking));
+    applying("commSettings", [&] { MSComm1.setSettings(t.commSettings.toString()); });
+    applying("commPort", [&] { MSComm1.setCommPort(portNumberFromSettings(t.commPort)); });
+    applying("commHandshaking", [&] { MSComm1.setHandshaking(handshakingFromSettings(t.commHandshaking)); });
+}
+
+void frmTerminal::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (damagedSettingsNotices_.isEmpty())
+        return;
+    const QStringList notices = std::exchange(damagedSettingsNotices_, {});
+    // After the window has appeared, not inside its showing.
+    QMetaObject::invokeMethod(
+        this,
+        [notices] {
+            for (const QString& kept : notices)
+                platform::msgBox(QStringLiteral("Die Einstellungen waren beschädigt und wurden zurückgesetzt. "
+                                                "Die alte Datei liegt unter %1.")
+                                     .arg(kept),
+                                 platform::MsgButtons::OK, platform::MsgIcon::Exclamation);
+        },
+        Qt::QueuedConnection);
 }
 
 void frmTerminal::saveeinst()

@@ -5,7 +5,10 @@
 #include "platform/SerialPort.h"
 #include "platform/TcpSocket.h"
 #include "platform/Text.h"
+#include "shared/CollectionRunLog.h"
+#include "shared/EntryProtocol.h"
 #include "shared/ModuleState.h"
+#include "shared/PhoneBookHooks.h"
 
 namespace kovar {
 
@@ -19,6 +22,13 @@ ControllerLink::ControllerLink()
     , output(fields, txtterm, log)
 {
     log.setDispatcher(&dispatcher);
+    ControllerScanner::Hooks& scan = scanner.hooks();
+    scan.send = [this](const QByteArray& text) { SendToController(text); };
+    scan.closeLog = [this] { log.mnuCloseLog_Click(); };
+    scan.endVisualisationFeed = [this] { EndVisualisationFeed(*this); };
+    scan.protocolEntry = [](const QByteArray& entry) { EntryProtocol::append(entry); };
+    scan.runLog = [](const QByteArray& bytes) { CollectionRunLog::append(bytes); };
+    scan.callerName = [] { return phoneBookCallerName(); };
     dispatcher.setChain([this](const QByteArray& chunk, Transport transport) {
         DispatchReceivedChunk(chunk, transport);
     });

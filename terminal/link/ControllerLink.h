@@ -83,6 +83,8 @@ public:
     TextBoxModel txttest10;
     ReceiveDispatcher dispatcher;
     TerminalLog log;
+    // Sends, closes the LOG, ends the visualisation feed and writes the protocol file and the run log itself; the
+    // main window adds the timers, the status panel and the view switch to its hooks.
     ControllerScanner scanner;
     // The source item the visualisation follows.
     VisualisationItem txttovis;

@@ -1,28 +1,250 @@
 #include "link/ControllerScanner.h"
 
 #include "link/TerminalLog.h"
+#include "shared/CollectionRunLog.h"
+#include "shared/EntryProtocol.h"
+#include "shared/ModuleState.h"
+
 #include "platform/Text.h"
 
 namespace kovar {
 
-ControllerScanner::ControllerScanner(LinkFields& fields, TerminalLog& log)
-    : fields_(fields)
+namespace {
+
+// The identification prompts: 34 dots, or two blanks and 32 dots.
+const QByteArray kDots(34, '.');
+const QByteArray kBlanksDots = QByteArray(2, ' ') + QByteArray(32, '.');
+
+static_assert(sizeof(ControllerScanner::HeaderEnde) - 1 == 40);
+static_assert(sizeof(ControllerScanner::HeaderAusstieg) - 1 == 28);
+
+} // namespace
+
+ControllerScanner::ControllerScanner(LinkFields& fields, TerminalLog& log, bool incrementalSearch)
+    : txtvergl(incrementalSearch)
+    , fields_(fields)
     , log_(log)
 {
+    key_.escEscE = txtvergl.add("\x1b\x1b" "E");
+    key_.fernbed = txtvergl.add("*FERNBED");
+    key_.edInfo = txtvergl.add("*EDINFO");
+    key_.offline = txtvergl.add(" - OFFLINE - ");
+    key_.fernbedBeendet = txtvergl.add("   Fernbedienung beendet   ");
+    key_.headerEnde = txtvergl.add(HeaderEnde);
+    key_.headerAusstieg = txtvergl.add(HeaderAusstieg);
+    key_.dots = txtvergl.add(kDots);
+    key_.blanksDots = txtvergl.add(kBlanksDots);
+    key_.ok = txtvergl.add("OK");
+    key_.lf = txtvergl.add("\n");
+    key_.connect = txtvergl.add("CONNECT");
+    key_.username = txtvergl.add("Username:");
+    key_.password = txtvergl.add("Password:");
+    key_.err = txtvergl.add("ERR");
+    key_.okk = txtvergl.add("OKK");
+    key_.neuv = txtvergl.add("NEUV2.0");
+    key_.fortsetzung = txtvergl.add("Fortsetzung Datei");
+}
+
+void ControllerScanner::send(const QByteArray& text)
+{
+    if (hooks_.send)
+        hooks_.send(text);
+}
+
+void ControllerScanner::protocolEntry(const QByteArray& entry)
+{
+    if (hooks_.protocolEntry)
+        hooks_.protocolEntry(entry);
+}
+
+void ControllerScanner::setPanel(const QString& text)
+{
+    if (hooks_.setProjectPanel)
+        hooks_.setProjectPanel(text);
 }
 
 void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk)
 {
-    receivedChunk.removeIf([](char c) { return c == '\0'; });
+    ModuleState& ms = moduleState();
 
+    receivedChunk.removeIf([](char c) { return c == '\0'; });
+    // The only step that may wait (its write-error question); the buffer is read after it.
     if (!fields_.timeStamps && log_.isOpen())
         log_.write(receivedChunk);
-
     platform::convertUmlauts(receivedChunk);
 
+    // The controller's end of a LOG is looked for in the text before this chunk, so it acts one chunk late.
+    if (const qsizetype at = txtvergl.find(key_.escEscE); at >= 0) {
+        txtvergl.dropFront(at + 3);
+        if (hooks_.closeLog)
+            hooks_.closeLog();
+        send("\r");
+        send("\r");
+    }
+
     if (txtvergl.size() > BufferCap)
-        txtvergl.remove(0, BufferDrop);
+        txtvergl.dropFront(BufferDrop);
     txtvergl.append(receivedChunk);
+
+    // From here on, a step that clears the buffer hides every later keyword of this buffer.
+    if (txtvergl.find(key_.fernbed) >= 0) {
+        if (!fields_.remoteActive) {
+            remoteOn(false);
+            protocolEntry(EntryProtocol::remoteEntry());
+        }
+        txtvergl.clear();
+    }
+    if (txtvergl.find(key_.edInfo) >= 0) {
+        remoteOn(true);
+        txtvergl.clear();
+    }
+    for (ScanBuffer::Key end : {key_.offline, key_.fernbedBeendet}) {
+        if (txtvergl.find(end) >= 0) {
+            remoteEnded();
+            txtvergl.clear();
+        }
+    }
+
+    // The remote display's header rows carry the plant's name; they count only near the buffer's start, and only
+    // once the name can be there.
+    remoteHeader(txtvergl.find(key_.headerEnde), 40, 80);
+    remoteHeader(txtvergl.find(key_.headerAusstieg), 35, 71);
+
+    identificationPrompt(key_.dots, 37);
+    identificationPrompt(key_.blanksDots, 21);
+
+    if (ms.awaitingModemOk && txtvergl.find(key_.ok) >= 0) {
+        ms.awaitingModemOk = false;
+        txtvergl.clear();
+    }
+    if (ms.awaitingLineFeed && txtvergl.find(key_.lf) >= 0) {
+        ms.awaitingLineFeed = false;
+        txtvergl.clear();
+    }
+
+    if (txtvergl.find(key_.connect) >= 0)
+        connectSeen();
+
+    if (ms.connectAgeTicks < 15) {
+        if (txtvergl.find(key_.username) >= 0) {
+            ms.usernamePromptSeen = true;
+            txtvergl.clear();
+        }
+        if (txtvergl.find(key_.password) >= 0) {
+            ms.passwordPromptSeen = true;
+            txtvergl.clear();
+        }
+    }
+
+    if (!ms.protocolRecording) {
+        answer(key_.err, 1);
+        answer(key_.okk, 2);
+        answer(key_.neuv, 10);
+    }
+
+    if (ms.awaitingResumePosition)
+        resumePosition();
+
+    if (hooks_.recordAndDump)
+        hooks_.recordAndDump(txtvergl);
+}
+
+void ControllerScanner::remoteOn(bool editor)
+{
+    fields_.remoteActive = true;
+    if (hooks_.showRemoteDisplay)
+        hooks_.showRemoteDisplay();
+    fields_.edInfoMode = editor;
+    fields_.emulatorState = 0;
+    fields_.cursorRow = 1;
+    fields_.cursorCol = 1;
+}
+
+void ControllerScanner::remoteEnded()
+{
+    setPanel(QStringLiteral("online mit: ") + moduleState().projectName);
+    // Also right after the toolbar ended remote operation: the controller's confirmation then ends the connection.
+    if (!fields_.remoteActive && !fields_.remoteJustEnded)
+        return;
+    fields_.terminalOutputOn = false;
+    if (hooks_.startTimer3)
+        hooks_.startTimer3();
+    fields_.remoteActive = false;
+    if (hooks_.showTerminalWindow)
+        hooks_.showTerminalWindow();
+    if (hooks_.endVisualisationFeed)
+        hooks_.endVisualisationFeed();
+}
+
+void ControllerScanner::remoteHeader(qsizetype at, qsizetype nameOffset, qsizetype needMore)
+{
+    // `at` is 0-based: the header may start at the buffer's first 40 positions.
+    if (at < 0 || at >= 40 || txtvergl.size() <= at + needMore)
+        return;
+    ModuleState& ms = moduleState();
+    // The name as received; a shorter rest of the buffer gives a shorter name.
+    ms.projectName = platform::fromCp1252(txtvergl.text().mid(at + nameOffset, 40));
+    setPanel(QStringLiteral("Fernbed.: ") + ms.projectName);
+    if (!fields_.remoteActive)
+        protocolEntry(EntryProtocol::remoteEntry());
+}
+
+void ControllerScanner::identificationPrompt(ScanBuffer::Key key, qsizetype needMore)
+{
+    const qsizetype at = txtvergl.find(key);
+    if (at < 0 || txtvergl.size() <= at + needMore)
+        return;
+    // The controller asks who calls; the answer goes without CR.
+    send(hooks_.callerName ? hooks_.callerName() : QByteArray());
+    txtvergl.clear();
+}
+
+void ControllerScanner::connectSeen()
+{
+    ModuleState& ms = moduleState();
+    if (hooks_.stopTimer24)
+        hooks_.stopTimer24();
+    send(QByteArray(1, '\x11'));
+    if (ms.autoCollectAwaitingConnect) {
+        txtvergl.clear();
+        ms.autoCollectAwaitingConnect = false;
+        if (ms.autoCollectLogOn && hooks_.runLog)
+            hooks_.runLog(CollectionRunLog::connectLine());
+    } else {
+        // Remote operation follows only a dial of the last minute or so.
+        if (ms.dialAgeTicks < 31 && hooks_.startTimer4)
+            hooks_.startTimer4();
+        txtvergl.clear();
+    }
+    protocolEntry(EntryProtocol::connectEntry());
+}
+
+void ControllerScanner::answer(ScanBuffer::Key key, int16_t code)
+{
+    if (txtvergl.find(key) < 0)
+        return;
+    ModuleState& ms = moduleState();
+    ms.answerCode = code;
+    ms.awaitingAnswer = false;
+    txtvergl.clear();
+}
+
+void ControllerScanner::resumePosition()
+{
+    const qsizetype at = txtvergl.find(key_.fortsetzung);
+    if (at < 8)
+        return;
+    // The eight characters in front of the text are the position; anything else leaves the flag set and the buffer
+    // as it is, for a later chunk or a new request.
+    const QByteArray field = txtvergl.text().mid(at - 8, 8).trimmed();
+    if (field.isEmpty())
+        return;
+    for (char c : field)
+        if (c < '0' || c > '9')
+            return;
+    ModuleState& ms = moduleState();
+    ms.transferPosition = int32_t(field.toLong());
+    ms.awaitingResumePosition = false;
 }
 
 } // namespace kovar

@@ -1,21 +1,58 @@
 #pragma once
 
 #include "link/LinkFields.h"
+#include "link/ScanBuffer.h"
 
 #include <QByteArray>
+#include <QString>
+
+#include <functional>
 
 namespace kovar {
 
 class TerminalLog;
 
-// The scan buffer `txtvergl` and the scanner's work on each chunk that is not captured: NUL characters out, the raw
-// chunk to the LOG file while time stamps are off, umlauts converted, the chunk added to the buffer.
+// The keyword scanner: every chunk that is not captured loses its NUL characters, goes raw to the LOG file while
+// time stamps are off, has its umlauts converted and is added to the scan buffer `txtvergl`, which is then searched
+// for the controller's and the modem's answers. What the scanner finds sets the shared answer flags and the remote
+// operation fields; what it makes happen elsewhere goes out through its hooks, in the order it happens. It never waits
+// and never asks: questions and hang-ups are left to the timers it starts.
 class ControllerScanner {
 public:
-    ControllerScanner(LinkFields& fields, TerminalLog& log);
+    // A hook left empty does nothing (a caller name left empty reads as the empty text).
+    struct Hooks {
+        // SendToController.
+        std::function<void(const QByteArray& text)> send;
+        // mnuCloseLog_Click.
+        std::function<void()> closeLog;
+        // Timer3 on (end of remote operation), Timer4 on (start of remote operation), Timer24 off (dial watchdog).
+        std::function<void()> startTimer3;
+        std::function<void()> startTimer4;
+        std::function<void()> stopTimer24;
+        // The status panel "projekt".
+        std::function<void(const QString& text)> setProjectPanel;
+        // `txtterm` hidden and the remote display `Picture1` shown and cleared; or the other way round.
+        std::function<void()> showRemoteDisplay;
+        std::function<void()> showTerminalWindow;
+        // EndVisualisationFeed.
+        std::function<void()> endVisualisationFeed;
+        // An entry for the protocol file.
+        std::function<void(const QByteArray& entry)> protocolEntry;
+        // Bytes for the collection's run log.
+        std::function<void(const QByteArray& bytes)> runLog;
+        // The text of the phone book's caller-name field.
+        std::function<QByteArray()> callerName;
+        // The last step of every scan: protocol recording and BATRAM dump reception, on the buffer as the scan left it.
+        std::function<void(ScanBuffer& buffer)> recordAndDump;
+    };
+
+    // With `incrementalSearch` off every keyword search runs over the whole buffer (for comparison in tests).
+    ControllerScanner(LinkFields& fields, TerminalLog& log, bool incrementalSearch = true);
+
+    Hooks& hooks() { return hooks_; }
 
     // The hidden scan buffer; waiting code clears it before it sends a command whose answer it waits for.
-    QByteArray txtvergl;
+    ScanBuffer txtvergl;
 
     // Rewrites `receivedChunk` in place; the later stages of the chain use it as left here.
     void ScanControllerMessages(QByteArray& receivedChunk);
@@ -24,9 +61,33 @@ public:
     static constexpr int BufferCap = 50000;
     static constexpr int BufferDrop = 499;
 
+    // The header row of the remote display: 40 characters, followed by the plant's name.
+    static constexpr char HeaderEnde[] = " Ende: <E>      Invers: <I>             ";
+    static constexpr char HeaderAusstieg[] = "Fernbedienung: Ausstieg mit ";
+
 private:
+    struct Keys {
+        ScanBuffer::Key escEscE, fernbed, edInfo, offline, fernbedBeendet, headerEnde, headerAusstieg, dots,
+            blanksDots, ok, lf, connect, username, password, err, okk, neuv, fortsetzung;
+    };
+
+    void logRaw(const QByteArray& chunk);
+    void remoteOn(bool editor);
+    void remoteEnded();
+    void remoteHeader(qsizetype at, qsizetype nameOffset, qsizetype needMore);
+    void identificationPrompt(ScanBuffer::Key key, qsizetype needMore);
+    void connectSeen();
+    void answer(ScanBuffer::Key key, int16_t code);
+    void resumePosition();
+
+    void send(const QByteArray& text);
+    void protocolEntry(const QByteArray& entry);
+    void setPanel(const QString& text);
+
     LinkFields& fields_;
     TerminalLog& log_;
+    Hooks hooks_;
+    Keys key_{};
 };
 
 } // namespace kovar

@@ -4,6 +4,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "shared/FileNumbers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -47,7 +48,18 @@ TerminalLog::TerminalLog(LinkFields& fields)
 {
 }
 
-TerminalLog::~TerminalLog() = default;
+TerminalLog::~TerminalLog()
+{
+    setLogFileNumber(0);
+}
+
+void TerminalLog::setLogFileNumber(int16_t number)
+{
+    // While open, the LOG file holds its number: other files take the next free one.
+    releaseFileNumber(logFileNumber_);
+    logFileNumber_ = number;
+    holdFileNumber(number);
+}
 
 QString TerminalLog::defaultFileName(const QDateTime& t)
 {
@@ -103,7 +115,7 @@ void TerminalLog::mnuOpenLog_Click()
     // The earlier LOG file, if any, gets nothing more.
     const bool hadLog = device_ != nullptr;
     device_.reset();
-    logFileNumber_ = logFileNumber_ == 1 ? 2 : 1;
+    setLogFileNumber(logFileNumber_ == 1 ? 2 : 1);
     fileName_ = name;
 
     if (hooks_.storeLogPath)
@@ -112,7 +124,7 @@ void TerminalLog::mnuOpenLog_Click()
     std::unique_ptr<QIODevice> device = factory_(platform::hostPath(name));
     if (!device || !device->isOpen()) {
         platform::msgBox(device ? device->errorString() : QString(), MsgButtons::OK, MsgIcon::Exclamation);
-        logFileNumber_ = 0;
+        setLogFileNumber(0);
         fileName_.clear();
         // The earlier file is closed now; the menus must not go on offering to close it.
         if (hadLog && hooks_.menuState)
@@ -136,7 +148,7 @@ void TerminalLog::mnuOpenLog_Click()
 void TerminalLog::mnuCloseLog_Click()
 {
     device_.reset();
-    logFileNumber_ = 0;
+    setLogFileNumber(0);
     fileName_.clear();
 
     if (hooks_.menuState)

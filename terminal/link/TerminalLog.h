@@ -60,6 +60,8 @@ public:
     static QString defaultFileName(const QDateTime& t);
 
 private:
+    void setLogFileNumber(int16_t number);
+
     LinkFields& fields_;
     Hooks hooks_;
     ReceiveDispatcher* dispatcher_ = nullptr;

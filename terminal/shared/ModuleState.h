@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/Variant.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -31,6 +33,22 @@ struct ModuleState {
     bool usernamePromptSeen = false;
     bool passwordPromptSeen = false;
     bool awaitingResumePosition = false;
+    // A transfer waits for "ERR", "OKK" or "NEUV2.0"; the scanner clears it with every answer code it sets.
+    bool awaitingAnswer = false;
+
+    // Connection ages in 2-s ticks (Timer9 counts them up to 1000): since the last dial and since the last connect.
+    int16_t dialAgeTicks = 0;
+    int16_t connectAgeTicks = 0;
+    // Seconds counted by the connect and dial watchdogs (Timer23, Timer24).
+    int16_t connectTimeoutSeconds = 0;
+    // The connect to the operator's pool has been retried through its second modem.
+    bool operatorRetryUsed = false;
+    // A controller reset over TCP/IP reconnects the socket; its connect then starts no remote operation.
+    bool tcpResetActive = false;
+    // The controller's protocol is being recorded into the protocol file.
+    bool protocolRecording = false;
+    // A BATRAM image is being received.
+    bool batramDumpActive = false;
 
     // File transfers.
     bool transferStop = false;
@@ -56,6 +74,10 @@ struct ModuleState {
     bool dayChartShown = false;
     int16_t dayChartKeyCode = 0;
     int16_t dayChartKeyShift = 0;
+
+    // Number of the settings, phone-book or archive file last read or written (see FileNumbers.h); Empty until the
+    // first one was taken.
+    Variant sharedFileNumber;
 };
 
 // The one instance for the run; tests reset it with `moduleState() = {}`.

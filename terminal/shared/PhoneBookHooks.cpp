@@ -1,11 +1,32 @@
 #include "shared/PhoneBookHooks.h"
 
+#include "shared/ModuleState.h"
+#include "shared/Settings.h"
+
 namespace kovar {
 
 PhoneBookHooks& phoneBookHooks()
 {
     static PhoneBookHooks hooks;
     return hooks;
+}
+
+QByteArray phoneBookCallerName()
+{
+    const auto& read = phoneBookHooks().txtanrufer;
+    return read ? read() : settings().terminal.callerName.toBytes();
+}
+
+QByteArray phoneBookModemInit()
+{
+    const auto& read = phoneBookHooks().txtmodinit;
+    return read ? read() : settings().terminal.modemInit.toBytes();
+}
+
+bool onOperatorPath()
+{
+    const auto& telnetChecked = phoneBookHooks().telnetChecked;
+    return telnetChecked && telnetChecked() && !moduleState().entryIsHost;
 }
 
 } // namespace kovar

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <functional>
 
 namespace kovar {
@@ -12,8 +14,26 @@ struct PhoneBookHooks {
     // The phone book's check box `telnet` is checked (plants are reached through the operator's modem pool); reading
     // it loads the phone book hidden when it is not loaded. Left empty: not checked.
     std::function<bool()> telnetChecked;
+    // The texts of the phone book's fields `txtanrufer` (caller name) and `txtmodinit` (modem initialisation); reading
+    // them loads the phone book hidden. Left empty: the settings `callerName` and `modemInit`.
+    std::function<QByteArray()> txtanrufer;
+    std::function<QByteArray()> txtmodinit;
+    // The phone book's timers that the main window switches: Timer14 on (the dial through the pool modem half a
+    // second later), Timer15 on (the connect to the second pool modem half a second later), Timer4 off (the direct
+    // connect's time-out). Left empty: nothing happens.
+    std::function<void()> startTimer14;
+    std::function<void()> startTimer15;
+    std::function<void()> stopTimer4;
 };
 
 PhoneBookHooks& phoneBookHooks();
+
+// The caller name as the phone book's field holds it.
+QByteArray phoneBookCallerName();
+// The modem initialisation as the phone book's field holds it.
+QByteArray phoneBookModemInit();
+// Plants are reached through the operator's modem pool: the phone book's `telnet` is ticked and the selected entry's
+// number is not a host.
+bool onOperatorPath();
 
 } // namespace kovar

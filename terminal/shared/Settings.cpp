@@ -1,10 +1,12 @@
 #include "shared/Settings.h"
 
 #include "shared/AtomicFile.h"
+#include "shared/FileNumbers.h"
 #include "shared/TaggedValue.h"
 
-#include <QDir>
+#include "platform/Text.h"
 
+#include <QDir>
 
 namespace kovar {
 
@@ -19,6 +21,11 @@ QString programFilePath(const QString& folder, const QString& fileName)
     if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
         return folder + fileName;
     return folder + QLatin1Char('/') + fileName;
+}
+
+QString defaultProgramFilePath(const QString& folder, const QString& fileName)
+{
+    return platform::isCp1252(folder) ? programFilePath(folder, fileName) : fileName;
 }
 
 QByteArray encodeTerminalSettings(const TerminalSettings& s)
@@ -82,6 +89,7 @@ namespace {
 
 void replaceFile(const QString& path, const QByteArray& bytes, bool ownerOnly)
 {
+    takeSharedFileNumber();
     QString reason;
     if (!replaceFileAtomically(path, bytes, &reason, ownerOnly))
         fail(path, reason);

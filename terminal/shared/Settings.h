@@ -83,6 +83,10 @@ inline constexpr const char* kNetworkSettingsFile = "lan.par";
 // and the name, joined with "/" (the folder is a path of this machine; hostPath() reads "\" and "/" alike when the
 // stored value is opened).
 QString programFilePath(const QString& folder, const QString& fileName);
+// The default the settings store for a file of the program folder: programFilePath(), or just the file name when the
+// folder cannot be written in code page 1252 (the stored text would hold '?' and name no file). A relative stored
+// path is opened in the program folder (platform::hostPath).
+QString defaultProgramFilePath(const QString& folder, const QString& fileName);
 
 // Saving or loading the settings failed; text() is what the user is shown.
 class SettingsError : public std::runtime_error {

@@ -1,5 +1,7 @@
 #include "shared/SettingsLoader.h"
 
+#include "shared/AtomicFile.h"
+#include "shared/FileNumbers.h"
 #include "shared/TaggedValue.h"
 
 #include "platform/Numbers.h"
@@ -7,7 +9,10 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 
 namespace kovar {
@@ -29,6 +34,16 @@ const char* const kDefaultFkeyTexts[12] = {
     "<01>define.x--clock; ALL 8 SEC x",
 };
 
+// The items of "einst.par" by number, as failures name them.
+const char* const kItemNames[29] = {
+    "",
+    "lastTransferPaths", "lastProgramPaths", "remoteFontName", "remoteFontSize", "commSettings", "commPort",
+    "commHandshaking", "commEcho", "callerName", "modemInit", "firstVisibleEntry", "settingsVersion1",
+    "phoneBookPath", "fkeyTexts", "ctrlFkeyTexts", "settingsVersion2", "selectedRow", "terminalFontName",
+    "terminalFontSize", "colourScheme", "charSpacing", "inverseCorrection", "snapshotFilePath", "remoteAutoStart",
+    "usePrefix", "dialPrefix", "purposeFolders", "restartCounter",
+};
+
 Variant text(const char* latin1)
 {
     return Variant::fromBytes(QByteArray(latin1));
@@ -45,6 +60,7 @@ QByteArray readWholeFile(const QString& path)
     // A missing file reads as Empty values; the steps and the recovery fill in the defaults.
     if (!file.exists())
         return {};
+    takeSharedFileNumber();
     if (!file.open(QIODevice::ReadOnly))
         throw SettingsError(QStringLiteral("Einstellungen können nicht gelesen werden: %1 (%2)")
                                 .arg(path, file.errorString()));
@@ -74,6 +90,18 @@ void SettingsLoader::save()
     writeSettingsFiles(folder_, target_);
 }
 
+std::optional<QByteArray> SettingsLoader::readFile(const QString& path, std::optional<SettingsError>& failure)
+{
+    try {
+        return readWholeFile(path);
+    } catch (const SettingsError& e) {
+        unreadable_.append({path, std::nullopt});
+        if (!failure)
+            failure.emplace(e);
+        return std::nullopt;
+    }
+}
+
 std::optional<SettingsError> SettingsLoader::readCompanionFiles()
 {
     // Read before "einst.par": every upgrade step saves all three files, and they must be saved with what they hold,
@@ -83,29 +111,31 @@ std::optional<SettingsError> SettingsLoader::readCompanionFiles()
     std::optional<SettingsError> failure;
 
     const QString dataPath = programFilePath(folder_, QString::fromLatin1(kDataPathsFile));
-    try {
-        TaggedValueReader r(readWholeFile(dataPath));
-        r.readVariants(target_.dataPaths);
-    } catch (const TaggedValueError& e) {
-        failure.emplace(QStringLiteral("%1: %2").arg(dataPath, e.text()));
-    } catch (const SettingsError& e) {
-        failure.emplace(e);
+    if (const std::optional<QByteArray> bytes = readFile(dataPath, failure)) {
+        try {
+            TaggedValueReader r(*bytes);
+            r.readVariants(target_.dataPaths);
+        } catch (const TaggedValueError& e) {
+            unreadable_.append({dataPath, *bytes});
+            if (!failure)
+                failure.emplace(QStringLiteral("%1: %2").arg(dataPath, e.text()));
+        }
     }
 
     const QString lanPath = programFilePath(folder_, QString::fromLatin1(kNetworkSettingsFile));
     NetworkSettings& n = target_.network;
-    try {
-        TaggedValueReader r(readWholeFile(lanPath));
-        for (Variant* v : {&n.defaultTcpPort, &n.reserved, &n.useOperatorTelnet, &n.loginUser, &n.loginPassword,
-                           &n.autoLogin, &n.autoCollectIndex, &n.autoCollectLogPath, &n.lanSpare1, &n.lanSpare2,
-                           &n.lanSpare3, &n.lanSpare4})
-            *v = r.readVariant();
-    } catch (const TaggedValueError& e) {
-        if (!failure)
-            failure.emplace(QStringLiteral("%1: %2").arg(lanPath, e.text()));
-    } catch (const SettingsError& e) {
-        if (!failure)
-            failure.emplace(e);
+    if (const std::optional<QByteArray> bytes = readFile(lanPath, failure)) {
+        try {
+            TaggedValueReader r(*bytes);
+            for (Variant* v : {&n.defaultTcpPort, &n.reserved, &n.useOperatorTelnet, &n.loginUser, &n.loginPassword,
+                               &n.autoLogin, &n.autoCollectIndex, &n.autoCollectLogPath, &n.lanSpare1, &n.lanSpare2,
+                               &n.lanSpare3, &n.lanSpare4})
+                *v = r.readVariant();
+        } catch (const TaggedValueError& e) {
+            unreadable_.append({lanPath, *bytes});
+            if (!failure)
+                failure.emplace(QStringLiteral("%1: %2").arg(lanPath, e.text()));
+        }
     }
     return failure;
 }
@@ -113,24 +143,38 @@ std::optional<SettingsError> SettingsLoader::readCompanionFiles()
 SettingsLoader::Pass SettingsLoader::readPass()
 {
     ++passes_;
+    unreadable_.clear();
     const std::optional<SettingsError> companionFailure = readCompanionFiles();
     TerminalSettings& t = target_.terminal;
-    const QString einstPath = programFilePath(folder_, QString::fromLatin1(kTerminalSettingsFile));
+    const QString einstPath = terminalSettingsPath();
+    std::optional<SettingsError> einstFailure;
+    const std::optional<QByteArray> einstBytes = readFile(einstPath, einstFailure);
+    if (einstFailure)
+        throw *einstFailure;
+    int item = 0; // the item being read, for the failure's text
     try {
-        TaggedValueReader r(readWholeFile(einstPath));
+        TaggedValueReader r(*einstBytes);
+        auto read = [&](int number) {
+            item = number;
+            return r.readVariant();
+        };
+        auto readArray = [&](int number, auto& values) {
+            item = number;
+            r.readVariants(values);
+        };
 
-        r.readVariants(t.lastTransferPaths);
-        r.readVariants(t.lastProgramPaths);
-        t.remoteFontName = r.readVariant();
-        t.remoteFontSize = r.readVariant();
-        t.commSettings = r.readVariant();
-        t.commPort = r.readVariant();
-        t.commHandshaking = r.readVariant();
-        t.commEcho = r.readVariant();
-        t.callerName = r.readVariant();
-        t.modemInit = r.readVariant();
-        t.firstVisibleEntry = r.readVariant();
-        t.settingsVersion1 = r.readVariant();
+        readArray(1, t.lastTransferPaths);
+        readArray(2, t.lastProgramPaths);
+        t.remoteFontName = read(3);
+        t.remoteFontSize = read(4);
+        t.commSettings = read(5);
+        t.commPort = read(6);
+        t.commHandshaking = read(7);
+        t.commEcho = read(8);
+        t.callerName = read(9);
+        t.modemInit = read(10);
+        t.firstVisibleEntry = read(11);
+        t.settingsVersion1 = read(12);
 
         // Each step tests its version before the items it introduced are read, so an older file is read only as far
         // as its own layout goes; the items after that keep their values in memory and are saved as they are.
@@ -141,11 +185,11 @@ SettingsLoader::Pass SettingsLoader::readPass()
         }
         if (t.settingsVersion1.isBelow(3)) {
             t.settingsVersion1 = integer(3);
-            t.phoneBookPath = Variant::fromText(programFilePath(folder_, QStringLiteral("telefon.par")));
+            t.phoneBookPath = Variant::fromText(defaultProgramFilePath(folder_, QStringLiteral("telefon.par")));
             save();
             return Pass::StartOver;
         }
-        t.phoneBookPath = r.readVariant();
+        t.phoneBookPath = read(13);
 
         if (t.settingsVersion1.isBelow(4)) {
             t.settingsVersion1 = integer(4);
@@ -156,9 +200,9 @@ SettingsLoader::Pass SettingsLoader::readPass()
             save();
             return Pass::StartOver;
         }
-        r.readVariants(t.fkeyTexts);
-        r.readVariants(t.ctrlFkeyTexts);
-        t.settingsVersion2 = r.readVariant();
+        readArray(14, t.fkeyTexts);
+        readArray(15, t.ctrlFkeyTexts);
+        t.settingsVersion2 = read(16);
 
         if (t.settingsVersion2.isBelow(10)) {
             t.settingsVersion2 = integer(10);
@@ -166,6 +210,7 @@ SettingsLoader::Pass SettingsLoader::readPass()
             save();
             return Pass::StartOver;
         }
+        item = 17;
         t.selectedRow = r.readInt16();
 
         if (t.settingsVersion2.isBelow(11)) {
@@ -175,8 +220,8 @@ SettingsLoader::Pass SettingsLoader::readPass()
             save();
             return Pass::StartOver;
         }
-        t.terminalFontName = r.readVariant();
-        t.terminalFontSize = r.readVariant();
+        t.terminalFontName = read(18);
+        t.terminalFontSize = read(19);
 
         if (t.settingsVersion2.isBelow(12)) {
             t.settingsVersion2 = integer(12);
@@ -184,7 +229,7 @@ SettingsLoader::Pass SettingsLoader::readPass()
             save();
             return Pass::StartOver;
         }
-        t.colourScheme = r.readVariant();
+        t.colourScheme = read(20);
         if (hooks_.colourRemoteDisplay)
             hooks_.colourRemoteDisplay(remoteDisplayColours(t.colourScheme));
 
@@ -195,7 +240,7 @@ SettingsLoader::Pass SettingsLoader::readPass()
             return Pass::StartOver;
         }
         // The clamps change only the values in memory; the file keeps what it has until the next save.
-        t.charSpacing = r.readVariant();
+        t.charSpacing = read(21);
         if (t.charSpacing.isAbove(1.25))
             t.charSpacing = Variant::fromDouble(1.25);
         else if (t.charSpacing.isBelow(0.75))
@@ -207,7 +252,7 @@ SettingsLoader::Pass SettingsLoader::readPass()
             save();
             return Pass::StartOver;
         }
-        t.inverseCorrection = r.readVariant();
+        t.inverseCorrection = read(22);
         if (t.inverseCorrection.isAbove(5))
             t.inverseCorrection = integer(5);
         else if (t.inverseCorrection.isBelow(-5))
@@ -215,11 +260,11 @@ SettingsLoader::Pass SettingsLoader::readPass()
 
         if (t.settingsVersion2.isBelow(15)) {
             t.settingsVersion2 = integer(15);
-            t.snapshotFilePath = Variant::fromText(programFilePath(folder_, QStringLiteral("dispauf.par")));
+            t.snapshotFilePath = Variant::fromText(defaultProgramFilePath(folder_, QStringLiteral("dispauf.par")));
             save();
             return Pass::StartOver;
         }
-        t.snapshotFilePath = r.readVariant();
+        t.snapshotFilePath = read(23);
 
         if (t.settingsVersion2.isBelow(16)) {
             t.settingsVersion2 = integer(16);
@@ -227,7 +272,7 @@ SettingsLoader::Pass SettingsLoader::readPass()
             save();
             return Pass::StartOver;
         }
-        t.remoteAutoStart = r.readVariant();
+        t.remoteAutoStart = read(24);
         if (hooks_.setRemoteAutoStartChecked)
             hooks_.setRemoteAutoStartChecked(t.remoteAutoStart.isAbove(0));
 
@@ -238,8 +283,8 @@ SettingsLoader::Pass SettingsLoader::readPass()
             save();
             return Pass::StartOver;
         }
-        t.usePrefix = r.readVariant();
-        t.dialPrefix = r.readVariant();
+        t.usePrefix = read(25);
+        t.dialPrefix = read(26);
 
         if (t.settingsVersion2.isBelow(18)) {
             t.settingsVersion2 = integer(18);
@@ -247,7 +292,7 @@ SettingsLoader::Pass SettingsLoader::readPass()
             save();
             return Pass::StartOver;
         }
-        r.readVariants(t.purposeFolders);
+        readArray(27, t.purposeFolders);
 
         if (t.settingsVersion2.isBelow(20)) {
             t.settingsVersion2 = integer(20);
@@ -256,9 +301,10 @@ SettingsLoader::Pass SettingsLoader::readPass()
             save();
             return Pass::StartOver;
         }
-        t.restartCounter = r.readVariant();
+        t.restartCounter = read(28);
     } catch (const TaggedValueError& e) {
-        throw SettingsError(QStringLiteral("%1: %2").arg(einstPath, e.text()));
+        unreadable_.append({einstPath, *einstBytes});
+        throw SettingsError(settingFailureText(e.text(), QString::fromLatin1(kItemNames[item]), einstPath));
     }
 
     // Where the two other files are read in the order of the start-up.
@@ -278,9 +324,40 @@ bool SettingsLoader::recover()
     if (recoveryUsed_)
         return false;
     recoveryUsed_ = true;
+    // A file that could not be read whole is kept beside it before the save replaces it.
+    for (const UnreadableFile& file : unreadable_) {
+        const QString keptPath = file.path + QStringLiteral(".defekt");
+        QString reason;
+        bool kept = false;
+        if (file.bytes) {
+            kept = replaceFileAtomically(keptPath, *file.bytes, &reason, true);
+        } else {
+            // Not even its bytes could be read: the file itself moves aside.
+            kept = ::rename(QFile::encodeName(file.path).constData(), QFile::encodeName(keptPath).constData()) == 0;
+            if (!kept)
+                reason = QString::fromLocal8Bit(std::strerror(errno));
+        }
+        if (!kept)
+            throw SettingsError(QStringLiteral("Die beschädigte Datei kann nicht aufbewahrt werden: %1 (%2)")
+                                    .arg(keptPath, reason));
+        keptFiles_.append(keptPath);
+    }
+    unreadable_.clear();
     applyRecoveryDefaults(target_.terminal, folder_);
     save();
     return true;
+}
+
+QString SettingsLoader::terminalSettingsPath() const
+{
+    return programFilePath(folder_, QString::fromLatin1(kTerminalSettingsFile));
+}
+
+QString settingFailureText(const QString& error, const QString& item, const QString& file)
+{
+    if (item.isEmpty())
+        return QStringLiteral("%1\nDatei: %2").arg(error, file);
+    return QStringLiteral("%1\nEinstellung: %2\nDatei: %3").arg(error, item, file);
 }
 
 void applyRecoveryDefaults(TerminalSettings& s, const QString& folder)
@@ -296,7 +373,7 @@ void applyRecoveryDefaults(TerminalSettings& s, const QString& folder)
     s.callerName = text("Benutzer");
     s.modemInit = text("e1");
     s.firstVisibleEntry = integer(0);
-    s.phoneBookPath = Variant::fromText(programFilePath(folder, QStringLiteral("telefon.par")));
+    s.phoneBookPath = Variant::fromText(defaultProgramFilePath(folder, QStringLiteral("telefon.par")));
 }
 
 void checkRestartCounter(TerminalSettings& s)

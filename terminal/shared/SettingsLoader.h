@@ -2,8 +2,11 @@
 
 #include "shared/Settings.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QRgb>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -60,30 +63,50 @@ public:
     // are; then "einst.par" up to the first upgrade step whose test holds (that step sets its items, saves and the
     // pass ends with StartOver), else to its end; then defaultTcpPort below 1 becomes "23" and is saved. Items 21 and
     // 22 are clamped in memory only. A missing file reads as Empty values (it is not created: every first start saves
-    // anyway). Throws SettingsError when a file cannot be read, holds an unknown type code, or a save fails; a failure
-    // of "datpfad.par" or "lan.par" is thrown only once "einst.par" has been read to its end, so that the recovery
-    // keeps the items of "einst.par".
+    // anyway). Throws SettingsError when a file cannot be read, holds an unknown type code (the text names the item
+    // and the file), or a save fails; a failure of "datpfad.par" or "lan.par" is thrown only once "einst.par" has
+    // been read to its end, so that the recovery keeps the items of "einst.par". The step defaults of the phone-book
+    // and snapshot paths are defaultProgramFilePath()s.
     Pass readPass();
 
-    // The recovery: first-layout defaults in memory, then a save. Returns false, doing nothing, when it already ran in
-    // this start (the caller ends the program with the failure's text). Throws SettingsError when its save fails.
+    // The recovery: first-layout defaults in memory, then a save. A settings file that the failed pass could not read
+    // whole (its bytes unreadable, or a type code outside the table) is first kept beside it as "<name>.defekt"
+    // (replacing an older copy), so that the save does not destroy it. Returns false, doing nothing, when it already
+    // ran in this start (the caller ends the program with the failure's text). Throws SettingsError when a file
+    // cannot be kept or the save fails.
     bool recover();
     bool recoveryUsed() const { return recoveryUsed_; }
+    // The copies the recovery kept in this start, as paths of this machine.
+    const QStringList& keptFiles() const { return keptFiles_; }
 
     // Passes run so far (readPass calls).
     int passes() const { return passes_; }
     const QString& folder() const { return folder_; }
+    // "einst.par" in the folder.
+    QString terminalSettingsPath() const;
 
 private:
+    struct UnreadableFile {
+        QString path;
+        std::optional<QByteArray> bytes; // nothing: not even the bytes could be read
+    };
+
     void save();
     std::optional<SettingsError> readCompanionFiles();
+    // The whole file (empty when missing); nothing, with the failure noted, when it cannot be read.
+    std::optional<QByteArray> readFile(const QString& path, std::optional<SettingsError>& failure);
 
     QString folder_;
     Settings& target_;
     SettingsDisplayHooks hooks_;
     bool recoveryUsed_ = false;
     int passes_ = 0;
+    QList<UnreadableFile> unreadable_; // of the last pass
+    QStringList keptFiles_;
 };
+
+// The text of a failure with a setting: the error's text, then the setting (when known) and its file.
+QString settingFailureText(const QString& error, const QString& item, const QString& file);
 
 // The first-layout defaults of the recovery, in memory only: elements 0..4 of lastTransferPaths and lastProgramPaths
 // "c:\", remoteFontName "Courier New", remoteFontSize 14, commSettings "19200,n,8,1", commPort "1", commHandshaking

@@ -2,6 +2,9 @@
 #include "support/FrameFixture.h"
 
 #include "controller-sim/SimPty.h"
+#include "shared/TaggedValue.h"
+
+#include <QFile>
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,9 +13,50 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+using kovar::Variant;
 using kovartest::waitUntil;
 
 namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+Variant text(const char* latin1)
+{
+    return Variant::fromBytes(QByteArray(latin1));
+}
+
+Variant integer(int16_t v)
+{
+    return Variant::fromInteger(v);
+}
+
+// Reads a settings file item by item and compares each with what the tables of the settings files give it.
+class ItemReader {
+public:
+    ItemReader(const QByteArray& bytes, const char* file) : r_(bytes), file_(file) {}
+
+    void variant(const char* item, const Variant& expected)
+    {
+        EXPECT_EQ(r_.readVariant(), expected) << file_ << " item " << item;
+    }
+    void variants(const char* item, int count, const std::function<Variant(int index)>& expected)
+    {
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(r_.readVariant(), expected(i)) << file_ << " item " << item << " element " << i;
+    }
+    void raw16(const char* item, int16_t expected) { EXPECT_EQ(r_.readInt16(), expected) << file_ << " item " << item; }
+    void atEnd() { EXPECT_TRUE(r_.atEnd()) << file_ << ": " << r_.size() - r_.position() << " bytes after the items"; }
+
+private:
+    kovar::TaggedValueReader r_;
+    const char* file_;
+};
 
 // True while process `pid` holds `device` open.
 bool holdsOpen(qint64 pid, const QString& device)
@@ -65,8 +109,56 @@ TEST_F(ProgramTest, FirstStartOpensThePortWritesItsFilesAndEndsCleanlyWhenClosed
     // The line gets its settings just after the device is opened.
     EXPECT_TRUE(waitUntil([&] { return line.lineSettings() == QStringLiteral("19200,n,8,1"); }, 20000))
         << line.lineSettings().toStdString();
-    for (const char* name : {"einst.par", "lan.par", "datpfad.par"})
-        EXPECT_TRUE(QFileInfo::exists(home.filePath(QString::fromLatin1(name)))) << name;
+
+    // What the first start wrote: the upgrade steps' defaults and, since a first start has no port settings, the
+    // recovery's first-layout defaults; the start is not counted on disk yet.
+    const QByteArray home8 = home.path().toLatin1();
+    ItemReader einst(fileBytes(home.filePath(QStringLiteral("einst.par"))), "einst.par");
+    einst.variants("1 lastTransferPaths", 5, [](int) { return text("c:\\"); });
+    einst.variants("2 lastProgramPaths", 5, [](int) { return text("c:\\"); });
+    einst.variant("3 remoteFontName", text("Courier New"));
+    einst.variant("4 remoteFontSize", integer(14));
+    einst.variant("5 commSettings", text("19200,n,8,1"));
+    einst.variant("6 commPort", text("1"));
+    einst.variant("7 commHandshaking", text("1"));
+    einst.variant("8 commEcho", Variant::fromBoolean(false));
+    einst.variant("9 callerName", text("Benutzer"));
+    einst.variant("10 modemInit", text("e1"));
+    einst.variant("11 firstVisibleEntry", integer(0));
+    einst.variant("12 settingsVersion1", integer(4));
+    einst.variant("13 phoneBookPath", Variant::fromBytes(home8 + "/telefon.par"));
+    const char* const macros[12] = {
+        "<01>TERMINATE Watch -- PREVENT WATCHDOG", "<01>TERMINATE START", "<01>AFTER 60 MIN ACTIVATE RESET",
+        "<01>CLEARFLASH AD 3 SZ 6", "<01>SYSTEM_RESET", "<01>FLLOAD BANK 3 OFFS 0 ED.test", "<01>sh WATCHDOG",
+        "<01>s", "<01>l", "<01>lu", "<01>lu<13>", "<01>define.x--clock; ALL 8 SEC x",
+    };
+    einst.variants("14 fkeyTexts", 13, [&](int i) { return i == 0 ? Variant() : text(macros[i - 1]); });
+    einst.variants("15 ctrlFkeyTexts", 13, [](int i) {
+        return i == 0 ? Variant() : i == 6 ? text("<01>EDINFO") : text("");
+    });
+    einst.variant("16 settingsVersion2", integer(20));
+    einst.raw16("17 selectedRow", -1);
+    einst.variant("18 terminalFontName", text("Courier"));
+    einst.variant("19 terminalFontSize", integer(12));
+    einst.variant("20 colourScheme", integer(0));
+    einst.variant("21 charSpacing", Variant::fromDouble(0.87));
+    einst.variant("22 inverseCorrection", integer(0));
+    einst.variant("23 snapshotFilePath", Variant::fromBytes(home8 + "/dispauf.par"));
+    einst.variant("24 remoteAutoStart", integer(1));
+    einst.variant("25 usePrefix", integer(0));
+    einst.variant("26 dialPrefix", text("01019"));
+    einst.variants("27 purposeFolders", 11, [](int) { return text("c:\\"); });
+    einst.variant("28 restartCounter", integer(0));
+    einst.atEnd();
+
+    ItemReader lan(fileBytes(home.filePath(QStringLiteral("lan.par"))), "lan.par");
+    lan.variant("1 defaultTcpPort", text("23"));
+    lan.variants("2..12", 11, [](int) { return Variant(); });
+    lan.atEnd();
+
+    ItemReader dataPaths(fileBytes(home.filePath(QStringLiteral("datpfad.par"))), "datpfad.par");
+    dataPaths.variants("dataPaths", 601, [](int) { return Variant(); });
+    dataPaths.atEnd();
 
     // The system asking the program to end closes its window: settings saved, port drained and closed.
     program.terminate();

@@ -117,7 +117,7 @@ TEST_P(ShowTest, SwitchesDecideWhatIsShown)
     from.send("Abc\r\n");
     ASSERT_TRUE(waitUntil([&] { return w.link.txttest10.text().endsWith(QStringLiteral("13\r\n10\r\n")); }));
 
-    EXPECT_TRUE(w.link.scanner.txtvergl.endsWith("Abc\r\n"));
+    EXPECT_TRUE(w.link.scanner.txtvergl.text().endsWith("Abc\r\n"));
     EXPECT_EQ(w.link.txtterm.text(), c.shown ? QStringLiteral("Abc\r\n") : QString());
     EXPECT_EQ(terminalText(), c.shown ? QStringLiteral("Abc\n") : QString());
 }

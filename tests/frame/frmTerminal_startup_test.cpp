@@ -1,12 +1,19 @@
 #include "support/FrameFixture.h"
 
+#include "shared/TaggedValue.h"
+
 #include "platform/Dialogs.h"
+#include "platform/Paths.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 #include <QTextEdit>
+
+#include <array>
+#include <utility>
 
 using kovar::Variant;
 using kovartest::FrameTest;
@@ -199,19 +206,181 @@ TEST_F(FrameTest, RefusedPortSettingsAreRecoveredOnce)
     EXPECT_EQ(stored.terminal.dialPrefix.toString(), QStringLiteral("0190"));
 }
 
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// The length of items 1 to 17 of an "einst.par".
+qsizetype lengthUpToItem17(const QByteArray& einst)
+{
+    kovar::TaggedValueReader r(einst);
+    std::array<Variant, 13> keys;
+    std::array<Variant, 5> paths;
+    r.readVariants(paths);
+    r.readVariants(paths);
+    for (int item = 3; item <= 13; ++item)
+        r.readVariant();
+    r.readVariants(keys);
+    r.readVariants(keys);
+    r.readVariant();
+    r.readInt16();
+    return r.position();
+}
+
+} // namespace
+
+// When the recovery itself cannot go through, the program ends with the failure's text, and the unreadable file is
+// left as it was.
 TEST_F(FrameTest, FailureAfterTheRecoveryEndsTheProgramWithItsText)
 {
     prepareFirstStartSettings();
-    // The recovery does not reset the terminal font, so the same refusal comes again.
-    kovar::settings().terminal.terminalFontName = Variant::fromText(QString());
-    storeSettings();
-    dialogs->expectMessage(QStringLiteral("Ungültiger Eigenschaftswert"), platform::MsgResult::OK);
+    const QString einst = home.filePath(QStringLiteral("einst.par"));
+    QByteArray damaged = readAll(einst);
+    const qsizetype item18 = lengthUpToItem17(damaged);
+    damaged[item18] = char(99);
+    writeAll(einst, damaged);
+    // Where the damaged file would be kept, something that cannot be replaced.
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("einst.par.defekt/x")));
+    kovar::settings() = {};
+    dialogs->expectMessage(QString(), platform::MsgResult::OK);
 
     frmTerminal& w = start();
 
     EXPECT_TRUE(w.programEnded());
     EXPECT_EQ(endCalls, std::vector<int>{1});
     EXPECT_FALSE(w.Timer26.enabled());
+    ASSERT_EQ(dialogs->shown().size(), 1);
+    EXPECT_TRUE(dialogs->shown().at(0).text.startsWith(
+        QStringLiteral("Die beschädigte Datei kann nicht aufbewahrt werden: ") + einst + QStringLiteral(".defekt")))
+        << dialogs->shown().at(0).text.toStdString();
+    EXPECT_EQ(readAll(einst), damaged);
+}
+
+// A file cut right after item 17 has no terminal font: it falls back to "Courier" 12, the port settings and the
+// other items read before the cut stay, and the next start has nothing left to repair.
+TEST_F(FrameTest, TerminalFontCutOffFallsBackAndTheNextStartIsClean)
+{
+    prepareFirstStartSettings();
+    kovar::TerminalSettings& t = kovar::settings().terminal;
+    t.commSettings = Variant::fromText(QStringLiteral("9600,e,7,1"));
+    t.commPort = Variant::fromText(QStringLiteral("2"));
+    t.callerName = Variant::fromText(QStringLiteral("Hausmeister"));
+    t.modemInit = Variant::fromText(QStringLiteral("e0v1"));
+    t.fkeyTexts[3] = Variant::fromText(QStringLiteral("<01>s"));
+    t.selectedRow = 4;
+    storeSettings();
+    const QString einst = home.filePath(QStringLiteral("einst.par"));
+    const QByteArray whole = readAll(einst);
+    writeAll(einst, whole.left(lengthUpToItem17(whole)));
+    const kovar::TerminalSettings before = readStoredSettings().terminal;
+    kovar::settings() = {};
+
+    frmTerminal& w = start();
+
+    EXPECT_FALSE(w.programEnded());
+    EXPECT_TRUE(dialogs->shown().isEmpty());
+    EXPECT_EQ(w.txtterm->font().family(), QStringLiteral("Courier"));
+    EXPECT_EQ(w.txtterm->font().pointSizeF(), 12);
+    EXPECT_EQ(w.MSComm1.settings(), QStringLiteral("9600,e,7,1"));
+    EXPECT_EQ(w.MSComm1.commPort(), 2);
+    const kovar::TerminalSettings stored = readStoredSettings().terminal;
+    for (const kovar::TerminalSettings* s : {&std::as_const(kovar::settings().terminal), &stored}) {
+        EXPECT_EQ(s->lastTransferPaths, before.lastTransferPaths);
+        EXPECT_EQ(s->remoteFontName, before.remoteFontName);
+        EXPECT_EQ(s->commSettings, Variant::fromText(QStringLiteral("9600,e,7,1")));
+        EXPECT_EQ(s->commPort, Variant::fromText(QStringLiteral("2")));
+        EXPECT_EQ(s->callerName, Variant::fromText(QStringLiteral("Hausmeister")));
+        EXPECT_EQ(s->modemInit, Variant::fromText(QStringLiteral("e0v1")));
+        EXPECT_EQ(s->phoneBookPath, before.phoneBookPath);
+        EXPECT_EQ(s->fkeyTexts, before.fkeyTexts);
+        EXPECT_EQ(s->ctrlFkeyTexts, before.ctrlFkeyTexts);
+        EXPECT_EQ(s->settingsVersion2, Variant::fromInteger(20));
+        EXPECT_EQ(s->selectedRow, 4);
+        EXPECT_EQ(s->terminalFontName, Variant::fromText(QStringLiteral("Courier")));
+        EXPECT_EQ(s->terminalFontSize, Variant::fromInteger(12));
+    }
+
+    // The next start reads a whole file: no recovery, no fallback, nothing saved.
+    window.reset();
+    kovar::settings() = {};
+    const QByteArray afterFirst = readAll(einst);
+    frmTerminal& again = start();
+    EXPECT_FALSE(again.programEnded());
+    EXPECT_TRUE(dialogs->shown().isEmpty());
+    EXPECT_EQ(again.txtterm->font().family(), QStringLiteral("Courier"));
+    EXPECT_EQ(readAll(einst), afterFirst);
+}
+
+// An unknown type code where the terminal font is stored: the recovery keeps the old file as "einst.par.defekt",
+// the start goes on, and the user is told once, after the window has appeared.
+TEST_F(FrameTest, DamagedSettingsAreKeptAndTheUserIsToldOnce)
+{
+    prepareFirstStartSettings();
+    kovar::settings().terminal.dialPrefix = Variant::fromText(QStringLiteral("0190"));
+    storeSettings();
+    const QString einst = home.filePath(QStringLiteral("einst.par"));
+    QByteArray damaged = readAll(einst);
+    damaged[lengthUpToItem17(damaged)] = char(99);
+    writeAll(einst, damaged);
+    writeAll(einst + QStringLiteral(".defekt"), "an older copy");
+    kovar::settings() = {};
+
+    frmTerminal& w = start();
+    // No messages about the missing serial device meanwhile.
+    kovar::settings().network.useOperatorTelnet = Variant::fromInteger(1);
+
+    EXPECT_FALSE(w.programEnded());
+    EXPECT_EQ(readAll(einst + QStringLiteral(".defekt")), damaged);
+    // The new file reads back whole, with the recovery's values and the fallback font.
+    kovar::Settings stored;
+    kovar::SettingsLoader loader(home.path(), stored);
+    ASSERT_NO_THROW(EXPECT_EQ(loader.readPass(), kovar::SettingsLoader::Pass::Completed));
+    EXPECT_EQ(stored.terminal.commSettings, Variant::fromText(QStringLiteral("19200,n,8,1")));
+    EXPECT_EQ(stored.terminal.terminalFontName, Variant::fromText(QStringLiteral("Courier")));
+    EXPECT_EQ(stored.terminal.settingsVersion2, Variant::fromInteger(20));
+
+    const QString notice = QStringLiteral("Die Einstellungen waren beschädigt und wurden zurückgesetzt. "
+                                          "Die alte Datei liegt unter %1.")
+                               .arg(einst + QStringLiteral(".defekt"));
+    EXPECT_TRUE(dialogs->shown().isEmpty()) << "nothing is shown before the window";
+    dialogs->expectMessage(notice, platform::MsgResult::OK);
+    w.show();
+    ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0; }));
+    EXPECT_EQ(dialogs->shown().back().icon, platform::MsgIcon::Exclamation);
+    w.hide();
+    w.show();
+    QTest::qWait(50);
+    EXPECT_EQ(dialogs->shown().size(), 1) << "told once";
+}
+
+// A program folder whose name code page 1252 cannot write: the stored default paths name the file only, and are
+// opened in the program folder.
+TEST_F(FrameTest, ProgramFolderOutsideCodePage1252StoresRelativeDefaults)
+{
+    const QString folder = home.filePath(QString::fromUtf8("Łódź"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    qputenv("KOVAR_HOME", QFile::encodeName(folder));
+
+    frmTerminal& w = start();
+
+    EXPECT_FALSE(w.programEnded());
+    kovar::Settings stored;
+    kovar::SettingsLoader loader(folder, stored);
+    ASSERT_EQ(loader.readPass(), kovar::SettingsLoader::Pass::Completed);
+    EXPECT_EQ(stored.terminal.phoneBookPath, Variant::fromText(QStringLiteral("telefon.par")));
+    EXPECT_EQ(stored.terminal.snapshotFilePath, Variant::fromText(QStringLiteral("dispauf.par")));
+    EXPECT_EQ(platform::hostPath(stored.terminal.phoneBookPath.toString()), folder + QStringLiteral("/telefon.par"));
 }
 
 TEST_F(FrameTest, FailedSaveAfterTheStartIsReportedAndTheProgramGoesOn)
@@ -286,6 +455,7 @@ TEST_F(FrameTest, SecondsCounterAndVisualisationCountdownTick)
     w.visAliveCountdown = 2;
     ASSERT_TRUE(waitUntil([&] { return w.secondsCounter >= 4; }));
     EXPECT_EQ(w.txttest3->text().toInt(), w.secondsCounter);
+    EXPECT_FALSE(w.txttest3->isHidden()) << "a visible text box";
     // Counted down to 0 and never below.
     EXPECT_EQ(w.visAliveCountdown, 0);
 }

@@ -151,14 +151,25 @@ class FunctionKeyMenuTest : public kovartest::LinkedFrameTest {};
 TEST_F(FunctionKeyMenuTest, TextsRoundTripThroughTheSettingsFile)
 {
     ASSERT_TRUE(startWithPortOpen());
+    // A window of its own (a device panel) stays usable while the dialog is open; the main window does not.
+    QLineEdit panel;
+    panel.show();
+    QLineEdit* inMain = new QLineEdit(window.get());
+    inMain->show();
+    inMain->setFocus();
     QString shownF11;
     whileDialogIsOpen([&](frmftast& d) {
+        EXPECT_EQ(d.windowModality(), Qt::WindowModal);
+        QTest::keyClick(panel.windowHandle(), Qt::Key_X);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Y);
         shownF11 = d.ftast[11]->text();
         d.ftast[1]->setText(QStringLiteral("<01>FERNBED<13>"));
         d.altftast[12]->setText(QString::fromUtf8("<01>lu<13> Grüße"));
         d.cmdOK_Click();
     });
     window->mnuftast->trigger();
+    EXPECT_EQ(panel.text(), QStringLiteral("x"));
+    EXPECT_EQ(inMain->text(), QString());
     EXPECT_EQ(shownF11, QStringLiteral("<01>lu<13>")) << "the first start's default of F11";
     const kovar::TerminalSettings saved = readStoredSettings().terminal;
     EXPECT_EQ(saved.fkeyTexts[1], Variant::fromText(QStringLiteral("<01>FERNBED<13>")));

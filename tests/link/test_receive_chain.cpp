@@ -43,7 +43,7 @@ TEST_F(LinkTest, UmlautsConvertedOnlyForTheTableCodes)
 {
     receive({bytes({132, 'x', 225, 154})});
     EXPECT_EQ(link.txtterm.text(), platform::fromCp1252(bytes({228, 'x', 225, 220})));
-    EXPECT_EQ(link.scanner.txtvergl, bytes({228, 'x', 225, 220}));
+    EXPECT_EQ(link.scanner.txtvergl.text(), bytes({228, 'x', 225, 220}));
 }
 
 TEST_F(LinkTest, CaptureTakesTheChunkAndNothingElseSeesIt)
@@ -105,7 +105,7 @@ TEST_P(RouteTest, ChunkGoesWhereTheFlagsSay)
 
     receive({"data\r"}, r.transport);
 
-    EXPECT_EQ(link.scanner.txtvergl, QByteArray("data\r"));
+    EXPECT_EQ(link.scanner.txtvergl.text(), QByteArray("data\r"));
     EXPECT_EQ(link.txtterm.text().startsWith(QLatin1String("data")), r.shown);
     EXPECT_EQ(!fileBytes().isEmpty(), r.logged);
     EXPECT_EQ(fed == "data\r", r.fed);
@@ -137,16 +137,17 @@ TEST_F(LinkTest, ScanBufferDropsNulsAndKeepsItsCap)
     receive({bytes({0, 0, 0})});
     EXPECT_TRUE(link.scanner.txtvergl.isEmpty()) << "a chunk of NULs adds nothing";
     receive({bytes({'a', 0, 'b'})});
-    EXPECT_EQ(link.scanner.txtvergl, QByteArray("ab"));
+    EXPECT_EQ(link.scanner.txtvergl.text(), QByteArray("ab"));
 
-    link.scanner.txtvergl = QByteArray(50000, 'x');
+    link.scanner.txtvergl.setText(QByteArray(50000, 'x'));
     receive({"yz"});
     EXPECT_EQ(link.scanner.txtvergl.size(), 50002) << "exactly 50000 loses nothing";
-    link.scanner.txtvergl = QByteArray(50001, 'x');
-    link.scanner.txtvergl[499] = 'K';
+    QByteArray full(50001, 'x');
+    full[499] = 'K';
+    link.scanner.txtvergl.setText(full);
     receive({"yz"});
     EXPECT_EQ(link.scanner.txtvergl.size(), 50001 - 499 + 2);
-    EXPECT_EQ(link.scanner.txtvergl.front(), 'K');
+    EXPECT_EQ(link.scanner.txtvergl.text().front(), 'K');
 }
 
 // A modal window opened inside the chain still gets the next chunk, which runs completely before the outer handling
@@ -170,7 +171,7 @@ TEST_F(LinkTest, ChunkArrivingDuringModalRunsNestedFirst)
     receive({"outer"});
 
     EXPECT_EQ(order, (QStringList{"start outer", "start inner", "end inner", "end outer"}));
-    EXPECT_EQ(link.scanner.txtvergl, QByteArray("outerinner"));
+    EXPECT_EQ(link.scanner.txtvergl.text(), QByteArray("outerinner"));
 }
 
 // A device whose first writes fail.
@@ -220,7 +221,7 @@ TEST_P(WriteErrorTest, ChunksWaitForTheAnswer)
             return false;
         }
         QCoreApplication::processEvents();
-        bufferWhenAnswered = link.scanner.txtvergl;
+        bufferWhenAnswered = link.scanner.txtvergl.text();
         return true;
     });
 
@@ -230,7 +231,7 @@ TEST_P(WriteErrorTest, ChunksWaitForTheAnswer)
     EXPECT_EQ(dialogs->shown().back().buttons, platform::MsgButtons::RetryCancel);
     EXPECT_EQ(dialogs->shown().back().icon, platform::MsgIcon::Critical);
     EXPECT_EQ(bufferWhenAnswered, QByteArray()) << "no other chunk was scanned while the question was open";
-    EXPECT_EQ(link.scanner.txtvergl, QByteArray("ABC"));
+    EXPECT_EQ(link.scanner.txtvergl.text(), QByteArray("ABC"));
     EXPECT_EQ(link.txtterm.text(), QStringLiteral("ABC"));
     if (answer == MsgResult::Retry) {
         EXPECT_EQ(fileBytes(), QByteArray("ABC"));

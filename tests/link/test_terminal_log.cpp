@@ -1,6 +1,7 @@
 #include "LinkFixture.h"
 
 #include "platform/Dialogs.h"
+#include "shared/FileNumbers.h"
 
 #include <QFile>
 
@@ -79,12 +80,15 @@ TEST_F(TerminalLogTest, OpenProposesNameFromClockAndAppendsWrites)
     EXPECT_EQ(stored, QStringList{path(QStringLiteral("test.log"))});
     EXPECT_EQ(states, QList<bool>{true});
     EXPECT_NE(link.log.logFileNumber(), 0);
+    // Files opened meanwhile take another number.
+    EXPECT_EQ(kovar::freeFileNumber(), link.log.logFileNumber() == 1 ? 2 : 1);
 
     link.log.write("one ");
     link.log.write("two");
     link.log.mnuCloseLog_Click();
     EXPECT_EQ(fileBytes(), QByteArray("one two"));
     EXPECT_EQ(link.log.logFileNumber(), 0);
+    EXPECT_EQ(kovar::freeFileNumber(), 1);
     EXPECT_EQ(states, (QList<bool>{true, false}));
     link.log.write("after close");
     EXPECT_EQ(fileBytes(), QByteArray("one two"));
@@ -121,6 +125,21 @@ TEST_F(TerminalLogTest, ExistingFileIsReplacedOrAppendedTo)
     }
 }
 
+// A name chosen in the dialog is the file: another file whose name differs only in case is neither replaced nor
+// appended to.
+TEST_F(TerminalLogTest, ANameThatDiffersOnlyInCaseIsANewFile)
+{
+    writeFile(QStringLiteral("A.LOG"), "earlier recording");
+    dialogs->expectFile(kTitle, path(QStringLiteral("a.log")));
+    link.log.mnuOpenLog_Click();
+    ASSERT_TRUE(link.log.isOpen());
+    link.log.write("new");
+    link.log.mnuCloseLog_Click();
+    EXPECT_EQ(dialogs->shown().size(), 1) << "no question about replacing";
+    EXPECT_EQ(fileBytes(QStringLiteral("a.log")), QByteArray("new"));
+    EXPECT_EQ(fileBytes(QStringLiteral("A.LOG")), QByteArray("earlier recording"));
+}
+
 TEST_F(TerminalLogTest, CancelInReplaceQuestionShowsTheDialogAgain)
 {
     writeFile(QStringLiteral("exists.log"), "old");
@@ -155,6 +174,7 @@ TEST_F(TerminalLogTest, FailedOpenAfterAnEarlierLogShowsTheMenusClosed)
     link.log.mnuOpenLog_Click();
     EXPECT_FALSE(link.log.isOpen());
     EXPECT_EQ(link.log.logFileNumber(), 0);
+    EXPECT_EQ(kovar::freeFileNumber(), 1);
     EXPECT_EQ(states, (QList<bool>{true, false}));
 }
 

@@ -2,7 +2,10 @@
 
 #include "support/ScriptedDialogsFixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -137,7 +140,7 @@ TEST(QtDialogs, MessageBoxButtonsDefaultAndEscape)
                 title = box->windowTitle();
                 buttonCount = int(box->buttons().size());
                 icon = box->icon();
-                defaultText = box->defaultButton()->text();
+                defaultText = box->defaultButton()->text().remove(u'&');
                 if (escape)
                     QTest::keyClick(box, Qt::Key_Escape);
                 else
@@ -152,6 +155,27 @@ TEST(QtDialogs, MessageBoxButtonsDefaultAndEscape)
             EXPECT_EQ(icon, QMessageBox::Warning);
         }
     }
+}
+
+// Qt's own dialogs speak German with its translation loaded, as the program loads it at start.
+TEST(QtDialogs, FileDialogOffersGermanButtons)
+{
+    QtDialogs qt;
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        for (const QDialogButtonBox* box : dialog->findChildren<QDialogButtonBox*>())
+            for (const QAbstractButton* button : box->buttons())
+                buttons << button->text().remove(u'&');
+        dialog->reject();
+    });
+    platform::FileDialogRequest request;
+    request.title = QString::fromUtf8("LOG-Datei öffnen");
+    request.filter = QStringLiteral("LOG-Dateien (*.LOG)|*.log|Alle Dateien (*.*)|*.*");
+    EXPECT_FALSE(qt.fileDialog(request));
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Abbrechen"))) << buttons.join(u',').toStdString();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Öffnen"))) << buttons.join(u',').toStdString();
 }
 
 TEST(QtDialogs, StoredFileFiltersBecomeQtNameFilters)

@@ -57,12 +57,14 @@ TEST_F(Paths, StoredPathsMapIntoTheDrivesFolder)
 
     touch(d + QStringLiteral("/c/daten/a.dat"));
     touch(d + QStringLiteral("/S/Eigene Dateien/x.txt"));
+    touch(d + QStringLiteral("/c/daten/telefon.par"));
     const struct {
         QString stored;
         QString host;
     } cases[] = {
         {QStringLiteral("c:\\Daten\\Datencsv\\telefon.txt"), d + QStringLiteral("/c/daten/Datencsv/telefon.txt")},
         {QStringLiteral("C:\\DATEN\\A.DAT"), d + QStringLiteral("/c/daten/a.dat")},
+        {QStringLiteral("c:\\Daten\\TELEFON.PAR"), d + QStringLiteral("/c/daten/telefon.par")},
         {QStringLiteral("c:/daten\\A.dat"), d + QStringLiteral("/c/daten/a.dat")},
         {QStringLiteral("s:\\eigene dateien\\X.TXT"), d + QStringLiteral("/S/Eigene Dateien/x.txt")},
         {QStringLiteral("d:\\Neu\\Ordner\\"), d + QStringLiteral("/d/Neu/Ordner")},
@@ -70,14 +72,50 @@ TEST_F(Paths, StoredPathsMapIntoTheDrivesFolder)
         {QStringLiteral("c:\\Daten\\.\\..\\DATEN\\a.dat"), d + QStringLiteral("/c/daten/a.dat")},
         {QStringLiteral("c:\\..\\..\\daten\\a.dat"), d + QStringLiteral("/c/daten/a.dat")},
         {QString(), QString()},
-        {d + QStringLiteral("/C/DATEN/A.DAT"), d + QStringLiteral("/c/daten/a.dat")},
-        {QStringLiteral("unter\\datei.txt"), QStringLiteral("unter/datei.txt")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(hostPath(c.stored), c.host) << c.stored.toStdString();
 
     EXPECT_EQ(drivesFolder(), d);
     EXPECT_EQ(programFolder(), temp.path() + QStringLiteral("/home"));
+}
+
+// Case is folded only where a stored Windows path is mapped; a path of this machine names exactly one file.
+TEST_F(Paths, OnlyStoredWindowsPathsAreFoundWithoutRegardToCase)
+{
+    const QString home = temp.path() + QStringLiteral("/home");
+    touch(home + QStringLiteral("/Telefon.PAR"));
+    touch(home + QStringLiteral("/Sub/Dispauf.par"));
+    touch(temp.path() + QStringLiteral("/logs/Anlage.LOG"));
+    const struct {
+        QString stored;
+        QString host;
+    } cases[] = {
+        // Relative stored paths belong to the program folder.
+        {QStringLiteral("telefon.par"), home + QStringLiteral("/Telefon.PAR")},
+        {QStringLiteral("sub\\DISPAUF.PAR"), home + QStringLiteral("/Sub/Dispauf.par")},
+        {QStringLiteral("..\\..\\telefon.par"), home + QStringLiteral("/Telefon.PAR")},
+        {QStringLiteral("neu\\datei.txt"), home + QStringLiteral("/neu/datei.txt")},
+        // Absolute paths of this machine are used as they are.
+        {temp.path() + QStringLiteral("/logs/anlage.log"), temp.path() + QStringLiteral("/logs/anlage.log")},
+        {temp.path() + QStringLiteral("/LOGS/Anlage.LOG"), temp.path() + QStringLiteral("/LOGS/Anlage.LOG")},
+        {temp.path() + QStringLiteral("/logs/Anlage.LOG"), temp.path() + QStringLiteral("/logs/Anlage.LOG")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hostPath(c.stored), c.host) << c.stored.toStdString();
+}
+
+TEST_F(Paths, ARelativeProgramFolderIsTakenFromTheWorkingFolderOfTheStart)
+{
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(temp.path()));
+    qputenv("KOVAR_HOME", "prog/../kovar");
+    const QString folder = programFolder();
+    ASSERT_TRUE(QDir::setCurrent(QDir::tempPath()));
+    EXPECT_EQ(folder, temp.path() + QStringLiteral("/kovar"));
+    EXPECT_EQ(programFolder(), folder) << "a later change of the working folder does not move it";
+    EXPECT_EQ(hostPath(QStringLiteral("telefon.par")), folder + QStringLiteral("/telefon.par"));
+    QDir::setCurrent(before);
 }
 
 TEST_F(Paths, ProgramPathFallsBackToTheNameWithoutExe)

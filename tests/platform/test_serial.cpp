@@ -2,17 +2,21 @@
 #include "controller-sim/SimPty.h"
 #include "platform/SerialPort.h"
 
+#include <QEventLoop>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -319,21 +323,20 @@ TEST_F(SerialOverPty, EveryReceiveEventHasInputWaiting)
         if (port.commEvent() != SerialPort::EvReceive)
             return;
         ++events;
-        if (events == 1) {
-            // More comes in while the handler is busy without processing events; its read takes that too.
-            pty.send("second");
-            for (int i = 0; i < 5000 && port.inBufferCount() < 6; ++i)
-                QThread::msleep(1);
-            EXPECT_GE(port.inBufferCount(), 6);
-        }
-        const QByteArray chunk = port.input();
-        if (chunk.isEmpty())
+        if (port.inBufferCount() == 0)
             ++emptyEvents;
-        got += chunk;
+        if (events == 1) {
+            // More comes in while the handler waits with events running; the nested event takes it all, and the
+            // waiting handler's own read then finds nothing, which is no event of its own.
+            pty.send("second");
+            EXPECT_TRUE(QTest::qWaitFor([&] { return got.contains("second"); }, 5000));
+        }
+        got += port.input();
     });
     pty.send("first");
     ASSERT_TRUE(QTest::qWaitFor([&] { return got == "firstsecond"; }, 5000)) << got.constData();
     QTest::qWait(100);
+    EXPECT_EQ(events, 2);
     EXPECT_EQ(emptyEvents, 0);
 }
 
@@ -367,4 +370,93 @@ TEST_F(SerialOverPty, HandshakingReachesTheLineAndXonWithRtsRunsAsHardwareFlowCo
         }
     }
     ::close(line);
+}
+
+namespace {
+
+// Runs the event loop as the program does (not in the steps of a test's wait) until `done` holds or `ms` have passed.
+bool runEventLoopUntil(const std::function<bool()>& done, int ms)
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(1);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+} // namespace
+
+// A large burst, read the way the terminal's receive handler reads (every receive event takes the input) under a
+// running event loop: the port never mistakes a read that finds nothing waiting for a lost device.
+TEST_F(SerialOverPty, ALargeBurstArrivesWholeAndThePortStaysOpen)
+{
+    port.setPortOpen(true);
+    QByteArray got;
+    QObject::connect(&port, &SerialPort::onComm, [&] {
+        if (port.commEvent() == SerialPort::EvReceive)
+            got += port.input();
+    });
+    QByteArray burst(1024 * 1024, '\0');
+    for (qsizetype i = 0; i < burst.size(); ++i)
+        burst[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+    for (int run = 0; run < 8; ++run) {
+        SCOPED_TRACE(run);
+        got.clear();
+        pty.send(burst);
+        ASSERT_TRUE(runEventLoopUntil([&] { return got.size() >= burst.size() || !port.portOpen(); }, 60000))
+            << got.size();
+        ASSERT_TRUE(port.portOpen()) << "closed after " << got.size() << " bytes";
+        ASSERT_EQ(got.size(), burst.size());
+        ASSERT_TRUE(got == burst);
+    }
+}
+
+// Closing with output still pending drops it rather than waiting for a line that takes nothing.
+TEST(SerialClose, OutputStillPendingIsDroppedAtClose)
+{
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    const auto cleanUp = qScopeGuard([&] {
+        ::close(master);
+        ::close(slave);
+        qunsetenv("KOVAR_COM5");
+    });
+    struct termios t {};
+    ::tcgetattr(slave, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(slave, TCSANOW, &t);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    qputenv("KOVAR_COM5", name);
+    SerialPort port;
+    port.setCommPort(5);
+    port.setPortOpen(true);
+
+    // Nobody reads the line: its far end's buffer fills up, and the rest waits in the system and in the port.
+    port.output(QByteArray(256 * 1024, 'x'));
+    int taken = 0;
+    int before = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            before = taken;
+            ::ioctl(master, FIONREAD, &taken);
+            return taken > 0 && taken == before;
+        },
+        5000));
+    ASSERT_GT(port.outBufferCount(), 0);
+    port.setPortOpen(false);
+    EXPECT_FALSE(port.portOpen());
+
+    // Only what the far end had taken before the close is there to read.
+    qint64 reached = 0;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;)
+        reached += n;
+    EXPECT_EQ(reached, taken);
 }

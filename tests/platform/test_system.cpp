@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,18 @@ TEST(Clock, CanBeSetShiftedAndReset)
     EXPECT_LT(std::abs(Clock::now().secsTo(armed)), 5);
     Clock::shift(10 * 60);
     EXPECT_EQ(Clock::today(), QDate(2009, 12, 26)) << "the clock moves on from the set time";
+    Clock::reset();
+    EXPECT_LT(std::abs(Clock::now().secsTo(QDateTime::currentDateTime())), 5);
+}
+
+TEST(Clock, FrozenStaysUntilShiftedOrReset)
+{
+    const QDateTime t(QDate(2024, 12, 11), QTime(9, 30, 5));
+    Clock::freeze(t);
+    QThread::msleep(20);
+    EXPECT_EQ(Clock::now(), t);
+    Clock::shift(60);
+    EXPECT_EQ(Clock::now(), t.addSecs(60));
     Clock::reset();
     EXPECT_LT(std::abs(Clock::now().secsTo(QDateTime::currentDateTime())), 5);
 }

@@ -3,6 +3,7 @@
 #include "platform/TcpSocket.h"
 
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -126,21 +127,77 @@ TEST_F(TcpToSim, UnknownHostIsReportedAsHostNotFound)
     EXPECT_EQ(socket.state(), TcpSocket::Error);
 }
 
-TEST_F(TcpToSim, SendingOutsideAConnectionIsRefusedAndCloseDropsLateEvents)
+TEST_F(TcpToSim, SendingOutsideAConnectionIsRefused)
 {
     EXPECT_THROW(socket.sendData("AT\r"), platform::ControlError);
-
     connectAndWait();
+    socket.close();
+    EXPECT_THROW(socket.sendData("AT\r"), platform::ControlError);
+}
+
+TEST_F(TcpToSim, CloseDropsEveryEventOfTheConnectionItEnds)
+{
+    // An event already posted when Close comes: a local port that cannot be bound reports its error from the event
+    // loop. Closed at once and connected anew, the new connection must not get the old one's error.
+    QSignalSpy errors(&socket, &TcpSocket::error);
+    QSignalSpy connected(&socket, &TcpSocket::connected);
+    socket.setLocalPort(peer.port());
+    socket.connectTo(QStringLiteral("127.0.0.1"), peer.port());
+    ASSERT_EQ(socket.state(), TcpSocket::Error) << "the bind should have failed";
+    socket.close();
+    socket.setLocalPort(0);
+    socket.connectTo();
+    ASSERT_TRUE(connected.wait(5000));
+    QTest::qWait(20);
+    EXPECT_TRUE(errors.isEmpty()) << errors.value(0).value(0).toInt();
+    EXPECT_EQ(socket.state(), TcpSocket::Connected);
+
+    // Data received and not yet taken when Close comes is dropped with its arrival event.
     QSignalSpy arrival(&socket, &TcpSocket::dataArrival);
     peer.send("late");
     ASSERT_TRUE(QTest::qWaitFor([&] { return socket.bytesReceived() > 0 || !arrival.isEmpty(); }, 5000));
-    // Close before the program took the data: nothing of the old connection comes afterwards.
     socket.close();
     arrival.clear();
     QTest::qWait(50);
     EXPECT_TRUE(arrival.isEmpty());
     EXPECT_EQ(socket.bytesReceived(), 0);
-    EXPECT_THROW(socket.sendData("AT\r"), platform::ControlError);
+}
+
+TEST_F(TcpToSim, WhatWasSentRightBeforeCloseArrivesWhole)
+{
+    QByteArray data(512 * 1024, '\0');
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i % 251);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        recorder.clear();
+        connectAndWait();
+        socket.sendData(data);
+        socket.close();
+        EXPECT_EQ(socket.state(), TcpSocket::Closed);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.size() >= data.size() || !peer.isOpen(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.size() >= data.size(); }, 1000)) << recorder.size();
+        EXPECT_TRUE(recorder.bytes() == data);
+        // The peer sees the connection end.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !peer.isOpen(); }, 5000));
+    }
+}
+
+TEST(TcpErrors, NumbersComeFromQtsErrorCodesNotFromItsTexts)
+{
+    struct Case {
+        QAbstractSocket::SocketError qt;
+        int number;
+    };
+    const Case cases[] = {
+        {QAbstractSocket::ConnectionRefusedError, TcpSocket::ConnectionRefused},
+        {QAbstractSocket::SocketTimeoutError, TcpSocket::TimedOut},
+        {QAbstractSocket::HostNotFoundError, TcpSocket::HostNotFound},
+        {QAbstractSocket::AddressInUseError, 10048},
+        {QAbstractSocket::NetworkError, TcpSocket::NetworkFailure},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TcpSocket::errorNumberOf(c.qt), c.number) << c.qt;
 }
 
 TEST_F(TcpToSim, ADataHandlerThatWaitsStillGetsTheNextChunk)

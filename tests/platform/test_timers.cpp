@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -176,4 +177,53 @@ TEST_F(WaitTicks, WaitingDoesNotSpinTheProcessor)
     EXPECT_TRUE(waitTicks(counter, 5)); // half a second
     const double cpuMs = 1000.0 * double(std::clock() - before) / CLOCKS_PER_SEC;
     EXPECT_LT(cpuMs, 250) << "a wait should sleep between events, not poll";
+}
+
+// A window with its own ticker and tick counter, as every form that waits has them.
+struct WaitingWindow : QWidget {
+    FormTimer ticker{100, false};
+    WaitCounter counter{&ticker};
+    bool busy = true;
+};
+
+TEST_F(WaitTicks, AWaitEndsWhenItsWindowIsDeletedAndTouchesNothingOfItAfterwards)
+{
+    auto* window = new WaitingWindow;
+    QTimer::singleShot(20, [window] { delete window; });
+    // The guard uses the window without checking it first, as a handler's lambda over `this` does.
+    bool guardCalledAfterDelete = false;
+    bool deleted = false;
+    QObject::connect(window, &QObject::destroyed, [&] { deleted = true; });
+    EXPECT_FALSE(waitTicks(window->counter, 100000, [&] {
+        guardCalledAfterDelete = guardCalledAfterDelete || deleted;
+        return window->busy;
+    }));
+    EXPECT_TRUE(deleted);
+    EXPECT_FALSE(guardCalledAfterDelete);
+
+    // Without a guard as well.
+    window = new WaitingWindow;
+    QTimer::singleShot(20, [window] { delete window; });
+    EXPECT_FALSE(waitTicks(window->counter, 100000));
+}
+
+TEST_F(WaitTicks, AWaitThatItsTickerCannotEndDoesNotHang)
+{
+    // From inside the ticker's own tick handler the ticker cannot tick: the wait refuses to start.
+    QDeadlineTimer deadline(5000);
+    int handled = 0;
+    bool innerResult = true;
+    QObject::connect(&ticker, &FormTimer::tick, [&] {
+        if (++handled == 1)
+            innerResult = waitTicks(counter, 3, [&] { return !deadline.hasExpired(); });
+    });
+    EXPECT_TRUE(waitTicks(counter, 5, [&] { return !deadline.hasExpired(); }));
+    EXPECT_FALSE(innerResult);
+    EXPECT_FALSE(deadline.hasExpired());
+    QObject::disconnect(&ticker, &FormTimer::tick, nullptr, nullptr);
+
+    // A ticker that someone else stops (the program ending stops every timer) ends the wait.
+    QTimer::singleShot(20, [&] { ticker.setEnabled(false); });
+    EXPECT_FALSE(waitTicks(counter, 100000, [&] { return !deadline.hasExpired(); }));
+    EXPECT_FALSE(deadline.hasExpired());
 }

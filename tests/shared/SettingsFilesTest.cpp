@@ -382,10 +382,21 @@ TEST_F(SettingsFiles, RefusedPortSettingsResetTheFirstLayoutItemsOnce)
 TEST_F(SettingsFiles, UnreadableSettingsGoToTheRecoveryAtMostOnce)
 {
     // An unknown type code at item 3.
-    writeFile("einst.par", StoredBytes().strings(10, "c:\\").bytes({0x63, 0}).data());
+    const QByteArray damaged = StoredBytes().strings(10, "c:\\").bytes({0x63, 0}).data();
+    writeFile("einst.par", damaged);
     SettingsLoader loader(folder_);
-    EXPECT_THROW(loader.readPass(), kovar::SettingsError);
+    try {
+        loader.readPass();
+        ADD_FAILURE() << "an unknown type code was read";
+    } catch (const kovar::SettingsError& e) {
+        // The error's text, then the setting and the file.
+        EXPECT_TRUE(e.text().contains(QStringLiteral("\nEinstellung: remoteFontName\nDatei: ") + path("einst.par")))
+            << e.text().toStdString();
+    }
+    // Before the recovery's save replaces the file, its bytes are kept beside it.
     EXPECT_TRUE(loader.recover());
+    EXPECT_EQ(fileBytes("einst.par.defekt"), damaged);
+    EXPECT_EQ(loader.keptFiles(), QStringList{path("einst.par.defekt")});
     EXPECT_FALSE(loader.recover());
     // The recovery's save has replaced the unreadable file.
     EXPECT_EQ(loader.readPass(), Pass::StartOver);
@@ -408,11 +419,13 @@ TEST_F(SettingsFiles, UnreadableCompanionFileGoesToTheRecoveryWithoutLosingTheTe
         stored.network.loginUser = Variant::fromBytes("hans");
         kovar::writeSettingsFiles(folder_, stored);
         // An unknown type code after the first four values.
-        writeFile(c.file, StoredBytes().string("2323").empties(2).string("hans").bytes({0x63, 0}).data());
+        const QByteArray damaged = StoredBytes().string("2323").empties(2).string("hans").bytes({0x63, 0}).data();
+        writeFile(c.file, damaged);
 
         startUp();
 
         EXPECT_TRUE(recovered_);
+        EXPECT_EQ(fileBytes((std::string(c.file) + ".defekt").c_str()), damaged);
         const kovar::TerminalSettings& t = kovar::settings().terminal;
         // The items that the recovery does not reset are still those of the file, in memory and on disk.
         for (const kovar::TerminalSettings& kept : {t, [&] {

@@ -1,6 +1,7 @@
 // The simulator's remote-display side: the screen writer's sequences, scripted streams and --remote-script.
 #include "controller-sim/Recorder.h"
-#include "controller-sim/RemoteScript.h"
+#include "controller-sim/ControllerAnswers.h"
+#include "controller-sim/ScreenScript.h"
 #include "controller-sim/ScreenWriter.h"
 #include "controller-sim/SimController.h"
 #include "platform/TcpSocket.h"
@@ -61,10 +62,10 @@ TEST(SimScreenWriter, EverySequenceAsTheControllerSendsIt)
     }
 }
 
-TEST(SimRemoteScript, TextBecomesBytesAndPausesOrNamesTheBadToken)
+TEST(SimScreenScript, TextBecomesBytesAndPausesOrNamesTheBadToken)
 {
     QString error;
-    const auto script = sim::RemoteScript::parse("<26>Kessel<13>\n<27>=  <pause 250>\r\nA<0><255><pause 0>", &error);
+    const auto script = sim::ScreenScript::parse("<26>Kessel<13>\n<27>=  <pause 250>\r\nA<0><255><pause 0>", &error);
     ASSERT_TRUE(script) << error.toStdString();
     ASSERT_EQ(script->steps().size(), 4);
     EXPECT_EQ(show(script->steps()[0].bytes), "<26>Kessel<13><27>=  ");
@@ -87,43 +88,61 @@ TEST(SimRemoteScript, TextBecomesBytesAndPausesOrNamesTheBadToken)
         {"<pause 10", "bad token in line 1: <pause 10"},
     };
     for (const Bad& b : bad) {
-        EXPECT_FALSE(sim::RemoteScript::parse(b.text, &error)) << b.text;
+        EXPECT_FALSE(sim::ScreenScript::parse(b.text, &error)) << b.text;
         EXPECT_EQ(error.toStdString(), b.error);
     }
-    EXPECT_FALSE(sim::RemoteScript::load(QStringLiteral("/no/such/script"), &error));
+    EXPECT_FALSE(sim::ScreenScript::load(QStringLiteral("/no/such/script"), &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("/no/such/script: "))) << error.toStdString();
 }
 
-TEST(SimRemoteScript, ScriptIsTheWholeAnswerToFernbedAfterTheEchoCutAsAsked)
+// The built-in answer to "FERNBED" is the default; a script replaces it as the whole answer after the echo, cut as
+// the controller's output is, and remote operation still ends on "E" as before.
+TEST(SimScreenScript, ScriptIsTheWholeAnswerToFernbedAfterTheEcho)
 {
-    sim::SimController controller;
-    controller.onCommand("FERNBED", [](sim::SimController& c, const QByteArray&) { c.send("built-in"); });
-    sim::RemoteScript script;
-    script.add("AB").pause(300).add("CD");
-    sim::answerFernbedWith(controller, script);
-    controller.output().setDefaultCut(sim::Cut::bytes(1));
+    struct Case {
+        bool scripted;
+        const char* answer;
+    };
+    for (const Case& c : {Case{false, "FERNBED<13><10>*FERNBED<13><10><26> Ende: <E>      Invers: <I>             Anlage"},
+                          Case{true, "FERNBED<13><10>ABCD"}}) {
+        SCOPED_TRACE(c.scripted);
+        sim::SimController controller;
+        sim::ControllerAnswers::Config config;
+        config.plantName = "Anlage";
+        if (c.scripted)
+            config.fernbedScript = sim::ScreenScript().add("AB").pause(300).add("CD");
+        sim::ControllerAnswers answers(controller, config);
+        controller.output().setDefaultCut(sim::Cut::bytes(1));
 
-    QList<QByteArray> chunks;
-    QList<qint64> times;
-    QElapsedTimer clock;
-    clock.start();
-    QObject::connect(&controller, &sim::SimController::toTerminal, [&](const QByteArray& b) {
-        chunks.append(b);
-        times.append(clock.elapsed());
-    });
-    controller.fromTerminal("\x01" "FERNBED\r");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chunks.join().endsWith("CD"); }, 10000));
-    EXPECT_EQ(show(chunks.join()), "FERNBED<13><10>ABCD");
-    for (const QByteArray& c : chunks)
-        EXPECT_EQ(c.size(), 1);
-    // The pause lies between B and C (scaled as every delay of the simulator).
-    const qsizetype c = chunks.size() - 2;
-    EXPECT_GE(times[c] - times[c - 1], sim::scaledMs(300) * 8 / 10);
+        QList<QByteArray> chunks;
+        QList<qint64> times;
+        QElapsedTimer clock;
+        clock.start();
+        QObject::connect(&controller, &sim::SimController::toTerminal, [&](const QByteArray& b) {
+            chunks.append(b);
+            times.append(clock.elapsed());
+        });
+        controller.fromTerminal("\x01" "FERNBED\r");
+        const QByteArray last = c.scripted ? "CD" : "\r\n";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chunks.join().endsWith(last) && controller.output().idle(); }, 10000));
+        EXPECT_TRUE(show(chunks.join()).starts_with(c.answer)) << show(chunks.join());
+        for (const QByteArray& chunk : chunks)
+            EXPECT_EQ(chunk.size(), 1);
+        if (c.scripted) {
+            EXPECT_EQ(show(chunks.join()), c.answer);
+            // The pause lies between B and C (scaled as every delay of the simulator).
+            const qsizetype at = chunks.size() - 2;
+            EXPECT_GE(times[at] - times[at - 1], sim::scaledMs(300) * 8 / 10);
+        }
+        chunks.clear();
+        controller.fromTerminal("E");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chunks.join() == " - OFFLINE - "; }, 10000)) << show(chunks.join());
+    }
 }
 
 // kovar-sim itself: a script it cannot use ends it with a message naming the token or the file; a good one answers
 // "FERNBED" on a plant port.
-TEST(SimRemoteScript, ProgramTakesTheScriptOrSaysWhatIsWrongWithIt)
+TEST(SimScreenScript, ProgramTakesTheScriptOrSaysWhatIsWrongWithIt)
 {
     const QString program = QStringLiteral(KOVAR_BIN_DIR) + QStringLiteral("/kovar-sim");
     QTemporaryDir dir;

@@ -177,28 +177,53 @@ TEST_F(ModemOnPty, DialGetsTheConfiguredResultAndOnlyAConnectReachesTheControlle
     }
 }
 
-TEST_F(ModemOnPty, EscapeNeedsSilenceAfterItThenAtHHangsUp)
+// "+" is data unless it is part of "+++" with the guard times of silence before and after it.
+TEST_F(ModemOnPty, OnlyAGuardedEscapeLeavesTheLineAndEveryOtherPlusIsData)
 {
     modem.config().connectDelayMs = 0;
-    modem.config().guardAfterMs = 100;
     SerialTerminal terminal(pty.slavePath());
     terminal.port.output("ATD1\r");
     ASSERT_TRUE(terminal.waitFor("CONNECT"));
     terminal.got.clear();
+    auto controllerHas = [&](const QByteArray& keys) {
+        return QTest::qWaitFor([&] { return controller.keysReceived().endsWith(keys); }, 5000);
+    };
 
-    // Pluses followed at once by more data are data.
-    terminal.port.output("+++x");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.keysReceived() == "+++x"; }, 5000))
-        << controller.keysReceived().constData();
+    // With the modem's own guard times: a plus after other data passes at once, also as the last byte sent.
+    terminal.port.output("1+");
+    ASSERT_TRUE(controllerHas("1+")) << controller.keysReceived().constData();
+
+    constexpr int kGuardMs = 500;
+    modem.config().guardBeforeMs = kGuardMs;
+    modem.config().guardAfterMs = kGuardMs;
+    // A lone plus after silence passes once the guard time after it has shown it is no escape.
+    QTest::qWait(2 * kGuardMs);
+    terminal.port.output("+");
+    ASSERT_TRUE(controllerHas("1++")) << controller.keysReceived().constData();
+
+    // "+++" right after other data, inside the guard time before it: data.
+    terminal.port.output("x");
+    ASSERT_TRUE(controllerHas("x"));
+    terminal.port.output("+++");
+    ASSERT_TRUE(controllerHas("x+++")) << controller.keysReceived().constData();
+
+    // "+++" after silence, but followed by more inside the guard time after it: data.
+    QTest::qWait(2 * kGuardMs);
+    terminal.port.output("+++");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.bytes().endsWith("x++++++"); }, 5000));
+    terminal.port.output("y");
+    ASSERT_TRUE(controllerHas("x++++++y")) << controller.keysReceived().constData();
     EXPECT_EQ(modem.mode(), sim::HayesModem::Mode::Online);
+    EXPECT_FALSE(terminal.got.contains("OK"));
 
-    // "+++" and then silence: the modem answers in command mode, still holding the line.
+    // Silence, "+++", silence: the modem answers in command mode, still holding the line.
     QSignalSpy hungUp(&modem, &sim::HayesModem::hungUp);
+    QTest::qWait(2 * kGuardMs);
     terminal.port.output("+++");
     ASSERT_TRUE(terminal.waitFor("\r\nOK\r\n"));
     EXPECT_EQ(modem.mode(), sim::HayesModem::Mode::OnlineCommand);
     EXPECT_TRUE(hungUp.isEmpty());
-    EXPECT_EQ(controller.keysReceived(), QByteArray("+++x"));
+    EXPECT_TRUE(controller.keysReceived().endsWith("x++++++y"));
 
     terminal.got.clear();
     terminal.port.output("ATH\r");
@@ -407,7 +432,8 @@ TEST(SimProgram, OffersAModemOnAPtyAndEndsCleanly)
 
     QProcess sim;
     sim.start(program, {QStringLiteral("--pty-link"), link, QStringLiteral("--connect-delay"), QStringLiteral("0"),
-                        QStringLiteral("--pool"), QStringLiteral("0")});
+                        QStringLiteral("--pool"), QStringLiteral("0"), QStringLiteral("--guard-before"),
+                        QStringLiteral("100"), QStringLiteral("--guard-after"), QStringLiteral("100")});
     ASSERT_TRUE(sim.waitForStarted());
     QByteArray said;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -428,6 +454,11 @@ TEST(SimProgram, OffersAModemOnAPtyAndEndsCleanly)
         ASSERT_TRUE(terminal.waitFor("CONNECT 9600"));
         terminal.port.output("\x01" "FERNBED\r");
         ASSERT_TRUE(terminal.waitFor("FERNBED\r\n"));
+        // The guard times as given: silence, "+++", silence, and the modem answers.
+        QTest::qWait(300);
+        terminal.got.clear();
+        terminal.port.output("+++");
+        ASSERT_TRUE(terminal.waitFor("\r\nOK\r\n"));
     }
 
     sim.terminate();

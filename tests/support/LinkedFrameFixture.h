@@ -52,13 +52,18 @@ protected:
         return waitUntil([&] { return !w.Timer26.enabled(); }) && w.MSComm1.portOpen();
     }
 
-    // Connects the socket to the simulated plant and switches the TCP/IP mode on.
+    // Connects the socket directly to the simulated plant, which switches the TCP/IP mode on. What the connect itself
+    // sends and writes (Chr(8), "Verbindung hergestellt") is awaited and then forgotten, so that a test sees only what
+    // follows it.
     bool connectSocket()
     {
         window->Winsock1.connectTo(QStringLiteral("127.0.0.1"), plant.port());
         const bool up = waitUntil([&] {
-            return window->Winsock1.state() == platform::TcpSocket::Connected && plant.isOpen();
+            return window->Winsock1.state() == platform::TcpSocket::Connected && plant.isOpen()
+                && tcpSent.contains("\b") && window->link.txtterm.text().contains(QStringLiteral("hergestellt"));
         });
+        tcpSent.clear();
+        window->link.txtterm.clear();
         kovar::moduleState().tcpMode = up;
         return up;
     }

@@ -1,3 +1,5 @@
+#include "platform/System.h"
+
 #include <QApplication>
 #include <QLocale>
 
@@ -9,6 +11,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QApplication app(argc, argv);
+    // As the programs do: Qt's own dialogs and buttons speak German.
+    platform::installGermanQtTranslation();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

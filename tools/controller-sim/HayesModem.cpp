@@ -1,5 +1,7 @@
 #include "controller-sim/HayesModem.h"
 
+#include <utility>
+
 namespace sim {
 
 HayesModem::HayesModem(QObject* parent) : HayesModem(Config{}, parent) {}
@@ -119,11 +121,12 @@ void HayesModem::dialDone()
 void HayesModem::onlineBytes(const QByteArray& bytes)
 {
     escapeTimer_.stop();
+    // An escape can only begin with the first byte after the guard time of silence.
     const bool quietBefore = !sinceLastByte_.isValid() || sinceLastByte_.elapsed() >= config_.guardBeforeMs;
     QByteArray data;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
-        const bool mayStart = plusHeld_.isEmpty() && (config_.guardBeforeMs <= 0 || (i == 0 && quietBefore));
+        const bool mayStart = plusHeld_.isEmpty() && i == 0 && quietBefore;
         if (c == '+' && plusHeld_.size() < 3 && (mayStart || !plusHeld_.isEmpty())) {
             plusHeld_.append(c);
             continue;
@@ -135,15 +138,20 @@ void HayesModem::onlineBytes(const QByteArray& bytes)
     }
     if (!data.isEmpty())
         Q_EMIT toFarSide(data);
-    if (plusHeld_.size() == 3)
+    // Held pluses wait for the guard time after them: silence makes three of them the escape, and fewer are data.
+    if (!plusHeld_.isEmpty())
         escapeTimer_.start(config_.guardAfterMs);
 }
 
 void HayesModem::escapeConfirmed()
 {
-    if (mode_ != Mode::Online || plusHeld_.size() != 3)
+    if (mode_ != Mode::Online || plusHeld_.isEmpty())
         return;
-    plusHeld_.clear();
+    const QByteArray held = std::exchange(plusHeld_, {});
+    if (held.size() < 3) {
+        Q_EMIT toFarSide(held);
+        return;
+    }
     mode_ = Mode::OnlineCommand;
     line_.clear();
     reply("OK");

@@ -11,8 +11,10 @@
 namespace sim {
 
 // A Hayes modem between the terminal and the far side (the plant's controller). In command mode it answers "AT"
-// lines; after a dial that connects it is transparent until the escape "+++" brings it back to command mode, where
-// "ATH" hangs up and "ATO" goes back on line. Replies are framed CR LF ... CR LF as modems do.
+// lines; after a dial that connects it is transparent until the escape brings it back to command mode, where "ATH"
+// hangs up and "ATO" goes back on line. The escape is "+++" with the guard times around it: silence before the first
+// "+" and after the third; every other "+" is data and reaches the far side. Replies are framed CR LF ... CR LF as
+// modems do.
 class HayesModem : public Stage {
     Q_OBJECT
 public:
@@ -27,8 +29,10 @@ public:
         DialResult dialResult = DialResult::Connect;
         int connectDelayMs = 0;      // from the dial line to the result
         QByteArray connectText = "CONNECT 9600";
-        int guardBeforeMs = 0;       // silence needed before "+++" (0: none, the terminal does not always keep it)
-        int guardAfterMs = 0;        // silence after "+++" before it counts as the escape
+        // The guard times of the escape, as a Hayes modem's (1 s), on the simulator's time scale: the silence needed
+        // before "+++" and after it.
+        int guardBeforeMs = scaledMs(1000);
+        int guardAfterMs = scaledMs(1000);
     };
 
     explicit HayesModem(QObject* parent = nullptr);

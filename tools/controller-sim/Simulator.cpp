@@ -124,7 +124,13 @@ std::optional<QString> parseOptions(const QStringList& arguments, Options& o)
             if (!v)
                 return missing();
             o.modem.replies.insert(v->toUpper().toLocal8Bit(), "ERROR");
-        } else if (a == QLatin1String("--guard")) {
+        } else if (a == QLatin1String("--guard-before")) {
+            const auto v = value();
+            const auto n = v ? number(*v) : std::nullopt;
+            if (!n)
+                return missing();
+            o.modem.guardBeforeMs = scaledMs(*n);
+        } else if (a == QLatin1String("--guard-after") || a == QLatin1String("--guard")) {
             const auto v = value();
             const auto n = v ? number(*v) : std::nullopt;
             if (!n)
@@ -145,9 +151,38 @@ std::optional<QString> parseOptions(const QStringList& arguments, Options& o)
             if (!v)
                 return missing();
             QString error;
-            o.remoteScript = RemoteScript::load(*v, &error);
-            if (!o.remoteScript)
+            o.answers.fernbedScript = ScreenScript::load(*v, &error);
+            if (!o.answers.fernbedScript)
                 return QStringLiteral("--remote-script %1").arg(error);
+        } else if (a == QLatin1String("--silent-pool")) {
+            const auto v = value();
+            const auto n = v ? number(*v) : std::nullopt;
+            if (!n || *n < 1)
+                return QStringLiteral("--silent-pool needs the pool modem's number (1, 2, ...)");
+            o.silentPool.append(*n - 1);
+        } else if (a == QLatin1String("--plant-name")) {
+            const auto v = value();
+            if (!v)
+                return missing();
+            o.answers.plantName = v->toLocal8Bit();
+        } else if (a == QLatin1String("--end-beendet")) {
+            o.answers.endWithBeendet = true;
+        } else if (a == QLatin1String("--id-prompt")) {
+            const auto v = value();
+            if (v && *v == QLatin1String("dots"))
+                o.answers.idPrompt = ControllerAnswers::IdPrompt::Dots;
+            else if (v && *v == QLatin1String("blanks"))
+                o.answers.idPrompt = ControllerAnswers::IdPrompt::BlanksDots;
+            else
+                return QStringLiteral("--id-prompt takes dots or blanks");
+        } else if (a == QLatin1String("--answer")) {
+            const auto v = value();
+            const qsizetype eq = v ? v->indexOf(QLatin1Char('=')) : -1;
+            if (eq < 1)
+                return QStringLiteral("--answer needs COMMAND=WORD");
+            o.answers.answers.insert(v->left(eq).toLocal8Bit(), v->mid(eq + 1).toLocal8Bit());
+        } else if (a == QLatin1String("--stdin")) {
+            o.stdinLines = true;
         } else {
             return QStringLiteral("unknown option %1").arg(a);
         }
@@ -157,6 +192,9 @@ std::optional<QString> parseOptions(const QStringList& arguments, Options& o)
     for (int i : o.refusingPool)
         if (i >= o.poolPorts.size())
             return QStringLiteral("--refuse-pool %1: there are only %2 pool modems").arg(i + 1).arg(o.poolPorts.size());
+    for (int i : o.silentPool)
+        if (i >= o.poolPorts.size())
+            return QStringLiteral("--silent-pool %1: there are only %2 pool modems").arg(i + 1).arg(o.poolPorts.size());
     return std::nullopt;
 }
 
@@ -168,11 +206,15 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
         ptyController_->output().setDefaultCut(options.cut);
         ptyRecorder_ = std::make_unique<Recorder>();
         ptyRecorder_->attach(*pty_);
+        ptyAnswers_ = std::make_unique<ControllerAnswers>(*ptyController_, options.answers);
+        opened_.append(pty_.get());
         if (options.ptyModem) {
             ptyModem_ = std::make_unique<HayesModem>(options.modem);
             chain(*pty_, {ptyModem_.get(), ptyController_.get()});
             connect(ptyModem_.get(), &HayesModem::connectedToPlant, ptyController_.get(), &SimController::restart);
             connect(ptyModem_.get(), &HayesModem::hungUp, ptyController_.get(), &SimController::restart);
+            connect(ptyModem_.get(), &HayesModem::connectedToPlant, ptyAnswers_.get(), &ControllerAnswers::connected);
+            connect(ptyModem_.get(), &HayesModem::hungUp, ptyAnswers_.get(), &ControllerAnswers::restart);
         } else {
             chain(*pty_, {ptyController_.get()});
         }
@@ -195,6 +237,12 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
         else
             chain(plant->endpoint, {&plant->controller});
         plant->recorder.attach(plant->endpoint);
+        plant->answers = std::make_unique<ControllerAnswers>(plant->controller, options.answers);
+        if (options.login)
+            connect(&plant->login, &PlantLogin::loggedIn, plant->answers.get(), &ControllerAnswers::connected);
+        else
+            connect(&plant->endpoint, &Endpoint::opened, plant->answers.get(), &ControllerAnswers::connected);
+        track(plant->endpoint);
         if (options.log)
             logFrom(plant->recorder, QStringLiteral("plant:%1").arg(plant->endpoint.port()));
         plants_.push_back(std::move(plant));
@@ -212,17 +260,35 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
         }
         for (int i : options.refusingPool)
             pool_->setRefusing(i, true);
+        for (int i = 0; i < pool_->size(); ++i) {
+            auto answers = std::make_unique<ControllerAnswers>(pool_->controller(i), options.answers);
+            connect(&pool_->modem(i), &HayesModem::connectedToPlant, answers.get(), &ControllerAnswers::connected);
+            connect(&pool_->modem(i), &HayesModem::hungUp, answers.get(), &ControllerAnswers::restart);
+            track(pool_->endpoint(i));
+            poolAnswers_.push_back(std::move(answers));
+        }
+        for (int i : options.silentPool) {
+            pool_->setRefusing(i, true);
+            silentPorts_.push_back(std::make_unique<SilentPort>(pool_->port(i)));
+        }
     }
+}
 
-    // Last, so that the script replaces any other answer to "FERNBED".
-    if (options.remoteScript) {
-        if (ptyController_)
-            answerFernbedWith(*ptyController_, *options.remoteScript);
-        for (const auto& plant : plants_)
-            answerFernbedWith(plant->controller, *options.remoteScript);
-        if (pool_)
-            for (int i = 0; i < pool_->size(); ++i)
-                answerFernbedWith(pool_->controller(i), *options.remoteScript);
+void Simulator::track(Endpoint& endpoint)
+{
+    connect(&endpoint, &Endpoint::opened, this, [this, ep = &endpoint] {
+        opened_.removeAll(ep);
+        opened_.append(ep);
+    });
+}
+
+void Simulator::sendToNewest(const QByteArray& bytes)
+{
+    for (auto it = opened_.crbegin(); it != opened_.crend(); ++it) {
+        if ((*it)->isOpen()) {
+            (*it)->send(bytes);
+            return;
+        }
     }
 }
 
@@ -257,7 +323,9 @@ QStringList Simulator::describe() const
         for (int i = 0; i < pool_->size(); ++i)
             lines << QStringLiteral("pool 127.0.0.1:%1%2")
                          .arg(pool_->port(i))
-                         .arg(options_.refusingPool.contains(i) ? QStringLiteral(" (refusing)") : QString());
+                         .arg(options_.silentPool.contains(i)       ? QStringLiteral(" (silent)")
+                                  : options_.refusingPool.contains(i) ? QStringLiteral(" (refusing)")
+                                                                      : QString());
     return lines;
 }
 

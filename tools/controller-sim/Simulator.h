@@ -1,12 +1,13 @@
 #pragma once
 
+#include "controller-sim/ControllerAnswers.h"
 #include "controller-sim/HayesModem.h"
 #include "controller-sim/ModemPool.h"
 #include "controller-sim/PlantLogin.h"
 #include "controller-sim/Recorder.h"
-#include "controller-sim/RemoteScript.h"
 #include "controller-sim/SimController.h"
 #include "controller-sim/SimPty.h"
+#include "controller-sim/SilentPort.h"
 #include "controller-sim/SimTcpEndpoint.h"
 
 #include <QStringList>
@@ -30,7 +31,9 @@ struct Options {
     HayesModem::Config modem;
     Cut cut;                  // how all controller output is cut
     bool log = false;         // report every received byte
-    std::optional<RemoteScript> remoteScript; // the controllers' whole answer to "FERNBED"
+    QList<int> silentPool;    // pool modems (0-based) that never answer a connect
+    ControllerAnswers::Config answers; // remote operation, identification prompt, transfer answers
+    bool stdinLines = false;  // lines typed on standard input go to the newest connection
 };
 
 // Parses the program's command line into options; an error text when it is wrong.
@@ -52,6 +55,12 @@ public:
     SimTcpEndpoint& plantEndpoint(int i) { return plants_.at(i)->endpoint; }
     SimController& plantController(int i) { return plants_.at(i)->controller; }
     ModemPool* pool() { return pool_.get(); }
+    ControllerAnswers* ptyAnswers() { return ptyAnswers_.get(); }
+    ControllerAnswers& plantAnswers(int i) { return *plants_.at(i)->answers; }
+    ControllerAnswers& poolAnswers(int i) { return *poolAnswers_.at(i); }
+
+    // Sends bytes to the terminal on the connection opened last that is still open (the pty counts as opened first).
+    void sendToNewest(const QByteArray& bytes);
 
     // One line per endpoint, for the user: "pty /dev/pts/4", "plant 127.0.0.1:2323", "pool 127.0.0.1:2324".
     QStringList describe() const;
@@ -67,8 +76,10 @@ private:
         PlantLogin login;
         SimController controller;
         Recorder recorder;
+        std::unique_ptr<ControllerAnswers> answers;
     };
     void logFrom(Recorder& recorder, const QString& where);
+    void track(Endpoint& endpoint);
 
     Options options_;
     std::unique_ptr<SimPty> pty_;
@@ -78,6 +89,11 @@ private:
     std::vector<std::unique_ptr<Plant>> plants_;
     std::unique_ptr<ModemPool> pool_;
     std::vector<std::unique_ptr<Recorder>> poolRecorders_;
+    std::unique_ptr<ControllerAnswers> ptyAnswers_;
+    std::vector<std::unique_ptr<ControllerAnswers>> poolAnswers_;
+    std::vector<std::unique_ptr<SilentPort>> silentPorts_;
+    // Endpoints in the order their sessions opened, the newest last.
+    QList<Endpoint*> opened_;
 };
 
 } // namespace sim

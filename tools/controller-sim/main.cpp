@@ -1,5 +1,6 @@
 // kovar-sim: a simulated plant line for trying and testing the terminal without a plant. See --help.
 #include "controller-sim/Simulator.h"
+#include "controller-sim/StdinLines.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -36,13 +37,20 @@ const char* usage = R"(usage: kovar-sim [options]
   --echo                 the modem echoes commands
   --first-answered-at N  the modem answers only from the N-th "AT" on
   --reject COMMAND       the modem answers this command (e.g. ATE1) with ERROR
-  --guard MS             silence after "+++" before the modem takes it as escape (default 0)
+  --guard-before MS      silence the escape "+++" needs before it (default 1000)
+  --guard-after MS       silence after "+++" before the modem takes it as escape (default 1000; --guard too)
   --byte-by-byte         all controller output byte by byte
   --cut-gap MS           pause between output chunks (default 10)
   --log                  print every received byte with its time
   --remote-script FILE   the controller's whole answer to "FERNBED" (after the echo): the file's bytes, with
                          <nnn> for the byte of decimal code nnn and <pause MS> for a pause; line breaks are
                          not sent (write <13> for a CR)
+  --silent-pool N        pool modem N (1, 2, ...) never answers a connect
+  --plant-name NAME      the plant's name in the remote display's header (40 characters)
+  --end-beendet          remote operation ends with "   Fernbedienung beendet   " instead of " - OFFLINE - "
+  --id-prompt KIND       after a connect the controller asks who calls: dots (34 dots) or blanks (2 blanks, 32 dots)
+  --answer COMMAND=WORD  the controller answers COMMAND with WORD (OKK, ERR, NEUV2.0); repeatable
+  --stdin                every line typed goes to the newest connection (\r \n \e \xNN \\ as escapes)
 Times are nominal; KOVAR_TIME_SCALE scales them as it scales the terminal's timers.
 )";
 
@@ -80,6 +88,12 @@ int main(int argc, char** argv)
         QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
         std::signal(SIGINT, onSignal);
         std::signal(SIGTERM, onSignal);
+    }
+
+    if (options.stdinLines) {
+        auto* lines = new sim::StdinLines(&app);
+        QObject::connect(lines, &sim::StdinLines::line, simulator.get(),
+                         [sim = simulator.get()](const QByteArray& bytes) { sim->sendToNewest(bytes); });
     }
 
     for (const QString& line : simulator->describe())

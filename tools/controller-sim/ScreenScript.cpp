@@ -1,12 +1,10 @@
-#include "controller-sim/RemoteScript.h"
-
-#include "controller-sim/SimController.h"
+#include "controller-sim/ScreenScript.h"
 
 #include <QFile>
 
 namespace sim {
 
-RemoteScript& RemoteScript::add(const QByteArray& bytes)
+ScreenScript& ScreenScript::add(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return *this;
@@ -17,15 +15,15 @@ RemoteScript& RemoteScript::add(const QByteArray& bytes)
     return *this;
 }
 
-RemoteScript& RemoteScript::pause(int nominalMs)
+ScreenScript& ScreenScript::pause(int nominalMs)
 {
     steps_.append({{}, nominalMs});
     return *this;
 }
 
-std::optional<RemoteScript> RemoteScript::parse(const QByteArray& text, QString* error)
+std::optional<ScreenScript> ScreenScript::parse(const QByteArray& text, QString* error)
 {
-    RemoteScript script;
+    ScreenScript script;
     int lineNo = 1;
     auto fail = [&](const QByteArray& token) {
         if (error)
@@ -72,7 +70,7 @@ std::optional<RemoteScript> RemoteScript::parse(const QByteArray& text, QString*
     return script;
 }
 
-std::optional<RemoteScript> RemoteScript::load(const QString& path, QString* error)
+std::optional<ScreenScript> ScreenScript::load(const QString& path, QString* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -81,13 +79,13 @@ std::optional<RemoteScript> RemoteScript::load(const QString& path, QString* err
         return std::nullopt;
     }
     QString why;
-    std::optional<RemoteScript> script = parse(file.readAll(), &why);
+    std::optional<ScreenScript> script = parse(file.readAll(), &why);
     if (!script && error)
         *error = QStringLiteral("%1: %2").arg(path, why);
     return script;
 }
 
-QByteArray RemoteScript::bytes() const
+QByteArray ScreenScript::bytes() const
 {
     QByteArray all;
     for (const Step& s : steps_)
@@ -95,7 +93,7 @@ QByteArray RemoteScript::bytes() const
     return all;
 }
 
-void RemoteScript::play(OutputScript& output, const Cut& cut) const
+void ScreenScript::play(OutputScript& output, const Cut& cut) const
 {
     for (const Step& s : steps_) {
         if (s.bytes.isEmpty())
@@ -103,13 +101,6 @@ void RemoteScript::play(OutputScript& output, const Cut& cut) const
         else
             output.send(s.bytes, cut);
     }
-}
-
-void answerFernbedWith(SimController& controller, const RemoteScript& script)
-{
-    controller.onCommand("FERNBED", [script](SimController& c, const QByteArray&) {
-        script.play(c.output(), c.output().defaultCut());
-    });
 }
 
 } // namespace sim

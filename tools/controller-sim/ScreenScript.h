@@ -10,28 +10,26 @@
 
 namespace sim {
 
-class SimController;
-
-// A scripted remote-display stream: bytes and pauses. In its text form the bytes stand as they are, "<nnn>" is the
+// A scripted stream of controller output, such as a remote-display screen: bytes and pauses. In its text form the bytes stand as they are, "<nnn>" is the
 // byte with that decimal code (0..255) and "<pause MS>" waits MS nominal milliseconds; line breaks only lay the text
 // out and are not sent (a CR is written "<13>", a "<" as "<60>").
-class RemoteScript {
+class ScreenScript {
 public:
     struct Step {
         QByteArray bytes; // empty: a pause
         int pauseMs = 0;
     };
 
-    RemoteScript() = default;
-    explicit RemoteScript(const QByteArray& bytes) { add(bytes); }
+    ScreenScript() = default;
+    explicit ScreenScript(const QByteArray& bytes) { add(bytes); }
 
-    RemoteScript& add(const QByteArray& bytes);
-    RemoteScript& pause(int nominalMs);
+    ScreenScript& add(const QByteArray& bytes);
+    ScreenScript& pause(int nominalMs);
 
     // Nothing and a message naming the bad token and its line when the text is not a script.
-    static std::optional<RemoteScript> parse(const QByteArray& text, QString* error);
+    static std::optional<ScreenScript> parse(const QByteArray& text, QString* error);
     // Nothing and a message naming the file (or the bad token) when it cannot be read or is not a script.
-    static std::optional<RemoteScript> load(const QString& path, QString* error);
+    static std::optional<ScreenScript> load(const QString& path, QString* error);
 
     const QList<Step>& steps() const { return steps_; }
     // Every byte, without the pauses.
@@ -44,9 +42,5 @@ public:
 private:
     QList<Step> steps_;
 };
-
-// The script becomes the controller's whole answer to "FERNBED", after the echo of the command line, cut as the
-// controller's output is; it replaces any answer given before.
-void answerFernbedWith(SimController& controller, const RemoteScript& script);
 
 } // namespace sim

@@ -1,0 +1,270 @@
+// The main window's watch over its connections: the socket's events, the connect and dial watchdogs, the start and
+// the end of remote operation after a connect, the hang-ups after a collection, the connection ages and the socket
+// lamp; and the main window's part of the keyword scanner.
+#include "frame/frmTerminal.h"
+
+#include "shared/EntryProtocol.h"
+#include "shared/ModuleState.h"
+#include "shared/PhoneBookHooks.h"
+#include "shared/Settings.h"
+
+#include "platform/Dialogs.h"
+
+#include <QPointer>
+
+namespace {
+
+const QColor kRed(255, 0, 0);
+const QColor kGreen(0, 255, 0);
+
+bool remoteAutoStart()
+{
+    return kovar::settings().terminal.remoteAutoStart.isAbove(0);
+}
+
+bool askYesNo(const QString& question)
+{
+    return platform::msgBox(question, platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
+}
+
+void callHook(const std::function<void()>& hook)
+{
+    if (hook)
+        hook();
+}
+
+} // namespace
+
+void frmTerminal::wireScanner()
+{
+    kovar::ControllerScanner::Hooks& scan = link.scanner.hooks();
+    scan.startTimer3 = [this] { Timer3.setEnabled(true); };
+    scan.startTimer4 = [this] { Timer4.setEnabled(true); };
+    scan.stopTimer24 = [this] { Timer24.setEnabled(false); };
+    scan.setProjectPanel = [this](const QString& text) { setPanelText(QStringLiteral("projekt"), text); };
+    scan.showRemoteDisplay = [this] {
+        txtterm->setVisible(false);
+        Picture1->setVisible(true);
+        clearPicture1();
+    };
+    scan.showTerminalWindow = [this] {
+        txtterm->setVisible(true);
+        Picture1->setVisible(false);
+    };
+}
+
+void frmTerminal::Winsock1_Connect()
+{
+    kovar::ModuleState& ms = kovar::moduleState();
+    if (kovar::onOperatorPath()) {
+        // Connected to a pool modem: it dials the plant half a second after the pause.
+        Timer23.setEnabled(false);
+        ms.tcpMode = true;
+        writeToTerminal(QStringLiteral("\nVerbindung zum Voltaris-Modem hergestellt!\r\n"));
+        link.SendToController(QByteArray(1, '\x11'));
+        kovar::EntryProtocol::append(kovar::EntryProtocol::connectEntry());
+        if (!waitAlive(10))
+            return;
+        kovar::moduleState().showTcpText = true;
+        callHook(kovar::phoneBookHooks().startTimer14);
+        return;
+    }
+
+    callHook(kovar::phoneBookHooks().stopTimer4);
+    ms.tcpMode = true;
+    link.SendToController(QByteArray(1, '\x08'));
+    writeToTerminal(QStringLiteral("\nVerbindung hergestellt\r\n"));
+    ms.showTcpText = true;
+    // Remote operation follows a recent dial, unless a controller reset reconnects, a collection waits for the
+    // connect, or a login is still to come (the login starts it then).
+    if (ms.dialAgeTicks < 31 && !ms.tcpResetActive && !ms.autoCollectAwaitingConnect && ms.usernamePromptSeen
+        && ms.passwordPromptSeen)
+        Timer4.setEnabled(true);
+    ms.autoCollectAwaitingConnect = false;
+    kovar::EntryProtocol::append(kovar::EntryProtocol::connectEntry());
+}
+
+void frmTerminal::Winsock1_Error(int number, const QString& description)
+{
+    kovar::ModuleState& ms = kovar::moduleState();
+    if (number == platform::TcpSocket::ConnectionRefused && kovar::onOperatorPath()) {
+        // The pool modem refused: Timer23 gives up at its next tick and tries the other one.
+        ms.connectTimeoutSeconds = 12;
+        return;
+    }
+    writeToTerminal(QStringLiteral("\nWinsock Fehler Nr.: %1 %2\r\nVerbindung wird getrennt\r\n")
+                        .arg(number)
+                        .arg(description));
+    Winsock1.close();
+    ms.tcpMode = false;
+}
+
+namespace {
+
+// One second of the connect or the dial watchdog: a dot, and once `limit` seconds are reached or passed (a refused
+// connect jumps past the limit) the socket closed and true.
+bool watchdogSecond(frmTerminal& w, int limit)
+{
+    kovar::ModuleState& ms = kovar::moduleState();
+    ++ms.connectTimeoutSeconds;
+    w.writeToTerminal(QStringLiteral("."));
+    if (ms.connectTimeoutSeconds < limit)
+        return false;
+    w.Winsock1.close();
+    return true;
+}
+
+} // namespace
+
+void frmTerminal::Timer23_Timer()
+{
+    if (!watchdogSecond(*this, 10))
+        return;
+    kovar::ModuleState& ms = kovar::moduleState();
+    writeToTerminal(QStringLiteral("\r\nVersuch fehlgeschlagen"));
+    Timer23.setEnabled(false);
+    if (!ms.operatorRetryUsed) {
+        callHook(kovar::phoneBookHooks().startTimer15);
+        kovar::moduleState().operatorRetryUsed = true;
+    } else {
+        writeToTerminal(QStringLiteral("  Bitte nochmal versuchen"));
+    }
+}
+
+void frmTerminal::Timer24_Timer()
+{
+    if (!watchdogSecond(*this, 60))
+        return;
+    kovar::ModuleState& ms = kovar::moduleState();
+    writeToTerminal(QStringLiteral("\r\nModemeinwahl fehlgeschlagen (besetzt,...)"));
+    if (ms.operatorRetryUsed)
+        writeToTerminal(QStringLiteral("\r\n  Bitte nochmal versuchen\r\n"));
+    Timer24.setEnabled(false);
+}
+
+void frmTerminal::Timer3_Timer()
+{
+    // One-shot: stopped at once, so that a start made while its question is open stays in force.
+    Timer3.setEnabled(false);
+    // The scanner switched the output off when remote operation ended; it comes back in any case.
+    link.fields.terminalOutputOn = true;
+    if (watchdogHangUp)
+        return;
+
+    QPointer<frmTerminal> alive(this);
+    kovar::ModuleState& ms = kovar::moduleState();
+    if (ms.tcpMode) {
+        if (!remoteAutoStart() && !askYesNo(QStringLiteral("Soll die TCP/IP Verbindung getrennt werden")))
+            return;
+        if (!alive)
+            return;
+        const bool operatorPath = kovar::onOperatorPath();
+        Winsock1.close();
+        kovar::moduleState().tcpMode = false;
+        writeToTerminal(operatorPath
+                            ? QStringLiteral("Vorgang abgeschlossen, Verbindung zum Voltaris-Modem wieder unterbrochen!"
+                                             "\r\n\r\n")
+                            : QStringLiteral("Verbindung beendet\r\n\r\n"));
+        return;
+    }
+    if (!remoteAutoStart() && !askYesNo(QStringLiteral("Soll das Modem aufgelegt werden")))
+        return;
+    if (alive)
+        mnuHangUp_Click();
+}
+
+void frmTerminal::Timer4_Timer()
+{
+    Timer4.setEnabled(false);
+    if (!remoteAutoStart()) {
+        QPointer<frmTerminal> alive(this);
+        if (!askYesNo(QStringLiteral("Soll die Fernbedienung gestartet werden")) || !alive)
+            return;
+    }
+    StartRemoteOperation();
+}
+
+void frmTerminal::Timer9_Timer()
+{
+    kovar::ModuleState& ms = kovar::moduleState();
+    if (ms.dialAgeTicks < 1000)
+        ++ms.dialAgeTicks;
+    if (ms.connectAgeTicks < 1000)
+        ++ms.connectAgeTicks;
+}
+
+void frmTerminal::showSocketState(int state)
+{
+    static const char* const captions[] = {
+        "TCP/IP geschl. (0)",
+        "TCP/IP offen (1)",
+        "TCP/IP lauschen (2)",
+        "TCP/IP Verb. anstehend (3)",
+        "TCP/IP Host Name auflösen (4)",
+        "TCP/IP Host Name aufgelöst (5)",
+        "TCP/IP connecting (6)",
+        "TCP/IP verbunden (7)",
+        "TCP/IP Partner beendet (8)",
+        "TCP/IP Fehler (9)",
+    };
+    if (state < 0 || state > 9)
+        return;
+    Label5->setText(QString::fromUtf8(captions[state]));
+    const bool connected = state == platform::TcpSocket::Connected;
+    setBackColor(Picture6, connected ? kGreen : kRed);
+    if (connected)
+        picipunterbr->hide();
+}
+
+void frmTerminal::Timer12_Timer()
+{
+    showSocketState(Winsock1.state());
+}
+
+void frmTerminal::closeDirectLink()
+{
+    Winsock1.close();
+    kovar::moduleState().tcpMode = false;
+    writeToTerminal(QStringLiteral("Verbindung beendet\r\n\r\n"));
+}
+
+void frmTerminal::Timer20_Timer()
+{
+    Timer20.setEnabled(false);
+    if (kovar::onOperatorPath()) {
+        // The remote modem hangs up through the pool modem, then the socket to the pool closes.
+        QPointer<frmTerminal> alive(this);
+        mnuHangUp_Click();
+        if (!alive || !waitAlive(20))
+            return;
+        Winsock1.close();
+        kovar::moduleState().tcpMode = false;
+        return;
+    }
+    if (kovar::moduleState().tcpMode) {
+        closeDirectLink();
+        return;
+    }
+    mnuHangUp_Click();
+}
+
+void frmTerminal::Timer31_Timer()
+{
+    Timer31.setEnabled(false);
+    watchdogHangUp = true;
+    link.fields.terminalOutputOn = true;
+    // Off before the hang-up, so that the hang-up sends no "E" to end it.
+    link.fields.remoteActive = false;
+    QPointer<frmTerminal> alive(this);
+    if (kovar::moduleState().tcpMode && !kovar::onOperatorPath()) {
+        // A direct link has no modem to hang up: keystrokes would go to the controller.
+        closeDirectLink();
+    } else {
+        mnuHangUp_Click();
+        if (!alive)
+            return;
+    }
+    if (!waitAlive(50))
+        return;
+    watchdogHangUp = false;
+}

@@ -1,0 +1,74 @@
+#include "shared/EntryProtocol.h"
+
+#include "shared/AppendFile.h"
+#include "shared/ModuleState.h"
+
+#include "platform/Clock.h"
+#include "platform/Numbers.h"
+#include "platform/Paths.h"
+
+#include <QFileInfo>
+
+namespace kovar::EntryProtocol {
+
+namespace {
+const QByteArray kCrLf = QByteArrayLiteral("\r\n");
+} // namespace
+
+bool isUsable(const QString& storedPath)
+{
+    if (storedPath.isEmpty())
+        return false;
+    const QFileInfo info(platform::hostPath(storedPath));
+    return info.isFile() && info.size() >= 4;
+}
+
+bool append(const QByteArray& entry)
+{
+    const ModuleState& ms = moduleState();
+    if (!ms.protocolFileValid || ms.protocolFilePath.isEmpty())
+        return false;
+    return appendToFile(platform::hostPath(ms.protocolFilePath), entry);
+}
+
+QByteArray now()
+{
+    return platform::nowText(platform::Clock::now()).toLatin1();
+}
+
+QByteArray dialEntry(const QByteArray& prefix, const QByteArray& number)
+{
+    return kCrLf + kCrLf + now() + "  Anwahl: atd" + prefix + number + " ";
+}
+
+QByteArray attemptEntry(const QByteArray& target)
+{
+    return kCrLf + kCrLf + now() + "  Verbindungsversuch mit: " + target + " ";
+}
+
+QByteArray connectEntry()
+{
+    return kCrLf + now() + "  CONNECT ";
+}
+
+QByteArray remoteEntry()
+{
+    return kCrLf + now() + "  *FERNBED ";
+}
+
+QByteArray hangUpEntry()
+{
+    return kCrLf + now() + "  AUFGELEGT ";
+}
+
+QByteArray snapshotEntry(const QByteArray& block)
+{
+    return kCrLf + block;
+}
+
+QByteArray recordingEnd()
+{
+    return kCrLf + kCrLf;
+}
+
+} // namespace kovar::EntryProtocol

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The selected plant's protocol file: one text file per plant, CR LF between lines, written by many parts of the
+// terminal. Every writer appends through append() and takes its text from the entry functions here, so that all
+// entries share one rule and one form.
+namespace kovar::EntryProtocol {
+
+// A protocol file takes entries when it exists and holds at least 4 bytes (`protocolFileValid` is derived from this).
+bool isUsable(const QString& storedPath);
+
+// Appends `entry` at the current end of the file at `protocolFilePath`, only while `protocolFileValid`. Opens, writes
+// and closes the file each time, so that entries and a recording that holds the file open follow each other in the
+// order of writing. False when nothing was written (not valid, or the file could not be opened or written); callers
+// that need not report this ignore it.
+bool append(const QByteArray& entry);
+
+// The date and time of an entry: "dd.MM.yyyy hh:mm:ss" of the clock.
+QByteArray now();
+
+// The names by which the operator's two pool modems appear in connection attempts.
+inline constexpr const char* kPoolModem1 = "Voltaris Modem1";
+inline constexpr const char* kPoolModem2 = "Voltaris Modem2";
+
+// Entry texts. Each starts with its line break and ends without one.
+// A dial, by modem or through the pool modem: the prefix (empty when none is used) and the entry's number.
+QByteArray dialEntry(const QByteArray& prefix, const QByteArray& number);
+// A connection attempt: to a pool modem (kPoolModem1, kPoolModem2) or directly to the entry's host.
+QByteArray attemptEntry(const QByteArray& target);
+// The socket connected, or the scanner saw "CONNECT".
+QByteArray connectEntry();
+// Remote operation begins.
+QByteArray remoteEntry();
+// The modem was hung up.
+QByteArray hangUpEntry();
+// A display snapshot.
+QByteArray snapshotEntry(const QByteArray& block);
+// What follows a recorded protocol.
+QByteArray recordingEnd();
+
+} // namespace kovar::EntryProtocol

@@ -1,0 +1,615 @@
+// The main window watching its connections, against the simulator over a real pty and real sockets: the scanner's
+// CONNECT and its remote-operation start, the socket's connect and error events, the connect and dial watchdogs, the
+// socket lamp and the timers that end a connection.
+#include "support/LinkedFrameFixture.h"
+
+#include "controller-sim/ControllerAnswers.h"
+#include "controller-sim/HayesModem.h"
+#include "controller-sim/ModemPool.h"
+#include "controller-sim/SilentPort.h"
+#include "controller-sim/SimController.h"
+
+#include "shared/EntryProtocol.h"
+#include "shared/PhoneBookHooks.h"
+
+#include <QSignalSpy>
+
+using kovartest::LinkedFrameTest;
+using kovartest::waitUntil;
+using platform::MsgResult;
+using platform::TcpSocket;
+
+namespace {
+
+const QColor kRed(255, 0, 0);
+const QColor kGreen(0, 255, 0);
+const QString kStartQuestion = QStringLiteral("Soll die Fernbedienung gestartet werden");
+const QString kCloseQuestion = QStringLiteral("Soll die TCP/IP Verbindung getrennt werden");
+const QString kHangUpQuestion = QStringLiteral("Soll das Modem aufgelegt werden");
+
+class ConnectionTest : public LinkedFrameTest {
+protected:
+    void SetUp() override
+    {
+        LinkedFrameTest::SetUp();
+        kovar::PhoneBookHooks& hooks = kovar::phoneBookHooks();
+        hooks.startTimer14 = [this] {
+            ++timer14;
+            if (onTimer14)
+                onTimer14();
+        };
+        hooks.startTimer15 = [this] {
+            ++timer15;
+            if (onTimer15)
+                onTimer15();
+        };
+        hooks.stopTimer4 = [this] { ++stopTimer4; };
+        operatorPath(false);
+    }
+
+    // Starts the window with its port open; remote operation starts with or without asking as given.
+    frmTerminal& begin(int autoStart)
+    {
+        EXPECT_TRUE(startWithPortOpen());
+        kovar::settings().terminal.remoteAutoStart = kovar::Variant::fromInteger(int16_t(autoStart));
+        return *window;
+    }
+
+    static void operatorPath(bool on)
+    {
+        kovar::phoneBookHooks().telnetChecked = [on] { return on; };
+    }
+
+    QString terminal() const { return window->link.txtterm.text(); }
+
+    // Connects the socket as the dialing does; the connect watchdog runs once the refusal (if any) has come, so that
+    // its first tick cannot come before the refusal.
+    void connectPool(quint16 port)
+    {
+        frmTerminal& w = *window;
+        kovar::moduleState().connectTimeoutSeconds = 0;
+        QObject::connect(
+            &w.Winsock1, &TcpSocket::error, &w, [&w] { w.Timer23.setEnabled(true); }, Qt::SingleShotConnection);
+        w.Winsock1.connectTo(QStringLiteral("127.0.0.1"), port);
+    }
+
+    int timer14 = 0;
+    int timer15 = 0;
+    int stopTimer4 = 0;
+    std::function<void()> onTimer14;
+    std::function<void()> onTimer15;
+};
+
+// --- over the pty, through the simulated modem -------------------------------------------------------------------
+
+class ModemConnectTest : public ConnectionTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        ConnectionTest::SetUp();
+        modem.config().connectDelayMs = 50;
+        sim::chain(pty, {&modem, &controller});
+        QObject::connect(&modem, &sim::HayesModem::connectedToPlant, &controller, &sim::SimController::restart);
+    }
+    sim::HayesModem modem;
+    sim::SimController controller;
+};
+
+TEST_P(ModemConnectTest, DialAnsweredConnectStartsRemoteOperationAsSet)
+{
+    const int autoStart = GetParam();
+    frmTerminal& w = begin(autoStart);
+    kovar::moduleState().dialAgeTicks = 0;
+    if (autoStart == 0)
+        dialogs->expectMessage(kStartQuestion, MsgResult::No);
+
+    w.link.SendToController("ATD4711\r");
+
+    ASSERT_TRUE(waitUntil([&] { return controller.keysReceived().contains('\x11'); }))
+        << "the answer to CONNECT reaches the plant";
+    // Timer4 was started with the answer; once it has run, the question was asked or not.
+    EXPECT_TRUE(waitUntil([&] { return !w.Timer4.enabled(); }));
+    EXPECT_EQ(dialogs->shownTexts(), autoStart == 0 ? QStringList{kStartQuestion} : QStringList{});
+    EXPECT_EQ(sentOnSerial(), QByteArray("ATD4711\r\x11"));
+    EXPECT_TRUE(w.link.scanner.txtvergl.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(RemoteAutoStart, ModemConnectTest, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param ? std::string("Starts") : std::string("Asks"); });
+
+TEST_F(ModemConnectTest, ConnectSeventySecondsAfterTheDialOnlyAnswers)
+{
+    frmTerminal& w = begin(0);
+    modem.config().dialResult = sim::HayesModem::DialResult::Silent;
+    kovar::moduleState().dialAgeTicks = 0;
+    w.link.SendToController("ATD4711\r");
+    // Timer9 counts the dial's age in 2-s ticks.
+    ASSERT_TRUE(waitUntil([] { return kovar::moduleState().dialAgeTicks >= 35; }));
+
+    pty.send("\r\nCONNECT 9600\r\n");
+    ASSERT_TRUE(waitUntil([&] { return serialSent.contains("\x11"); }));
+    EXPECT_FALSE(w.Timer4.enabled());
+    pty.send("Anlage\r\n");
+    ASSERT_TRUE(waitUntil([&] { return terminal().endsWith(QStringLiteral("Anlage\r\n")); }));
+    EXPECT_EQ(sentOnSerial(), QByteArray("ATD4711\r\x11")) << "answered once, nothing more";
+    EXPECT_FALSE(w.Timer4.enabled());
+    EXPECT_TRUE(dialogs->shown().isEmpty());
+}
+
+// The controller's ESC ESC "E" closes the LOG and sends CR twice, but only when the next chunk arrives.
+TEST_F(ConnectionTest, ControllerEndsTheLogWithTheFollowingChunk)
+{
+    frmTerminal& w = begin(1);
+    sim::SimController controller;
+    sim::ControllerAnswers answers(controller, {});
+    sim::chain(pty, {&controller});
+    openLog();
+    ASSERT_TRUE(w.link.log.isOpen());
+
+    answers.sendLogEnd("und mehr");
+    ASSERT_TRUE(waitUntil([&] { return terminal().endsWith(QStringLiteral("und mehr")); }));
+    EXPECT_EQ(sentOnSerial(), QByteArray());
+    EXPECT_TRUE(w.link.log.isOpen());
+
+    controller.send("weiter");
+    ASSERT_TRUE(waitUntil([&] { return !w.link.log.isOpen(); }));
+    EXPECT_EQ(sentOnSerial(), QByteArray("\r\r"));
+    EXPECT_EQ(logBytes(), QByteArray("\x1b\x1b" "Eund mehrweiter")) << "the chunk that closes it is still logged";
+    EXPECT_FALSE(w.mnuCloseLog->isEnabled());
+}
+
+// --- over TCP: the operator's pool and a plant -------------------------------------------------------------------
+
+TEST_F(ConnectionTest, OperatorPathConnectGreetsThePoolAndDialsASecondLater)
+{
+    frmTerminal& w = begin(1);
+    platform::Clock::freeze(QDateTime(QDate(2024, 12, 11), QTime(9, 30, 5)));
+    const QString protocol = home.filePath(QStringLiteral("anlage.txt"));
+    {
+        QFile f(protocol);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("neu angelegt am:  11.12.2024\r\n");
+    }
+    kovar::ModuleState& ms = kovar::moduleState();
+    ms.protocolFilePath = protocol;
+    ms.protocolFileValid = kovar::EntryProtocol::isUsable(protocol);
+    ms.showTcpText = false;
+    operatorPath(true);
+    sim::ModemPool pool({0});
+    sim::Recorder poolSent;
+    poolSent.attach(pool.endpoint(0));
+    struct AtTimer14 {
+        bool showTcpText;
+        int waitTicks;
+        bool tcpMode;
+    } seen{};
+    onTimer14 = [&] { seen = {kovar::moduleState().showTcpText, w.waitTicks.value(), kovar::moduleState().tcpMode}; };
+
+    connectPool(pool.port(0));
+    w.Timer23.setEnabled(true);
+    ASSERT_TRUE(waitUntil([&] { return timer14 == 1; }));
+
+    EXPECT_EQ(terminal(), QStringLiteral("\nVerbindung zum Voltaris-Modem hergestellt!\r\n"));
+    EXPECT_EQ(poolSent.bytes(), QByteArray("\x11"));
+    EXPECT_FALSE(w.Timer23.enabled());
+    EXPECT_TRUE(seen.tcpMode);
+    EXPECT_LE(seen.waitTicks, 0) << "the dial waits for the second's pause to run out";
+    EXPECT_TRUE(seen.showTcpText);
+    QFile f(protocol);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("neu angelegt am:  11.12.2024\r\n\r\n11.12.2024 09:30:05  CONNECT "));
+}
+
+struct DirectCase {
+    const char* name;
+    int dialAgeTicks;
+    bool tcpResetActive;
+    bool collecting;
+    bool usernameSeen;
+    bool passwordSeen;
+    bool timer4;
+
+    friend void PrintTo(const DirectCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DirectConnectTest : public ConnectionTest, public ::testing::WithParamInterface<DirectCase> {};
+
+TEST_P(DirectConnectTest, GreetsThePlantAndStartsRemoteOperationOnlyWhenNothingElseIsDue)
+{
+    const DirectCase c = GetParam();
+    frmTerminal& w = begin(0);
+    kovar::ModuleState& ms = kovar::moduleState();
+    ms.dialAgeTicks = int16_t(c.dialAgeTicks);
+    ms.tcpResetActive = c.tcpResetActive;
+    ms.autoCollectAwaitingConnect = c.collecting;
+    ms.usernamePromptSeen = c.usernameSeen;
+    ms.passwordPromptSeen = c.passwordSeen;
+    ms.showTcpText = false;
+    if (c.timer4)
+        dialogs->expectMessage(kStartQuestion, MsgResult::No);
+
+    w.Winsock1.connectTo(QStringLiteral("127.0.0.1"), plant.port());
+    ASSERT_TRUE(waitUntil([&] { return tcpSent.contains("\b") && terminal().contains(QStringLiteral("\r\n")); }));
+
+    EXPECT_EQ(terminal(), QStringLiteral("\nVerbindung hergestellt\r\n"));
+    EXPECT_EQ(tcpSent.bytes(), QByteArray("\b"));
+    EXPECT_EQ(stopTimer4, 1);
+    EXPECT_TRUE(ms.tcpMode);
+    EXPECT_TRUE(ms.showTcpText);
+    EXPECT_FALSE(ms.autoCollectAwaitingConnect);
+    if (c.timer4) {
+        EXPECT_TRUE(waitUntil([&] { return dialogs->pending() == 0 && !w.Timer4.enabled(); }));
+    } else {
+        // Started, it would still be on, or would have asked already (an unexpected question fails the test).
+        EXPECT_FALSE(w.Timer4.enabled());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conditions, DirectConnectTest,
+    ::testing::Values(
+        //         name                      dialAge reset  collect user   password timer4
+        DirectCase{"RecentDialNoLoginDue", 30, false, false, true, true, true},
+        DirectCase{"DialTooLongAgo", 31, false, false, true, true, false},
+        DirectCase{"ControllerResetReconnects", 0, true, false, true, true, false},
+        DirectCase{"CollectionWaitsForTheConnect", 0, false, true, true, true, false},
+        DirectCase{"UsernameStillToCome", 0, false, false, false, true, false},
+        DirectCase{"PasswordStillToCome", 0, false, false, true, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConnectionTest, RefusedPoolModemsAreTriedTwiceThenGivenUp)
+{
+    frmTerminal& w = begin(1);
+    operatorPath(true);
+    sim::ModemPool pool({0, 0});
+    pool.setRefusing(0, true);
+    pool.setRefusing(1, true);
+    // The phone book's retry: the second pool modem, half a second later.
+    onTimer15 = [&] { QTimer::singleShot(0, &w, [&] { connectPool(pool.port(1)); }); };
+
+    connectPool(pool.port(0));
+    ASSERT_TRUE(waitUntil([&] { return timer15 == 1; }));
+    EXPECT_TRUE(terminal().startsWith(QStringLiteral(".\r\nVersuch fehlgeschlagen"))) << terminal().toStdString();
+    EXPECT_TRUE(kovar::moduleState().operatorRetryUsed);
+
+    ASSERT_TRUE(waitUntil([&] { return terminal().endsWith(QStringLiteral("  Bitte nochmal versuchen")); }));
+    EXPECT_EQ(terminal(),
+              QStringLiteral(".\r\nVersuch fehlgeschlagen.\r\nVersuch fehlgeschlagen  Bitte nochmal versuchen"));
+    EXPECT_EQ(timer15, 1);
+    EXPECT_FALSE(w.Timer23.enabled());
+    EXPECT_EQ(w.Winsock1.state(), int(TcpSocket::Closed));
+}
+
+TEST_F(ConnectionTest, SilentPoolModemIsGivenUpAfterTenSeconds)
+{
+    frmTerminal& w = begin(1);
+    operatorPath(true);
+    sim::SilentPort silent;
+    connectPool(silent.port());
+    w.Timer23.setEnabled(true);
+
+    ASSERT_TRUE(waitUntil([&] { return timer15 == 1; }));
+    EXPECT_EQ(terminal(), QStringLiteral("..........\r\nVersuch fehlgeschlagen"));
+    EXPECT_FALSE(w.Timer23.enabled());
+    EXPECT_EQ(w.Winsock1.state(), int(TcpSocket::Closed));
+}
+
+// A dial through the pool modem: the connect to the pool, then the dial string and the dial watchdog.
+class DialWatchdogTest : public ConnectionTest {
+protected:
+    void dialThroughPool()
+    {
+        frmTerminal& w = begin(1);
+        operatorPath(true);
+        connectPool(pool.port(0));
+        w.Timer23.setEnabled(true);
+        ASSERT_TRUE(waitUntil([&] { return timer14 == 1; }));
+        w.link.SendToController("atd4711\r");
+        start = int(terminal().size());
+        kovar::moduleState().connectTimeoutSeconds = 0;
+        w.Timer24.setEnabled(true);
+    }
+    QString sinceDial() const { return terminal().mid(start); }
+
+    sim::ModemPool pool{{0}, sim::HayesModem::Config{.dialResult = sim::HayesModem::DialResult::Silent}};
+    int start = 0;
+};
+
+TEST_F(DialWatchdogTest, GivesUpAfterSixtySeconds)
+{
+    for (bool retried : {false, true}) {
+        SCOPED_TRACE(retried ? "after the retry" : "first pool modem");
+        kovar::moduleState().operatorRetryUsed = retried;
+        ASSERT_NO_FATAL_FAILURE(dialThroughPool());
+        frmTerminal& w = *window;
+        ASSERT_TRUE(waitUntil([&] { return !w.Timer24.enabled(); }));
+        EXPECT_EQ(sinceDial(), QString(60, QLatin1Char('.')) + QStringLiteral("\r\nModemeinwahl fehlgeschlagen (besetzt,...)")
+                                   + (retried ? QStringLiteral("\r\n  Bitte nochmal versuchen\r\n") : QString()));
+        EXPECT_EQ(w.Winsock1.state(), int(TcpSocket::Closed));
+        window.reset();
+        timer14 = 0;
+    }
+}
+
+// Posted on the 59th dot, the CONNECT is handled before the watchdog's next tick can come.
+TEST_F(DialWatchdogTest, ConnectAfterFiftyNineDotsStopsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(dialThroughPool());
+    frmTerminal& w = *window;
+    struct Watcher : kovar::TextBoxModel::Listener {
+        std::function<void()> changed;
+        void textReplaced(const kovar::TextBoxModel&, int, const QString&, int) override { changed(); }
+    } watcher;
+    bool posted = false;
+    watcher.changed = [&] {
+        if (!posted && sinceDial().count(QLatin1Char('.')) == 59) {
+            posted = true;
+            w.link.dispatcher.post("\r\nCONNECT 9600\r\n", kovar::Transport::Tcp);
+        }
+    };
+    w.link.txtterm.addListener(&watcher);
+
+    ASSERT_TRUE(waitUntil([&] { return !w.Timer24.enabled(); }));
+    w.link.txtterm.removeListener(&watcher);
+    EXPECT_TRUE(sinceDial().startsWith(QString(59, QLatin1Char('.')) + QStringLiteral("\r\nCONNECT 9600")))
+        << sinceDial().toStdString();
+    EXPECT_FALSE(sinceDial().contains(QStringLiteral("fehlgeschlagen")));
+    EXPECT_EQ(w.Winsock1.state(), int(TcpSocket::Connected));
+    EXPECT_TRUE(waitUntil([&] { return pool.endpoint(0).isOpen() && kovar::moduleState().tcpMode; }));
+}
+
+TEST_F(ConnectionTest, RefusedDirectConnectShowsTheErrorAndLeavesTcpMode)
+{
+    frmTerminal& w = begin(1);
+    kovar::moduleState().tcpMode = true;
+    plant.setRefusing(true);
+    w.Winsock1.connectTo(QStringLiteral("127.0.0.1"), plant.port());
+    ASSERT_TRUE(waitUntil([&] { return terminal().endsWith(QStringLiteral("getrennt\r\n")); }));
+    EXPECT_EQ(terminal(),
+              QStringLiteral("\nWinsock Fehler Nr.: 10061 Verbindung abgelehnt\r\nVerbindung wird getrennt\r\n"));
+    EXPECT_FALSE(kovar::moduleState().tcpMode);
+    EXPECT_EQ(w.Winsock1.state(), int(TcpSocket::Closed));
+}
+
+TEST_F(ConnectionTest, SocketLampShowsEveryState)
+{
+    frmTerminal& w = begin(1);
+    const char* captions[] = {
+        "TCP/IP geschl. (0)",          "TCP/IP offen (1)",
+        "TCP/IP lauschen (2)",         "TCP/IP Verb. anstehend (3)",
+        "TCP/IP Host Name auflösen (4)", "TCP/IP Host Name aufgelöst (5)",
+        "TCP/IP connecting (6)",       "TCP/IP verbunden (7)",
+        "TCP/IP Partner beendet (8)",  "TCP/IP Fehler (9)",
+    };
+    for (int state = 0; state <= 9; ++state) {
+        w.picipunterbr->show();
+        w.showSocketState(state);
+        EXPECT_EQ(w.Label5->text(), QString::fromUtf8(captions[state]));
+        EXPECT_EQ(frmTerminal::backColor(w.Picture6), state == 7 ? kGreen : kRed) << state;
+        EXPECT_EQ(w.picipunterbr->isHidden(), state == 7) << state;
+    }
+    w.showSocketState(10);
+    EXPECT_EQ(w.Label5->text(), QString::fromUtf8(captions[9])) << "another value changes nothing";
+}
+
+TEST_F(ConnectionTest, Timer12FollowsTheSocket)
+{
+    frmTerminal& w = begin(1);
+    ASSERT_TRUE(waitUntil([&] { return w.Label5->text() == QStringLiteral("TCP/IP geschl. (0)"); }));
+    EXPECT_EQ(frmTerminal::backColor(w.Picture6), kRed);
+    kovar::moduleState().tcpMode = true;
+    kovar::SendToController("x");
+    ASSERT_FALSE(w.picipunterbr->isHidden());
+
+    ASSERT_TRUE(connectSocket());
+    ASSERT_TRUE(waitUntil([&] { return w.Label5->text() == QStringLiteral("TCP/IP verbunden (7)"); }));
+    EXPECT_EQ(frmTerminal::backColor(w.Picture6), kGreen);
+    EXPECT_TRUE(w.picipunterbr->isHidden());
+
+    plant.dropSession();
+    ASSERT_TRUE(waitUntil([&] { return w.Label5->text() == QStringLiteral("TCP/IP Partner beendet (8)"); }));
+    EXPECT_EQ(frmTerminal::backColor(w.Picture6), kRed);
+    EXPECT_EQ(terminal(), QString()) << "a peer close is no error";
+}
+
+// --- ending a connection -----------------------------------------------------------------------------------------
+
+struct EndCase {
+    const char* name;
+    enum Path { Direct, Operator, Modem } path;
+    int autoStart;
+    MsgResult answer; // to the question when one is asked
+    bool closed;
+    QString text;
+
+    friend void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class EndTest : public ConnectionTest, public ::testing::WithParamInterface<EndCase> {};
+
+// The controller ends remote operation; 1.2 s later Timer3 ends the connection, asking first unless set not to.
+TEST_P(EndTest, Timer3EndsTheConnectionByItsPath)
+{
+    const EndCase c = GetParam();
+    frmTerminal& w = begin(c.autoStart);
+    sim::Endpoint& line = c.path == EndCase::Modem ? static_cast<sim::Endpoint&>(pty) : plant;
+    if (c.path != EndCase::Modem) {
+        ASSERT_TRUE(connectSocket());
+    }
+    operatorPath(c.path == EndCase::Operator);
+    w.link.fields.remoteActive = true;
+    QString question;
+    if (c.autoStart == 0) {
+        question = c.path == EndCase::Modem ? kHangUpQuestion : kCloseQuestion;
+        dialogs->expectMessage(question, c.answer);
+    }
+
+    line.send(" - OFFLINE - ");
+    ASSERT_TRUE(waitUntil([&] { return w.Timer3.enabled(); }));
+    EXPECT_FALSE(w.link.fields.terminalOutputOn) << "the output rests until Timer3";
+    ASSERT_TRUE(waitUntil([&] { return !w.Timer3.enabled(); }));
+
+    EXPECT_TRUE(w.link.fields.terminalOutputOn);
+    EXPECT_EQ(dialogs->shownTexts(), question.isEmpty() ? QStringList{} : QStringList{question});
+    EXPECT_EQ(terminal(), c.text);
+    if (c.path != EndCase::Modem) {
+        EXPECT_EQ(w.Winsock1.state(), c.closed ? int(TcpSocket::Closed) : int(TcpSocket::Connected));
+        EXPECT_EQ(kovar::moduleState().tcpMode, !c.closed);
+    }
+}
+
+const QString kDirectEnd = QStringLiteral("Verbindung beendet\r\n\r\n");
+const QString kOperatorEnd = QStringLiteral("Vorgang abgeschlossen, Verbindung zum Voltaris-Modem wieder unterbrochen!\r\n\r\n");
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, EndTest,
+    ::testing::Values(
+        //      name                   path               auto answer          closed text
+        EndCase{"DirectAtOnce", EndCase::Direct, 1, MsgResult::Yes, true, kDirectEnd},
+        EndCase{"OperatorAtOnce", EndCase::Operator, 1, MsgResult::Yes, true, kOperatorEnd},
+        EndCase{"DirectAskedYes", EndCase::Direct, 0, MsgResult::Yes, true, kDirectEnd},
+        EndCase{"DirectAskedNoKeepsTheLink", EndCase::Direct, 0, MsgResult::No, false, QString()},
+        EndCase{"ModemAtOnce", EndCase::Modem, 1, MsgResult::Yes, false, QString()},
+        EndCase{"ModemAskedNo", EndCase::Modem, 0, MsgResult::No, false, QString()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// While Timer3 asks, a second end of remote operation asks nothing more; a new remote session ended meanwhile starts
+// Timer3 again, and that start is not lost when the question is answered.
+TEST_F(ConnectionTest, Timer3AsksOncePerEndOfRemoteOperation)
+{
+    frmTerminal& w = begin(0);
+    ASSERT_TRUE(connectSocket());
+    w.link.fields.remoteActive = true;
+    bool sentSecond = false;
+    dialogs->expectMessage(kCloseQuestion, MsgResult::No, [&] {
+        if (!sentSecond) {
+            plant.send(" - OFFLINE - zwei");
+            sentSecond = true;
+        }
+        return w.link.receivedChunk.contains("zwei");
+    });
+
+    plant.send(" - OFFLINE - ");
+    ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0; }));
+    EXPECT_FALSE(w.Timer3.enabled()) << "the second end found remote operation off";
+
+    bool restarted = false;
+    dialogs->expectMessage(kCloseQuestion, MsgResult::No, [&] {
+        if (!restarted) {
+            plant.send("*FERNBED\r\n");
+            restarted = true;
+        }
+        if (w.link.fields.remoteActive)
+            plant.send(" - OFFLINE - ");
+        return w.Timer3.enabled();
+    });
+    dialogs->expectMessage(kCloseQuestion, MsgResult::No);
+    w.link.fields.remoteActive = true;
+    plant.send(" - OFFLINE - ");
+    ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0 && !w.Timer3.enabled(); }));
+    EXPECT_EQ(dialogs->shownTexts(), (QStringList{kCloseQuestion, kCloseQuestion, kCloseQuestion}));
+    EXPECT_EQ(w.Winsock1.state(), int(TcpSocket::Connected));
+}
+
+TEST_F(ConnectionTest, Timer3StaysSilentWhileTheWatchdogHangsUp)
+{
+    frmTerminal& w = begin(0);
+    ASSERT_TRUE(connectSocket());
+    w.watchdogHangUp = true;
+    w.link.fields.remoteActive = true;
+    plant.send(" - OFFLINE - ");
+    ASSERT_TRUE(waitUntil([&] { return w.Timer3.enabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return !w.Timer3.enabled(); }));
+    EXPECT_TRUE(w.link.fields.terminalOutputOn);
+    EXPECT_TRUE(dialogs->shown().isEmpty());
+    EXPECT_EQ(w.Winsock1.state(), int(TcpSocket::Connected));
+    EXPECT_TRUE(kovar::moduleState().tcpMode);
+}
+
+// Timer31 ends remote operation before it hangs up, so no "E" goes out; on a direct link it closes the socket.
+TEST_F(ConnectionTest, Timer31HangsUpWithoutSendingE)
+{
+    for (bool direct : {false, true}) {
+        SCOPED_TRACE(direct ? "direct TCP/IP" : "modem");
+        frmTerminal& w = begin(0);
+        if (direct) {
+            ASSERT_TRUE(connectSocket());
+        }
+        w.link.fields.remoteActive = true;
+        w.link.fields.terminalOutputOn = false;
+        // Looks at the window from inside Timer31's wait.
+        struct During {
+            bool seen = false;
+            bool remoteActive = true;
+            bool terminalOutputOn = false;
+        } during;
+        QTimer probe;
+        probe.setInterval(1);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (w.watchdogHangUp && !during.seen)
+                during = {true, w.link.fields.remoteActive, w.link.fields.terminalOutputOn};
+        });
+        probe.start();
+
+        w.Timer31.setEnabled(true);
+        ASSERT_TRUE(waitUntil([&] { return during.seen && !w.watchdogHangUp; }));
+        EXPECT_FALSE(during.remoteActive);
+        EXPECT_TRUE(during.terminalOutputOn);
+        EXPECT_TRUE(dialogs->shown().isEmpty());
+        EXPECT_FALSE(w.Timer31.enabled());
+        if (direct) {
+            EXPECT_TRUE(waitUntil([&] { return !plant.isOpen(); }));
+            EXPECT_EQ(w.Winsock1.state(), int(TcpSocket::Closed));
+            EXPECT_FALSE(kovar::moduleState().tcpMode);
+            EXPECT_EQ(terminal(), kDirectEnd);
+            EXPECT_EQ(tcpSent.bytes(), QByteArray());
+        } else {
+            EXPECT_EQ(sentOnSerial(), QByteArray());
+        }
+        window.reset();
+    }
+}
+
+TEST_F(ConnectionTest, Timer20EndsTheCollectedConnectionByItsPath)
+{
+    struct Case {
+        const char* name;
+        bool connected;
+        bool operatorPath;
+        QString text;
+    };
+    for (const Case& c : {Case{"operator pool", true, true, QString()}, Case{"direct", true, false, kDirectEnd},
+                          Case{"modem", false, false, QString()}}) {
+        SCOPED_TRACE(c.name);
+        frmTerminal& w = begin(0);
+        operatorPath(false);
+        if (c.connected) {
+            ASSERT_TRUE(connectSocket());
+        }
+        operatorPath(c.operatorPath);
+        w.Timer20.setEnabled(true);
+        ASSERT_TRUE(waitUntil([&] { return !w.Timer20.enabled(); }));
+        if (c.operatorPath) {
+            // The pool modem hangs up first; the socket closes after a pause.
+            ASSERT_TRUE(waitUntil([&] { return w.Winsock1.state() == TcpSocket::Closed; }));
+        }
+        EXPECT_EQ(w.Winsock1.state(), int(TcpSocket::Closed));
+        EXPECT_FALSE(kovar::moduleState().tcpMode);
+        EXPECT_EQ(terminal(), c.text);
+        window.reset();
+    }
+}
+
+TEST_F(ConnectionTest, ConnectionAgesStopAtOneThousand)
+{
+    frmTerminal& w = begin(1);
+    kovar::ModuleState& ms = kovar::moduleState();
+    ms.dialAgeTicks = 998;
+    ms.connectAgeTicks = 990;
+    QSignalSpy ticks(&w.Timer9, &platform::FormTimer::tick);
+    ASSERT_TRUE(waitUntil([&] { return ticks.count() >= 12; }));
+    EXPECT_EQ(ms.dialAgeTicks, 1000);
+    EXPECT_EQ(ms.connectAgeTicks, 1000);
+}
+
+} // namespace

@@ -1,0 +1,526 @@
+// The keyword scanner on its own: flags and buffer before, a chunk, and what it leaves behind and makes happen.
+#include "link/ControllerScanner.h"
+#include "link/TerminalLog.h"
+
+#include "controller-sim/Recorder.h"
+#include "platform/Clock.h"
+#include "shared/ModuleState.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <functional>
+#include <ostream>
+#include <random>
+
+using kovar::ControllerScanner;
+
+namespace {
+
+QString readable(const QByteArray& bytes)
+{
+    return sim::Recorder::readable(bytes);
+}
+
+// Every field the scanner reads or writes.
+struct Flags {
+    bool remoteActive = false;
+    bool remoteJustEnded = false;
+    bool edInfoMode = false;
+    int emulatorState = 0;
+    int cursorRow = 1;
+    int cursorCol = 1;
+    bool terminalOutputOn = true;
+    bool awaitingModemOk = false;
+    bool awaitingLineFeed = false;
+    int answerCode = 0;
+    bool awaitingAnswer = false;
+    bool usernamePromptSeen = false;
+    bool passwordPromptSeen = false;
+    bool awaitingResumePosition = false;
+    int transferPosition = 0;
+    bool autoCollectAwaitingConnect = false;
+    bool autoCollectLogOn = false;
+    int dialAgeTicks = 0;
+    int connectAgeTicks = 0;
+    bool protocolRecording = false;
+    QString projectName = QStringLiteral("Kessel");
+
+    bool operator==(const Flags&) const = default;
+
+    void apply(kovar::LinkFields& f) const
+    {
+        f.remoteActive = remoteActive;
+        f.remoteJustEnded = remoteJustEnded;
+        f.edInfoMode = edInfoMode;
+        f.emulatorState = int16_t(emulatorState);
+        f.cursorRow = int16_t(cursorRow);
+        f.cursorCol = int16_t(cursorCol);
+        f.terminalOutputOn = terminalOutputOn;
+        kovar::ModuleState& ms = kovar::moduleState();
+        ms.awaitingModemOk = awaitingModemOk;
+        ms.awaitingLineFeed = awaitingLineFeed;
+        ms.answerCode = int16_t(answerCode);
+        ms.awaitingAnswer = awaitingAnswer;
+        ms.usernamePromptSeen = usernamePromptSeen;
+        ms.passwordPromptSeen = passwordPromptSeen;
+        ms.awaitingResumePosition = awaitingResumePosition;
+        ms.transferPosition = transferPosition;
+        ms.autoCollectAwaitingConnect = autoCollectAwaitingConnect;
+        ms.autoCollectLogOn = autoCollectLogOn;
+        ms.dialAgeTicks = int16_t(dialAgeTicks);
+        ms.connectAgeTicks = int16_t(connectAgeTicks);
+        ms.protocolRecording = protocolRecording;
+        ms.projectName = projectName;
+    }
+
+    static Flags read(const kovar::LinkFields& f)
+    {
+        const kovar::ModuleState& ms = kovar::moduleState();
+        return Flags{f.remoteActive, f.remoteJustEnded, f.edInfoMode, f.emulatorState, f.cursorRow, f.cursorCol,
+                     f.terminalOutputOn, ms.awaitingModemOk, ms.awaitingLineFeed, ms.answerCode, ms.awaitingAnswer,
+                     ms.usernamePromptSeen, ms.passwordPromptSeen, ms.awaitingResumePosition, ms.transferPosition,
+                     ms.autoCollectAwaitingConnect, ms.autoCollectLogOn, ms.dialAgeTicks, ms.connectAgeTicks,
+                     ms.protocolRecording, ms.projectName};
+    }
+
+    friend void PrintTo(const Flags& f, std::ostream* os)
+    {
+        *os << "{remote " << f.remoteActive << " justEnded " << f.remoteJustEnded << " edInfo " << f.edInfoMode
+            << " emul " << f.emulatorState << " cursor " << f.cursorRow << "," << f.cursorCol << " outputOn "
+            << f.terminalOutputOn << " modemOk " << f.awaitingModemOk << " lineFeed " << f.awaitingLineFeed
+            << " answer " << f.answerCode << " awaitingAnswer " << f.awaitingAnswer << " user "
+            << f.usernamePromptSeen << " password " << f.passwordPromptSeen << " resume " << f.awaitingResumePosition
+            << " position " << f.transferPosition << " collectConnect " << f.autoCollectAwaitingConnect
+            << " runLog " << f.autoCollectLogOn << " dialAge " << f.dialAgeTicks << " connectAge "
+            << f.connectAgeTicks << " recording " << f.protocolRecording << " project '"
+            << f.projectName.toStdString() << "'}";
+    }
+};
+
+// A scanner whose hooks write what they are asked into one list, in order. Protocol entries show without their line
+// break and date (the file tests check those), the caller name is "Anrufer".
+class Harness {
+public:
+    explicit Harness(bool incremental = true) : scanner(fields, log, incremental)
+    {
+        ControllerScanner::Hooks& h = scanner.hooks();
+        h.send = [this](const QByteArray& t) { effects << QStringLiteral("send ") + readable(t); };
+        h.closeLog = [this] { effects << QStringLiteral("closeLog"); };
+        h.startTimer3 = [this] { effects << QStringLiteral("timer3"); };
+        h.startTimer4 = [this] { effects << QStringLiteral("timer4"); };
+        h.stopTimer24 = [this] { effects << QStringLiteral("stop24"); };
+        h.setProjectPanel = [this](const QString& t) { effects << QStringLiteral("panel ") + t; };
+        h.showRemoteDisplay = [this] { effects << QStringLiteral("view remote"); };
+        h.showTerminalWindow = [this] { effects << QStringLiteral("view terminal"); };
+        h.endVisualisationFeed = [this] { effects << QStringLiteral("feedEnd"); };
+        h.protocolEntry = [this](const QByteArray& e) {
+            EXPECT_TRUE(e.startsWith("\r\n11.12.2024 09:30:05")) << readable(e).toStdString();
+            effects << QStringLiteral("protocol") + readable(e.mid(21));
+        };
+        h.runLog = [this](const QByteArray& b) { effects << QStringLiteral("runLog ") + readable(b); };
+        h.callerName = [] { return QByteArray("Anrufer"); };
+    }
+
+    void feed(QByteArray chunk) { scanner.ScanControllerMessages(chunk); }
+
+    kovar::LinkFields fields;
+    kovar::TerminalLog log{fields};
+    ControllerScanner scanner;
+    QStringList effects;
+};
+
+class ScannerTest : public ::testing::Test {
+protected:
+    ScannerTest()
+    {
+        kovar::moduleState() = {};
+        platform::Clock::freeze(QDateTime(QDate(2024, 12, 11), QTime(9, 30, 5)));
+    }
+    ~ScannerTest() override
+    {
+        kovar::moduleState() = {};
+        platform::Clock::reset();
+    }
+};
+
+struct ScanCase {
+    const char* name;
+    Flags in;
+    QByteArray buffer;
+    QByteArray chunk;
+    // The flags afterwards: `in` with these changes.
+    std::function<void(Flags&)> change;
+    QByteArray bufferAfter;
+    QStringList effects;
+
+    friend void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ScanTable : public ScannerTest, public ::testing::WithParamInterface<ScanCase> {};
+
+TEST_P(ScanTable, FlagsBufferAndEffects)
+{
+    const ScanCase& c = GetParam();
+    Harness h;
+    c.in.apply(h.fields);
+    h.scanner.txtvergl.setText(c.buffer);
+
+    h.feed(c.chunk);
+
+    Flags expected = c.in;
+    if (c.change)
+        c.change(expected);
+    EXPECT_EQ(Flags::read(h.fields), expected);
+    EXPECT_EQ(readable(h.scanner.txtvergl.text()), readable(c.bufferAfter));
+    EXPECT_EQ(h.effects, c.effects);
+}
+
+const QByteArray kHeader(ControllerScanner::HeaderEnde);
+const QByteArray kAusstieg(ControllerScanner::HeaderAusstieg);
+const QByteArray kName = "Heizzentrale Nord                       "; // 40 characters
+const QByteArray kShortName = "Anlage West 12345678901234567890abcde"; // 37 characters
+const QByteArray kDots(34, '.');
+const QByteArray kBlanksDots = "  " + QByteArray(32, '.');
+const QByteArray kOffline = " - OFFLINE - ";
+const QByteArray kBeendet = "   Fernbedienung beendet   ";
+const QStringList kRemoteEnds{"panel online mit: Kessel", "timer3", "view terminal", "feedEnd"};
+const QStringList kConnect{"stop24", "send <17>", "protocol  CONNECT "};
+const QStringList kConnectRemote{"stop24", "send <17>", "timer4", "protocol  CONNECT "};
+
+auto endsRemote = [](Flags& f) {
+    f.remoteActive = false;
+    f.terminalOutputOn = false;
+};
+
+const ScanCase kCases[] = {
+    // NUL characters and the steps that run on the buffer as it was.
+    {"NulsOnlyAddNothing", {}, "abc", QByteArray(3, '\0'), {}, "abc", {}},
+    {"NulsStillScanTheOldBuffer", {.awaitingModemOk = true}, "xOKy", QByteArray(2, '\0'),
+     [](Flags& f) { f.awaitingModemOk = false; }, "", {}},
+    {"NulsRemovedBeforeSearching", {.awaitingAnswer = true}, "", QByteArray("O\0K\0K", 5),
+     [](Flags& f) { f.answerCode = 2; f.awaitingAnswer = false; }, "", {}},
+
+    // Transfer answers.
+    {"ErrBeforeOkkGivesOne", {.awaitingAnswer = true}, "", "OKK ERR",
+     [](Flags& f) { f.answerCode = 1; f.awaitingAnswer = false; }, "", {}},
+    {"OkkBeforeNeuvGivesTwo", {.awaitingAnswer = true}, "NEUV2.0", "OKK",
+     [](Flags& f) { f.answerCode = 2; f.awaitingAnswer = false; }, "", {}},
+    {"NeuvGivesTen", {.awaitingAnswer = true}, "NEU", "V2.0",
+     [](Flags& f) { f.answerCode = 10; f.awaitingAnswer = false; }, "", {}},
+    {"AnswersWaitWhileRecording", {.protocolRecording = true}, "", "OKK", {}, "OKK", {}},
+
+    // The modem's OK and the echoed line feed, only while awaited.
+    {"OkNotAwaitedStays", {}, "", "OK", {}, "OK", {}},
+    {"OldOkClearedByAnyChunk", {.awaitingModemOk = true}, "OK", "z", [](Flags& f) { f.awaitingModemOk = false; },
+     "", {}},
+    {"OkHidesConnectOfTheSameBuffer", {.awaitingModemOk = true}, "", "OK\r\nCONNECT 9600\r\n",
+     [](Flags& f) { f.awaitingModemOk = false; }, "", {}},
+    {"LineFeedAwaited", {.awaitingLineFeed = true}, "LOAD", "\r\n", [](Flags& f) { f.awaitingLineFeed = false; }, "",
+     {}},
+    {"LineFeedNotAwaitedStays", {}, "LOAD", "\r\n", {}, "LOAD\r\n", {}},
+
+    // The controller ends the LOG: seen only in the buffer from before the chunk.
+    {"EscEscEWaitsForTheNextChunk", {}, "", "ab\x1b\x1b" "Ecd", {}, "ab\x1b\x1b" "Ecd", {}},
+    {"EscEscEActsOnTheNextChunk", {}, "ab\x1b\x1b" "Ecd", "ef", {}, "cdef", {"closeLog", "send <13>", "send <13>"}},
+
+    // CONNECT: acted on once, remote operation only after a recent dial and outside a collection.
+    {"ConnectAtDialAge30StartsTimer4", {.dialAgeTicks = 30}, "", "\r\nCONNECT 9600\r\n", {}, "", kConnectRemote},
+    {"ConnectAtDialAge31OnlyAnswers", {.dialAgeTicks = 31}, "", "\r\nCONNECT 9600\r\n", {}, "", kConnect},
+    {"ConnectSeventySecondsAfterTheDial", {.dialAgeTicks = 35}, "ATD123\r", "\r\nCONNECT 9600\r\n", {}, "",
+     kConnect},
+    {"ConnectDuringCollectionLogs", {.autoCollectAwaitingConnect = true, .autoCollectLogOn = true}, "",
+     "CONNECT 9600",
+     [](Flags& f) { f.autoCollectAwaitingConnect = false; }, "",
+     {"stop24", "send <17>", "runLog <13><10><13><10>09:30:05 CONNECT  <13><10>", "protocol  CONNECT "}},
+    {"ConnectDuringCollectionWithoutLog", {.autoCollectAwaitingConnect = true}, "", "CONNECT",
+     [](Flags& f) { f.autoCollectAwaitingConnect = false; }, "", kConnect},
+
+    // Login prompts, only in the first 30 s or so after the connect.
+    {"UsernameAtConnectAge14", {.connectAgeTicks = 14}, "", "\r\nUsername: ",
+     [](Flags& f) { f.usernamePromptSeen = true; }, "", {}},
+    {"UsernameAtConnectAge20Stays", {.connectAgeTicks = 20}, "", "\r\nUsername: ", {}, "\r\nUsername: ", {}},
+    {"UsernameHidesPasswordOfTheSameBuffer", {}, "", "Username: Password:",
+     [](Flags& f) { f.usernamePromptSeen = true; }, "", {}},
+    {"Password", {}, "", "\r\nPassword: ", [](Flags& f) { f.passwordPromptSeen = true; }, "", {}},
+
+    // The resume position: eight digits in front of the text.
+    {"ResumePositionRead", {.awaitingResumePosition = true}, "", "00012345Fortsetzung Datei",
+     [](Flags& f) {
+         f.awaitingResumePosition = false;
+         f.transferPosition = 12345;
+     },
+     "00012345Fortsetzung Datei", {}},
+    {"ResumeShortNumberChangesNothing", {.awaitingResumePosition = true}, "", "12Fortsetzung Datei", {},
+     "12Fortsetzung Datei", {}},
+    {"ResumeNotANumberChangesNothing", {.awaitingResumePosition = true}, "", "1234x678Fortsetzung Datei", {},
+     "1234x678Fortsetzung Datei", {}},
+    {"ResumeNotAwaited", {}, "", "00012345Fortsetzung Datei", {}, "00012345Fortsetzung Datei", {}},
+
+    // The identification prompts: answered with the caller name, no CR, once enough follows.
+    {"DotsWithFourMoreAnswered", {}, "", kDots + "Name", {}, "", {"send Anrufer"}},
+    {"DotsWithThreeMoreWait", {}, "", kDots + "Nam", {}, kDots + "Nam", {}},
+    {"BlanksAndDotsAnswered", {}, "", kBlanksDots, {}, "", {"send Anrufer"}},
+
+    // The remote display's header rows name the plant; near the buffer's start and complete only.
+    {"HeaderAtPosition1", {}, "\x1a", kHeader + kName + "\r",
+     [](Flags& f) { f.projectName = QStringLiteral("Heizzentrale Nord                       "); },
+     "\x1a" + kHeader + kName + "\r", {"panel Fernbed.: Heizzentrale Nord                       ", "protocol  *FERNBED "}},
+    {"HeaderDuringRemoteWritesNoEntry", {.remoteActive = true}, "", kHeader + kName + "\r",
+     [](Flags& f) { f.projectName = QStringLiteral("Heizzentrale Nord                       "); },
+     kHeader + kName + "\r", {"panel Fernbed.: Heizzentrale Nord                       "}},
+    {"HeaderAtPosition40", {.remoteActive = true}, QByteArray(39, ' '), kHeader + kName + "\r",
+     [](Flags& f) { f.projectName = QStringLiteral("Heizzentrale Nord                       "); },
+     QByteArray(39, ' ') + kHeader + kName + "\r", {"panel Fernbed.: Heizzentrale Nord                       "}},
+    {"HeaderAtPosition41Ignored", {.remoteActive = true}, QByteArray(40, ' '), kHeader + kName + "\r", {},
+     QByteArray(40, ' ') + kHeader + kName + "\r", {}},
+    {"HeaderWithoutMoreWaits", {}, "", kHeader + kName, {}, kHeader + kName, {}},
+    // The name starts 35 characters behind this header; 72 characters suffice, leaving a name of 37.
+    {"AusstiegHeaderGivesShortName", {.remoteActive = true}, "", kAusstieg + "F1 ESC " + kShortName,
+     [](Flags& f) { f.projectName = QString::fromLatin1(kShortName); }, kAusstieg + "F1 ESC " + kShortName,
+     {"panel Fernbed.: " + QString::fromLatin1(kShortName)}},
+
+    // Remote operation begins.
+    {"FernbedSwitchesRemoteOn", {.edInfoMode = true, .emulatorState = 5, .cursorRow = 3, .cursorCol = 7}, "",
+     "FERNBED\r\n*FERNBED\r\n",
+     [](Flags& f) {
+         f.remoteActive = true;
+         f.edInfoMode = false;
+         f.emulatorState = 0;
+         f.cursorRow = 1;
+         f.cursorCol = 1;
+     },
+     "", {"view remote", "protocol  *FERNBED "}},
+    {"FernbedWhileRemoteOnOnlyClears", {.remoteActive = true, .emulatorState = 5}, "", "*FERNBED", {}, "", {}},
+    {"FernbedHidesConnectOfTheSameBuffer", {.dialAgeTicks = 30}, "CONNECT", "*FERNBED",
+     [](Flags& f) { f.remoteActive = true; }, "", {"view remote", "protocol  *FERNBED "}},
+    {"EdInfoSwitchesEditorMode", {.emulatorState = 5}, "", "*EDINFO",
+     [](Flags& f) {
+         f.remoteActive = true;
+         f.edInfoMode = true;
+         f.emulatorState = 0;
+     },
+     "", {"view remote"}},
+    {"EdInfoWhileRemoteOn", {.remoteActive = true}, "", "*EDINFO", [](Flags& f) { f.edInfoMode = true; }, "",
+     {"view remote"}},
+
+    // Remote operation ends.
+    {"OfflineEndsRemote", {.remoteActive = true}, "", kOffline, endsRemote, "", kRemoteEnds},
+    {"OfflineRightAfterTheToolbarEnded", {.remoteJustEnded = true}, "", kOffline, endsRemote, "", kRemoteEnds},
+    {"OfflineWithoutRemoteOnlyShowsOnline", {}, "", kOffline, {}, "", {"panel online mit: Kessel"}},
+    {"BeendetEndsRemote", {.remoteActive = true}, "", kBeendet, endsRemote, "", kRemoteEnds},
+    {"BeendetRightAfterTheToolbarEnded", {.remoteJustEnded = true}, "", kBeendet, endsRemote, "", kRemoteEnds},
+    {"BeendetWithoutRemote", {}, "", kBeendet, {}, "", {"panel online mit: Kessel"}},
+    {"FernbedClearsBeforeOffline", {}, "", "*FERNBED" + kOffline, [](Flags& f) { f.remoteActive = true; }, "",
+     {"view remote", "protocol  *FERNBED "}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScanTable, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The hand-over to protocol recording and dump reception comes last, with the buffer as the scan left it.
+TEST_F(ScannerTest, HandOverComesLastWithTheBuffer)
+{
+    Harness h;
+    h.fields.remoteActive = true;
+    QByteArray seen;
+    h.scanner.hooks().recordAndDump = [&](kovar::ScanBuffer& b) {
+        h.effects << QStringLiteral("handOver");
+        seen = b.text();
+    };
+    h.feed(" - OFFLINE - then");
+    EXPECT_EQ(h.effects.last(), QStringLiteral("handOver"));
+    EXPECT_EQ(seen, QByteArray());
+    h.feed("more");
+    EXPECT_EQ(seen, QByteArray("more"));
+}
+
+// Each keyword split into two chunks at every position acts exactly once, with the chunk that brings its last byte;
+// and byte by byte as well.
+struct CutCase {
+    const char* name;
+    Flags in;
+    QByteArray text;
+    // Keeps acting on later chunks while it stays in the buffer (the header rows are not cleared).
+    bool repeats = false;
+
+    friend void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CutInput : public ScannerTest, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(CutInput, ActsOnceAtTheLastByte)
+{
+    const CutCase& c = GetParam();
+    // What the whole text does in one chunk.
+    Flags whole;
+    QStringList wholeEffects;
+    {
+        Harness h;
+        c.in.apply(h.fields);
+        h.feed(c.text);
+        whole = Flags::read(h.fields);
+        wholeEffects = h.effects;
+    }
+    ASSERT_FALSE(wholeEffects.isEmpty() && whole == c.in) << "the text does nothing";
+
+    auto check = [&](const QList<QByteArray>& chunks, const std::string& how) {
+        Harness h;
+        c.in.apply(h.fields);
+        for (qsizetype i = 0; i + 1 < chunks.size(); ++i) {
+            h.feed(chunks[i]);
+            ASSERT_TRUE(h.effects.isEmpty()) << how << ": acted at chunk " << i;
+            ASSERT_EQ(Flags::read(h.fields), c.in) << how << ": acted at chunk " << i;
+        }
+        h.feed(chunks.last());
+        EXPECT_EQ(h.effects, wholeEffects) << how;
+        EXPECT_EQ(Flags::read(h.fields), whole) << how;
+        if (!c.repeats) {
+            h.feed(".");
+            EXPECT_EQ(h.effects, wholeEffects) << how << ": acted again";
+            EXPECT_EQ(Flags::read(h.fields), whole) << how << ": acted again";
+        }
+    };
+    for (qsizetype cut = 1; cut < c.text.size(); ++cut)
+        check({c.text.left(cut), c.text.mid(cut)}, "cut at " + std::to_string(cut));
+    QList<QByteArray> bytes;
+    for (char b : c.text)
+        bytes.append(QByteArray(1, b));
+    check(bytes, "byte by byte");
+}
+
+const CutCase kCutCases[] = {
+    {"Fernbed", {}, "*FERNBED"},
+    {"EdInfo", {}, "*EDINFO"},
+    {"Offline", {.remoteActive = true}, kOffline},
+    {"Beendet", {.remoteActive = true}, kBeendet},
+    {"Header", {.remoteActive = true}, kHeader + kName + "\r", true},
+    {"Ausstieg", {.remoteActive = true}, kAusstieg + QByteArray(43, 'n') + "\r", true},
+    {"Dots", {}, kDots + "Name"},
+    {"BlanksDots", {}, kBlanksDots},
+    {"Ok", {.awaitingModemOk = true}, "OK"},
+    {"Connect", {}, "CONNECT"},
+    {"Username", {}, "Username:"},
+    {"Password", {}, "Password:"},
+    {"Err", {}, "ERR"},
+    {"Okk", {}, "OKK"},
+    {"Neuv", {}, "NEUV2.0"},
+    {"Resume", {.awaitingResumePosition = true}, "00012345Fortsetzung Datei"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keywords, CutInput, ::testing::ValuesIn(kCutCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ESC ESC "E" acts once, with the chunk after the one that completed it, however it was cut.
+TEST_F(ScannerTest, EscEscECutAnywhereActsWithTheFollowingChunk)
+{
+    const QByteArray text = "x\x1b\x1b" "Ey";
+    const QStringList acts{"closeLog", "send <13>", "send <13>"};
+    for (qsizetype cut = 1; cut < text.size(); ++cut) {
+        Harness h;
+        const QList<QByteArray> chunks{text.left(cut), text.mid(cut), "z", "w"};
+        // The chunk that brings the "E", then the one after it.
+        const int completing = cut >= 4 ? 0 : 1;
+        for (int i = 0; i < chunks.size(); ++i) {
+            h.feed(chunks[i]);
+            EXPECT_EQ(h.effects, i <= completing ? QStringList() : acts) << "cut at " << cut << ", chunk " << i;
+        }
+        EXPECT_EQ(h.scanner.txtvergl.text(), QByteArray("yzw")) << "cut at " << cut;
+    }
+}
+
+// Searching only where a new match can start gives what a search of the whole buffer after every chunk gives, for
+// random controller text with keywords cut anywhere, flags changing between chunks and the buffer at its cap.
+TEST_F(ScannerTest, IncrementalSearchMatchesFullSearch)
+{
+    const QList<QByteArray> pieces{"*FERNBED", "*EDINFO", kOffline, kBeendet, kHeader, kName, kAusstieg, kDots,
+                                   kBlanksDots, "OK", "\n", "CONNECT 9600", "Username:", "Password:", "ERR", "OKK",
+                                   "NEUV2.0", "00012345", "Fortsetzung Datei", "\x1b\x1b" "E", "\r\n", "Vorlauf 55 ",
+                                   QByteArray(1, '\0'), QByteArray(1, char(0x81))};
+    struct Step {
+        QByteArray chunk;
+        Flags flags;
+        bool setFlags;
+    };
+    std::mt19937 rng(20241211);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    std::vector<Step> steps;
+    // Random text cut into random chunks; in a quiet stretch the flags keep every keyword of `quietPieces` from
+    // clearing the buffer, so that it grows past its cap, with keywords standing in it.
+    auto addStretch = [&](int groups, bool quiet) {
+        const QList<QByteArray> quietPieces{"OK", "\n", "ERR", "Username:", kName, "Vorlauf 55 ", "Fortsetzung Datei",
+                                            "\r\n", kHeader};
+        const QList<QByteArray>& from = quiet ? quietPieces : pieces;
+        QByteArray stream;
+        for (int i = 0; i < groups; ++i) {
+            for (int k = 1 + pick(12); k > 0; --k) {
+                if (pick(25) == 0)
+                    stream += QByteArray(2000 + pick(4000), 'x');
+                else
+                    stream += from[pick(int(from.size()))];
+            }
+        }
+        Flags quietFlags;
+        quietFlags.protocolRecording = true;
+        quietFlags.connectAgeTicks = 20;
+        quietFlags.awaitingResumePosition = true;
+        for (qsizetype at = 0; at < stream.size();) {
+            const int length = 1 + pick(pick(4) == 0 ? 3000 : 40);
+            Step s{stream.mid(at, length), quietFlags, quiet && at == 0};
+            at += length;
+            if (!quiet) {
+                s.setFlags = pick(6) == 0;
+                s.flags.awaitingModemOk = pick(3) == 0;
+                s.flags.awaitingLineFeed = pick(4) == 0;
+                s.flags.awaitingResumePosition = pick(3) == 0;
+                s.flags.connectAgeTicks = pick(2) ? 0 : 20;
+                s.flags.dialAgeTicks = pick(2) ? 0 : 40;
+                s.flags.protocolRecording = pick(4) == 0;
+                s.flags.remoteActive = pick(2) == 0;
+                s.flags.autoCollectAwaitingConnect = pick(4) == 0;
+            }
+            steps.push_back(s);
+        }
+    };
+    addStretch(300, false);
+    addStretch(120, true);
+    addStretch(300, false);
+    addStretch(120, true);
+    addStretch(300, false);
+
+    struct Trace {
+        QStringList effects;
+        QList<QByteArray> buffers;
+        QList<Flags> flags;
+        qsizetype largest = 0;
+    };
+    auto run = [&](bool incremental) {
+        kovar::moduleState() = {};
+        Harness h(incremental);
+        Trace t;
+        for (const Step& s : steps) {
+            if (s.setFlags)
+                s.flags.apply(h.fields);
+            h.feed(s.chunk);
+            t.buffers.append(h.scanner.txtvergl.text());
+            t.flags.append(Flags::read(h.fields));
+            t.largest = std::max(t.largest, h.scanner.txtvergl.size());
+        }
+        t.effects = h.effects;
+        return t;
+    };
+    const Trace full = run(false);
+    const Trace incremental = run(true);
+
+    EXPECT_GT(full.largest, ControllerScanner::BufferCap) << "the cap was never reached";
+    EXPECT_GT(full.effects.size(), 200);
+    ASSERT_EQ(incremental.buffers.size(), full.buffers.size());
+    for (qsizetype i = 0; i < full.buffers.size(); ++i) {
+        ASSERT_EQ(incremental.buffers[i], full.buffers[i]) << "after chunk " << i;
+        ASSERT_EQ(incremental.flags[i], full.flags[i]) << "after chunk " << i;
+    }
+    EXPECT_EQ(incremental.effects, full.effects);
+}
+
+} // namespace

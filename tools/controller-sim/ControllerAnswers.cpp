@@ -1,0 +1,100 @@
+#include "controller-sim/ControllerAnswers.h"
+
+namespace sim {
+
+RemoteScript RemoteScript::builtIn(const QByteArray& plantName, bool endWithBeendet, int pieceGapMs)
+{
+    const QByteArray name = plantName.leftJustified(40, ' ', true);
+    RemoteScript s;
+    s.onFernbed.add("*FERNBED\r\n")
+        .pause(pieceGapMs)
+        .add("\x1a Ende: <E>      Invers: <I>             " + name + "\r\n");
+    s.onEdInfo.add("*EDINFO\r\n");
+    s.onEnd.add(endWithBeendet ? QByteArray("   Fernbedienung beendet   ") : QByteArray(" - OFFLINE - "));
+    return s;
+}
+
+QByteArray ControllerAnswers::idPromptText(IdPrompt prompt)
+{
+    switch (prompt) {
+    case IdPrompt::Dots:
+        return QByteArray(34, '.');
+    case IdPrompt::BlanksDots:
+        return QByteArray(2, ' ') + QByteArray(32, '.');
+    case IdPrompt::None:
+        break;
+    }
+    return {};
+}
+
+ControllerAnswers::ControllerAnswers(SimController& controller, const Config& config, QObject* parent)
+    : QObject(parent)
+    , controller_(controller)
+    , config_(config)
+    , script_(RemoteScript::builtIn(config.plantName, config.endWithBeendet, config.pieceGapMs))
+{
+    if (config.fernbedScript)
+        script_.onFernbed = *config.fernbedScript;
+    controller.onCommand("FERNBED", [this](SimController&, const QByteArray&) {
+        remoteOn_ = true;
+        play(script_.onFernbed);
+    });
+    controller.onCommand("EDINFO", [this](SimController&, const QByteArray&) {
+        remoteOn_ = true;
+        play(script_.onEdInfo);
+    });
+    controller.onKey('E', [this](SimController&, char) {
+        if (!remoteOn_)
+            return;
+        remoteOn_ = false;
+        play(script_.onEnd);
+    });
+    controller.onCommand("EMPFWEITER", [this](SimController& c, const QByteArray&) {
+        c.send(QByteArray::number(config_.resumePosition).rightJustified(8, '0') + "Fortsetzung Datei");
+    });
+    for (auto it = config_.answers.cbegin(); it != config_.answers.cend(); ++it) {
+        const QByteArray word = it.value();
+        controller.onCommand(it.key(), [word](SimController& c, const QByteArray&) { c.send(word); });
+    }
+    connect(&controller, &SimController::keyPressed, this, [this](char key) {
+        if (awaitingId_)
+            idAnswer_.append(key);
+    });
+    connect(&controller, &SimController::commandLine, this, [this] { awaitingId_ = false; });
+    idPromptTimer_.setSingleShot(true);
+    connect(&idPromptTimer_, &QTimer::timeout, this, &ControllerAnswers::sendIdPrompt);
+}
+
+void ControllerAnswers::restart()
+{
+    idPromptTimer_.stop();
+    remoteOn_ = false;
+    awaitingId_ = false;
+    idAnswer_.clear();
+}
+
+void ControllerAnswers::connected()
+{
+    restart();
+    if (config_.idPrompt != IdPrompt::None)
+        idPromptTimer_.start(scaledMs(config_.idPromptDelayMs));
+}
+
+void ControllerAnswers::sendIdPrompt()
+{
+    // What the terminal sent before the prompt (its answer to the connect) is no part of the answer.
+    awaitingId_ = true;
+    controller_.send(idPromptText(config_.idPrompt) + config_.idPromptTail);
+}
+
+void ControllerAnswers::sendLogEnd(const QByteArray& more)
+{
+    controller_.send("\x1b\x1b" "E" + more);
+}
+
+void ControllerAnswers::play(const ScreenScript& script)
+{
+    script.play(controller_.output(), controller_.output().defaultCut());
+}
+
+} // namespace sim
