@@ -16,14 +16,6 @@ namespace {
 
 class DisplayTest : public FrameTest {
 protected:
-    frmTerminal& startQuietly()
-    {
-        frmTerminal& w = start();
-        // No message about the missing serial port.
-        kovar::settings().network.useOperatorTelnet = Variant::fromInteger(1);
-        return w;
-    }
-
     // A value changed in memory only: it is in the stored file exactly when the handler saved.
     void markUnsaved(const QString& marker)
     {
