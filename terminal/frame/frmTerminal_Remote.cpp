@@ -99,8 +99,10 @@ public:
     {
         // The panel is drawn slot by slot into its image; the widget shows the finished week with one repaint.
         w_.picabsImage.DrawWeeklyView(screen);
-        for (int i = 1; i <= 9; ++i)
+        for (int i = 1; i <= 9; ++i) {
             w_.labkal[i]->setText(platform::fromCp1252(w_.picabsImage.labkal[i]));
+            w_.labkal[i]->adjustSize();
+        }
         w_.picabs->update();
     }
 
@@ -126,14 +128,20 @@ void frmTerminal::buildRemoteDisplay(QWidget* client)
         labkal[i] = new QLabel(QString::fromLatin1(l.formCaption), picabs);
         labkal[i]->setObjectName(QStringLiteral("labkal%1").arg(i));
         labkal[i]->move(l.position);
+        labkal[i]->adjustSize();
     }
     // The panel's fixed parts: the days at the left edge and the hour scale above the bars.
     const char* days[] = {"MO", "DI", "MI", "DO", "FR", "SA", "SO"};
     const int dayY[] = {76, 101, 126, 152, 177, 202, 226};
+    auto fixedLabel = [this](const QString& text, int x, int y) {
+        auto* label = new QLabel(text, picabs);
+        label->move(x, y);
+        label->adjustSize();
+    };
     for (int d = 0; d < 7; ++d)
-        (new QLabel(QString::fromLatin1(days[d]), picabs))->move(d == 0 ? 19 : 20, dayY[d]);
+        fixedLabel(QString::fromLatin1(days[d]), d == 0 ? 19 : 20, dayY[d]);
     for (int h = 0; h <= 4; ++h)
-        (new QLabel(QString::number(6 * h), picabs))->move(54 + h * (533 - 54) / 4, 50);
+        fixedLabel(QString::number(6 * h), 54 + h * (533 - 54) / 4, 50);
 
     displaySink_ = std::make_unique<DisplaySink>(*this);
     display.setSink(displaySink_.get());
