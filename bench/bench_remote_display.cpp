@@ -1,6 +1,7 @@
 // A controller's remote-display stream through the emulator's parser and screen (no painting), in 512-byte and in
 // 1-byte chunks, against copying the same bytes with memcpy in the same run; and one full drawing pass of a written
-// screen (2430 cells, 14 pt).
+// screen (2430 cells, 14 pt). Times are the thread's processor time, so that a machine busy with other work does not
+// count against the figures (real time is printed beside them).
 
 #include "link/CellMetrics.h"
 #include "link/RemoteDisplay.h"
@@ -11,9 +12,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -61,6 +62,14 @@ QByteArray controllerStream()
     return s;
 }
 
+// Seconds of processor time this thread has used.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 const QByteArray& stream()
 {
     static const QByteArray s = controllerStream();
@@ -88,21 +97,20 @@ void BM_RemoteDisplayStream(benchmark::State& state)
     for (auto _ : state) {
         kovar::LinkFields fields;
         kovar::RemoteDisplay display(fields);
-        QElapsedTimer t;
-        t.start();
+        double start = threadSeconds();
         for (const QByteArray& c : parts)
             display.EmulateRemoteDisplay(c, kovar::Transport::Tcp);
-        emulatorSeconds += t.nsecsElapsed() / 1e9;
+        emulatorSeconds += threadSeconds() - start;
         benchmark::DoNotOptimize(display.screen.cells);
 
-        t.start();
+        start = threadSeconds();
         size_t at = 0;
         for (const QByteArray& c : parts) {
             std::memcpy(target.data() + at, c.constData(), size_t(c.size()));
             at += size_t(c.size());
             benchmark::ClobberMemory();
         }
-        copySeconds += t.nsecsElapsed() / 1e9;
+        copySeconds += threadSeconds() - start;
         benchmark::DoNotOptimize(target.data());
     }
 
@@ -154,11 +162,15 @@ void BM_RemoteDisplayFullPass(benchmark::State& state)
     painter.resize(QSize(kovar::kScreenColumns * cell.width + 20, kovar::kScreenRows * cell.height + 20));
     display.screen.redTextShown = true;
 
+    double seconds = 0;
     for (auto _ : state) {
+        const double start = threadSeconds();
         painter.RedrawRemoteDisplay(display.screen, true, kovar::Transport::Serial, cell, 0);
+        seconds += threadSeconds() - start;
         benchmark::DoNotOptimize(painter.image().constBits());
     }
     state.counters["cells"] = kovar::kScreenColumns * kovar::kScreenRows;
+    state.counters["pass_ms"] = seconds * 1000 / double(state.iterations());
 }
 
 BENCHMARK(BM_RemoteDisplayFullPass)->Unit(benchmark::kMillisecond)->UseRealTime();

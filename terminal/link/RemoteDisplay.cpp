@@ -45,6 +45,15 @@ void RemoteDisplay::EmulateRemoteDisplay(const QByteArray& received, Transport t
             i = end - 1;
             continue;
         }
+        // Cursor addressing whole within the chunk, the other common case.
+        if (c == ESC && i + 3 < last && fields_.emulatorState == 0 && !dayChartForwarding
+            && (data[i + 1] == '=' || data[i + 1] == 'Y')) {
+            screen.saveCursor();
+            screen.setRow(uint8_t(data[i + 2]));
+            screen.setColumn(uint8_t(data[i + 3]));
+            i += 3;
+            continue;
+        }
         if (dayChartForwarding)
             txttograph96.append(char(c));
         handle(c, transport);

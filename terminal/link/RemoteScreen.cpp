@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstddef>
 #include <cstring>
 
 namespace kovar {
@@ -12,31 +11,13 @@ void RemoteScreen::scroll()
     fields_.cursorRow = kLastAddressedRow;
     constexpr int kBy = 5;
     constexpr int kKept = kLastCursorRow - kBy + 1; // rows 0..23 take rows 5..28
-    static_assert(offsetof(ScreenCell, attr) == offsetof(ScreenCell, ch) + 1);
-    static_assert(sizeof(ScreenCell) == 3 && sizeof(ScreenBuffer) == 3 * kScreenColumns * kScreenRows);
-    // Each column's rows 0..23 are 72 bytes, a whole number of 24-byte periods of (character, attribute, mark):
-    // they take the bytes 15 further on word by word, except the marks, which stay with their cells. Going forward,
-    // every word read is still as it was before the scroll.
-    static_assert(std::endian::native == std::endian::little);
-    constexpr uint64_t kMarkBytes[3] = {0x0000ff0000ff0000ull, 0x00ff0000ff0000ffull, 0xff0000ff0000ff00ull};
-    auto* bytes = reinterpret_cast<unsigned char*>(cells.data());
-    for (int col = 0; col < kScreenColumns; ++col) {
-        unsigned char* column = bytes + col * kScreenRows * 3;
-        for (int period = 0; period < kKept * 3 / 24; ++period)
-            for (int j = 0; j < 3; ++j) {
-                unsigned char* word = column + period * 24 + j * 8;
-                uint64_t from;
-                uint64_t to;
-                std::memcpy(&from, word + kBy * 3, 8);
-                std::memcpy(&to, word, 8);
-                to = (from & ~kMarkBytes[j]) | (to & kMarkBytes[j]);
-                std::memcpy(word, &to, 8);
-            }
-        for (int row = kKept; row < kScreenRows; ++row) {
-            column[row * 3] = ' ';
-            column[row * 3 + 1] = ' ';
-        }
-    }
+    // The cells lie column after column: moving them all by five cells moves rows 5..28 of every column to rows
+    // 0..23; rows 24..29 then hold the next column's first rows and are blanked. The redraw marks stay.
+    static_assert(sizeof(ScreenCell) == 2 && sizeof(ScreenBuffer) == 2 * kScreenColumns * kScreenRows);
+    ScreenCell* all = cells.front().data();
+    std::memmove(all, all + kBy, sizeof(ScreenBuffer) - kBy * sizeof(ScreenCell));
+    for (auto& column : cells)
+        std::fill(column.begin() + kKept, column.end(), ScreenCell{});
     for (int row = 0; row < kScreenRows; ++row)
         inverse_[row] = row < kKept ? inverse_[row + kBy] : std::array<uint64_t, 2>{0, 0};
     changedCells += kScreenColumns * kScreenRows;
@@ -44,36 +25,42 @@ void RemoteScreen::scroll()
 
 void RemoteScreen::printRun(const char* text, int length)
 {
-    // The modes and the row do not change within the run; the column and the row's marks are kept in locals.
-    int col = fields_.cursorCol;
+    if (length <= 0)
+        return;
+    // The modes and the row do not change within the run. The characters up to column 80 each take the next cell;
+    // the ones after them all overwrite column 80, where only the last one stays.
+    const int first = fields_.cursorCol;
     const int row = fields_.cursorRow;
-    const bool red = redTextOn;
-    const bool inverse = inverseOn;
-    std::array<uint64_t, 2> marks = marked_[row];
-    for (int k = 0; k < length; ++k) {
+    const bool forcing = inverseOn || redTextOn;
+    const char forced = inverseOn ? 'I' : 'r';
+    auto write = [&](int col, char c) {
         ScreenCell& cell = cells[col][row];
-        cell.ch = text[k];
-        cell.mark = 'a';
-        marks[col >> 6] |= uint64_t(1) << (col & 63);
+        cell.ch = c;
         const char old = cell.attr;
-        char attr = old;
-        if (red)
-            attr = 'r';
-        else if (attr == 'r')
-            attr = ' ';
-        if (inverse)
-            attr = 'I';
-        else if (attr == 'I')
-            attr = ' ';
+        // Inverse or red text set the attribute; otherwise "r" and "I" become " " and an "i" stays.
+        const char attr = forcing ? forced : (old == 'r' || old == 'I' ? ' ' : old);
         if (attr != old) {
             cell.attr = attr;
             if (old == 'i')
                 clearBit(inverse_, col, row);
         }
-        if (col < kLastColumn)
-            ++col;
-    }
-    marked_[row] = marks;
+    };
+    const int advancing = std::min(length, kLastColumn - first);
+    for (int k = 0; k < advancing; ++k)
+        write(first + k, text[k]);
+    int col = first + advancing;
+    if (length > advancing)
+        write(col, text[length - 1]);
+
+    // Marked: the columns from the first to the last one written.
+    const int last = length > advancing ? col : col - 1;
+    auto bits = [](int from, int to) { // bits from..to of one word, 0 <= from <= to <= 63
+        return (to == 63 ? ~uint64_t(0) : (uint64_t(1) << (to + 1)) - 1) & ~((uint64_t(1) << from) - 1);
+    };
+    if (first <= 63)
+        marked_[row][0] |= bits(first, std::min(last, 63));
+    if (last >= 64)
+        marked_[row][1] |= bits(std::max(first, 64) - 64, last - 64);
     markedRows_ |= uint32_t(1) << row;
     changedCells += length;
     fields_.cursorCol = int16_t(col);
@@ -88,11 +75,8 @@ void RemoteScreen::clear()
 
 void RemoteScreen::blankAll()
 {
-    for (auto& column : cells)
-        for (ScreenCell& cell : column) {
-            cell.ch = ' ';
-            cell.attr = ' ';
-        }
+    // A blank cell is two blanks.
+    std::memset(static_cast<void*>(cells.front().data()), ' ', sizeof(ScreenBuffer));
     inverse_ = {};
 }
 
@@ -164,7 +148,6 @@ void RemoteScreen::markEditorCursor()
 
 void RemoteScreen::clearMarks()
 {
-    forEachMarked([this](int col, int row) { cells[col][row].mark = ' '; });
     for (uint32_t rows = markedRows_; rows != 0; rows &= rows - 1)
         marked_[std::countr_zero(rows)] = {0, 0};
     markedRows_ = 0;

@@ -8,14 +8,13 @@
 
 namespace kovar {
 
-// One character cell of the remote display: the character shown, its attribute and its redraw mark.
+// One character cell of the remote display: the character shown and its attribute. The third layer, the redraw
+// mark, is one bit per cell beside the cells (RemoteScreen::isMarked).
 struct ScreenCell {
     // Layer 0: the character; " " when empty.
     char ch = ' ';
     // Layer 1: " " normal, "I" written in inverse mode, "i" inverse mark, "r" written in red.
     char attr = ' ';
-    // Layer 2: "a" when the next partial pass must draw the cell; anything else (" " once drawn) when not.
-    char mark = 0;
 };
 
 inline constexpr int kScreenColumns = 81; // 0..80; the controller writes 1..80
@@ -31,10 +30,10 @@ inline constexpr int kFullPassAbove = 150;
 using ScreenBuffer = std::array<std::array<ScreenCell, kScreenRows>, kScreenColumns>;
 
 // The screen the controller drives: the cells with their three layers, the cursor (kept in the link's fields, which
-// the rest of the window reads), the saved cursor, the modes and the count of written cells. Redraw marks and
-// inverse marks ("i") are indexed by per-row bit sets as they are written, so that a partial pass and the clearing
-// of the inverse marks find them without looking at every cell: marks and attributes are written through this class
-// (mark(), setAttribute()); characters may be written directly.
+// the rest of the window reads), the saved cursor, the modes and the count of written cells. The redraw marks are
+// per-row bit sets, and the inverse marks ("i") are indexed the same way as they are written, so that a partial pass
+// and the clearing of the inverse marks find them without looking at every cell: attributes are written through
+// this class (setAttribute()); characters may be written directly.
 class RemoteScreen {
 public:
     explicit RemoteScreen(LinkFields& fields) : fields_(fields) {}
@@ -111,13 +110,13 @@ public:
     // Editor mode at the end of a chunk: only the cursor cell keeps an "i" mark.
     void markEditorCursor();
 
-    // The redraw mark of a cell.
+    // The redraw mark of a cell ("a" in the third layer): the next partial pass draws it.
     void mark(int col, int row)
     {
-        cells[col][row].mark = 'a';
         setBit(marked_, col, row);
         markedRows_ |= uint32_t(1) << row;
     }
+    bool isMarked(int col, int row) const { return (marked_[row][col >> 6] >> (col & 63)) & 1; }
     // A cell's attribute, keeping the index of the inverse marks.
     void setAttribute(int col, int row, char attr)
     {
@@ -139,7 +138,7 @@ public:
                     visit(word * 64 + std::countr_zero(bits), row);
         }
     }
-    // After a partial pass: every mark becomes " ".
+    // After a partial pass: no cell is marked.
     void clearMarks();
     // Layers 0 and 1 blank without counting, marks untouched (the window's start).
     void blankAll();

@@ -461,8 +461,6 @@ TEST(RemoteDisplayScripts, ScrollMovesCharactersAndAttributesNotMarks)
             screen.setAttribute(col, row, "Iir "[(col * 7 + row) % 4]);
             if ((col + 2 * row) % 5 == 0)
                 screen.mark(col, row);
-            else
-                screen.cells[col][row].mark = (col % 2) ? ' ' : '\0';
         }
     const kovar::ScreenBuffer before = screen.cells;
     fields.cursorRow = 29;
@@ -475,7 +473,7 @@ TEST(RemoteDisplayScripts, ScrollMovesCharactersAndAttributesNotMarks)
             const bool moved = row < 24;
             ASSERT_EQ(now.ch, moved ? before[col][row + 5].ch : ' ') << col << "," << row;
             ASSERT_EQ(now.attr, moved ? before[col][row + 5].attr : ' ') << col << "," << row;
-            ASSERT_EQ(now.mark, before[col][row].mark) << col << "," << row;
+            ASSERT_EQ(screen.isMarked(col, row), (col + 2 * row) % 5 == 0) << col << "," << row;
         }
     // The inverse marks moved with their cells: clearing them finds exactly the moved ones.
     screen.clearMarks();

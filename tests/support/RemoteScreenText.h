@@ -10,8 +10,9 @@
 namespace kovartest {
 
 // One layer of the remote display's cells as text (0 characters, 1 attributes, 2 redraw marks as "a"): every row
-// holding anything but blanks, as "rr:cc text" from its first to its last such column; rows joined with "\n".
-inline std::string layer(const kovar::ScreenBuffer& cells, int which)
+// holding anything but blanks, as "rr:cc text" from its first to its last such column; rows joined with "\n". The
+// marks need the screen.
+inline std::string layer(const kovar::ScreenBuffer& cells, int which, const kovar::RemoteScreen* screen = nullptr)
 {
     static const QRegularExpression notBlank(QStringLiteral("[^ ]"));
     QStringList rows;
@@ -19,7 +20,7 @@ inline std::string layer(const kovar::ScreenBuffer& cells, int which)
         QString text;
         for (int col = 0; col < kovar::kScreenColumns; ++col) {
             const kovar::ScreenCell& c = cells[col][row];
-            const char v = which == 0 ? c.ch : which == 1 ? c.attr : (c.mark == 'a' ? 'a' : ' ');
+            const char v = which == 0 ? c.ch : which == 1 ? c.attr : (screen && screen->isMarked(col, row) ? 'a' : ' ');
             text += QChar::fromLatin1(v);
         }
         const qsizetype first = text.indexOf(notBlank);
@@ -36,7 +37,7 @@ inline std::string layer(const kovar::ScreenBuffer& cells, int which)
 
 inline std::string layer(const kovar::RemoteScreen& screen, int which)
 {
-    return layer(screen.cells, which);
+    return layer(screen.cells, which, &screen);
 }
 
 inline std::string cursorOf(const kovar::LinkFields& f)
