@@ -41,6 +41,11 @@ double median(std::vector<double> v)
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
+double best(const std::vector<double>& v)
+{
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
 bool writeAll(int fd, const void* data, std::size_t size)
 {
     const char* p = static_cast<const char*>(data);
@@ -120,7 +125,7 @@ void BM_Archive150(benchmark::State& state)
     const QString rawPath = dir.filePath(QStringLiteral("roh.dat"));
     const kovar::ArchiveWindowState saving{archivePath, true, 1, 1, 2024};
 
-    std::vector<double> fill, stdFill, save, write, load, read, freshRead;
+    std::vector<double> fill, stdFill, save, write, load, read, freshRead, allocate;
     std::vector<char> readBuffer;
     kovar::OpenArchive archive;
     for (auto _ : state) {
@@ -182,6 +187,18 @@ void BM_Archive150(benchmark::State& state)
         }
         load.push_back(seconds(t0, t1));
         read.push_back(seconds(t1, t2));
+
+        // What a load spends on getting its memory: both arrays allocated and mapped, nothing written.
+        archive.clear();
+        t0 = Clock::now();
+        {
+            const kovar::SlotArray v = kovar::SlotArray::allocate(151);
+            const kovar::SlotArray d = kovar::SlotArray::allocate(kovar::OpenArchive::kDerivedChannels);
+            benchmark::DoNotOptimize(v.data());
+            benchmark::DoNotOptimize(d.data());
+            t1 = Clock::now();
+        }
+        allocate.push_back(seconds(t0, t1));
     }
     archive.clear();
 
@@ -206,16 +223,19 @@ void BM_Archive150(benchmark::State& state)
     state.counters["load_peak_MB"] = loadPeak;
     state.counters["save_peak_MB"] = savePeak;
 
-    std::printf("\narchive 150 channels: %.1f MB file (%.1f MiB)\n", double(QFileInfo(archivePath).size()) / 1e6,
-                archiveMb);
-    std::printf("  save  %7.3f s   raw write+fsync %7.3f s   ratio %.2f (goal <= 1.5)\n", median(save),
-                median(write), ratioSave);
-    std::printf("  load  %7.3f s   raw read        %7.3f s   ratio %.2f (goal <= 1.5)\n", median(load),
-                median(read), ratioLoad);
-    std::printf("        (raw read into fresh memory %7.3f s: load / that %.2f)\n", median(freshRead),
-                median(load) / median(freshRead));
-    std::printf("  fill  %7.3f s   std::fill       %7.3f s   ratio %.2f (goal <= 2)\n", median(fill),
-                median(stdFill), ratioFill);
+    std::printf("\narchive 150 channels: %.1f MB file (%.1f MiB), %zu runs; median (best)\n",
+                double(QFileInfo(archivePath).size()) / 1e6, archiveMb, save.size());
+    const auto line = [](const char* what, const std::vector<double>& ours, const char* base,
+                         const std::vector<double>& raw, const char* goal) {
+        std::printf("  %-5s %.3f s (%.3f)   %-16s %.3f s (%.3f)   ratio %.2f (%.2f)   goal %s\n", what, median(ours),
+                    best(ours), base, median(raw), best(raw), median(ours) / median(raw), best(ours) / best(raw), goal);
+    };
+    line("save", save, "raw write+fsync", write, "<= 1.5");
+    line("load", load, "raw read", read, "<= 1.5");
+    line("fill", fill, "std::fill", stdFill, "<= 2");
+    std::printf("  load: of which getting its memory (allocation, pages mapped) %.3f s (%.3f);"
+                " raw read into fresh memory %.3f s (%.3f)\n",
+                median(allocate), best(allocate), median(freshRead), best(freshRead));
     std::printf("  peak resident (fresh process): idle %.1f MiB, load %.1f MiB, save %.1f MiB; archive %.1f MiB,"
                 " load goal < %.1f MiB\n\n",
                 idlePeak, loadPeak, savePeak, archiveMb, archiveMb + 32);

@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
 
 namespace platform {
@@ -132,9 +133,10 @@ MsgResult msgBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QS
     return Dialogs::instance().messageBox({text, title, buttons, icon, defaultButton});
 }
 
-QString inputBox(const QString& prompt, const QString& title, const QString& defaultText)
+QString inputBox(const QString& prompt, const QString& title, const QString& defaultText,
+                 std::optional<QPoint> positionTwips)
 {
-    return Dialogs::instance().inputBox({prompt, title, defaultText});
+    return Dialogs::instance().inputBox({prompt, title, defaultText, positionTwips});
 }
 
 QStringList fileDialogNameFilters(const QString& filter)
@@ -184,6 +186,13 @@ QString QtDialogs::inputBox(const InputBoxRequest& request)
     dialog.setWindowTitle(titleOr(request.title));
     dialog.setLabelText(request.prompt);
     dialog.setTextValue(request.defaultText);
+    if (request.positionTwips) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
+        const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
+        dialog.move(origin + QPoint(int(request.positionTwips->x() * dpi / 1440.0),
+                                    int(request.positionTwips->y() * dpi / 1440.0)));
+    }
     return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }
 
@@ -338,20 +347,22 @@ std::optional<ScriptedDialogs::Expectation> ScriptedDialogs::take(const Shown& s
 MsgResult ScriptedDialogs::messageBox(const MessageBoxRequest& request)
 {
     const auto e = take({Kind::Message, request.text, titleOr(request.title), request.buttons, request.icon,
-                         request.defaultButton, {}});
+                         request.defaultButton});
     return e ? e->result : MsgResult::Cancel;
 }
 
 QString ScriptedDialogs::inputBox(const InputBoxRequest& request)
 {
-    const auto e = take({Kind::Input, request.prompt, titleOr(request.title), MsgButtons::OK, MsgIcon::None, 0,
-                         request.defaultText});
+    Shown shown{Kind::Input, request.prompt, titleOr(request.title)};
+    shown.defaultText = request.defaultText;
+    shown.positionTwips = request.positionTwips;
+    const auto e = take(shown);
     return e && !e->cancel ? e->answerText : QString();
 }
 
 std::optional<QString> ScriptedDialogs::fileDialog(const FileDialogRequest& request)
 {
-    const auto e = take({Kind::File, request.title, request.title, MsgButtons::OK, MsgIcon::None, 0, {}});
+    const auto e = take({Kind::File, request.title, request.title});
     if (!e || e->cancel || e->answerText.isEmpty())
         return std::nullopt;
     return e->answerText;
@@ -359,7 +370,7 @@ std::optional<QString> ScriptedDialogs::fileDialog(const FileDialogRequest& requ
 
 std::optional<FontChoice> ScriptedDialogs::fontDialog(const FontChoice& current)
 {
-    const auto e = take({Kind::Font, current.name, {}, MsgButtons::OK, MsgIcon::None, 0, {}});
+    const auto e = take({Kind::Font, current.name, {}});
     if (!e || e->cancel)
         return std::nullopt;
     return e->font;
@@ -367,7 +378,7 @@ std::optional<FontChoice> ScriptedDialogs::fontDialog(const FontChoice& current)
 
 std::optional<QColor> ScriptedDialogs::colorDialog(const QColor& current)
 {
-    const auto e = take({Kind::Color, current.name(), {}, MsgButtons::OK, MsgIcon::None, 0, {}});
+    const auto e = take({Kind::Color, current.name(), {}});
     if (!e || e->cancel)
         return std::nullopt;
     return e->color;
@@ -376,7 +387,7 @@ std::optional<QColor> ScriptedDialogs::colorDialog(const QColor& current)
 bool ScriptedDialogs::printerDialog(QPrinter& printer)
 {
     Q_UNUSED(printer);
-    const auto e = take({Kind::Printer, {}, {}, MsgButtons::OK, MsgIcon::None, 0, {}});
+    const auto e = take({Kind::Printer, {}, {}});
     return e && !e->cancel;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +30,8 @@ struct InputBoxRequest {
     QString prompt;
     QString title;
     QString defaultText;
+    // Top-left corner on the screen in twips (1/1440 inch); nothing: centred.
+    std::optional<QPoint> positionTwips;
 };
 
 struct FileDialogRequest {
@@ -77,7 +80,8 @@ public:
 // Short forms for the common cases.
 MsgResult msgBox(const QString& text, MsgButtons buttons = MsgButtons::OK, MsgIcon icon = MsgIcon::None,
                  const QString& title = {}, int defaultButton = 0);
-QString inputBox(const QString& prompt, const QString& title = {}, const QString& defaultText = {});
+QString inputBox(const QString& prompt, const QString& title = {}, const QString& defaultText = {},
+                 std::optional<QPoint> positionTwips = std::nullopt);
 
 // A stored file filter "Desc (*.x)|*.x|Alle (*.*)|*.*" as Qt name filters, one per description/pattern pair; the
 // patterns after each '|' are the ones that count (";" separates several).
@@ -109,7 +113,8 @@ public:
         MsgButtons buttons = MsgButtons::OK;
         MsgIcon icon = MsgIcon::None;
         int defaultButton = 0;
-        QString defaultText; // input box: the text it offered
+        QString defaultText{};                 // input box
+        std::optional<QPoint> positionTwips{}; // input box
     };
 
     struct Expectation {

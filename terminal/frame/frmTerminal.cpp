@@ -1,5 +1,7 @@
 #include "frame/frmTerminal.h"
 
+#include "phonebook/frmtelefon.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
@@ -72,11 +74,16 @@ frmTerminal::frmTerminal(QWidget* parent) : QMainWindow(parent)
     connect(&Winsock1, &platform::TcpSocket::error, this, &frmTerminal::Winsock1_Error);
     wireLink();
     wireScanner();
+    wirePhoneBook();
 
     Form_Load();
 }
 
-frmTerminal::~frmTerminal() = default;
+frmTerminal::~frmTerminal()
+{
+    // The phone book's window belongs to this one; it goes first, without a close (the program has ended).
+    frmtelefon::destroyInstance();
+}
 
 void frmTerminal::buildControls()
 {

@@ -354,6 +354,8 @@ private:
     std::unique_ptr<kovar::RemoteDisplaySink> displaySink_;
 
     void wireLink();
+    // Registers this window with the phone book and fills the phone book's hooks.
+    void wirePhoneBook();
     // The main window's part of the keyword scanner's hooks: its timers, the status panel and the view switch.
     void wireScanner();
     // Ends a direct TCP/IP link: the socket closed, the TCP/IP mode off, "Verbindung beendet".

@@ -4,6 +4,8 @@
 
 #include "frame/frmFunctionKeys.h"
 
+#include "phonebook/frmedit.h"
+
 #include "shared/ModuleState.h"
 #include "shared/Settings.h"
 
@@ -35,9 +37,13 @@ void frmTerminal::tbrToolBar_ButtonClick(QAction* Button)
     else if (key == QLatin1String("snapshot")) {
         // Display snapshot: not in the program yet.
     } else if (key == QLatin1String("looksnap")) {
-        // Protocol-file editor or snapshot view: not in the program yet.
+        if (kovar::moduleState().protocolFileValid)
+            frmedit::showModal(this);
+        // Otherwise the snapshot view: not in the program yet.
     } else if (key == QLatin1String("drucken")) {
-        // Protocol-file editor or snapshot printing: not in the program yet.
+        if (kovar::moduleState().protocolFileValid)
+            frmedit::showModal(this);
+        // Otherwise snapshot printing: not in the program yet.
     } else if (key == QLatin1String("visualstart"))
         StartVisualisation();
     else if (key == QLatin1String("grafick")) {
@@ -135,9 +141,7 @@ void frmTerminal::StartVisualisation() {}
 
 void frmTerminal::modinit_Click() {}
 void frmTerminal::modsearch_Click() {}
-void frmTerminal::mnutelefonbuch_Click() {}
 void frmTerminal::mnuHangUp_Click() {}
-void frmTerminal::frakt_Click() {}
 void frmTerminal::savebatdelsa_Click(int Index) {}
 void frmTerminal::savebatdelsa2_Click(int Index) {}
 void frmTerminal::sendbatdelsa_Click(int Index) {}

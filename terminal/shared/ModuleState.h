@@ -19,6 +19,8 @@ struct ModuleState {
     bool protocolFileValid = false;
     bool entryIsHost = false;
     QString visualisationPath;
+    // A display snapshot was taken in this run: the phone book no longer reads "dispauf.par" at its load.
+    bool snapshotTaken = false;
 
     // Link.
     bool tcpMode = false;

@@ -6,6 +6,9 @@
 
 #include <QFile>
 
+#include "shared/PhoneBookBytes.h"
+#include "support/FileChecks.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -171,4 +174,47 @@ TEST_F(ProgramTest, FirstStartOpensThePortWritesItsFilesAndEndsCleanlyWhenClosed
     kovar::SettingsLoader loader(home.path(), stored);
     EXPECT_EQ(loader.readPass(), kovar::SettingsLoader::Pass::Completed);
     EXPECT_EQ(stored.terminal.restartCounter.toInt(-1), 1);
+}
+
+TEST_F(ProgramTest, ResumedCollectionLoadsThePhoneBookUnseenAndTheEndKeepsItsFile)
+{
+    // Settings of an earlier version, a collection interrupted at entry 3, and a phone book with legacy marks.
+    kovar::Settings settings;
+    {
+        kovar::SettingsLoader loader(home.path(), settings);
+        while (loader.readPass() == kovar::SettingsLoader::Pass::StartOver) {
+        }
+    }
+    kovar::applyRecoveryDefaults(settings.terminal, home.path());
+    settings.terminal.settingsVersion2 = kovar::Variant::fromInteger(21);
+    settings.network.autoCollectIndex = kovar::Variant::fromInteger(3);
+    kovar::writeSettingsFiles(home.path(), settings);
+    const QString book = home.filePath(QStringLiteral("telefon.par"));
+    const QByteArray records = phonebookbytes::richFile().records;
+    {
+        QFile f(book);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(records);
+    }
+    const ino_t inode = kovartest::inodeOf(book);
+
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // The resume 20 s after the start loads the phone book, which makes the missing snapshot file.
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(home.filePath(QStringLiteral("dispauf.par"))); }, 30000))
+        << "the phone book was not loaded";
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitCode(), 0);
+
+    kovar::Settings stored;
+    kovar::SettingsLoader loader(home.path(), stored);
+    EXPECT_EQ(loader.readPass(), kovar::SettingsLoader::Pass::Completed);
+    EXPECT_EQ(stored.terminal.settingsVersion2.toInt(), 22);
+    EXPECT_EQ(stored.network.autoCollectIndex.toInt(), 0);
+    QFile f(book);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), records);
+    EXPECT_EQ(kovartest::inodeOf(book), inode);
 }

@@ -186,12 +186,13 @@ TEST_F(ShutdownTest, ExitKeepsTheCollectionAndTheNextStartResumesIt)
         int calls = 0;
         QString textAtCall;
         int ticksAtCall = 0;
+        frmTerminal& w = startWithoutPortMessages();
+        // In place of the phone book the window registered: the resume comes 20 s after the start.
         kovar::phoneBookHooks().weiterholen = [&] {
             ++calls;
             textAtCall = terminalText();
             ticksAtCall = window->resumeTicks;
         };
-        frmTerminal& w = startWithoutPortMessages();
         int modemInitAt = 0;
         QObject::connect(&w.Timer6, &platform::FormTimer::tick, &w, [&] {
             if (!modemInitAt)

@@ -21,7 +21,17 @@ public:
         return bytes({int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF), int(v >> 24)});
     }
     StoredBytes& raw64(uint64_t v) { return raw32(uint32_t(v)).raw32(uint32_t(v >> 32)); }
+    // A raw 8-byte IEEE double (also a raw date).
+    StoredBytes& rawDouble(double v)
+    {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        return raw64(bits);
+    }
     StoredBytes& empty() { return bytes({0, 0}); }
+    StoredBytes& date(double days) { return bytes({7, 0}).rawDouble(days); }
+    // A value with a type code the files never hold, followed by two bytes.
+    StoredBytes& unknownType(int code) { return bytes({code & 0xFF, (code >> 8) & 0xFF, 0, 0}); }
     StoredBytes& integer(int16_t v) { return bytes({2, 0}).raw16(v); }
     StoredBytes& boolean(bool v) { return bytes({11, 0}).raw16(v ? -1 : 0); }
     StoredBytes& longValue(int32_t v) { return bytes({3, 0}).raw32(uint32_t(v)); }
@@ -82,6 +92,7 @@ public:
         return *this;
     }
     const QByteArray& data() const { return b_; }
+    qsizetype size() const { return b_.size(); }
 
 private:
     QByteArray b_;

@@ -1,0 +1,29 @@
+// The main window's side of the phone book: what the phone book uses of this window, and the menu that shows it.
+#include "frame/frmTerminal.h"
+
+#include "phonebook/frmtelefon.h"
+
+#include "platform/Text.h"
+
+#include <QPointer>
+#include <QTextEdit>
+
+void frmTerminal::wirePhoneBook()
+{
+    frmtelefon::MainWindow access;
+    access.window = this;
+    access.projectPanel = [this] { return panelText(QStringLiteral("projekt")); };
+    access.setProjectPanel = [this](const QString& text) { setPanelText(QStringLiteral("projekt"), text); };
+    access.setSnapshot = [this](const QByteArray& text) { txtsnapshot->setPlainText(platform::fromCp1252(text)); };
+    access.startModemInit = [this] { Timer6.setEnabled(true); };
+    access.resetSecondsCounter = [this] { secondsCounter = 0; };
+    frmtelefon::install(std::move(access));
+}
+
+void frmTerminal::mnutelefonbuch_Click()
+{
+    QPointer<frmTerminal> alive(this);
+    frmtelefon::instance().showModal();
+    if (alive)
+        saveeinst();
+}

@@ -1,0 +1,288 @@
+#pragma once
+
+#include "platform/FormTimer.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QDialog>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+
+namespace kovar {
+struct LegacyPhoneRecord;
+struct PhoneBookRecord;
+class Variant;
+} // namespace kovar
+
+class frmtelefon;
+
+// The phone book's window as the user sees it: its controls belong to frmtelefon, which builds them at every load and
+// whose handlers run for every way the window closes (close box, Esc, buttons, the automatic close).
+class PhoneBookWindow : public QDialog {
+    Q_OBJECT
+public:
+    PhoneBookWindow(frmtelefon& owner, QWidget* parent);
+
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    frmtelefon& owner_;
+};
+
+// The phone book of plants ("Telefonbuch"): the list of 2001 reachable records with in-place editing, scrolling, keys
+// and colours; inserting, deleting, searching and swapping records; the settings area; loading and saving
+// "telefon.par" and "dispauf.par"; and the ways the window closes.
+//
+// The object and its fields live for the whole run; its window is built by the load and taken down by a close.
+// Other windows that need one of its controls or procedures call ensureLoaded() first, which loads the window
+// without showing it when it is not loaded, with every effect of a load (the files are read again, the modem
+// initialisation starts at the first load of the run, the automatic close starts counting).
+class frmtelefon : public QObject {
+    Q_OBJECT
+public:
+    // What the phone book uses of the main window, which registers it at its start.
+    struct MainWindow {
+        QWidget* window = nullptr;                             // owner of the shown phone book
+        std::function<QString()> projectPanel;                 // status bar panel "projekt"
+        std::function<void(const QString&)> setProjectPanel;
+        std::function<void(const QByteArray&)> setSnapshot;    // the snapshot box txtsnapshot (cp1252 bytes)
+        std::function<void()> startModemInit;                  // enables the main window's Timer6
+        std::function<void()> resetSecondsCounter;             // the main window's secondsCounter := 0
+    };
+
+    // The one object of the run, made at its first use.
+    static frmtelefon& instance();
+    static bool exists();
+    // Takes the object down without closing its window (the end of the program; tests).
+    static void destroyInstance();
+    // Registers the main window and fills the phone book's hooks (PhoneBookHooks).
+    static void install(MainWindow mainWindow);
+
+    ~frmtelefon() override;
+
+    bool isLoaded() const { return loaded_; }
+    // Loads the window hidden when it is not loaded.
+    frmtelefon& ensureLoaded();
+    // Shows the window modally, loading it first; returns when it has been closed.
+    void showModal();
+    QDialog* form() const { return view_; }
+
+    // Colours of the list.
+    static QColor tooltipColour();
+    static QColor scrollBarColour();
+    // Background colour of a cell or picture box.
+    static QColor backColor(const QWidget* control);
+
+    // --- fields (kept while the window is closed) ---------------------------------------------------------------
+    int16_t columnMode = 1;            // field shown in the fourth column: 1 Remarks, 2 ProtocolFile, 3 Visual..., 4 QuarterHourFile
+    bool closeWithoutSaving = false;   // the close a button starts writes no files
+    bool closeCancelled = false;       // the close a button starts copies nothing back
+    bool modemInitStarted = false;     // a load of this run started the modem initialisation
+    int16_t autoCloseTicks = 0;        // seconds counted by Timer99
+    bool swapAwaitingFirst = false;
+    bool swapAwaitingSecond = false;
+    int16_t swapFirstIndex = 0;
+    int16_t swapSecondIndex = 0;
+    bool blinkRed = false;             // phase of the caller-name warning
+
+    // --- timers --------------------------------------------------------------------------------------------------
+    platform::FormTimer Timer1{2000, false};  // hides the swap panel after a swap
+    platform::FormTimer Timer3{500, true};    // blinks the caller-name warning
+    platform::FormTimer Timer99{1000, false}; // the automatic close
+
+    // --- controls (nullptr while the window is not loaded) -------------------------------------------------------
+    static constexpr int kRows = 10;
+    std::array<QFrame*, kRows> Picture1{};     // row selectors
+    std::array<QLineEdit*, kRows> nr{};        // positions
+    std::array<QLineEdit*, kRows> nam1{};      // Name
+    std::array<QLineEdit*, kRows> num1{};      // Number
+    std::array<QLineEdit*, kRows> txtversch{}; // the switchable fourth column
+    std::array<QPushButton*, kRows> Comausw{}; // "..." file buttons
+    std::array<QLabel*, kRows> visthumb{};
+    std::array<QLabel*, kRows> viertthumb{};
+    QLabel* picauto = nullptr;
+    QLabel* picnotauto = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* Label9 = nullptr;
+    QScrollBar* VScroll1 = nullptr;
+    QScrollBar* HScroll1 = nullptr;
+
+    QLineEdit* txtanrufer = nullptr;
+    QLineEdit* txtmodinit = nullptr;
+    QCheckBox* txtprestrcheck = nullptr;
+    QLineEdit* txtprestrtext = nullptr;
+    QLineEdit* mdexport = nullptr;
+    QCheckBox* telnet = nullptr;
+    QLabel* tellabel = nullptr;
+    QFrame* Picture3 = nullptr; // the caller-name warning
+    QLabel* Label16 = nullptr;
+    QLabel* Label22 = nullptr;  // seconds to the automatic close
+
+    QPushButton* Command1 = nullptr;  // "Wählen"
+    QPushButton* Command2 = nullptr;  // "Positionen tauschen"
+    QPushButton* Command4 = nullptr;  // "Protokoll editieren"
+    QPushButton* Command5 = nullptr;  // "Freie Position einfügen"
+    QPushButton* Command6 = nullptr;  // "Position löschen"
+    QPushButton* Command7 = nullptr;  // "Suchen"
+    QPushButton* Command11 = nullptr; // "Schließen und Änderungen SPEICHERN !!"
+    QPushButton* cmdOK = nullptr;
+    QPushButton* cmdCancel = nullptr;
+
+    QFrame* Picture2 = nullptr; // the swap panel
+    QLabel* Label10 = nullptr;
+    QLabel* Label11 = nullptr;
+    QLabel* Label12 = nullptr;
+    QLabel* Label13 = nullptr;
+    QLabel* Label14 = nullptr;
+    QPushButton* Command3 = nullptr; // "Abbruch"
+
+    QMenu* mnuEinstellungen = nullptr;
+    QAction* mnutele = nullptr;
+    QMenu* mnulogin = nullptr;
+    QAction* mnuuser = nullptr;
+    QAction* mnupass = nullptr;
+    QAction* mnuloginauto = nullptr;
+
+    // --- the window ----------------------------------------------------------------------------------------------
+    void Form_Load();
+    // Runs at every close in the mode the closing button chose (close box: save and copy back); never cancels.
+    void Form_QueryUnload();
+    // Closes the window: Form_QueryUnload, then the controls go.
+    void Unload();
+    void cmdOK_Click();
+    void cmdCancel_Click();
+    void Command11_Click();
+    void Timer99_Timer();
+    void mnutele_Click();
+
+    // --- the list ------------------------------------------------------------------------------------------------
+    void ResetRowColours();
+    void VScroll1_Change();
+    void HScroll1_Change();
+    void Picture1_Click(int Index);
+    void Picture1_DblClick(int Index);
+    void Picture1_KeyDown(int Index, int KeyCode, int Shift);
+    void nr_Click(int Index);
+    void nam1_Click(int Index);
+    void num1_Click(int Index);
+    void txtversch_Click(int Index);
+    void nam1_Change(int Index);
+    void num1_Change(int Index);
+    void txtversch_Change(int Index);
+    void txtanrufer_Click();
+    void txtanrufer_Change();
+    void Timer3_Timer();
+
+    // --- editing and search --------------------------------------------------------------------------------------
+    void Command5_Click();
+    void Command6_Click();
+    void Command7_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Timer1_Timer();
+    void SwapFirstChosen();
+    void SwapSecondChosen();
+
+    // --- procedures other windows call -----------------------------------------------------------------------------
+    // Facts derived from the selected record and the shown rows (protocol file, row icons).
+    void RefreshEntryDetails();
+    // Resumes an interrupted automatic collection; loads the window hidden first.
+    void weiterholen();
+
+    // --- wired, filled by dialing, entry files and login -------------------------------------------------------------
+    void Command1_Click();
+    void Command4_Click();
+    void Comausw_Click(int Index);
+    void mnuuser_Click();
+    void mnupass_Click();
+    void mnuloginauto_Click();
+
+    // Record shown in the first row.
+    static int firstVisibleEntry();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    frmtelefon();
+
+    friend class PhoneBookWindow;
+
+    // While one of the phone book's own dialogs is open the automatic close does not count.
+    class OwnDialog {
+    public:
+        explicit OwnDialog(frmtelefon& f) : f_(f) { ++f_.ownDialogs_; }
+        ~OwnDialog() { --f_.ownDialogs_; }
+        OwnDialog(const OwnDialog&) = delete;
+        OwnDialog& operator=(const OwnDialog&) = delete;
+
+    private:
+        frmtelefon& f_;
+    };
+
+    void buildView();
+    void buildList(QWidget* parent);
+    void buildSettingsArea(QWidget* parent);
+    void buildSwapPanel(QWidget* parent);
+    // The pictures of the row icons and of their holders picauto and picnotauto.
+    void setUpEntryIcons();
+    // The picker's work for a protocol file: the chosen path into the row's cell and protocolFilePath, the file made
+    // ready for entries.
+    void chooseProtocolFile(int Index, const QString& chosen);
+    void clearControls();
+    void loadSettingsArea();
+    void readFiles();
+    void copyBack();
+    void tearDownView();
+
+    // Rows filled from the records without storing anything back.
+    void fillRows();
+    void showCell(QLineEdit* cell, const QString& text);
+    void cellClick(QLineEdit* cell, int Index);
+    // Typing (or a picker) changed a cell: its text goes into the field `field` picks of the shown record.
+    void storeCell(int Index, QLineEdit* cell, kovar::Variant* (*field)(kovar::PhoneBookRecord&, int));
+    // The selected record for an insert or delete, or -1 after telling the user to select one first.
+    int selectedForEditing();
+    // A Yes/No question whose default is No; true for Yes.
+    bool confirm(const QString& question);
+    void markRow(int row, const QColor& colour);
+    // What a click and a double click on a row selector share: the row marked and selected, a pending swap fed.
+    // True when the click went to the swap.
+    bool selectRow(int Index, const QColor& colour);
+    static kovar::Variant* columnField(kovar::PhoneBookRecord& record, int mode);
+    static void setFirstVisibleEntry(int index);
+    void scrollTo(int value);
+    bool viewAlive(const QDialog* view) const { return loaded_ && view_ == view; }
+
+    MainWindow main_;
+    QDialog* view_ = nullptr;
+    bool loaded_ = false;
+    bool unloading_ = false;
+    int fillingRows_ = 0;
+    int ownDialogs_ = 0;
+
+    // The records and their file as the load left them, for "Abbrechen".
+    struct AsLoaded;
+    std::unique_ptr<AsLoaded> asLoaded_;
+};

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace kovartest {
+
+// The inode of a file (0 when it is missing): a file replaced as a whole gets a new one.
+inline ino_t inodeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// While this lives, the process cannot write files longer than `bytes` (the write fails with "File too large").
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit tight = old_;
+        tight.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &tight);
+    }
+    ~FileSizeLimit() { lift(); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    void lift()
+    {
+        if (lifted_)
+            return;
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, handler_);
+        lifted_ = true;
+    }
+
+private:
+    struct rlimit old_ {};
+    void (*handler_)(int) = nullptr;
+    bool lifted_ = false;
+};
+
+} // namespace kovartest
+
+namespace kovartest {
+
+// A file's bytes; "<missing>" when it cannot be read.
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Writes `bytes` as the whole file; false when it cannot be written.
+inline bool writeFileBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+} // namespace kovartest
