@@ -104,6 +104,8 @@ public:
     // with this window (remoteActive, timeStamps, terminalOutputOn, ...). The text of txtterm and txttest10 lives
     // here too; the widgets only show it.
     kovar::ControllerLink link;
+    // The feed of a running plant visualisation.
+    kovar::VisualisationBridge visualisation{link, visAliveCountdown};
 
     // --- remote display ------------------------------------------------------------------------------------------
     // The emulator: parser, screen and the codes it hands on. Its parser state, cursor and editor mode are the
@@ -122,9 +124,11 @@ public:
     // --- controls ------------------------------------------------------------------------------------------------
     kovar::TextBoxView* txtterm = nullptr; // terminal window, showing link.txtterm
     QWidget* Picture1 = nullptr;    // surface of the remote display
-    QLineEdit* txttovis = nullptr;  // hidden: data block for the visualisation
-    QLineEdit* txttovis2 = nullptr; // hidden: data block being collected
-    QLineEdit* txttoterm = nullptr; // hidden: linked to the visualisation
+    // Hidden and unused: the visualisation's items hold bytes of any length, in link.txttovis,
+    // visualisation.txttovis2 and the text of visualisation.txttotermLink.
+    QLineEdit* txttovis = nullptr;
+    QLineEdit* txttovis2 = nullptr;
+    QLineEdit* txttoterm = nullptr;
     QTextEdit* txtsnapshot = nullptr;
     QPushButton* clrtxtsnap = nullptr;
     QLineEdit* txtbattload = nullptr;

@@ -120,6 +120,11 @@ void frmTerminal::mnuftast_Click()
     frmftast::showModalAndSave(this, [this] { saveeinst(); });
 }
 
+void frmTerminal::StartVisualisation()
+{
+    visualisation.StartVisualisation();
+}
+
 void frmTerminal::Command1_Click()
 {
 }
@@ -137,7 +142,6 @@ void frmTerminal::Timer10_Timer() {}
 
 
 void frmTerminal::StartRemoteOperation() {}
-void frmTerminal::StartVisualisation() {}
 
 void frmTerminal::modinit_Click() {}
 void frmTerminal::modsearch_Click() {}

@@ -139,6 +139,9 @@ void frmTerminal::Form_Load()
 
     visAliveCountdown = 0;
     Timer28.setEnabled(true);
+
+    // The item a visualisation follows; a second terminal finds it served and serves nothing.
+    visualisation.serve();
 }
 
 void frmTerminal::setUpWindow()

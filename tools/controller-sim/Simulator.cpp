@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <memory>
 #include <stdexcept>
 
 namespace sim {
@@ -154,6 +155,18 @@ std::optional<QString> parseOptions(const QStringList& arguments, Options& o)
             o.answers.fernbedScript = ScreenScript::load(*v, &error);
             if (!o.answers.fernbedScript)
                 return QStringLiteral("--remote-script %1").arg(error);
+        } else if (a == QLatin1String("--vis")) {
+            const auto v = value();
+            if (!v || (*v != QLatin1String("A") && *v != QLatin1String("B")))
+                return QStringLiteral("--vis takes A or B");
+            o.vis = *v == QLatin1String("A") ? VisSite::A : VisSite::B;
+        } else if (a == QLatin1String("--vis-end")) {
+            const auto v = value();
+            if (!v || (*v != QLatin1String("esc") && *v != QLatin1String("visend")))
+                return QStringLiteral("--vis-end takes esc or visend");
+            o.visEndEsc = *v == QLatin1String("esc");
+        } else if (a == QLatin1String("--vis-silent")) {
+            o.visSilent = true;
         } else if (a == QLatin1String("--silent-pool")) {
             const auto v = value();
             const auto n = v ? number(*v) : std::nullopt;
@@ -227,6 +240,7 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
         }
         if (options.log)
             logFrom(*ptyRecorder_, QStringLiteral("pty"));
+        answerVisualisation(*ptyController_);
     }
 
     for (quint16 port : options.plantPorts) {
@@ -237,6 +251,7 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
         else
             chain(plant->endpoint, {&plant->controller});
         plant->recorder.attach(plant->endpoint);
+        answerVisualisation(plant->controller);
         plant->answers = std::make_unique<ControllerAnswers>(plant->controller, options.answers);
         if (options.login)
             connect(&plant->login, &PlantLogin::loggedIn, plant->answers.get(), &ControllerAnswers::connected);
@@ -252,6 +267,7 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
         pool_ = std::make_unique<ModemPool>(options.poolPorts, options.modem);
         for (int i = 0; i < pool_->size(); ++i) {
             pool_->controller(i).output().setDefaultCut(options.cut);
+            answerVisualisation(pool_->controller(i));
             auto recorder = std::make_unique<Recorder>();
             recorder->attach(pool_->endpoint(i));
             if (options.log)
@@ -296,6 +312,16 @@ Simulator::~Simulator()
 {
     if (pty_ && !options_.ptyLink.isEmpty() && QFileInfo(options_.ptyLink).isSymLink())
         QFile::remove(options_.ptyLink);
+}
+
+void Simulator::answerVisualisation(SimController& controller)
+{
+    if (!options_.vis || options_.visSilent)
+        return;
+    const VisSite site = *options_.vis;
+    const bool esc = options_.visEndEsc;
+    auto count = std::make_shared<int>(0);
+    controller.onKey('v', [site, esc, count](SimController& c, char) { c.send(visBlock(site, ++*count, esc)); });
 }
 
 void Simulator::logFrom(Recorder& recorder, const QString& where)

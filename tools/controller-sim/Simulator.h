@@ -9,6 +9,7 @@
 #include "controller-sim/SimPty.h"
 #include "controller-sim/SilentPort.h"
 #include "controller-sim/SimTcpEndpoint.h"
+#include "controller-sim/VisBlocks.h"
 
 #include <QStringList>
 
@@ -31,6 +32,9 @@ struct Options {
     HayesModem::Config modem;
     Cut cut;                  // how all controller output is cut
     bool log = false;         // report every received byte
+    std::optional<VisSite> vis; // each bare "v" is answered with the site's next data block
+    bool visEndEsc = false;   // the blocks end with ESC ESC "v" instead of "VISEND"
+    bool visSilent = false;   // "v" is answered with nothing
     QList<int> silentPool;    // pool modems (0-based) that never answer a connect
     ControllerAnswers::Config answers; // remote operation, identification prompt, transfer answers
     bool stdinLines = false;  // lines typed on standard input go to the newest connection
@@ -54,6 +58,7 @@ public:
     int plantCount() const { return static_cast<int>(plants_.size()); }
     SimTcpEndpoint& plantEndpoint(int i) { return plants_.at(i)->endpoint; }
     SimController& plantController(int i) { return plants_.at(i)->controller; }
+    Recorder& plantRecorder(int i) { return plants_.at(i)->recorder; }
     ModemPool* pool() { return pool_.get(); }
     ControllerAnswers* ptyAnswers() { return ptyAnswers_.get(); }
     ControllerAnswers& plantAnswers(int i) { return *plants_.at(i)->answers; }
@@ -79,6 +84,7 @@ private:
         std::unique_ptr<ControllerAnswers> answers;
     };
     void logFrom(Recorder& recorder, const QString& where);
+    void answerVisualisation(SimController& controller);
     void track(Endpoint& endpoint);
 
     Options options_;

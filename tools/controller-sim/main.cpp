@@ -51,6 +51,9 @@ const char* usage = R"(usage: kovar-sim [options]
   --id-prompt KIND       after a connect the controller asks who calls: dots (34 dots) or blanks (2 blanks, 32 dots)
   --answer COMMAND=WORD  the controller answers COMMAND with WORD (OKK, ERR, NEUV2.0); repeatable
   --stdin                every line typed goes to the newest connection (\r \n \e \xNN \\ as escapes)
+  --vis A|B              answer each bare "v" with the next data block of site A or B for its visualisation
+  --vis-end esc          end those blocks with ESC ESC "v" instead of "VISEND"
+  --vis-silent           answer "v" with nothing
 Times are nominal; KOVAR_TIME_SCALE scales them as it scales the terminal's timers.
 )";
 
