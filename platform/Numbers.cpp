@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -337,6 +338,138 @@ std::optional<int16_t> parseInt16(const QString& text)
 {
     const auto v = parseGermanNumber(text);
     return v ? toInt16(*v) : std::nullopt;
+}
+
+QString conversionErrorText(ConversionError error)
+{
+    switch (error) {
+    case ConversionError::None:
+        return {};
+    case ConversionError::Overflow:
+        return QStringLiteral("Überlauf");
+    case ConversionError::TypeMismatch:
+        return QStringLiteral("Typen unverträglich");
+    }
+    return {};
+}
+
+Conversion<double> strictGermanDouble(const QString& text)
+{
+    Conversion<double> result;
+    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && blank(text.at(from)))
+        ++from;
+    while (to > from && blank(text.at(to - 1)))
+        --to;
+
+    // The number in the form from_chars reads ('.' as decimal point), checked character by character.
+    std::string s;
+    s.reserve(size_t(to - from));
+    qsizetype i = from;
+    auto at = [&](qsizetype k) { return k < to ? text.at(k).unicode() : char16_t(0); };
+    auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    if (at(i) == u'+' || at(i) == u'-') {
+        if (at(i) == u'-')
+            s += '-';
+        ++i;
+    }
+    int mantissaDigits = 0;
+    int integerDigits = 0; // significant digits before the comma
+    bool leading = true;
+    while (isDigit(at(i))) {
+        if (at(i) != u'0' || !leading) {
+            leading = false;
+            ++integerDigits;
+        }
+        s += char(at(i++));
+        ++mantissaDigits;
+    }
+    if (at(i) == u',') {
+        s += '.';
+        ++i;
+        while (isDigit(at(i))) {
+            s += char(at(i++));
+            ++mantissaDigits;
+        }
+    }
+    long exponent = 0;
+    if (mantissaDigits > 0 && (at(i) == u'e' || at(i) == u'E')) {
+        s += 'e';
+        ++i;
+        bool negative = false;
+        if (at(i) == u'+' || at(i) == u'-') {
+            negative = at(i) == u'-';
+            s += char(at(i++));
+        }
+        if (!isDigit(at(i))) {
+            result.error = ConversionError::TypeMismatch;
+            return result;
+        }
+        while (isDigit(at(i))) {
+            exponent = std::min(exponent * 10 + long(at(i) - u'0'), 100000L);
+            s += char(at(i++));
+        }
+        if (negative)
+            exponent = -exponent;
+    }
+    if (mantissaDigits == 0 || i != to) {
+        result.error = ConversionError::TypeMismatch;
+        return result;
+    }
+
+    double v = 0;
+    const auto parsed = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (parsed.ec == std::errc::result_out_of_range) {
+        // Too large overflows; too small is 0.
+        if (integerDigits + exponent > 0)
+            result.error = ConversionError::Overflow;
+        return result;
+    }
+    if (parsed.ec != std::errc() || !std::isfinite(v)) {
+        result.error = ConversionError::Overflow;
+        return result;
+    }
+    result.value = v;
+    return result;
+}
+
+Conversion<float> strictGermanSingle(const QString& text)
+{
+    const Conversion<double> d = strictGermanDouble(text);
+    if (!d.ok())
+        return {0, d.error};
+    if (std::fabs(d.value) > double(std::numeric_limits<float>::max()))
+        return {0, ConversionError::Overflow};
+    return {float(d.value), ConversionError::None};
+}
+
+namespace {
+
+// The strict number rounded to a whole number by `toWhole`, which gives nothing beyond its range.
+template <typename T>
+Conversion<T> strictWholeNumber(const QString& text, std::optional<T> (*toWhole)(double))
+{
+    const Conversion<double> d = strictGermanDouble(text);
+    if (!d.ok())
+        return {0, d.error};
+    const std::optional<T> v = toWhole(d.value);
+    if (!v)
+        return {0, ConversionError::Overflow};
+    return {*v, ConversionError::None};
+}
+
+} // namespace
+
+Conversion<int16_t> strictGermanInt16(const QString& text)
+{
+    return strictWholeNumber<int16_t>(text, toInt16);
+}
+
+Conversion<int32_t> strictGermanInt32(const QString& text)
+{
+    return strictWholeNumber<int32_t>(text, toInt32);
 }
 
 double val(const QString& text)

@@ -45,6 +45,9 @@ void frmTerminal::wireLink()
         picipunterbr->show();
         picipunterbr->raise();
     };
+    hooks.EmulateRemoteDisplay = [this](const QByteArray& chunk, kovar::Transport transport) {
+        EmulateRemoteDisplay(chunk, transport);
+    };
     hooks.FeedVisualisation = [this](const QByteArray& chunk) { visualisation.FeedVisualisation(chunk); };
     link.setHooks(std::move(hooks));
     visualisation.setHooks({[this](int ticks) { return waitAlive(ticks); }});

@@ -64,11 +64,6 @@ void frmTerminal::clearAll()
     f.cursorCol = 1;
 }
 
-void frmTerminal::clearPicture1()
-{
-    Picture1->update();
-}
-
 void frmTerminal::switchView()
 {
     kovar::LinkFields& f = link.fields;
@@ -151,12 +146,6 @@ void frmTerminal::StartRemoteOperation() {}
 void frmTerminal::modinit_Click() {}
 void frmTerminal::modsearch_Click() {}
 void frmTerminal::mnuHangUp_Click() {}
-void frmTerminal::fernbedauto_Click() {}
-void frmTerminal::zeisa_Click() {}
-void frmTerminal::mnukorrinv_Click() {}
-void frmTerminal::mnuzeiabst_Click() {}
-void frmTerminal::termfarb_Click() {}
-void frmTerminal::zeisa2_Click() {}
 void frmTerminal::savebatdelsa_Click(int Index) {}
 void frmTerminal::savebatdelsa2_Click(int Index) {}
 void frmTerminal::sendbatdelsa_Click(int Index) {}

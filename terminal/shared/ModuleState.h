@@ -75,6 +75,11 @@ struct ModuleState {
     bool autoCollectAwaitingConnect = false;
     bool autoCollectLogOn = false;
 
+    // One-day chart: a day record is shown modally; the key that closed the chart last.
+    bool dayChartShown = false;
+    int16_t dayChartKeyCode = 0;
+    int16_t dayChartKeyShift = 0;
+
     // Number of the settings, phone-book or archive file last read or written (see FileNumbers.h); Empty until the
     // first one was taken.
     Variant sharedFileNumber;

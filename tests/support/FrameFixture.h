@@ -69,6 +69,15 @@ protected:
         return *window;
     }
 
+    // Loads the main window with the operator's modem pool in use, so that no message about the missing serial port
+    // comes up when its start-up opens the port.
+    frmTerminal& startQuietly()
+    {
+        frmTerminal& w = start();
+        kovar::settings().network.useOperatorTelnet = kovar::Variant::fromInteger(1);
+        return w;
+    }
+
     // Writes the settings in memory as the three files, for the next start to read.
     void storeSettings() { kovar::writeSettingsFiles(home.path()); }
 

@@ -161,6 +161,14 @@ std::optional<QString> parseOptions(const QStringList& arguments, Options& o)
             o.transfers.resumePosition = *n;
         } else if (a == QLatin1String("--log")) {
             o.log = true;
+        } else if (a == QLatin1String("--remote-script")) {
+            const auto v = value();
+            if (!v)
+                return missing();
+            QString error;
+            o.answers.fernbedScript = ScreenScript::load(*v, &error);
+            if (!o.answers.fernbedScript)
+                return QStringLiteral("--remote-script %1").arg(error);
         } else if (a == QLatin1String("--vis")) {
             const auto v = value();
             if (!v || (*v != QLatin1String("A") && *v != QLatin1String("B")))

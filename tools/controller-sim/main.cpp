@@ -45,6 +45,9 @@ const char* usage = R"(usage: kovar-sim [options]
   --extra-padding N      zeros expected after a last frame beyond the frame's length (0 or 1)
   --resume-position P    the position "EMPFWEITER" reports
   --log                  print every received byte with its time
+  --remote-script FILE   the controller's whole answer to "FERNBED" (after the echo): the file's bytes, with
+                         <nnn> for the byte of decimal code nnn and <pause MS> for a pause; line breaks are
+                         not sent (write <13> for a CR)
   --silent-pool N        pool modem N (1, 2, ...) never answers a connect
   --plant-name NAME      the plant's name in the remote display's header (40 characters)
   --end-beendet          remote operation ends with "   Fernbedienung beendet   " instead of " - OFFLINE - "
