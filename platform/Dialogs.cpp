@@ -19,6 +19,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -44,6 +46,15 @@ QString& titleSlot()
 QString titleOr(const QString& title)
 {
     return title.isEmpty() ? Dialogs::applicationTitle() : title;
+}
+
+// A window that keeps itself above the others (the transfer progress dialog) would hide a box shown beside it.
+bool stayOnTopWindowShown()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget* w) {
+        return w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    });
 }
 
 QWidget* dialogParent()
@@ -168,6 +179,8 @@ QStringList fileDialogNameFilters(const QString& filter)
 MsgResult QtDialogs::messageBox(const MessageBoxRequest& request)
 {
     QMessageBox box(dialogParent());
+    if (stayOnTopWindowShown())
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setWindowTitle(titleOr(request.title));
     box.setTextFormat(Qt::PlainText);
     box.setText(request.text);

@@ -11,6 +11,9 @@ namespace platform {
 // Rounding to a whole number with halves to the even number (12.5 -> 12, 13.5 -> 14), as the integer conversions of
 // the stored programs do.
 double roundHalfEven(double value);
+// Rounding to `decimals` places (0 to 15) with a value exactly halfway going to the even neighbour: 2.5 -> 2, 0.125 to
+// two places -> 0.12. Halfway is judged on the value's 15-digit decimal form, the number as the user reads it.
+double roundHalfEven(double value, int decimals);
 // roundHalfEven into a 16-bit integer; nothing when out of range (-32768..32767).
 std::optional<int16_t> toInt16(double value);
 // roundHalfEven into a 32-bit integer; nothing when out of range.
@@ -32,6 +35,31 @@ QString nowText(const QDateTime& t);
 std::optional<double> parseGermanNumber(const QString& text);
 // German text to a 16-bit integer with the conversion's rounding and range check ("40000" -> nothing).
 std::optional<int16_t> parseInt16(const QString& text);
+
+// The two errors of converting a text to a number, numbered as the classic runtime numbers them.
+enum class ConversionError { None = 0, Overflow = 6, TypeMismatch = 13 };
+// The message the user is shown for it: "Überlauf", "Typen unverträglich"; empty for None.
+QString conversionErrorText(ConversionError error);
+
+// A converted number or the conversion's error.
+template <typename T>
+struct Conversion {
+    T value{};
+    ConversionError error = ConversionError::None;
+
+    bool ok() const { return error == ConversionError::None; }
+    QString errorText() const { return conversionErrorText(error); }
+};
+
+// The strict German rule for what a user types: blanks (spaces, tabs) around, an optional sign, digits with at most
+// one decimal comma (",5" and "5," count), an optional exponent ("1,5e3"). No grouping ("1.000" and "0.75" are not
+// numbers), no "inf"/"nan", nothing else. A text that does not follow the rule is TypeMismatch; a number beyond the
+// target's range is Overflow (a value too small for a double reads as 0). Whole-number targets round halves to even
+// ("2,5" -> 2, "2009,5" -> 2010).
+Conversion<double> strictGermanDouble(const QString& text);
+Conversion<float> strictGermanSingle(const QString& text);
+Conversion<int16_t> strictGermanInt16(const QString& text);
+Conversion<int32_t> strictGermanInt32(const QString& text);
 
 // The leading number of a text, as Val does: digits with '.' as decimal point, stopping at the first other character;
 // 0 when there is none.

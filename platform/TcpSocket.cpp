@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 namespace platform {
 
 TcpSocket::TcpSocket(QObject* parent) : QObject(parent) {}
@@ -191,8 +193,25 @@ void TcpSocket::sendData(const QByteArray& bytes)
 {
     if (state_ != Connected || !socket_)
         throw ControlError(WrongState, QStringLiteral("Falscher Verbindungszustand für diese Operation"));
-    if (!bytes.isEmpty())
-        socket_->write(bytes);
+    if (bytes.isEmpty())
+        return;
+    // Nothing queued before them: the bytes go to the system at once, as a blocking send would hand them over; only
+    // what the system does not take now waits in the socket's buffer. This also spares the event loop a write
+    // notification for every small send (a file transfer sends one character at a time).
+    qsizetype taken = 0;
+    if (socket_->bytesToWrite() == 0 && socket_->socketDescriptor() >= 0) {
+        const ssize_t n = ::send(static_cast<int>(socket_->socketDescriptor()), bytes.constData(),
+                                 static_cast<size_t>(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            taken = n;
+    }
+    if (taken < bytes.size())
+        socket_->write(bytes.constData() + taken, bytes.size() - taken);
+}
+
+int TcpSocket::bytesToWrite() const
+{
+    return socket_ ? static_cast<int>(socket_->bytesToWrite()) : 0;
 }
 
 QByteArray TcpSocket::getData()

@@ -67,6 +67,9 @@ public:
     // Takes everything received so far.
     QByteArray getData();
     int bytesReceived() const;
+    // Bytes handed to SendData that the socket has not yet passed to the system (what the kernel has taken but the
+    // peer not yet acknowledged does not count).
+    int bytesToWrite() const;
 
     // The control's error number for a QAbstractSocket::SocketError.
     static int errorNumberOf(int qtError);

@@ -294,6 +294,7 @@ void frmtelefon::buildView()
     picnotauto = label(QString(), view, "picnotauto");
     picauto->hide();
     picnotauto->hide();
+    setUpEntryIcons();
 }
 
 void frmtelefon::buildList(QWidget* parent)
@@ -853,12 +854,5 @@ void frmtelefon::mnutele_Click()
 void frmtelefon::weiterholen()
 {
     ensureLoaded();
-}
-
-void frmtelefon::RefreshEntryDetails() {}
-void frmtelefon::Command4_Click() {}
-void frmtelefon::Comausw_Click(int Index)
-{
-    Q_UNUSED(Index);
 }
 

@@ -285,6 +285,11 @@ private:
     void buildList(QWidget* parent);
     void buildSettingsArea(QWidget* parent);
     void buildSwapPanel(QWidget* parent);
+    // The pictures of the row icons and of their holders picauto and picnotauto.
+    void setUpEntryIcons();
+    // The picker's work for a protocol file: the chosen path into the row's cell and protocolFilePath, the file made
+    // ready for entries.
+    void chooseProtocolFile(int Index, const QString& chosen);
     void clearControls();
     void loadSettingsArea();
     void readFiles();

@@ -3,6 +3,7 @@
 #include "shared/Variant.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -61,6 +62,8 @@ struct ModuleState {
     int32_t transferPosition = 0;
     int32_t transferErrors = 0;
     int16_t brakeLevel = 0;
+    // Start of the progress dialog's elapsed time and speed (Clock time).
+    QDateTime transferStart;
 
     // Quarter-hour archive window and download capture.
     bool captureMode = false;
@@ -74,6 +77,11 @@ struct ModuleState {
     bool autoCollectDialPending = false;
     bool autoCollectAwaitingConnect = false;
     bool autoCollectLogOn = false;
+
+    // One-day chart: a day record is shown modally; the key that closed the chart last.
+    bool dayChartShown = false;
+    int16_t dayChartKeyCode = 0;
+    int16_t dayChartKeyShift = 0;
 
     // Number of the settings, phone-book or archive file last read or written (see FileNumbers.h); Empty until the
     // first one was taken.

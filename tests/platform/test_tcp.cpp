@@ -238,3 +238,23 @@ TEST_F(TcpToSim, MappedRemotePortReachesThePeerAndIsStillReported)
     }
     qunsetenv("KOVAR_TCP4711");
 }
+
+TEST_F(TcpToSim, SendsKeepTheirOrderWhetherTheSystemTakesThemAtOnceOrLater)
+{
+    connectAndWait();
+    // A small send leaves at once: nothing is left in the socket.
+    socket.sendData("x");
+    EXPECT_EQ(socket.bytesToWrite(), 0);
+    // More than the system takes at once: the rest waits in the socket, and later small sends queue behind it.
+    QByteArray big(8 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i % 253);
+    socket.sendData(big);
+    EXPECT_GT(socket.bytesToWrite(), 0);
+    for (char c : QByteArray("abc"))
+        socket.sendData(QByteArray(1, c));
+    const QByteArray all = "x" + big + "abc";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.size() >= all.size(); }, 20000)) << recorder.size();
+    EXPECT_TRUE(recorder.bytes() == all);
+    EXPECT_EQ(socket.bytesToWrite(), 0);
+}

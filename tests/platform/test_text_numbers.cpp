@@ -114,3 +114,65 @@ TEST(NumbersAndText, EveryByteSurvivesCp1252AndUmlautConversionIsStable)
         changed += once[b] != all[b];
     EXPECT_EQ(changed, 6);
 }
+
+TEST(NumbersAndText, StrictGermanNumbersGiveTheConversionErrors)
+{
+    struct StrictCase {
+        const char* text; // UTF-8
+        const char* asDouble;
+        const char* asInt16;
+        const char* asSingle;
+    };
+    // Doubles and whole numbers with 15 digits, singles with the 9 that tell them apart.
+    auto shown = [](const auto& conversion, int digits = 15) {
+        return conversion.ok() ? QString::number(double(conversion.value), 'g', digits) : conversion.errorText();
+    };
+    const char* mismatch = "Typen unverträglich";
+    const char* overflow = "Überlauf";
+    const StrictCase cases[] = {
+        {"0,75", "0.75", "1", "0.75"},
+        {" -9\t", "-9", "-9", "-9"},
+        {"+7", "7", "7", "7"},
+        {"2,5", "2.5", "2", "2.5"},
+        {"3,5", "3.5", "4", "3.5"},
+        {"2009,5", "2009.5", "2010", "2009.5"},
+        {",5", "0.5", "0", "0.5"},
+        {"5,", "5", "5", "5"},
+        {"1,5e3", "1500", "1500", "1500"},
+        {"1E-2", "0.01", "0", "0.00999999978"},
+        {"1e-400", "0", "0", "0"},
+        {"32767,4", "32767.4", "32767", "32767.4004"},
+        {"32767,5", "32767.5", overflow, "32767.5"},
+        {"-32768", "-32768", "-32768", "-32768"},
+        {"40000", "40000", overflow, "40000"},
+        {"1e39", "1e+39", overflow, overflow},
+        {"1e400", overflow, overflow, overflow},
+        {"", mismatch, mismatch, mismatch},
+        {"  ", mismatch, mismatch, mismatch},
+        {"abc", mismatch, mismatch, mismatch},
+        {"0.75", mismatch, mismatch, mismatch},
+        {"1.000,5", mismatch, mismatch, mismatch},
+        {"2.009", mismatch, mismatch, mismatch},
+        {"1,2,3", mismatch, mismatch, mismatch},
+        {"12 3", mismatch, mismatch, mismatch},
+        {"1e", mismatch, mismatch, mismatch},
+        {"e5", mismatch, mismatch, mismatch},
+        {",", mismatch, mismatch, mismatch},
+        {"-", mismatch, mismatch, mismatch},
+        {"inf", mismatch, mismatch, mismatch},
+        {"nan", mismatch, mismatch, mismatch},
+        {"5x", mismatch, mismatch, mismatch},
+        {"--5", mismatch, mismatch, mismatch},
+    };
+    for (const StrictCase& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(shown(strictGermanDouble(text)), QString::fromUtf8(c.asDouble));
+        EXPECT_EQ(shown(strictGermanInt16(text)), QString::fromUtf8(c.asInt16));
+        EXPECT_EQ(shown(strictGermanSingle(text), 9), QString::fromUtf8(c.asSingle));
+    }
+    EXPECT_EQ(strictGermanInt32(QStringLiteral("3e9")).errorText(), QString::fromUtf8(overflow));
+    EXPECT_EQ(strictGermanInt32(QStringLiteral("-2147483648")).value, -2147483647 - 1);
+    EXPECT_EQ(int(strictGermanInt16(QStringLiteral("x")).error), 13);
+    EXPECT_EQ(int(strictGermanInt16(QStringLiteral("1e6")).error), 6);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/FrameFixture.h"
+#include "support/RecordingDialogs.h"
 
 #include "phonebook/frmtelefon.h"
 
@@ -14,17 +15,6 @@
 
 namespace kovartest {
 
-// Scripted dialogs that also keep the request of every file dialog.
-class RecordingDialogs : public platform::ScriptedDialogs {
-public:
-    std::optional<QString> fileDialog(const platform::FileDialogRequest& request) override
-    {
-        fileRequests.append(request);
-        return ScriptedDialogs::fileDialog(request);
-    }
-    QList<platform::FileDialogRequest> fileRequests;
-};
-
 // A main window on simulated lines: serial port 1 is a simulator pty, and the socket can be connected to a simulated
 // plant on 127.0.0.1. Everything the terminal sends on either line is recorded with its arrival time.
 class LinkedFrameTest : public FrameTest {
@@ -32,10 +22,7 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
-        auto recording = std::make_unique<RecordingDialogs>();
-        recording->onFailure = [](const QString& message) { ADD_FAILURE() << message.toStdString(); };
-        fileDialogs = recording.get();
-        dialogs = std::move(recording);
+        fileDialogs = installRecordingDialogs(dialogs);
         mapPort(1, pty.slavePath());
         serialSent.attach(pty);
         tcpSent.attach(plant);
