@@ -216,6 +216,8 @@ TEST_P(DirectConnectTest, GreetsThePlantAndStartsRemoteOperationOnlyWhenNothingE
 {
     const DirectCase c = GetParam();
     frmTerminal& w = begin(0);
+    // The dial's age stays as the case sets it, however slowly the connect comes on a loaded machine.
+    w.Timer9.setEnabled(false);
     kovar::ModuleState& ms = kovar::moduleState();
     ms.dialAgeTicks = int16_t(c.dialAgeTicks);
     ms.tcpResetActive = c.tcpResetActive;
