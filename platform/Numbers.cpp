@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -58,6 +59,35 @@ std::pair<std::string, int> decimalDigits(double value, int decimals)
     return {digits, exponent + 1};
 }
 
+// The rounded integer count of 10^-decimals units in |value|, straight from the binary value, when that cannot differ
+// from rounding its 15-digit decimal form: the value is not close to halfway between two units. Nothing otherwise.
+std::optional<double> plainUnits(double value, int decimals)
+{
+    static constexpr double kPowers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (decimals < 0 || decimals > 9)
+        return std::nullopt;
+    const double scaled = std::fabs(value) * kPowers[decimals];
+    if (!(scaled < 1e15))
+        return std::nullopt;
+    double whole = 0;
+    const double fraction = std::modf(scaled, &whole);
+    if (std::fabs(fraction - 0.5) <= 1e-9 * std::max(1.0, scaled))
+        return std::nullopt;
+    return fraction > 0.5 ? whole + 1 : whole;
+}
+
+// decimalDigits, quickly where plainUnits may answer.
+std::pair<std::string, int> roundedDigits(double value, int decimals)
+{
+    if (const std::optional<double> units = plainUnits(value, decimals)) {
+        char buf[24];
+        const auto end = std::to_chars(buf, buf + sizeof buf, static_cast<unsigned long long>(*units)).ptr;
+        const std::string digits(buf, end);
+        return {digits, int(digits.size()) - decimals};
+    }
+    return decimalDigits(value, decimals);
+}
+
 } // namespace
 
 double roundHalfEven(double value)
@@ -69,6 +99,44 @@ double roundHalfEven(double value)
     if (rest > 0.5 || (rest == 0.5 && std::fmod(whole, 2.0) != 0))
         whole += 1;
     return whole;
+}
+
+double roundHalfEven(double value, int decimals)
+{
+    if (!std::isfinite(value) || value == 0)
+        return value;
+    decimals = std::clamp(decimals, 0, 15);
+    if (const std::optional<double> units = plainUnits(value, decimals)) {
+        static constexpr double kPowers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+        const double rounded = *units / kPowers[decimals];
+        return value < 0 ? -rounded : rounded;
+    }
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+    std::string digits;
+    digits += buf[0];
+    digits.append(buf + 2, 14);
+    const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
+    // Digits digits[0..keep) stay; the one at `keep` and those behind it decide.
+    const int keep = exponent + 1 + decimals;
+    if (keep >= int(digits.size()))
+        return value;
+    if (keep < 0)
+        return value < 0 ? -0.0 : 0.0;
+    const std::string rest = digits.substr(size_t(keep));
+    const bool above = rest[0] > '5' || (rest[0] == '5' && rest.find_first_not_of('0', 1) != std::string::npos);
+    const bool half = rest[0] == '5' && !above;
+    std::string kept = digits.substr(0, size_t(keep));
+    const bool odd = !kept.empty() && (kept.back() - '0') % 2 == 1;
+    const bool up = above || (half && odd);
+    // The kept digits as an integer number of units of 10^-decimals.
+    double units = kept.empty() ? 0 : std::strtod(kept.c_str(), nullptr);
+    if (up)
+        units += 1;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0fe-%d", units, decimals);
+    const double rounded = std::strtod(text, nullptr);
+    return value < 0 ? -rounded : rounded;
 }
 
 std::optional<int16_t> toInt16(double value)
@@ -90,55 +158,71 @@ std::optional<int32_t> toInt32(double value)
 QString formatNumber(double value, const QString& pattern)
 {
     const qsizetype point = pattern.indexOf(u'.');
-    const QString intPattern = point < 0 ? pattern : pattern.left(point);
-    const QString fracPattern = point < 0 ? QString() : pattern.mid(point + 1);
+    const qsizetype intEnd = point < 0 ? pattern.size() : point;
 
     if (!std::isfinite(value) || (point < 0 && !std::any_of(pattern.begin(), pattern.end(), isPlaceholder)))
         return german().toString(value, 'g', 15);
 
     int minInt = 0;
     bool zeroSeen = false;
-    for (QChar c : intPattern) {
+    bool grouping = false;
+    for (qsizetype i = 0; i < intEnd; ++i) {
+        const QChar c = pattern[i];
         zeroSeen = zeroSeen || c == u'0';
         if (zeroSeen && isPlaceholder(c))
             ++minInt;
+        grouping = grouping || c == u',';
     }
-    const bool grouping = intPattern.contains(u',');
     int fracTotal = 0;
     int fracMin = 0;
-    for (QChar c : fracPattern) {
+    for (qsizetype i = point + 1; point >= 0 && i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
         if (isPlaceholder(c))
             ++fracTotal;
         if (c == u'0')
             fracMin = fracTotal;
     }
 
-    const auto [digits, intDigits] = decimalDigits(value, fracTotal);
+    // Named, not bound: a lambda may not capture a structured binding with every compiler.
+    const std::pair<std::string, int> rounded = roundedDigits(value, fracTotal);
+    const std::string& digits = rounded.first;
+    const int intDigits = rounded.second;
     auto digitAt = [&](int i) { return i >= 0 && i < int(digits.size()) ? digits[i] : '0'; };
 
-    QString whole;
+    std::string whole;
     for (int i = 0; i < intDigits; ++i)
-        whole += QLatin1Char(digitAt(i));
-    while (!whole.isEmpty() && whole.front() == u'0')
-        whole.remove(0, 1);
-    if (whole.size() < minInt)
-        whole.prepend(QString(minInt - whole.size(), u'0'));
-    if (grouping)
-        for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-            whole.insert(i, german().groupSeparator());
+        if (!whole.empty() || digitAt(i) != '0')
+            whole += digitAt(i);
+    if (int(whole.size()) < minInt)
+        whole.insert(0, size_t(minInt) - whole.size(), '0');
 
-    QString fraction;
+    std::string fraction;
     for (int j = 0; j < fracTotal; ++j)
-        fraction += QLatin1Char(digitAt(intDigits + j));
-    while (fraction.size() > fracMin && fraction.endsWith(u'0'))
-        fraction.chop(1);
+        fraction += digitAt(intDigits + j);
+    while (int(fraction.size()) > fracMin && fraction.back() == '0')
+        fraction.pop_back();
 
     // A value that rounds to zero is shown without a sign.
     const bool nonZero = std::any_of(digits.begin(), digits.end(), [](char c) { return c != '0'; });
-    QString text = value < 0 && nonZero ? QStringLiteral("-") : QString();
-    text += whole;
-    if (point >= 0)
-        text += german().decimalPoint() + fraction;
+    QString text;
+    text.reserve(qsizetype(whole.size() + fraction.size()) + 8);
+    if (value < 0 && nonZero)
+        text += u'-';
+    if (grouping) {
+        static const QString separator = german().groupSeparator();
+        for (size_t i = 0; i < whole.size(); ++i) {
+            if (i > 0 && (whole.size() - i) % 3 == 0)
+                text += separator;
+            text += QLatin1Char(whole[i]);
+        }
+    } else {
+        text += QLatin1StringView(whole.data(), qsizetype(whole.size()));
+    }
+    if (point >= 0) {
+        static const QString decimalPoint = german().decimalPoint();
+        text += decimalPoint;
+        text += QLatin1StringView(fraction.data(), qsizetype(fraction.size()));
+    }
     return text;
 }
 

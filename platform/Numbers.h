@@ -11,6 +11,9 @@ namespace platform {
 // Rounding to a whole number with halves to the even number (12.5 -> 12, 13.5 -> 14), as the integer conversions of
 // the stored programs do.
 double roundHalfEven(double value);
+// Rounding to `decimals` places (0 to 15) with a value exactly halfway going to the even neighbour: 2.5 -> 2, 0.125 to
+// two places -> 0.12. Halfway is judged on the value's 15-digit decimal form, the number as the user reads it.
+double roundHalfEven(double value, int decimals);
 // roundHalfEven into a 16-bit integer; nothing when out of range (-32768..32767).
 std::optional<int16_t> toInt16(double value);
 // roundHalfEven into a 32-bit integer; nothing when out of range.

@@ -45,12 +45,12 @@ void setScreenSize(const QSize& size)
     screenOverride = size;
 }
 
-bool startProgram(const QString& path)
+bool startProgram(const QString& path, qint64* pid)
 {
     const QFileInfo file(path);
     if (path.isEmpty() || !file.isFile() || !file.isExecutable())
         return false;
-    return QProcess::startDetached(file.absoluteFilePath(), {});
+    return QProcess::startDetached(file.absoluteFilePath(), {}, QString(), pid);
 }
 
 QString clipboardText()

@@ -16,8 +16,9 @@ bool installGermanQtTranslation();
 QSize screenSize();
 void setScreenSize(const QSize& size); // an empty size: back to the real screen
 
-// Starts an existing executable file without a shell and without arguments; false when it is missing or fails.
-bool startProgram(const QString& path);
+// Starts an existing executable file without a shell and without arguments; false when it is missing or fails. The
+// started program's process id goes to `pid` when given.
+bool startProgram(const QString& path, qint64* pid = nullptr);
 
 // Clipboard text.
 QString clipboardText();

@@ -95,15 +95,7 @@ void frmTerminal::buildControls()
     txtterm->setObjectName(QStringLiteral("txtterm"));
     txtterm->setTextColor(QColor(0, 0, 255));
 
-    Picture1 = new QWidget(client);
-    Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->setAutoFillBackground(true);
-    Picture1->hide();
-
-    picabs = new QWidget(client);
-    picabs->setObjectName(QStringLiteral("picabs"));
-    picabs->setAutoFillBackground(true);
-    picabs->hide();
+    buildRemoteDisplay(client);
 
     txtsnapshot = new QTextEdit(client);
     txtsnapshot->setObjectName(QStringLiteral("txtsnapshot"));
@@ -121,7 +113,6 @@ void frmTerminal::buildControls()
     txttovis = hiddenTextBox(client, "txttovis");
     txttovis2 = hiddenTextBox(client, "txttovis2");
     txttoterm = hiddenTextBox(client, "txttoterm");
-    txttograph96 = hiddenTextBox(client, "txttograph96");
     txtbattload = hiddenTextBox(client, "txtbattload");
     txtprotschreib = hiddenTextBox(client, "txtprotschreib");
     txtprotwarn = hiddenTextBox(client, "txtprotwarn");

@@ -1,7 +1,13 @@
 #pragma once
 
 #include "link/ControllerLink.h"
+#include "link/DayRecordHandOver.h"
+#include "link/RemoteDisplay.h"
+#include "link/RemoteDisplayPainter.h"
 #include "link/TextBoxView.h"
+#include "link/WeeklyCalendarView.h"
+
+#include "shared/SettingsLoader.h"
 
 #include "platform/FormTimer.h"
 #include "platform/SerialPort.h"
@@ -15,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QFrame;
@@ -63,15 +70,12 @@ public:
     int16_t visAliveCountdown = 0;
     // Timer31 is hanging up and waiting; Timer3 then leaves the connection alone.
     bool watchdogHangUp = false;
+    // The modem dialogue that is talking to the modem: initialisation, search or hang-up. They share the wait for
+    // the modem's "OK" and never overlap.
+    enum class ModemDialogue { None, Init, Search, HangUp };
+    ModemDialogue modemDialogue() const { return modemDialogue_; }
     int16_t cellWidth = 0;
     int16_t cellHeight = 0;
-    // The remote display's character cells, columns 0..80 and rows 0..29: character, attribute and a third layer.
-    struct ScreenCell {
-        char ch = ' ';
-        char attr = ' ';
-        char layer3 = 0;
-    };
-    std::array<std::array<ScreenCell, 30>, 81> screenBuffer{};
 
     // --- timers, with their design intervals and start states ----------------------------------------------------
     platform::FormTimer Timerglobal{1000, true};
@@ -104,14 +108,31 @@ public:
     // with this window (remoteActive, timeStamps, terminalOutputOn, ...). The text of txtterm and txttest10 lives
     // here too; the widgets only show it.
     kovar::ControllerLink link;
+    // The feed of a running plant visualisation.
+    kovar::VisualisationBridge visualisation{link, visAliveCountdown};
+
+    // --- remote display ------------------------------------------------------------------------------------------
+    // The emulator: parser, screen and the codes it hands on. Its parser state, cursor and editor mode are the
+    // link's fields; the cells and the day-record text are its own and are reached through these two names.
+    kovar::RemoteDisplay display{link.fields};
+    kovar::ScreenBuffer& screenBuffer = display.screen.cells; // [column 0..80][row 0..29]
+    QByteArray& txttograph96 = display.txttograph96;
+    // What Picture1 and picabs show.
+    kovar::RemoteDisplayPainter picture1Image;
+    kovar::WeeklyCalendarView picabsImage;
+    // Hands day records to the one-day chart window; its key replay is the window's own key handling.
+    kovar::DayRecordHandOver dayRecordHandOver;
+    // ESC ESC "P": the start steps of a protocol recording; empty until the recording is built.
+    std::function<void()> startProtocolRecording;
 
     // --- controls ------------------------------------------------------------------------------------------------
     kovar::TextBoxView* txtterm = nullptr; // terminal window, showing link.txtterm
     QWidget* Picture1 = nullptr;    // surface of the remote display
-    QLineEdit* txttovis = nullptr;  // hidden: data block for the visualisation
-    QLineEdit* txttovis2 = nullptr; // hidden: data block being collected
-    QLineEdit* txttoterm = nullptr; // hidden: linked to the visualisation
-    QLineEdit* txttograph96 = nullptr; // hidden: one-day chart record
+    // Hidden and unused: the visualisation's items hold bytes of any length, in link.txttovis,
+    // visualisation.txttovis2 and the text of visualisation.txttotermLink.
+    QLineEdit* txttovis = nullptr;
+    QLineEdit* txttovis2 = nullptr;
+    QLineEdit* txttoterm = nullptr;
     QTextEdit* txtsnapshot = nullptr;
     QPushButton* clrtxtsnap = nullptr;
     QLineEdit* txtbattload = nullptr;
@@ -120,6 +141,7 @@ public:
     kovar::TextBoxView* txttest10 = nullptr; // test window, showing link.txttest10
     QLineEdit* txttest3 = nullptr;  // shows secondsCounter
     QWidget* picabs = nullptr;      // weekly-calendar view of the remote display
+    std::array<QLabel*, 10> labkal{}; // labkal1..labkal9 on picabs: texts cut from the screen
     QFrame* Frame1 = nullptr;
     ClickLabel* imgConnected = nullptr;
     ClickLabel* imgNotConnected = nullptr;
@@ -219,6 +241,15 @@ public:
     void StartRemoteOperation();
     void StartVisualisation();
 
+    // The receive chain's last stage while remote operation is on: every character through the emulator, then the
+    // drawing pass.
+    void EmulateRemoteDisplay(const QByteArray& chunk, kovar::Transport transport);
+    // Picture1's font; the cell size follows from the size it reports and the character spacing.
+    void setRemoteFont(const QFont& font);
+    void setRemoteFontSize(double size);
+    // Background, fill and text colours of the remote display and the check mark of termfarb.
+    void applyRemoteColours(const kovar::RemoteDisplayColours& colours);
+    kovar::CellSize cellSize() const;
     // The socket's state as `Label5`'s caption and `Picture6`'s colour (Timer12's work); a state outside 0..9 changes
     // nothing.
     void showSocketState(int state);
@@ -323,6 +354,12 @@ private:
     void switchView();
     void clearAll();
     void clearPicture1();
+    void buildRemoteDisplay(QWidget* client);
+    // cellWidth and cellHeight from the size Picture1's font reports and the character spacing.
+    void recomputeCellSize();
+    class DisplaySink;
+    friend class DisplaySink;
+    std::unique_ptr<kovar::RemoteDisplaySink> displaySink_;
 
     void wireLink();
     // Registers this window with the phone book and fills the phone book's hooks.
@@ -335,10 +372,21 @@ private:
     void closeDirectLink();
     // A timed wait of n ticks on waitTicks; false when the window is gone or the program ended meanwhile.
     bool waitAlive(int ticks);
+    // "E", a second, "E", a second: ends remote operation on the controller. False when the window is gone or the
+    // program ended meanwhile.
+    bool sendEndKeys();
     // Ctrl-A, a 0.4-s pause, then the command and CR; false when the window is gone or the program ended meanwhile.
     bool sendCommandLine(const QByteArray& command);
     // The device menu items: the command line when there is one, then the panel, then saveeinst.
     void openDevicePanel(const QByteArray& command, const QString& panel);
+
+    // Sets awaitingModemOk and waits up to `ticks` for the scanner to clear it on the modem's "OK"; false when the
+    // window is gone or the program ended meanwhile.
+    bool waitModemOk(int ticks);
+    // One port of the modem search: "AT" straight to the port, twice at most; true when the modem answered.
+    bool searchProbe(bool& alive);
+    class ModemDialogueGuard;
+    ModemDialogue modemDialogue_ = ModemDialogue::None;
 
     bool programEnded_ = false;
     int exitCode_ = 0;

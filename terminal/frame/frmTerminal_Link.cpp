@@ -45,7 +45,12 @@ void frmTerminal::wireLink()
         picipunterbr->show();
         picipunterbr->raise();
     };
+    hooks.EmulateRemoteDisplay = [this](const QByteArray& chunk, kovar::Transport transport) {
+        EmulateRemoteDisplay(chunk, transport);
+    };
+    hooks.FeedVisualisation = [this](const QByteArray& chunk) { visualisation.FeedVisualisation(chunk); };
     link.setHooks(std::move(hooks));
+    visualisation.setHooks({[this](int ticks) { return waitAlive(ticks); }});
 
     kovar::TerminalLog::Hooks logHooks;
     logHooks.lastLogPath = [] { return kovar::settings().terminal.lastTransferPaths[4].toString(); };
@@ -101,13 +106,18 @@ bool frmTerminal::waitAlive(int ticks)
     return alive && !programEnded_;
 }
 
-void frmTerminal::endRemoteByKey()
+bool frmTerminal::sendEndKeys()
 {
     link.SendToController("E");
     if (!waitAlive(10))
-        return;
+        return false;
     link.SendToController("E");
-    if (!waitAlive(10))
+    return waitAlive(10);
+}
+
+void frmTerminal::endRemoteByKey()
+{
+    if (!sendEndKeys())
         return;
     link.fields.remoteActive = false;
     link.fields.remoteJustEnded = true;

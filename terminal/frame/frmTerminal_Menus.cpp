@@ -4,6 +4,8 @@
 
 #include "frame/frmFunctionKeys.h"
 
+#include "phonebook/frmedit.h"
+
 #include "shared/ModuleState.h"
 #include "shared/Settings.h"
 
@@ -35,9 +37,13 @@ void frmTerminal::tbrToolBar_ButtonClick(QAction* Button)
     else if (key == QLatin1String("snapshot")) {
         // Display snapshot: not in the program yet.
     } else if (key == QLatin1String("looksnap")) {
-        // Protocol-file editor or snapshot view: not in the program yet.
+        if (kovar::moduleState().protocolFileValid)
+            frmedit::showModal(this);
+        // Otherwise the snapshot view: not in the program yet.
     } else if (key == QLatin1String("drucken")) {
-        // Protocol-file editor or snapshot printing: not in the program yet.
+        if (kovar::moduleState().protocolFileValid)
+            frmedit::showModal(this);
+        // Otherwise snapshot printing: not in the program yet.
     } else if (key == QLatin1String("visualstart"))
         StartVisualisation();
     else if (key == QLatin1String("grafick")) {
@@ -56,11 +62,6 @@ void frmTerminal::clearAll()
     f.emulatorState = 0;
     f.cursorRow = 1;
     f.cursorCol = 1;
-}
-
-void frmTerminal::clearPicture1()
-{
-    Picture1->update();
 }
 
 void frmTerminal::switchView()
@@ -119,6 +120,11 @@ void frmTerminal::mnuftast_Click()
     frmftast::showModalAndSave(this, [this] { saveeinst(); });
 }
 
+void frmTerminal::StartVisualisation()
+{
+    visualisation.StartVisualisation();
+}
+
 void frmTerminal::Command1_Click()
 {
 }
@@ -130,24 +136,11 @@ void frmTerminal::clrtxtsnap_Click()
 
 // --- present and wired, not in the program yet ------------------------------------------------------------------
 
-void frmTerminal::Timer6_Timer() {}
-void frmTerminal::Timer11_Timer() {}
 void frmTerminal::Timer10_Timer() {}
 
 
 void frmTerminal::StartRemoteOperation() {}
-void frmTerminal::StartVisualisation() {}
 
-void frmTerminal::modinit_Click() {}
-void frmTerminal::modsearch_Click() {}
-void frmTerminal::mnuHangUp_Click() {}
-void frmTerminal::fernbedauto_Click() {}
-void frmTerminal::zeisa_Click() {}
-void frmTerminal::mnukorrinv_Click() {}
-void frmTerminal::mnuzeiabst_Click() {}
-void frmTerminal::termfarb_Click() {}
-void frmTerminal::zeisa2_Click() {}
-void frmTerminal::frakt_Click() {}
 void frmTerminal::savebatdelsa_Click(int Index) {}
 void frmTerminal::savebatdelsa2_Click(int Index) {}
 void frmTerminal::sendbatdelsa_Click(int Index) {}

@@ -1,5 +1,6 @@
 // Start-up and shut-down of the main window.
 #include "frame/frmTerminal.h"
+#include "frame/PortSettings.h"
 
 #include "shared/PhoneBookHooks.h"
 
@@ -16,7 +17,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFontInfo>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPointer>
@@ -56,22 +56,6 @@ QFont fontFromSettings(const kovar::Variant& name, const kovar::Variant& size)
     return font;
 }
 
-int portNumberFromSettings(const kovar::Variant& port)
-{
-    const std::optional<int32_t> n = port.toInt32();
-    if (!n)
-        throw platform::ControlError(platform::InvalidPortNumber, QStringLiteral("Ungültige Anschlussnummer"));
-    return *n;
-}
-
-int handshakingFromSettings(const kovar::Variant& mode)
-{
-    const std::optional<int32_t> n = mode.toInt32();
-    if (!n)
-        throw platform::ControlError(platform::InvalidPropertyValue, QStringLiteral("Ungültiger Eigenschaftswert"));
-    return *n;
-}
-
 } // namespace
 
 bool operatorTelnetInUse()
@@ -90,13 +74,7 @@ void frmTerminal::Form_Load()
     secondsCounter = 0;
 
     kovar::SettingsDisplayHooks hooks;
-    hooks.colourRemoteDisplay = [this](const kovar::RemoteDisplayColours& colours) {
-        setBackColor(Picture1, QColor::fromRgb(colours.background));
-        QPalette pal = Picture1->palette();
-        pal.setColor(QPalette::WindowText, QColor::fromRgb(colours.drawing));
-        Picture1->setPalette(pal);
-        termfarb->setChecked(colours.termfarbChecked);
-    };
+    hooks.colourRemoteDisplay = [this](const kovar::RemoteDisplayColours& colours) { applyRemoteColours(colours); };
     hooks.setRemoteAutoStartChecked = [this](bool checked) { fernbedauto->setChecked(checked); };
     kovar::SettingsLoader loader(platform::programFolder(), kovar::settings(), hooks);
 
@@ -128,11 +106,7 @@ void frmTerminal::Form_Load()
     // Told once the window shows (see showEvent).
     damagedSettingsNotices_ = loader.keptFiles();
 
-    for (auto& column : screenBuffer)
-        for (ScreenCell& cell : column) {
-            cell.ch = ' ';
-            cell.attr = ' ';
-        }
+    display.screen.blankAll();
     link.fields.cursorRow = 1;
     link.fields.cursorCol = 1;
     link.fields.remoteActive = false;
@@ -150,6 +124,9 @@ void frmTerminal::Form_Load()
 
     visAliveCountdown = 0;
     Timer28.setEnabled(true);
+
+    // The item a visualisation follows; a second terminal finds it served and serves nothing.
+    visualisation.serve();
 }
 
 void frmTerminal::setUpWindow()
@@ -183,7 +160,7 @@ void frmTerminal::layOutViews(int width, int height)
     const int viewHeight = int(platform::roundHalfEven(factor * height));
     txtterm->setGeometry(0, 0, viewWidth, viewHeight);
     Picture1->setGeometry(0, 0, viewWidth, viewHeight);
-    picabs->setGeometry(0, 0, viewWidth, viewHeight);
+    picture1Image.resize(Picture1->size());
     txtsnapshot->setGeometry(viewWidth / 2, 0, viewWidth - viewWidth / 2, viewHeight);
     clrtxtsnap->move(viewWidth - clrtxtsnap->width() - 4, viewHeight - clrtxtsnap->height() - 4);
     txttest10->setGeometry(viewWidth / 2, 0, viewWidth - viewWidth / 2, viewHeight);
@@ -207,12 +184,7 @@ void frmTerminal::applyFontsAndPort()
         }
     };
 
-    applying("remoteFontName", [&] { Picture1->setFont(fontFromSettings(t.remoteFontName, t.remoteFontSize)); });
-    // The size the font actually got, not the one asked for.
-    const double size = QFontInfo(Picture1->font()).pointSizeF();
-    const double spacing = t.charSpacing.toDouble();
-    cellWidth = int16_t(platform::roundHalfEven(size * spacing));
-    cellHeight = int16_t(platform::roundHalfEven(size * 1.6 * spacing));
+    applying("remoteFontName", [&] { setRemoteFont(fontFromSettings(t.remoteFontName, t.remoteFontSize)); });
 
     // A terminal font that is missing or refused (a file cut short, a damaged item) is no reason to reset the port
     // settings: it falls back to the default its upgrade step gives it, and the start goes on with that saved.

@@ -42,6 +42,13 @@ enum class Lamp {
     SerialReceive, // Picture4, put back by Timer7
 };
 
+// The transport that SendToController uses at this moment.
+enum class LinkInUse {
+    None,   // nothing would be sent: the TCP/IP mode without a connected socket, or no open serial port
+    Serial,
+    Tcp,
+};
+
 // The link to the controller as the main window holds it: the one send routine, the receive chain with its
 // dispatcher, the scan buffer, the terminal window's text, the test window's text and the LOG file.
 class ControllerLink {
@@ -73,6 +80,16 @@ public:
     // open; otherwise the text is dropped. A secret text shows as '*' in the test window.
     void SendToController(const QByteArray& text, bool secret = false);
 
+    // Where SendToController would send now.
+    LinkInUse linkInUse() const;
+    // Bytes handed to that transport and not yet on their way: on the serial port its output buffer count (Qt's
+    // buffer and the kernel's queue); on TCP/IP the bytes the socket has not yet passed to the system. 0 when
+    // nothing is in use.
+    int pendingOutput() const;
+    // The text of the error the transport raised on the last refused send, taken once; empty when none. The send
+    // routine itself drops a refused text silently; a file transfer reports it.
+    QString takeSendError();
+
     // The transport events; they read what arrived and post it to the dispatcher.
     void MSComm1_OnComm();
     void Winsock1_DataArrival(int bytesTotal);
@@ -99,6 +116,7 @@ private:
 
     Hooks hooks_;
     LinkTransports transports_;
+    QString sendError_;
     CaptureReceiveBox* captureBox_ = nullptr;
 };
 

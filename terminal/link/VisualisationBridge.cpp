@@ -1,8 +1,51 @@
 #include "link/VisualisationBridge.h"
 
 #include "link/ControllerLink.h"
+#include "shared/ModuleState.h"
+
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+#include "platform/System.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
 
 namespace kovar {
+
+namespace {
+
+const QString kNoFile = QStringLiteral("keine Visualisierungsdatei ausgewählt!");
+const QString kRunning = QStringLiteral("Visualisierung läuft bereits!!");
+const QString kCannotRun = QStringLiteral("Die Visualisierungsdatei läßt sich nicht ausführen");
+const QString kOtherTerminal = QStringLiteral("Ein anderes Kovar-Programm bedient bereits die Visualisierung.");
+
+const QByteArray kEndMark("VISEND");
+const QByteArray kEscEndMark("\x1b\x1bv");
+// Bytes of collected text in front of a new chunk that an end mark can begin in.
+constexpr qsizetype kEndMarkOverlap = 5;
+// Retries of the link to the visualisation: every 0.5 s for 10 s.
+constexpr int kLinkRetries = 20;
+
+QString& deliveredFolderSlot()
+{
+    static QString folder;
+    return folder;
+}
+
+void exclaim(const QString& text)
+{
+    platform::msgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation);
+}
+
+bool containsFrom(const QByteArray& text, qsizetype from, const QByteArray& mark)
+{
+    return from < text.size() && text.indexOf(mark, from) >= 0;
+}
+
+} // namespace
 
 void VisualisationItem::setText(const QByteArray& text)
 {
@@ -17,6 +60,159 @@ void EndVisualisationFeed(ControllerLink& link)
         return;
     link.fields.visLinkActive = false;
     link.txttovis.setText(QByteArrayLiteral("BEENDEN"));
+}
+
+VisualisationBridge::VisualisationBridge(ControllerLink& link, int16_t& visAliveCountdown, QObject* parent)
+    : QObject(parent), link_(link), visAliveCountdown_(visAliveCountdown)
+{
+    link_.txttovis.changed = [this](const QByteArray& text) { txttovisServer.setText(text); };
+    connect(&txttotermLink, &platform::dde::Link::changed, this, &VisualisationBridge::txttoterm_Change);
+    connect(&txttotermLink, &platform::dde::Link::failed, this, [this] {
+        if (retriesLeft_ > 0) {
+            --retriesLeft_;
+            linkRetry_.setEnabled(true);
+        }
+    });
+    connect(&linkRetry_, &platform::FormTimer::tick, this, [this] {
+        linkRetry_.setEnabled(false);
+        txttotermLink.open();
+    });
+}
+
+platform::dde::Server::ListenResult VisualisationBridge::serve()
+{
+    txttovisServer.setText(link_.txttovis.text());
+    return txttovisServer.listen();
+}
+
+QString VisualisationBridge::deliveredProgramFolder()
+{
+    const QString& set = deliveredFolderSlot();
+    return set.isEmpty() ? QCoreApplication::applicationDirPath() : set;
+}
+
+void VisualisationBridge::setDeliveredProgramFolder(const QString& folder)
+{
+    deliveredFolderSlot() = folder;
+}
+
+QString VisualisationBridge::programToStart(const QString& storedPath)
+{
+    const QString found = platform::programPath(storedPath);
+    if (!found.isEmpty())
+        return found;
+    // The plant's entry names one of the programs delivered with the terminal, wherever it was installed: the one
+    // beside the terminal program is started.
+    QString name = platform::fileNameOfPath(storedPath).toLower();
+    if (name.endsWith(QStringLiteral(".exe")))
+        name.chop(4);
+    if (name != QStringLiteral("halvoriavis") && name != QStringLiteral("kerrowvis"))
+        return {};
+    const QString delivered = QDir(deliveredProgramFolder()).filePath(name);
+    return QFileInfo(delivered).isFile() ? delivered : QString();
+}
+
+bool VisualisationBridge::waitTicks(int ticks)
+{
+    // A copy: the window that owns the hook may go away during the wait.
+    const std::function<bool(int)> wait = hooks_.wait;
+    return wait ? wait(ticks) : true;
+}
+
+void VisualisationBridge::send(const QByteArray& text)
+{
+    link_.SendToController(text);
+}
+
+void VisualisationBridge::StartVisualisation()
+{
+    // Only one terminal feeds the visualisation: the one that serves its item.
+    if (!serving() && serve() == platform::dde::Server::ListenResult::NameInUse) {
+        exclaim(kOtherTerminal);
+        return;
+    }
+
+    const QString stored = moduleState().visualisationPath;
+    if (stored.trimmed().isEmpty() || platform::hostPath(stored).isEmpty()) {
+        exclaim(kNoFile);
+        return;
+    }
+    if (visAliveCountdown_ >= 2 || starting_) {
+        exclaim(kRunning);
+        return;
+    }
+    const QString program = programToStart(stored);
+    if (program.isEmpty()) {
+        exclaim(kNoFile);
+        return;
+    }
+    qint64 pid = 0;
+    if (!QFileInfo(program).isExecutable() || !platform::startProgram(program, &pid)) {
+        exclaim(kCannotRun);
+        return;
+    }
+    visualisationPid = pid;
+
+    link_.txttovis.setText(QByteArray());
+    txttovis2.clear();
+
+    starting_ = true;
+    if (!waitTicks(10))
+        return;
+    starting_ = false;
+
+    link_.fields.visLinkActive = true;
+    ++run_;
+    send(QByteArrayLiteral("v"));
+    openLink();
+}
+
+void VisualisationBridge::openLink()
+{
+    // A new run follows only the program it started: the previous link ends, with whatever it still had to deliver.
+    linkRetry_.setEnabled(false);
+    txttotermLink.close();
+    retriesLeft_ = kLinkRetries;
+    txttotermLink.open();
+}
+
+void VisualisationBridge::FeedVisualisation(const QByteArray& chunk)
+{
+    // The text collected so far holds no end mark, or it would have been handed over: only its last bytes can begin
+    // one that this chunk completes.
+    const qsizetype from = std::max<qsizetype>(0, txttovis2.size() - kEndMarkOverlap);
+    txttovis2.append(chunk);
+    if (containsFrom(txttovis2, from, kEndMark))
+        handOverBlock();
+    if (containsFrom(txttovis2, from, kEscEndMark))
+        handOverBlock();
+    if (visBlockCounter > 30000)
+        visBlockCounter = 20000;
+}
+
+void VisualisationBridge::handOverBlock()
+{
+    ++visBlockCounter;
+    txttovis2.append(QByteArray::number(visBlockCounter));
+    link_.txttovis.setText(txttovis2);
+    txttovis2.clear();
+}
+
+void VisualisationBridge::txttoterm_Change(const QByteArray& text)
+{
+    if (text.contains("neuanf")) {
+        send(QByteArrayLiteral("v"));
+        visAliveCountdown_ = 6;
+    }
+    if (text.contains("ENDE")) {
+        const quint64 run = run_;
+        if (!waitTicks(25))
+            return;
+        // A visualisation started during the wait keeps the feed it switched on.
+        if (run == run_)
+            link_.fields.visLinkActive = false;
+        send(QByteArray(1, '\x08'));
+    }
 }
 
 } // namespace kovar

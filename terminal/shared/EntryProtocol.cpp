@@ -7,6 +7,7 @@
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace kovar::EntryProtocol {
@@ -29,6 +30,25 @@ bool append(const QByteArray& entry)
     if (!ms.protocolFileValid || ms.protocolFilePath.isEmpty())
         return false;
     return appendToFile(platform::hostPath(ms.protocolFilePath), entry);
+}
+
+QByteArray creationLine()
+{
+    return "neu angelegt am:  " + platform::Clock::today().toString(QStringLiteral("dd.MM.yyyy")).toLatin1() + kCrLf;
+}
+
+bool createFile(const QString& storedPath, QString* error)
+{
+    // Append mode creates a missing file and never cuts an existing one short.
+    QFile file(platform::hostPath(storedPath));
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Append);
+    if (ok && file.size() == 0) {
+        const QByteArray line = creationLine();
+        ok = file.write(line) == line.size() && file.flush();
+    }
+    if (!ok && error)
+        *error = file.errorString();
+    return ok;
 }
 
 QByteArray now()

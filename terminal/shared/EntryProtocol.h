@@ -12,10 +12,19 @@ namespace kovar::EntryProtocol {
 bool isUsable(const QString& storedPath);
 
 // Appends `entry` at the current end of the file at `protocolFilePath`, only while `protocolFileValid`. Opens, writes
-// and closes the file each time, so that entries and a recording that holds the file open follow each other in the
-// order of writing. False when nothing was written (not valid, or the file could not be opened or written); callers
-// that need not report this ignore it.
+// and closes the file each time, so that every entry lands at the end the file has at that moment: behind whatever
+// else was written meanwhile, and in the new file after the editor replaced the old one. A recorded protocol goes
+// through here chunk by chunk as it arrives, then recordingEnd(). False when nothing was written (not valid, or the
+// file could not be opened or written); callers that need not report this ignore it.
 bool append(const QByteArray& entry);
+
+// The first line of a protocol file chosen in the phone book: "neu angelegt am:  " and the clock's date
+// ("dd.MM.yyyy"), CR LF.
+QByteArray creationLine();
+// Prepares the protocol file at `storedPath` (through hostPath) for entries, whatever `protocolFileValid` says: a
+// missing file is created, an empty one gets the creation line, a file that holds bytes is left exactly as it is
+// (never truncated). False with the system's reason in `error` when the file cannot be opened or written.
+bool createFile(const QString& storedPath, QString* error = nullptr);
 
 // The date and time of an entry: "dd.MM.yyyy hh:mm:ss" of the clock.
 QByteArray now();

@@ -3,6 +3,7 @@
 #include "shared/Variant.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -34,6 +35,9 @@ struct ModuleState {
     bool awaitingLineFeed = false;
     bool usernamePromptSeen = false;
     bool passwordPromptSeen = false;
+    // The login answered the prompts (IpLogin).
+    bool usernameSent = false;
+    bool passwordSent = false;
     bool awaitingResumePosition = false;
     // A transfer waits for "ERR", "OKK" or "NEUV2.0"; the scanner clears it with every answer code it sets.
     bool awaitingAnswer = false;
@@ -58,6 +62,8 @@ struct ModuleState {
     int32_t transferPosition = 0;
     int32_t transferErrors = 0;
     int16_t brakeLevel = 0;
+    // Start of the progress dialog's elapsed time and speed (Clock time).
+    QDateTime transferStart;
 
     // Quarter-hour archive window and download capture.
     bool captureMode = false;
@@ -71,6 +77,11 @@ struct ModuleState {
     bool autoCollectDialPending = false;
     bool autoCollectAwaitingConnect = false;
     bool autoCollectLogOn = false;
+
+    // One-day chart: a day record is shown modally; the key that closed the chart last.
+    bool dayChartShown = false;
+    int16_t dayChartKeyCode = 0;
+    int16_t dayChartKeyShift = 0;
 
     // Number of the settings, phone-book or archive file last read or written (see FileNumbers.h); Empty until the
     // first one was taken.

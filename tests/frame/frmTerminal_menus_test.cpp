@@ -121,15 +121,7 @@ QString u8(const char* s)
     return QString::fromUtf8(s);
 }
 
-class MenuTest : public FrameTest {
-protected:
-    frmTerminal& startQuietly()
-    {
-        frmTerminal& w = start();
-        kovar::settings().network.useOperatorTelnet = Variant::fromInteger(1);
-        return w;
-    }
-};
+class MenuTest : public FrameTest {};
 
 } // namespace
 

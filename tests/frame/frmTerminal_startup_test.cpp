@@ -93,11 +93,13 @@ TEST_F(FrameTest, TimersAndChiefControlsHaveTheirDesignValues)
     }
 
     // The hidden text boxes that carry data between the parts, and the visible controls of the window.
-    for (const char* name : {"txttovis", "txttovis2", "txttoterm", "txttograph96"}) {
+    for (const char* name : {"txttovis", "txttovis2", "txttoterm"}) {
         auto* box = w.findChild<QWidget*>(QString::fromLatin1(name));
         ASSERT_NE(box, nullptr) << name;
         EXPECT_TRUE(box->isHidden()) << name;
     }
+    // The day record being received is bytes, not a widget's text.
+    EXPECT_TRUE(w.txttograph96.isEmpty());
     for (const char* name : {"txtterm", "Picture1", "txtsnapshot", "txtbattload", "txtprotschreib", "txtprotwarn",
                              "txttest10", "txttest3", "picabs", "imgConnected", "imgNotConnected", "Label4",
                              "Picture3", "Picture4", "Picture5", "Picture6", "Picture7", "Picture8", "Label5",

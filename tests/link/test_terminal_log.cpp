@@ -1,4 +1,5 @@
 #include "LinkFixture.h"
+#include "support/RecordingDialogs.h"
 
 #include "platform/Dialogs.h"
 #include "shared/FileNumbers.h"
@@ -24,25 +25,11 @@ TEST(TerminalLogName, FromDateAndTime)
         EXPECT_EQ(kovar::TerminalLog::defaultFileName(r.t), QString::fromLatin1(r.name));
 }
 
-// Scripted dialogs that also keep each file dialog's request.
-class RecordingDialogs : public platform::ScriptedDialogs {
-public:
-    std::optional<QString> fileDialog(const platform::FileDialogRequest& request) override
-    {
-        requests.append(request);
-        return ScriptedDialogs::fileDialog(request);
-    }
-    QList<platform::FileDialogRequest> requests;
-};
-
 class TerminalLogTest : public LinkTest {
 protected:
     TerminalLogTest()
     {
-        auto recording = std::make_unique<RecordingDialogs>();
-        recording->onFailure = [](const QString& m) { ADD_FAILURE() << m.toStdString(); };
-        recorder = recording.get();
-        dialogs = std::move(recording);
+        recorder = kovartest::installRecordingDialogs(dialogs);
 
         kovar::TerminalLog::Hooks hooks;
         hooks.lastLogPath = [this] { return lastPath; };
@@ -60,7 +47,7 @@ protected:
         f.write(content);
     }
 
-    RecordingDialogs* recorder = nullptr;
+    kovartest::RecordingDialogs* recorder = nullptr;
     QString lastPath = QStringLiteral("/old/folder/23-01-01-10'00.log");
     QStringList stored;
     QList<bool> states;
@@ -72,8 +59,8 @@ TEST_F(TerminalLogTest, OpenProposesNameFromClockAndAppendsWrites)
     platform::Clock::set(QDateTime(QDate(2009, 12, 31), QTime(23, 59)));
     openLog();
 
-    ASSERT_EQ(recorder->requests.size(), 1);
-    const platform::FileDialogRequest& r = recorder->requests.front();
+    ASSERT_EQ(recorder->fileRequests.size(), 1);
+    const platform::FileDialogRequest& r = recorder->fileRequests.front();
     EXPECT_EQ(r.fileName, QStringLiteral("09-12-31-23'59.log"));
     EXPECT_EQ(r.filter, QStringLiteral("LOG-Dateien (*.LOG)|*.log|Alle Dateien (*.*)|*.*"));
     EXPECT_EQ(r.initDir, QStringLiteral("/old/folder"));
@@ -148,8 +135,8 @@ TEST_F(TerminalLogTest, CancelInReplaceQuestionShowsTheDialogAgain)
     dialogs->expectMessage({}, MsgResult::Cancel);
     dialogs->expectFile(kTitle, {});
     link.log.mnuOpenLog_Click();
-    ASSERT_EQ(recorder->requests.size(), 2);
-    EXPECT_EQ(recorder->requests[1].fileName, name);
+    ASSERT_EQ(recorder->fileRequests.size(), 2);
+    EXPECT_EQ(recorder->fileRequests[1].fileName, name);
     EXPECT_FALSE(link.log.isOpen());
     EXPECT_EQ(fileBytes(QStringLiteral("exists.log")), QByteArray("old"));
 }
@@ -220,7 +207,7 @@ TEST_F(TerminalLogTest, SecondRequestWhileDialogIsOpenIsIgnored)
     };
     dialogs->expect(e);
     link.log.mnuOpenLog_Click();
-    EXPECT_EQ(recorder->requests.size(), 1);
+    EXPECT_EQ(recorder->fileRequests.size(), 1);
     EXPECT_TRUE(link.log.isOpen());
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "support/ScriptedDialogsFixture.h"
+#include "support/DdeNamespace.h"
 #include "support/TimeScale.h"
+#include "support/WaitUntil.h"
 
 #include "shared/PhoneBookHooks.h"
 #include "frame/frmTerminal.h"
@@ -25,18 +27,6 @@
 #include <vector>
 
 namespace kovartest {
-
-// Processes events until `condition` holds or `timeoutMs` of real time have passed; returns the condition.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return condition();
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
 
 // A main window in a fresh program folder, with scripted dialogs, a fast clock for form timers, a fixed screen and an
 // end of the program that only records its exit code. The serial ports 1..4 map to missing devices unless a test
@@ -79,6 +69,15 @@ protected:
         return *window;
     }
 
+    // Loads the main window with the operator's modem pool in use, so that no message about the missing serial port
+    // comes up when its start-up opens the port.
+    frmTerminal& startQuietly()
+    {
+        frmTerminal& w = start();
+        kovar::settings().network.useOperatorTelnet = kovar::Variant::fromInteger(1);
+        return w;
+    }
+
     // Writes the settings in memory as the three files, for the next start to read.
     void storeSettings() { kovar::writeSettingsFiles(home.path()); }
 
@@ -109,6 +108,8 @@ protected:
 
     QTemporaryDir home;
     ScopedTimeScale scale{0.02};
+    // The window serves its local items under names no other test process uses.
+    ScopedDdeNamespace ddeNamespace;
     std::vector<int> endCalls;
     std::unique_ptr<frmTerminal> window;
 };

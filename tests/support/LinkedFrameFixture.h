@@ -1,6 +1,9 @@
 #pragma once
 
 #include "support/FrameFixture.h"
+#include "support/RecordingDialogs.h"
+
+#include "phonebook/frmtelefon.h"
 
 #include "controller-sim/Recorder.h"
 #include "controller-sim/SimPty.h"
@@ -12,17 +15,6 @@
 
 namespace kovartest {
 
-// Scripted dialogs that also keep the request of every file dialog.
-class RecordingDialogs : public platform::ScriptedDialogs {
-public:
-    std::optional<QString> fileDialog(const platform::FileDialogRequest& request) override
-    {
-        fileRequests.append(request);
-        return ScriptedDialogs::fileDialog(request);
-    }
-    QList<platform::FileDialogRequest> fileRequests;
-};
-
 // A main window on simulated lines: serial port 1 is a simulator pty, and the socket can be connected to a simulated
 // plant on 127.0.0.1. Everything the terminal sends on either line is recorded with its arrival time.
 class LinkedFrameTest : public FrameTest {
@@ -30,10 +22,7 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
-        auto recording = std::make_unique<RecordingDialogs>();
-        recording->onFailure = [](const QString& message) { ADD_FAILURE() << message.toStdString(); };
-        fileDialogs = recording.get();
-        dialogs = std::move(recording);
+        fileDialogs = installRecordingDialogs(dialogs);
         mapPort(1, pty.slavePath());
         serialSent.attach(pty);
         tcpSent.attach(plant);
@@ -52,11 +41,17 @@ protected:
         return waitUntil([&] { return !w.Timer26.enabled(); }) && w.MSComm1.portOpen();
     }
 
+    // A connection made by a test comes without a dial from the phone book. In a real run the phone book's first
+    // load, and the modem initialisation that load starts, came long before; marked as done, so that the connect's
+    // hidden load of the phone book (it reads the telnet box) does not start an initialisation now.
+    static void modemInitDoneEarlier() { frmtelefon::instance().modemInitStarted = true; }
+
     // Connects the socket directly to the simulated plant, which switches the TCP/IP mode on. What the connect itself
     // sends and writes (Chr(8), "Verbindung hergestellt") is awaited and then forgotten, so that a test sees only what
     // follows it.
     bool connectSocket()
     {
+        modemInitDoneEarlier();
         window->Winsock1.connectTo(QStringLiteral("127.0.0.1"), plant.port());
         const bool up = waitUntil([&] {
             return window->Winsock1.state() == platform::TcpSocket::Connected && plant.isOpen()

@@ -1,14 +1,18 @@
 #include "controller-sim/ControllerAnswers.h"
 
+#include "controller-sim/ScreenWriter.h"
+
 namespace sim {
 
-RemoteScript RemoteScript::builtIn(const QByteArray& plantName, bool endWithBeendet)
+RemoteScript RemoteScript::builtIn(const QByteArray& plantName, bool endWithBeendet, int pieceGapMs)
 {
     const QByteArray name = plantName.leftJustified(40, ' ', true);
     RemoteScript s;
-    s.onFernbed = {"*FERNBED\r\n", "\x1a Ende: <E>      Invers: <I>             " + name + "\r\n"};
-    s.onEdInfo = {"*EDINFO\r\n"};
-    s.onEnd = {endWithBeendet ? QByteArray("   Fernbedienung beendet   ") : QByteArray(" - OFFLINE - ")};
+    s.onFernbed.add("*FERNBED\r\n")
+        .pause(pieceGapMs)
+        .add("\x1a Ende: <E>      Invers: <I>             " + name + "\r\n");
+    s.onEdInfo.add("*EDINFO\r\n");
+    s.onEnd.add(endWithBeendet ? QByteArray("   Fernbedienung beendet   ") : QByteArray(" - OFFLINE - "));
     return s;
 }
 
@@ -29,21 +33,23 @@ ControllerAnswers::ControllerAnswers(SimController& controller, const Config& co
     : QObject(parent)
     , controller_(controller)
     , config_(config)
-    , script_(RemoteScript::builtIn(config.plantName, config.endWithBeendet))
+    , script_(RemoteScript::builtIn(config.plantName, config.endWithBeendet, config.pieceGapMs))
 {
+    if (config.fernbedScript)
+        script_.onFernbed = *config.fernbedScript;
     controller.onCommand("FERNBED", [this](SimController&, const QByteArray&) {
         remoteOn_ = true;
-        sendPieces(script_.onFernbed);
+        play(script_.onFernbed);
     });
     controller.onCommand("EDINFO", [this](SimController&, const QByteArray&) {
         remoteOn_ = true;
-        sendPieces(script_.onEdInfo);
+        play(script_.onEdInfo);
     });
     controller.onKey('E', [this](SimController&, char) {
         if (!remoteOn_)
             return;
         remoteOn_ = false;
-        sendPieces(script_.onEnd);
+        play(script_.onEnd);
     });
     controller.onCommand("EMPFWEITER", [this](SimController& c, const QByteArray&) {
         c.send(QByteArray::number(config_.resumePosition).rightJustified(8, '0') + "Fortsetzung Datei");
@@ -95,16 +101,12 @@ void ControllerAnswers::sendLogEnd(const QByteArray& more)
 
 void ControllerAnswers::requestDownload()
 {
-    controller_.send("\x1b\x1b" "q");
+    controller_.send(ScreenWriter().requestDownload());
 }
 
-void ControllerAnswers::sendPieces(const QList<QByteArray>& pieces)
+void ControllerAnswers::play(const ScreenScript& script)
 {
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        if (i > 0)
-            controller_.output().pause(scaledMs(config_.pieceGapMs));
-        controller_.send(pieces[i]);
-    }
+    script.play(controller_.output(), controller_.output().defaultCut());
 }
 
 } // namespace sim

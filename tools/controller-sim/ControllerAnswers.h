@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller-sim/ScreenScript.h"
 #include "controller-sim/SimController.h"
 
 #include <QByteArray>
@@ -8,20 +9,22 @@
 #include <QObject>
 #include <QTimer>
 
+#include <optional>
+
 namespace sim {
 
-// What the controller sends when remote operation starts and ends. Each piece leaves on its own, after a short pause,
-// so that the terminal reads it as a chunk of its own. The built-in script is the default; a script read from a file
-// can replace it.
+// What the controller sends when remote operation starts and ends, each after the echo of what started it. The
+// built-in answers are the default; a screen script read from a file can replace the answer to "FERNBED".
 struct RemoteScript {
-    QList<QByteArray> onFernbed; // the command "FERNBED"
-    QList<QByteArray> onEdInfo;  // the command "EDINFO"
-    QList<QByteArray> onEnd;     // the key "E" during remote operation
+    ScreenScript onFernbed; // the command "FERNBED"
+    ScreenScript onEdInfo;  // the command "EDINFO"
+    ScreenScript onEnd;     // the key "E" during remote operation
 
-    // "*FERNBED", then a cleared screen whose first row is the header " Ende: <E>      Invers: <I>             "
-    // followed by the plant's name (padded or cut to 40 characters); "*EDINFO"; and " - OFFLINE - " or, with
-    // `endWithBeendet`, "   Fernbedienung beendet   ".
-    static RemoteScript builtIn(const QByteArray& plantName, bool endWithBeendet);
+    // "*FERNBED", a pause of `pieceGapMs` (so that the terminal reads the screen as a chunk of its own), then a
+    // cleared screen whose first row is the header " Ende: <E>      Invers: <I>             " followed by the
+    // plant's name (padded or cut to 40 characters); "*EDINFO"; and " - OFFLINE - " or, with `endWithBeendet`,
+    // "   Fernbedienung beendet   ".
+    static RemoteScript builtIn(const QByteArray& plantName, bool endWithBeendet, int pieceGapMs);
 };
 
 // The controller's answers that the terminal's keyword scanner waits for, on top of a SimController:
@@ -44,6 +47,8 @@ public:
         // Pause before the identification prompt and between the pieces of the remote script (nominal times).
         int idPromptDelayMs = 500;
         int pieceGapMs = 200;
+        // The whole answer to "FERNBED" in place of the built-in one.
+        std::optional<ScreenScript> fernbedScript;
         // Command (whole line or first word) -> the word sent back.
         QHash<QByteArray, QByteArray> answers;
         int resumePosition = 12345;
@@ -75,7 +80,7 @@ public Q_SLOTS:
     void requestDownload();
 
 private:
-    void sendPieces(const QList<QByteArray>& pieces);
+    void play(const ScreenScript& script);
     void sendIdPrompt();
 
     SimController& controller_;

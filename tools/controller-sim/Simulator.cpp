@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <memory>
 #include <stdexcept>
 
 namespace sim {
@@ -144,8 +145,42 @@ std::optional<QString> parseOptions(const QStringList& arguments, Options& o)
             if (!n)
                 return missing();
             o.cut.gapMs = *n;
+        } else if (a == QLatin1String("--no-announce")) {
+            o.transfers.announce = TransferReceiver::Announce::Never;
+        } else if (a == QLatin1String("--extra-padding")) {
+            const auto v = value();
+            const auto n = v ? number(*v) : std::nullopt;
+            if (!n)
+                return missing();
+            o.transfers.extraPadding = *n;
+        } else if (a == QLatin1String("--resume-position")) {
+            const auto v = value();
+            const auto n = v ? number(*v) : std::nullopt;
+            if (!n)
+                return missing();
+            o.transfers.resumePosition = *n;
         } else if (a == QLatin1String("--log")) {
             o.log = true;
+        } else if (a == QLatin1String("--remote-script")) {
+            const auto v = value();
+            if (!v)
+                return missing();
+            QString error;
+            o.answers.fernbedScript = ScreenScript::load(*v, &error);
+            if (!o.answers.fernbedScript)
+                return QStringLiteral("--remote-script %1").arg(error);
+        } else if (a == QLatin1String("--vis")) {
+            const auto v = value();
+            if (!v || (*v != QLatin1String("A") && *v != QLatin1String("B")))
+                return QStringLiteral("--vis takes A or B");
+            o.vis = *v == QLatin1String("A") ? VisSite::A : VisSite::B;
+        } else if (a == QLatin1String("--vis-end")) {
+            const auto v = value();
+            if (!v || (*v != QLatin1String("esc") && *v != QLatin1String("visend")))
+                return QStringLiteral("--vis-end takes esc or visend");
+            o.visEndEsc = *v == QLatin1String("esc");
+        } else if (a == QLatin1String("--vis-silent")) {
+            o.visSilent = true;
         } else if (a == QLatin1String("--silent-pool")) {
             const auto v = value();
             const auto n = v ? number(*v) : std::nullopt;
@@ -205,6 +240,7 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
         ptyRecorder_ = std::make_unique<Recorder>();
         ptyRecorder_->attach(*pty_);
         ptyAnswers_ = std::make_unique<ControllerAnswers>(*ptyController_, options.answers);
+        ptyTransfers_ = transfersFor(*ptyController_);
         opened_.append(pty_.get());
         if (options.ptyModem) {
             ptyModem_ = std::make_unique<HayesModem>(options.modem);
@@ -225,6 +261,7 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
         }
         if (options.log)
             logFrom(*ptyRecorder_, QStringLiteral("pty"));
+        answerVisualisation(*ptyController_);
     }
 
     for (quint16 port : options.plantPorts) {
@@ -235,7 +272,9 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
         else
             chain(plant->endpoint, {&plant->controller});
         plant->recorder.attach(plant->endpoint);
+        answerVisualisation(plant->controller);
         plant->answers = std::make_unique<ControllerAnswers>(plant->controller, options.answers);
+        plant->transfers = transfersFor(plant->controller);
         if (options.login)
             connect(&plant->login, &PlantLogin::loggedIn, plant->answers.get(), &ControllerAnswers::connected);
         else
@@ -250,6 +289,7 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
         pool_ = std::make_unique<ModemPool>(options.poolPorts, options.modem);
         for (int i = 0; i < pool_->size(); ++i) {
             pool_->controller(i).output().setDefaultCut(options.cut);
+            answerVisualisation(pool_->controller(i));
             auto recorder = std::make_unique<Recorder>();
             recorder->attach(pool_->endpoint(i));
             if (options.log)
@@ -270,6 +310,16 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
             silentPorts_.push_back(std::make_unique<SilentPort>(pool_->port(i)));
         }
     }
+}
+
+std::unique_ptr<TransferReceiver> Simulator::transfersFor(SimController& controller) const
+{
+    // A fixed answer given for a command on the command line stays that command's answer.
+    auto receiver = std::make_unique<TransferReceiver>(controller, options_.answers.answers.keys());
+    receiver->script = options_.transfers;
+    if (!receiver->script.resumePosition && !receiver->script.resumeText)
+        receiver->script.resumePosition = options_.answers.resumePosition;
+    return receiver;
 }
 
 void Simulator::track(Endpoint& endpoint)
@@ -294,6 +344,16 @@ Simulator::~Simulator()
 {
     if (pty_ && !options_.ptyLink.isEmpty() && QFileInfo(options_.ptyLink).isSymLink())
         QFile::remove(options_.ptyLink);
+}
+
+void Simulator::answerVisualisation(SimController& controller)
+{
+    if (!options_.vis || options_.visSilent)
+        return;
+    const VisSite site = *options_.vis;
+    const bool esc = options_.visEndEsc;
+    auto count = std::make_shared<int>(0);
+    controller.onKey('v', [site, esc, count](SimController& c, char) { c.send(visBlock(site, ++*count, esc)); });
 }
 
 void Simulator::logFrom(Recorder& recorder, const QString& where)

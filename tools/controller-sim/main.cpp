@@ -41,7 +41,13 @@ const char* usage = R"(usage: kovar-sim [options]
   --guard-after MS       silence after "+++" before the modem takes it as escape (default 1000; --guard too)
   --byte-by-byte         all controller output byte by byte
   --cut-gap MS           pause between output chunks (default 10)
+  --no-announce          no "NEUV2.0" after a transfer's start command
+  --extra-padding N      zeros expected after a last frame beyond the frame's length (0 or 1)
+  --resume-position P    the position "EMPFWEITER" reports
   --log                  print every received byte with its time
+  --remote-script FILE   the controller's whole answer to "FERNBED" (after the echo): the file's bytes, with
+                         <nnn> for the byte of decimal code nnn and <pause MS> for a pause; line breaks are
+                         not sent (write <13> for a CR)
   --silent-pool N        pool modem N (1, 2, ...) never answers a connect
   --plant-name NAME      the plant's name in the remote display's header (40 characters)
   --end-beendet          remote operation ends with "   Fernbedienung beendet   " instead of " - OFFLINE - "
@@ -49,6 +55,9 @@ const char* usage = R"(usage: kovar-sim [options]
   --answer COMMAND=WORD  the controller answers COMMAND with WORD (OKK, ERR, NEUV2.0); repeatable
   --request-download MS  MS after every connect the plant asks for a quarter-hour download (ESC ESC "q")
   --stdin                every line typed goes to the newest connection (\r \n \e \xNN \\ as escapes)
+  --vis A|B              answer each bare "v" with the next data block of site A or B for its visualisation
+  --vis-end esc          end those blocks with ESC ESC "v" instead of "VISEND"
+  --vis-silent           answer "v" with nothing
 Times are nominal; KOVAR_TIME_SCALE scales them as it scales the terminal's timers.
 )";
 

@@ -1,8 +1,8 @@
-#include <QApplication>
+// halvoriavis: the plant visualisation of site A.
+#include "engine/VisualisationProgram.h"
+#include "siteA/SiteA.h"
 
-// The plant picture and its data exchange are not built yet; the program only starts and ends.
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    return vis::runVisualisation(argc, argv, vis::siteAConfig());
 }

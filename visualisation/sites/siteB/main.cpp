@@ -1,8 +1,8 @@
-#include <QApplication>
+// kerrowvis: the plant visualisation of site B.
+#include "engine/VisualisationProgram.h"
+#include "siteB/SiteB.h"
 
-// The plant picture and its data exchange are not built yet; the program only starts and ends.
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    return vis::runVisualisation(argc, argv, vis::siteBConfig());
 }

@@ -1,0 +1,149 @@
+// The terminal feeding the real site A visualisation program, started from the toolbar, with the simulated controller
+// answering every "v" with a data block, on a serial line and over TCP/IP.
+#include "support/FrameFixture.h"
+#include "support/QtPrinters.h"
+
+#include "controller-sim/Simulator.h"
+
+#include "link/VisualisationBridge.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <csignal>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+using kovartest::waitUntil;
+
+namespace {
+
+enum class Line { Serial, Tcp };
+
+class VisualisationProgramTest : public kovartest::FrameTest, public ::testing::WithParamInterface<Line> {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        // The started program is ours to collect when it ends, though it was started detached.
+        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+        // The visualisation runs on the same shrunk time as the terminal.
+        previousScale = qgetenv("KOVAR_TIME_SCALE");
+        qputenv("KOVAR_TIME_SCALE", "0.1");
+        kovar::VisualisationBridge::setDeliveredProgramFolder(QStringLiteral(KOVAR_BIN_DIR));
+
+        sim::Options options;
+        const QStringList args = GetParam() == Line::Serial
+            ? QStringList{QStringLiteral("kovar-sim"), QStringLiteral("--pty"), QStringLiteral("--no-modem"),
+                          QStringLiteral("--vis"), QStringLiteral("A")}
+            : QStringList{QStringLiteral("kovar-sim"), QStringLiteral("--pty"), QStringLiteral("--no-modem"),
+                          QStringLiteral("--plant"), QStringLiteral("0"), QStringLiteral("--vis"), QStringLiteral("A")};
+        ASSERT_FALSE(sim::parseOptions(args, options));
+        simulator = std::make_unique<sim::Simulator>(options);
+        mapPort(1, simulator->pty()->slavePath());
+        recorder = GetParam() == Line::Serial ? simulator->ptyRecorder() : &simulator->plantRecorder(0);
+    }
+    void TearDown() override
+    {
+        if (pid > 0 && !reaped) {
+            ::kill(pid_t(pid), SIGKILL);
+            ::waitpid(pid_t(pid), nullptr, 0);
+        }
+        FrameTest::TearDown();
+        simulator.reset();
+        kovar::VisualisationBridge::setDeliveredProgramFolder({});
+        if (previousScale.isEmpty())
+            qunsetenv("KOVAR_TIME_SCALE");
+        else
+            qputenv("KOVAR_TIME_SCALE", previousScale);
+    }
+
+    // The exit status of the visualisation program once it has ended.
+    bool ended(int& status)
+    {
+        if (!reaped && ::waitpid(pid_t(pid), &exitStatus, WNOHANG) == pid_t(pid))
+            reaped = true;
+        status = exitStatus;
+        return reaped;
+    }
+
+    kovartest::ScopedTimeScale scale{0.1};
+    std::unique_ptr<sim::Simulator> simulator;
+    sim::Recorder* recorder = nullptr;
+    QByteArray previousScale;
+    qint64 pid = 0;
+    bool reaped = false;
+    int exitStatus = 0;
+};
+
+TEST_P(VisualisationProgramTest, ToolbarStartsTheProgramWhichShowsEveryBlockAndQuitsOnBeenden)
+{
+    frmTerminal& w = start();
+    ASSERT_TRUE(waitUntil([&] { return !w.Timer26.enabled(); }));
+    if (GetParam() == Line::Tcp) {
+        w.Winsock1.connectTo(QStringLiteral("127.0.0.1"), simulator->plantEndpoint(0).port());
+        ASSERT_TRUE(waitUntil([&] { return w.Winsock1.state() == platform::TcpSocket::Connected; }));
+        kovar::moduleState().tcpMode = true;
+    } else {
+        ASSERT_TRUE(w.MSComm1.portOpen());
+    }
+    w.tbrButton(QStringLiteral("bildumschalt"))->trigger();
+    ASSERT_TRUE(w.link.fields.remoteActive);
+    kovar::moduleState().visualisationPath = QStringLiteral("c:\\Programme\\Kovar\\halvoriavis.exe");
+
+    // Every "v" the controller gets, timed from the click.
+    QElapsedTimer clock;
+    QList<qint64> requests;
+    QObject::connect(recorder, &sim::Recorder::recorded, [&](const QByteArray& bytes) {
+        for (char c : bytes)
+            if (c == 'v')
+                requests.append(clock.elapsed());
+    });
+    clock.start();
+    w.tbrButton(QStringLiteral("visualstart"))->trigger();
+    pid = w.visualisation.visualisationPid;
+    ASSERT_GT(pid, 0) << "the program did not start";
+    EXPECT_EQ(dialogs->shown().size(), 0);
+
+    // The first "v" a second after the start; each next one about a second after its block.
+    ASSERT_TRUE(waitUntil([&] { return requests.size() >= 4; }, 30000)) << requests.size();
+    const qint64 second = platform::FormTimer::scaled(1000);
+    EXPECT_GE(requests[0], second - 5);
+    for (int i = 1; i < requests.size(); ++i)
+        EXPECT_GE(requests[i] - requests[i - 1], second - 5) << "request " << i;
+    EXPECT_TRUE(w.link.txttovis.text().startsWith("STOE07Kesselst")) << "the block handed over last";
+    EXPECT_TRUE(w.link.txttovis.text().contains("\r\nGR 01 2 020000150\r\nVISEND"));
+    EXPECT_GT(w.visAliveCountdown, 0) << "set by each neuanf";
+
+    // The feed ends from the terminal: "BEENDEN", the program quits with "ENDE", and 2.5 s later the backspace.
+    qint64 endeAt = -1;
+    qint64 backspaceAt = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (endeAt < 0 && w.visualisation.txttotermLink.text() == "ENDE")
+            endeAt = clock.elapsed();
+    });
+    watch.start(1);
+    QObject::connect(recorder, &sim::Recorder::recorded, [&](const QByteArray& bytes) {
+        if (backspaceAt < 0 && bytes.contains('\x08'))
+            backspaceAt = clock.elapsed();
+    });
+    kovar::EndVisualisationFeed(w.link);
+    EXPECT_EQ(w.link.txttovis.text(), QByteArray("BEENDEN"));
+
+    int status = 0;
+    ASSERT_TRUE(waitUntil([&] { return ended(status); }, 30000)) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(waitUntil([&] { return backspaceAt >= 0; }, 30000));
+    ASSERT_GE(endeAt, 0) << "no ENDE from the program";
+    EXPECT_GE(backspaceAt - endeAt, platform::FormTimer::scaled(2500) - 5);
+    EXPECT_FALSE(w.link.fields.visLinkActive);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, VisualisationProgramTest, ::testing::Values(Line::Serial, Line::Tcp),
+                         [](const auto& info) { return std::string(info.param == Line::Serial ? "Serial" : "Tcp"); });
+
+} // namespace

@@ -1,0 +1,63 @@
+// The data-block parser: any block, at either site, is read to its end without a fault, writes status arrays only
+// within their bounds, and ends either with the quit word or with a finished fault list.
+#include "engine/DataBlockParser.h"
+
+#include "siteA/SiteA.h"
+#include "siteB/SiteB.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+class CheckingSink : public vis::ParserSink {
+public:
+    explicit CheckingSink(const vis::SiteConfig& site) : site_(site) {}
+    void caption(const vis::TagSpec& tag, int, const QString& text) override
+    {
+        if (tag.kind != vis::RecordKind::Analog || tag.target.isEmpty() || text.isEmpty())
+            std::abort();
+    }
+    void status(const vis::TagSpec& tag, int index, bool) override
+    {
+        if (tag.kind != vis::RecordKind::Status || index < 0 || index > site_.statusUpperBounds.value(tag.target, -1))
+            std::abort();
+    }
+    void generalFault(bool) override {}
+    void faultList(const QString& text) override
+    {
+        if (!text.startsWith(QStringLiteral("anstehende St")) || !text.endsWith(QStringLiteral("keine weiteren Störungen")))
+            std::abort();
+        ++lists;
+    }
+    void closingSteps() override { ++closings; }
+    int lists = 0;
+    int closings = 0;
+
+private:
+    const vis::SiteConfig& site_;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const vis::SiteConfig siteA = vis::siteAConfig();
+    static const vis::SiteConfig siteB = vis::siteBConfig();
+    static const vis::DataBlockParser parserA(siteA);
+    static const vis::DataBlockParser parserB(siteB);
+    if (size == 0)
+        return 0;
+    // The first byte chooses the site.
+    const bool b = data[0] & 1;
+    const QByteArray block(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    CheckingSink sink(b ? siteB : siteA);
+    const vis::DataBlockParser::Outcome outcome = (b ? parserB : parserA).parse(block, sink);
+    if (outcome.rest < 0 || outcome.rest > block.size())
+        std::abort();
+    if (outcome.quit ? (sink.lists != 0 || sink.closings != 0) : (sink.lists != 1 || sink.closings != 1))
+        std::abort();
+    if (outcome.endMarkSeen && outcome.rest != block.size())
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,296 @@
+#include "engine/frmsceno.h"
+
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Numbers.h"
+#include "platform/System.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+frmsceno::ExitHook& exitHookSlot()
+{
+    static frmsceno::ExitHook hook;
+    return hook;
+}
+
+// The restored window: 11535 x 8970 twips at 15 twips per pixel.
+constexpr int kTwipsPerPixel = 15;
+constexpr double kWidthTwips = 11535;
+constexpr double kHeightTwips = 8970;
+
+} // namespace
+
+void frmsceno::setExitHook(ExitHook hook)
+{
+    exitHookSlot() = std::move(hook);
+}
+
+frmsceno::frmsceno(const vis::SiteConfig& site, QWidget* parent)
+    : QMainWindow(parent), statusArrays(site.statusUpperBounds), site_(site), parser_(site_)
+{
+    setObjectName(QStringLiteral("frmsceno"));
+    buildControls();
+
+    connect(&Timer3, &platform::FormTimer::tick, this, &frmsceno::Timer3_Timer);
+    connect(&Timer5, &platform::FormTimer::tick, this, &frmsceno::Timer5_Timer);
+    connect(&txttovisLink, &platform::dde::Link::changed, this, [this](const QByteArray& text) {
+        if (!ended_)
+            setTxttovis(text);
+    });
+    // Until the terminal's item can be reached, the link is tried again every 1.5 s; a link that ends stays closed.
+    connect(&txttovisLink, &platform::dde::Link::failed, this, [this] {
+        if (!ended_)
+            Timer3.setEnabled(true);
+    });
+
+    Form_Load();
+}
+
+frmsceno::~frmsceno()
+{
+    qApp->removeEventFilter(this);
+}
+
+void frmsceno::buildControls()
+{
+    setWindowTitle(site_.caption);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+
+    labDate = new QLabel(QStringLiteral("PC-Zeit:"), client);
+    labDate->setObjectName(QStringLiteral("labDate"));
+    labDate->setGeometry(8, 8, 60, 20);
+    txtdate = new QLineEdit(client);
+    txtdate->setObjectName(QStringLiteral("txtdate"));
+    txtdate->setFrame(false);
+    txtdate->setAlignment(Qt::AlignCenter);
+    QPalette datePal = txtdate->palette();
+    datePal.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
+    txtdate->setPalette(datePal);
+    txtdate->setGeometry(70, 8, 150, 20);
+
+    Command1 = new QPushButton(QStringLiteral("Visualisierung Beenden"), client);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(8, 560, 170, 28);
+    connect(Command1, &QPushButton::clicked, this, &frmsceno::Command1_Click);
+    Command2 = new QPushButton(QStringLiteral("Visualisierung Drucken"), client);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setGeometry(186, 560, 170, 28);
+    connect(Command2, &QPushButton::clicked, this, &frmsceno::Command2_Click);
+}
+
+void frmsceno::Form_Load()
+{
+    // Both site programs serve the same name: while one runs, a second one ends at once.
+    if (txttoterm.listen() == platform::dde::Server::ListenResult::NameInUse) {
+        platform::msgBox(QStringLiteral("Visualisierung läuft bereits!!"), platform::MsgButtons::OK,
+                         platform::MsgIcon::Exclamation);
+        endProgram(0);
+        return;
+    }
+
+    // The restored window: centred across, and with 1/1.7 of the free height above it.
+    const QSize screen = platform::screenSize();
+    const double left = (screen.width() * double(kTwipsPerPixel) - kWidthTwips) / 2;
+    const double top = (screen.height() * double(kTwipsPerPixel) - kHeightTwips) / 1.7;
+    move(int(platform::roundHalfEven(left / kTwipsPerPixel)), int(platform::roundHalfEven(top / kTwipsPerPixel)));
+    resize(int(kWidthTwips) / kTwipsPerPixel, int(kHeightTwips) / kTwipsPerPixel);
+
+    Timer3.setEnabled(true);
+    // Key preview: every key pressed in the window comes here before the control that has the focus.
+    qApp->installEventFilter(this);
+
+    if (site_.buildDisplay)
+        site_.buildDisplay(*this);
+}
+
+void frmsceno::Timer3_Timer()
+{
+    Timer3.setEnabled(false);
+    txttovisLink.open();
+}
+
+void frmsceno::setTxttovis(const QByteArray& text)
+{
+    if (text == txttovis_)
+        return;
+    txttovis_ = text;
+    txttovis_Change();
+}
+
+void frmsceno::txttovis_Change()
+{
+    if (ended_)
+        return;
+    txtauswert = txttovis_;
+    txtdate->setText(platform::nowText(platform::Clock::now()));
+    Timer5.setEnabled(false);
+    ParseDataBlock();
+}
+
+void frmsceno::ParseDataBlock()
+{
+    txttoterm.setText(QByteArray());
+    // The parse's own copy: a parse nested in the wait below works on the next block.
+    const QByteArray block = txtauswert;
+    QPointer<frmsceno> alive(this);
+    const vis::DataBlockParser::Outcome outcome = parser_.parse(block, *this);
+    if (!alive || ended_)
+        return;
+    txtauswert = block.mid(outcome.rest);
+    if (outcome.quit) {
+        Command1_Click();
+        return;
+    }
+    if (!waitAlive(10))
+        return;
+    if (outcome.endMarkSeen) {
+        txttoterm.setText(QByteArrayLiteral("neuanf"));
+        Timer5.setEnabled(true);
+    }
+}
+
+void frmsceno::Timer5_Timer()
+{
+    txttoterm.setText(QByteArray());
+    if (!waitAlive(10))
+        return;
+    txttoterm.setText(QByteArrayLiteral("neuanf"));
+}
+
+void frmsceno::Command1_Click()
+{
+    if (ended_ || quitting_)
+        return;
+    quitting_ = true;
+    txttoterm.setText(QByteArrayLiteral("ENDE"));
+    QPointer<frmsceno> alive(this);
+    // When the block box held text, emptying it runs the receive cycle once more.
+    setTxttovis(QByteArray());
+    if (!alive || ended_)
+        return;
+    if (!waitAlive(5))
+        return;
+    endProgram(0);
+}
+
+void frmsceno::Command2_Click()
+{
+    // Printing the window: not in the program yet.
+}
+
+void frmsceno::closeEvent(QCloseEvent* event)
+{
+    // Every way of closing the window takes the quit path, which ends the program before the close completes.
+    event->ignore();
+    Command1_Click();
+}
+
+bool frmsceno::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && !ended_) {
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        // Any key but V quits, Shift, Ctrl and Alt alone included.
+        if (widget && widget->window() == this && static_cast<QKeyEvent*>(event)->key() != Qt::Key_V)
+            Command1_Click();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool frmsceno::waitAlive(int ticks)
+{
+    QPointer<frmsceno> alive(this);
+    platform::waitTicks(waitTicks, ticks, [alive] { return alive && !alive->ended_; });
+    return alive && !ended_;
+}
+
+void frmsceno::endProgram(int exitCode)
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    for (platform::FormTimer* t : {&Timer2, &Timer3, &Timer4, &Timer5})
+        t->setEnabled(false);
+    txttovisLink.close();
+    qApp->removeEventFilter(this);
+    if (const ExitHook& hook = exitHookSlot()) {
+        hook(exitCode);
+        return;
+    }
+    // What was written to the terminal ("ENDE" above all) leaves before the process ends.
+    platform::dde::flushAll();
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
+}
+
+// --- parser sink --------------------------------------------------------------------------------------------------
+
+void frmsceno::caption(const vis::TagSpec& tag, int index, const QString& text)
+{
+    if (QLabel* label = controlArrays.value(tag.target).value(index))
+        label->setText(text);
+}
+
+void frmsceno::status(const vis::TagSpec& tag, int index, bool on)
+{
+    std::vector<bool>* a = statusArrays.array(tag.target);
+    if (a && index >= 0 && size_t(index) < a->size())
+        (*a)[size_t(index)] = on;
+}
+
+void frmsceno::generalFault(bool on)
+{
+    statusArrays.generalFault = on;
+}
+
+void frmsceno::faultList(const QString& text)
+{
+    textstoer = text;
+    textstoerzeig = textstoer;
+}
+
+void frmsceno::analogRecord(const vis::TagSpec& tag, const vis::RecordFields& fields)
+{
+    if (site_.analogRecord)
+        site_.analogRecord(*this, tag, fields);
+}
+
+void frmsceno::counterRecord(const vis::RecordFields& fields)
+{
+    if (site_.counterRecord)
+        site_.counterRecord(*this, fields);
+}
+
+void frmsceno::siteRecord(const vis::TagSpec& tag, const vis::RecordFields& fields)
+{
+    if (site_.siteRecord)
+        site_.siteRecord(*this, tag, fields);
+}
+
+void frmsceno::beforeEndMarks()
+{
+    if (site_.beforeEndMarks)
+        site_.beforeEndMarks(*this);
+}
+
+void frmsceno::closingSteps()
+{
+    if (site_.closingSteps)
+        site_.closingSteps(*this);
+}
