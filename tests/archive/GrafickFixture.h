@@ -168,8 +168,9 @@ protected:
         return waitUntil([&] { return ran; }, 30000);
     }
 
-    // The "grafick" key with the window shown modally; `whileOpen` runs inside the modal show once the opening ended.
-    void grafickModal(const std::function<void(frmgrafick&)>& whileOpen)
+    // Runs `whileOpen` inside the window's show once its opening has ended; `open` opens the window (it may return at
+    // once or only when the window has closed). True when `whileOpen` ran and the window has closed again.
+    bool withOpenedWindow(const std::function<void()>& open, const std::function<void(frmgrafick&)>& whileOpen)
     {
         QTimer poll;
         poll.setInterval(1);
@@ -183,7 +184,14 @@ protected:
             whileOpen(*w);
         });
         poll.start();
-        window->mnugrafick_Click();
+        open();
+        return waitUntil([&] { return ran && !frmgrafick::loaded(); }, 30000);
+    }
+
+    // The "grafick" key with the window shown modally; `whileOpen` runs inside the modal show once the opening ended.
+    void grafickModal(const std::function<void(frmgrafick&)>& whileOpen)
+    {
+        withOpenedWindow([this] { window->mnugrafick_Click(); }, whileOpen);
     }
 
     QString terminal() const { return window->link.txtterm.text(); }

@@ -4,6 +4,7 @@
 
 #include "phonebook/frmtelefon.h"
 
+#include "controller-sim/ScreenWriter.h"
 #include "controller-sim/SimController.h"
 
 #include <QTest>
@@ -184,11 +185,12 @@ TEST_F(CollectionTest, TheProgramsEndSavesTheArchiveOfTheWaitingWindow)
     EXPECT_FALSE(terminal().contains(QStringLiteral("KEIN CONNECT")));
 }
 
-// The controller's request over each line: Ctrl-A, at least 0.3 s, "DUE5" CR; the echo is captured, and after the
-// close the controller's text reaches the terminal window again.
+// The controller's request: Ctrl-A, at least 0.3 s, "DUE5" CR on the line; the echo is captured, and after the close
+// the controller's text reaches the terminal window again.
 class RequestTest : public GrafickTest {
 protected:
-    void requestOver(sim::Endpoint& line, sim::Recorder& sent)
+    // `request` makes the request, over `line`, whose controller it gets.
+    void requestOver(sim::Endpoint& line, sim::Recorder& sent, const std::function<void(sim::SimController&)>& request)
     {
         const QString file = path(QStringLiteral("nord.dat"));
         writeArchive(file);
@@ -198,9 +200,10 @@ protected:
         kovartest::ScopedTimeScale slower(0.5);
         sent.clear();
         window->link.txtterm.clear();
-        ms().graphicsRequested = true;
 
-        grafickModal([&](frmgrafick& w) {
+        const bool closed = withOpenedWindow([&] { request(controller); }, [&](frmgrafick& w) {
+            EXPECT_TRUE(ms().graphicsRequested);
+            EXPECT_TRUE(ms().archiveFormOpen);
             EXPECT_EQ(w.packetMode, 1);
             EXPECT_EQ(w.downloadPhase, 0);
             EXPECT_TRUE(ms().captureMode);
@@ -210,8 +213,11 @@ protected:
             EXPECT_FALSE(w.neupfad->isEnabled()) << "no other file while a download captures";
             EXPECT_TRUE(waitUntil([&] { return w.txtempfBytes().contains("DUE5\r\n"); }));
             EXPECT_TRUE(waitUntil([&] { return w.txtempf->toPlainText().contains(QStringLiteral("DUE5")); }));
+            // Remote operation, in which the request came over TCP/IP, has ended meanwhile.
+            window->link.fields.remoteActive = false;
             w.schließen->click();
         });
+        ASSERT_TRUE(closed);
 
         ASSERT_EQ(sent.bytes(), QByteArray("\x01" "DUE5\r"));
         // A wait of 3 ticks (0.3 s, here 150 ms) between Ctrl-A and the command; the line's own delay in the
@@ -219,6 +225,7 @@ protected:
         EXPECT_GE(sent.gap(0, 1), 150 - 10);
         EXPECT_FALSE(terminal().contains(QStringLiteral("DUE5")));
         EXPECT_FALSE(ms().captureMode);
+        EXPECT_FALSE(ms().archiveFormOpen);
         EXPECT_TRUE(ms().graphicsRequested) << "the close leaves the request as it is";
 
         controller.send("nach dem Schliessen");
@@ -226,15 +233,23 @@ protected:
     }
 };
 
-TEST_F(RequestTest, OverTheSerialLine)
-{
-    requestOver(pty, serialSent);
-}
-
-TEST_F(RequestTest, OverTcp)
+// The plant asks during remote operation over TCP/IP: ESC ESC "q".
+TEST_F(RequestTest, OverTcpAsThePlantAsks)
 {
     ASSERT_TRUE(connectSocket());
-    requestOver(plant, tcpSent);
+    requestOver(plant, tcpSent, [this](sim::SimController& controller) {
+        window->link.fields.remoteActive = true;
+        controller.send(sim::ScreenWriter().requestDownload());
+    });
+}
+
+// The window's request goes out on the serial line as well.
+TEST_F(RequestTest, OverTheSerialLine)
+{
+    requestOver(pty, serialSent, [this](sim::SimController&) {
+        ms().graphicsRequested = true;
+        window->mnugrafick_Click();
+    });
 }
 
 } // namespace

@@ -69,7 +69,7 @@ protected:
     QString log() const { return home.filePath(QStringLiteral("lauf.txt")); }
     QByteArray logBytes() const { return QFileInfo::exists(log()) ? kovartest::fileBytes(log()) : QByteArray(); }
     // The program dialled the plant: the window waits for CONNECT.
-    bool dialled() { return simulator->ptyRecorder()->contains("ATD0531123\r"); }
+    bool dialled() { return simulator->ptyRecorder()->bytes().toLower().contains("atd0531123\r"); }
     bool archiveSaved() const
     {
         return kovartest::inodeOf(archive) != inode

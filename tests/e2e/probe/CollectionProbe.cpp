@@ -1,13 +1,12 @@
 // Built into a copy of kovarv72 for whole-program tests: it stands in for the collection scheduler and takes one
-// phone-book entry the way the scheduler does, through the evaluation window's entry points. The program itself is
-// kovarv72's own main().
+// phone-book entry the way the scheduler does, through the evaluation window's entry points, then dials it with the
+// phone book's own dial. The program itself is kovarv72's own main().
 //
 // KOVAR_PROBE_ENTRY    the entry to collect
 // KOVAR_PROBE_LOG      the run log's path (the run log is on)
 #include "frame/frmTerminal.h"
 #include "phonebook/frmtelefon.h"
 
-#include "link/ControllerLink.h"
 #include "shared/ArchiveWindowHooks.h"
 #include "shared/ModuleState.h"
 #include "shared/PhoneBook.h"
@@ -48,11 +47,11 @@ void takeEntry(QTimer* poll)
     kovar::archiveWindowHooks().loadAndShowModeless();
 
     auto* dial = new QTimer(qApp);
-    QObject::connect(dial, &QTimer::timeout, [dial, number = record.Number.toBytes()] {
+    QObject::connect(dial, &QTimer::timeout, [dial] {
         if (kovar::moduleState().autoCollectDialPending)
             return;
         dial->stop();
-        kovar::SendToController("ATD" + number + "\r");
+        frmtelefon::instance().Command1_Click();
     });
     dial->start(10);
 }
