@@ -68,22 +68,20 @@ QCheckBox* checkBox(QWidget* parent, const QString& name, const QRect& geometry)
     return c;
 }
 
-QComboBox* dateBox(QWidget* parent, const QString& name, const QRect& geometry)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->setEditable(true);
-    c->setGeometry(geometry);
-    return c;
-}
-
 } // namespace
 
 // --- the one instance ------------------------------------------------------------------------------------------------
 
-void frmgrafick::install(Owner owner)
+frmgrafick::Owner& frmgrafick::owner()
 {
-    ownerSlot() = owner.window;
+    static Owner registered;
+    return registered;
+}
+
+void frmgrafick::install(Owner registered)
+{
+    ownerSlot() = registered.window;
+    owner() = std::move(registered);
     kovar::ArchiveWindowHooks& hooks = kovar::archiveWindowHooks();
     hooks.loadAndShowModeless = [] { loadAndShowModeless(); };
     hooks.unloadIfLoaded = [] { unloadIfLoaded(); };
@@ -156,9 +154,11 @@ frmgrafick::frmgrafick(QWidget* parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("frmgrafick"));
     resize(kDesignWidth, kDesignHeight);
     buildControls();
+    setUpDownload();
     connect(&Timer2, &platform::FormTimer::tick, this, &frmgrafick::Timer2_Timer);
     connect(&Timer3, &platform::FormTimer::tick, this, &frmgrafick::Timer3_Timer);
     connect(&Timer4, &platform::FormTimer::tick, this, &frmgrafick::Timer4_Timer);
+    connect(&Timer5, &platform::FormTimer::tick, this, &frmgrafick::Timer5_Timer);
 }
 
 frmgrafick::~frmgrafick()
@@ -217,7 +217,6 @@ void frmgrafick::buildControls()
     connect(schließen2, &QPushButton::clicked, this, [this] { schließen2_Click(); });
     connect(neupfad, &QPushButton::clicked, this, [this] { neupfad_Click(); });
     connect(opendathol, &QPushButton::clicked, this, [this] { opendathol_Click(); });
-    connect(download, &QPushButton::clicked, this, [this] { download_Click(); });
     connect(com1bis30, &QPushButton::clicked, this, [this] { com1bis30_Click(); });
 }
 
@@ -277,29 +276,6 @@ void frmgrafick::buildChannelList(QWidget* parent)
     openformel2->setToolTip(QStringLiteral("Eingabe Berechnung"));
 
     com1bis30 = button(QStringLiteral("31 - 60 anzeigen"), parent, QStringLiteral("com1bis30"), {565, 660, 130, 22});
-}
-
-void frmgrafick::buildDownloadPanel(QWidget* parent)
-{
-    picdownload = new QFrame(parent);
-    picdownload->setObjectName(QStringLiteral("picdownload"));
-    picdownload->setFrameShape(QFrame::Box);
-    picdownload->setGeometry(20, 20, 500, 300);
-    picdownload->setAutoFillBackground(true);
-    cbodatstart = dateBox(picdownload, QStringLiteral("cbodatstart"), {10, 40, 50, 22});
-    cbomonstart = dateBox(picdownload, QStringLiteral("cbomonstart"), {65, 40, 50, 22});
-    cbojahrstart = dateBox(picdownload, QStringLiteral("cbojahrstart"), {120, 40, 70, 22});
-    cbodatstop = dateBox(picdownload, QStringLiteral("cbodatstop"), {10, 80, 50, 22});
-    cbomonstop = dateBox(picdownload, QStringLiteral("cbomonstop"), {65, 80, 50, 22});
-    cbojahrstop = dateBox(picdownload, QStringLiteral("cbojahrstop"), {120, 80, 70, 22});
-    labstatus = label({}, picdownload, QStringLiteral("labstatus"), {10, 120, 480, 20});
-    download = button(QStringLiteral("Download starten"), picdownload, QStringLiteral("download"), {10, 150, 140, 26});
-    txtempf = new QPlainTextEdit(picdownload);
-    txtempf->setObjectName(QStringLiteral("txtempf"));
-    txtempf->setReadOnly(true);
-    txtempf->setGeometry(10, 185, 480, 105);
-    txtempf->hide();
-    picdownload->hide();
 }
 
 QString frmgrafick::caption() const
@@ -381,16 +357,21 @@ void frmgrafick::setBackColour(QWidget* control, const QColor& colour)
 
 // --- the receive box ---------------------------------------------------------------------------------------------------
 
+const QByteArray& frmgrafick::txtempfBytes() const
+{
+    return downloadSession_->capture();
+}
+
 void frmgrafick::clearReceiveBox()
 {
-    txtempfBytes_.clear();
+    downloadSession_->clearCapture();
     showTxtempfLater();
     txtempf_Change();
 }
 
 void frmgrafick::appendToReceiveBox(const QByteArray& chunk)
 {
-    txtempfBytes_.append(chunk);
+    downloadSession_->appendCaptured(chunk);
     showTxtempfLater();
     txtempf_Change();
 }
@@ -403,7 +384,7 @@ void frmgrafick::showTxtempfLater()
     txtempfRefreshPending_ = true;
     QTimer::singleShot(0, this, [this] {
         txtempfRefreshPending_ = false;
-        txtempf->setPlainText(platform::fromCp1252(txtempfBytes_));
+        txtempf->setPlainText(platform::fromCp1252(txtempfBytes()));
     });
 }
 
@@ -452,7 +433,7 @@ void frmgrafick::Unload()
     if (!close || closed_)
         return;
     closed_ = true;
-    for (platform::FormTimer* t : {&Timer1, &Timer2, &Timer3, &Timer4})
+    for (platform::FormTimer* t : {&Timer1, &Timer2, &Timer3, &Timer4, &Timer5})
         t->setEnabled(false);
     if (currentSlot() == this)
         currentSlot() = nullptr;
@@ -500,21 +481,15 @@ bool frmgrafick::Form_QueryUnload()
 
 void frmgrafick::report(const QByteArray& text)
 {
-    const QByteArray time = kovar::CollectionRunLog::time();
-    if (kovar::ControllerLink* link = kovar::ControllerLink::instance()) {
-        kovar::TextBoxModel& terminal = link->txtterm;
-        terminal.setSelText(platform::fromCp1252("\r" + time + text + "\r"));
-        terminal.setSelStart(terminal.length());
-    }
+    writeToTerminal(kovar::CollectionRunLog::terminalLine(text));
     kovar::CollectionRunLog::append(kovar::CollectionRunLog::entry(text));
 }
 
-// --- the download's handlers ---------------------------------------------------------------------------------------------
-
-void frmgrafick::opendathol_Click() {}
-
-void frmgrafick::download_Click() {}
-
-void frmgrafick::Timer4_Timer() {}
-
-void frmgrafick::txtempf_Change() {}
+void frmgrafick::writeToTerminal(const QByteArray& text)
+{
+    if (kovar::ControllerLink* link = kovar::ControllerLink::instance()) {
+        kovar::TextBoxModel& terminal = link->txtterm;
+        terminal.setSelText(platform::fromCp1252(text));
+        terminal.setSelStart(terminal.length());
+    }
+}

@@ -34,6 +34,13 @@ ControllerLink::ControllerLink()
     });
     if (!theInstance)
         theInstance = this;
+    // A run log that cannot be written is reported once in the terminal window.
+    CollectionRunLog::setFailureReporter([](const QString& line) {
+        if (ControllerLink* link = instance()) {
+            link->txtterm.setSelText(QLatin1Char('\r') + line + QLatin1Char('\r'));
+            link->txtterm.setSelStart(link->txtterm.length());
+        }
+    });
 }
 
 ControllerLink::~ControllerLink()
