@@ -487,9 +487,5 @@ void frmgrafick::report(const QByteArray& text)
 
 void frmgrafick::writeToTerminal(const QByteArray& text)
 {
-    if (kovar::ControllerLink* link = kovar::ControllerLink::instance()) {
-        kovar::TextBoxModel& terminal = link->txtterm;
-        terminal.setSelText(platform::fromCp1252(text));
-        terminal.setSelStart(terminal.length());
-    }
+    kovar::InsertIntoTerminal(text);
 }

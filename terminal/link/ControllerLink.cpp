@@ -35,12 +35,8 @@ ControllerLink::ControllerLink()
     if (!theInstance)
         theInstance = this;
     // A run log that cannot be written is reported once in the terminal window.
-    CollectionRunLog::setFailureReporter([](const QString& line) {
-        if (ControllerLink* link = instance()) {
-            link->txtterm.setSelText(QLatin1Char('\r') + line + QLatin1Char('\r'));
-            link->txtterm.setSelStart(link->txtterm.length());
-        }
-    });
+    CollectionRunLog::setFailureReporter(
+        [](const QString& line) { InsertIntoTerminal('\r' + platform::toCp1252(line) + '\r'); });
 }
 
 ControllerLink::~ControllerLink()
@@ -199,6 +195,14 @@ void SendToController(const QByteArray& text, bool secret)
 {
     if (ControllerLink* link = ControllerLink::instance())
         link->SendToController(text, secret);
+}
+
+void InsertIntoTerminal(const QByteArray& text)
+{
+    if (ControllerLink* link = ControllerLink::instance()) {
+        link->txtterm.setSelText(platform::fromCp1252(text));
+        link->txtterm.setSelStart(link->txtterm.length());
+    }
 }
 
 } // namespace kovar
