@@ -14,6 +14,7 @@ void SimController::restart()
     lines_.clear();
     keysReceived_.clear();
     output_.clear();
+    Q_EMIT restarted();
 }
 
 void SimController::fromTerminal(const QByteArray& bytes)
@@ -25,6 +26,8 @@ void SimController::fromTerminal(const QByteArray& bytes)
             if (receiver(*this, c))
                 continue;
         }
+        if (takenByMore(c))
+            continue;
         if (c == '\x01') {
             inLine_ = true;
             line_.clear();
@@ -47,13 +50,22 @@ void SimController::fromTerminal(const QByteArray& bytes)
     }
 }
 
+bool SimController::takenByMore(char c)
+{
+    const QList<RawReceiver> receivers = moreRaw_;
+    for (const RawReceiver& receiver : receivers)
+        if (receiver(*this, c))
+            return true;
+    return false;
+}
+
 void SimController::lineDone()
 {
     inLine_ = false;
     const QByteArray line = line_;
     line_.clear();
     lines_.append(line);
-    if (echo_)
+    if (echo_ && !unechoed_.contains(line))
         send(line + "\r\n");
     Q_EMIT commandLine(line);
 

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <functional>
 
@@ -30,7 +31,11 @@ public:
     void onCommand(const QByteArray& command, CommandHandler handler) { commands_.insert(command, std::move(handler)); }
     void onKey(char key, KeyHandler handler) { keys_.insert(key, std::move(handler)); }
     void setRawReceiver(RawReceiver receiver) { raw_ = std::move(receiver); }
+    // A further raw receiver; receivers see each byte in the order they were set, until one keeps it.
+    void addRawReceiver(RawReceiver receiver) { moreRaw_.append(std::move(receiver)); }
     void setEcho(bool on) { echo_ = on; }
+    // A command the controller answers without echoing its line (the download requests: data follows at once).
+    void setUnechoed(const QByteArray& command) { unechoed_.insert(command); }
 
     void send(const QByteArray& bytes) { output_.send(bytes); }
     void send(const QByteArray& bytes, const Cut& cut) { output_.send(bytes, cut); }
@@ -47,14 +52,19 @@ public:
 Q_SIGNALS:
     void commandLine(const QByteArray& line);
     void keyPressed(char key);
+    // A new session began (restart()).
+    void restarted();
 
 private:
     void lineDone();
+    bool takenByMore(char c);
 
     QHash<QByteArray, CommandHandler> commands_;
     QHash<char, KeyHandler> keys_;
     RawReceiver raw_;
+    QList<RawReceiver> moreRaw_;
     bool echo_ = true;
+    QSet<QByteArray> unechoed_;
     bool inLine_ = false;
     QByteArray line_;
     QList<QByteArray> lines_;
