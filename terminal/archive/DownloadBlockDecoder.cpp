@@ -65,7 +65,7 @@ std::optional<double> convertedByLibrary(bool negative, QByteArrayView digits, Q
         // Too large overflows; too small is 0.
         if (integerDigits + exponent > 0)
             return std::nullopt;
-        return negative ? -0.0 : 0.0;
+        return 0.0;
     }
     if (parsed.ec != std::errc() || !std::isfinite(v))
         return std::nullopt;
