@@ -68,6 +68,7 @@ void DownloadSession::begin(DownloadKind kind, const QByteArray& range)
     kind_ = kind;
     range_ = range;
     errorsInARow_ = 0;
+    gaveUp_ = false;
     ModuleState& ms = moduleState();
     ms.captureMode = true;
     ms.captureClearPending = true;
@@ -180,6 +181,9 @@ void DownloadSession::dispatch()
 
 void DownloadSession::handle(Marker marker, QByteArray before)
 {
+    // After the tenth "ER" in a row nothing is answered any more; only the end is taken.
+    if (gaveUp_ && marker != Marker::D4)
+        return;
     switch (marker) {
     case Marker::D7:
         // The controller asks for the range again; the stale block buffer is parsed first.
@@ -246,8 +250,10 @@ void DownloadSession::parseBlock(bool receivedBlock)
             return;
         host_.send(QByteArrayLiteral("ER"));
         // A controller whose blocks never fit (another channel count) would be answered "ER" for ever.
-        if (receivedBlock && ++errorsInARow_ >= kErrorsBeforeTimeout)
+        if (receivedBlock && ++errorsInARow_ >= kErrorsBeforeTimeout) {
+            gaveUp_ = true;
             timeOut();
+        }
         return;
     }
 }

@@ -47,7 +47,8 @@ enum class DownloadKind {
 // - D4: the end.
 //
 // The handling of one marker may wait (the tenth of a second before an "ER"); text received meanwhile is handled
-// after it, in order. A block answered "ER" ten times in a row ends the download as a time-out would.
+// after it, in order. A block answered "ER" ten times in a row ends the download as a time-out would, and what the
+// controller sends after that is no longer answered.
 //
 // Sequencer (Timer5, 500 ms, a counter of its own): 0.5 s after "OK" to an init block the block buffer is emptied
 // and the phase set to 1, 1.0 s after it the twelve fields of the range are sent; after ESC ESC "D7" the range goes
@@ -164,6 +165,7 @@ private:
     int sequencerTicks_ = 0;
     int errorsInARow_ = 0;
     bool dispatching_ = false;
+    bool gaveUp_ = false;
 };
 
 } // namespace kovar

@@ -494,6 +494,18 @@ TEST_F(DownloadSessionTest, TenErrorsInARowEndTheDownloadAsATimeOut)
     EXPECT_EQ(host->calls, QStringLiteral("restore Timer20 close "));
     EXPECT_EQ(host->terminal, QByteArray("\r06:15:02 ABBRUCH (Timeout)\r"));
     EXPECT_EQ(runLog(), QByteArray("06:15:02 ABBRUCH (Timeout)   2\r\n\r\n\r\n"));
+
+    // By hand the capture stays on, but nothing more is answered.
+    fresh();
+    start(DownloadKind::ByHand);
+    fields.downloadPhase = 0;
+    for (int i = 0; i < 12; ++i)
+        feed(tooLong);
+    EXPECT_EQ(host->sent.count("ER"), 10);
+    EXPECT_EQ(host->status(), QStringLiteral("Timeout (keine Reaktion)"));
+    EXPECT_TRUE(kovar::moduleState().captureMode);
+    feed(kD4);
+    EXPECT_EQ(host->sent.last(), QByteArray("\x08")) << "the end is still taken";
 }
 
 TEST_F(DownloadSessionTest, AControllerWithMoreChannelsThanTheArchiveIsRefused)

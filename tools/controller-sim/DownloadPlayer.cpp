@@ -100,10 +100,18 @@ DownloadPlayer::DownloadPlayer(SimController& controller, const Config& config, 
     }
     controller.addRawReceiver([this](SimController&, char byte) { return take(byte); });
     connect(&controller, &SimController::restarted, this, &DownloadPlayer::reset);
+    initRetry_.setSingleShot(true);
+    connect(&initRetry_, &QTimer::timeout, this, [this] {
+        if (state_ != State::InitSent)
+            return;
+        sendInit();
+        initRetry_.start(config_.initRetryMs);
+    });
 }
 
 void DownloadPlayer::reset()
 {
+    initRetry_.stop();
     state_ = State::Idle;
     in_.clear();
     blocks_.clear();
@@ -168,6 +176,7 @@ void DownloadPlayer::start(bool quarterHours, int channels, bool atCall)
     state_ = State::InitSent;
     controller_.output().pause(config_.initDelayMs);
     sendInit();
+    initRetry_.start(config_.initDelayMs + config_.initRetryMs);
 }
 
 void DownloadPlayer::sendInit()
@@ -316,6 +325,13 @@ void DownloadPlayer::blockAnswered(bool ok)
 
 bool DownloadPlayer::take(char byte)
 {
+    // A new command line ends whatever download was going on.
+    if (byte == '\x01' && state_ != State::Idle) {
+        initRetry_.stop();
+        state_ = State::Idle;
+        in_.clear();
+        return false;
+    }
     switch (state_) {
     case State::Idle:
     case State::Done:
@@ -344,10 +360,13 @@ bool DownloadPlayer::take(char byte)
             in_.clear();
             ok ? ++answersOk_ : ++answersEr_;
             if (state_ == State::InitSent) {
-                if (ok)
+                initRetry_.stop();
+                if (ok) {
                     state_ = State::Range;
-                else
+                } else {
                     sendInit();
+                    initRetry_.start(config_.initRetryMs);
+                }
             } else {
                 blockAnswered(ok);
             }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QTimer>
 
 #include <optional>
 
@@ -44,7 +45,8 @@ struct DownloadPlant {
 // The controller's side of a quarter-hour download on a SimController:
 // - "DUE3" / "DUE4": after `initDelayMs` the init block in one write (again on "ER"); after "OK" the 32 characters
 //   of the date range, whose doubled fields must agree and name valid dates (else ESC ESC "D7", and the range is
-//   awaited again; an "ER" in front of it is passed over); then ESC ESC "D6" on its own, a pause, and the record
+//   awaited again; an "ER" in front of it is passed over; an init block left unanswered for `initRetryMs` is sent
+//   again, as one that came while the terminal still dropped its input would be); then ESC ESC "D6" on its own, a pause, and the record
 //   blocks of every quarter-hour of the range, one block per write, each sent again on "ER"; after the last "OK" a
 //   pause and ESC ESC "D4" on its own; then Chr(8) is expected.
 // - "DUE5": quarter-hour blocks of `due5Channels` channels at once, from `due5From`, `due5Records` of them.
@@ -72,6 +74,7 @@ public:
         QMap<Fault, bool> faults;
         int initDelayMs = 1000; // after the request; more than the terminal's 0.8 s
         int gapMs = 200;        // after ESC ESC "D6" and before ESC ESC "D4"
+        int initRetryMs = 5000; // an unanswered init block goes out again
         QDate due5From = QDate(2014, 3, 5);
         int due5Records = 4;
         int due5Channels = 2;
@@ -120,6 +123,7 @@ private:
 
     SimController& controller_;
     Config config_;
+    QTimer initRetry_;
     DownloadPlant plant_;
     State state_ = State::Idle;
     bool quarterHours_ = true;

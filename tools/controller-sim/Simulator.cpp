@@ -38,6 +38,7 @@ std::optional<QString> parseOptions(const QStringList& arguments, Options& o)
     o.loginConfig.passwordPromptDelayMs = scaledMs(300);
     o.download.initDelayMs = scaledMs(1000);
     o.download.gapMs = scaledMs(200);
+    o.download.initRetryMs = scaledMs(5000);
 
     for (int i = 1; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
