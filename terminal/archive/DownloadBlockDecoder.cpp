@@ -244,6 +244,14 @@ BlockResult DownloadBlockDecoder::decode(QByteArrayView block, int downloadPhase
     const int n = controllerChannelCount;
     if (n < 0 || n > target.channelCount)
         return fail();
+    // The status line shows the last record read; it is written once, when the block is done.
+    bool recordRead = false;
+    auto done = [&](BlockResult& result) -> BlockResult& {
+        if (recordRead)
+            result.status = recordStatus(result.loopDay, result.loopMonth, target.archiveStartYear + result.loopYear,
+                                         result.loopQuarter);
+        return result;
+    };
     const bool quarterHours = packetMode >= 1;
     const int records = quarterHours ? 1 : kRecordsPerFourHours;
     if (block.size() != (quarterHours ? quarterHourBlockLength(n) : fourHourBlockLength(n)))
@@ -254,14 +262,16 @@ BlockResult DownloadBlockDecoder::decode(QByteArrayView block, int downloadPhase
         const std::optional<int> month = wholeField(in.take(2));
         const std::optional<int> yy = wholeField(in.take(2));
         const std::optional<int> quarter = wholeField(in.take(2));
-        if (!day || !month || !yy || !quarter)
-            return fail();
+        if (!day || !month || !yy || !quarter) {
+            fail();
+            return done(r);
+        }
         const int yearIndex = *yy + 2000 - target.archiveStartYear;
         r.loopDay = *day;
         r.loopMonth = *month;
         r.loopYear = yearIndex;
         r.loopQuarter = *quarter;
-        r.status = recordStatus(*day, *month, *yy + 2000, *quarter);
+        recordRead = true;
         const bool inRange = *day >= 1 && *day <= 31 && *month >= 1 && *month <= 12 && yearIndex >= 0
                              && yearIndex < kArchiveYears && *quarter >= 1 && *quarter <= 96;
         if (!inRange) {
@@ -271,8 +281,10 @@ BlockResult DownloadBlockDecoder::decode(QByteArrayView block, int downloadPhase
         float* slot = n > 0 ? target.values->record(yearIndex, *month, *day, *quarter) : nullptr;
         for (int k = 1; k <= n; ++k) {
             const std::optional<float> v = valueField(in.take(kValueWidth));
-            if (!v)
-                return fail();
+            if (!v) {
+                fail();
+                return done(r);
+            }
             slot[k] = *v;
             if (k == 1)
                 ++r.storedRecords;
@@ -280,7 +292,7 @@ BlockResult DownloadBlockDecoder::decode(QByteArrayView block, int downloadPhase
     }
     r.outcome = BlockOutcome::Records;
     r.answer = BlockAnswer::OK;
-    return r;
+    return done(r);
 }
 
 } // namespace kovar
