@@ -2,6 +2,8 @@
 // way it closes.
 #include "archive/frmgrafick.h"
 
+#include "archive/PlacedControls.h"
+
 #include "shared/ArchiveWindowHooks.h"
 #include "shared/CollectionRunLog.h"
 #include "shared/ModuleState.h"
@@ -43,30 +45,9 @@ QPointer<frmgrafick>& currentSlot()
     return current;
 }
 
-QLabel* label(const QString& text, QWidget* parent, const QString& name, const QRect& geometry)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setGeometry(geometry);
-    return l;
-}
-
-QPushButton* button(const QString& text, QWidget* parent, const QString& name, const QRect& geometry)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setGeometry(geometry);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QCheckBox* checkBox(QWidget* parent, const QString& name, const QRect& geometry)
-{
-    auto* c = new QCheckBox(parent);
-    c->setObjectName(name);
-    c->setGeometry(geometry);
-    return c;
-}
+using kovar::placed::button;
+using kovar::placed::checkBox;
+using kovar::placed::label;
 
 } // namespace
 

@@ -2,6 +2,8 @@
 // uses of the window.
 #include "archive/frmgrafick.h"
 
+#include "archive/PlacedControls.h"
+
 #include "shared/CollectionRunLog.h"
 #include "shared/ModuleState.h"
 
@@ -18,31 +20,10 @@
 
 namespace {
 
-QLabel* panelLabel(const QString& text, QWidget* parent, const QString& name, const QRect& geometry)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setGeometry(geometry);
-    return l;
-}
-
-QComboBox* dateBox(QWidget* parent, const QString& name, const QRect& geometry)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->setEditable(true);
-    c->setGeometry(geometry);
-    return c;
-}
-
-QPushButton* panelButton(const QString& text, QWidget* parent, const QString& name, const QRect& geometry)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setGeometry(geometry);
-    b->setAutoDefault(false);
-    return b;
-}
+using kovar::placed::button;
+using kovar::placed::checkBox;
+using kovar::placed::dateBox;
+using kovar::placed::label;
 
 void fill(QComboBox* box, int from, int to)
 {
@@ -143,15 +124,15 @@ void frmgrafick::buildDownloadPanel(QWidget* parent)
     picdownload->setAutoFillBackground(true);
     QWidget* p = picdownload;
 
-    Label12 = panelLabel(QStringLiteral("1/4h-Daten von Steuerung herunterladen. Eine Online-Verbindung zur Steuerung "
+    Label12 = label(QStringLiteral("1/4h-Daten von Steuerung herunterladen. Eine Online-Verbindung zur Steuerung "
                                         "muß bestehen. Bitte Start- und Enddatum eintragen, dann \"Download starten\"."),
                          p, QStringLiteral("Label12"), {10, 5, 480, 40});
     Label12->setWordWrap(true);
-    Label14 = panelLabel(QStringLiteral("Tag"), p, QStringLiteral("Label14"), {95, 48, 50, 16});
-    Label15 = panelLabel(QStringLiteral("Monat"), p, QStringLiteral("Label15"), {150, 48, 50, 16});
-    Label16 = panelLabel(QStringLiteral("Jahr"), p, QStringLiteral("Label16"), {205, 48, 70, 16});
-    Label13 = panelLabel(QStringLiteral("Startdatum:"), p, QStringLiteral("Label13"), {10, 66, 80, 22});
-    Label17 = panelLabel(QStringLiteral("Stopdatum:"), p, QStringLiteral("Label17"), {10, 96, 80, 22});
+    Label14 = label(QStringLiteral("Tag"), p, QStringLiteral("Label14"), {95, 48, 50, 16});
+    Label15 = label(QStringLiteral("Monat"), p, QStringLiteral("Label15"), {150, 48, 50, 16});
+    Label16 = label(QStringLiteral("Jahr"), p, QStringLiteral("Label16"), {205, 48, 70, 16});
+    Label13 = label(QStringLiteral("Startdatum:"), p, QStringLiteral("Label13"), {10, 66, 80, 22});
+    Label17 = label(QStringLiteral("Stopdatum:"), p, QStringLiteral("Label17"), {10, 96, 80, 22});
     cbodatstart = dateBox(p, QStringLiteral("cbodatstart"), {95, 66, 50, 22});
     cbomonstart = dateBox(p, QStringLiteral("cbomonstart"), {150, 66, 50, 22});
     cbojahrstart = dateBox(p, QStringLiteral("cbojahrstart"), {205, 66, 70, 22});
@@ -171,13 +152,11 @@ void frmgrafick::buildDownloadPanel(QWidget* parent)
         connect(optuebertrag[i], &QRadioButton::clicked, this, [this, i] { optuebertrag_Click(i); });
     }
 
-    checkauflegen = new QCheckBox(p);
-    checkauflegen->setObjectName(QStringLiteral("checkauflegen"));
-    checkauflegen->setGeometry(10, 130, 20, 20);
-    Label53 = panelLabel(QStringLiteral("Auflegen wenn Fertig"), p, QStringLiteral("Label53"), {32, 130, 200, 20});
-    labstatus = panelLabel({}, p, QStringLiteral("labstatus"), {10, 158, 480, 20});
-    download = panelButton(QStringLiteral("Download starten"), p, QStringLiteral("download"), {10, 184, 140, 26});
-    closedathol = panelButton(QStringLiteral("Schließen"), p, QStringLiteral("closedathol"), {350, 184, 140, 26});
+    checkauflegen = checkBox(p, QStringLiteral("checkauflegen"), {10, 130, 20, 20});
+    Label53 = label(QStringLiteral("Auflegen wenn Fertig"), p, QStringLiteral("Label53"), {32, 130, 200, 20});
+    labstatus = label({}, p, QStringLiteral("labstatus"), {10, 158, 480, 20});
+    download = button(QStringLiteral("Download starten"), p, QStringLiteral("download"), {10, 184, 140, 26});
+    closedathol = button(QStringLiteral("Schließen"), p, QStringLiteral("closedathol"), {350, 184, 140, 26});
     txtempf = new QPlainTextEdit(p);
     txtempf->setObjectName(QStringLiteral("txtempf"));
     txtempf->setReadOnly(true);
@@ -186,7 +165,7 @@ void frmgrafick::buildDownloadPanel(QWidget* parent)
     picdownload->hide();
     movablePanels.attach(picdownload);
 
-    Label58 = panelLabel({}, parent, QStringLiteral("Label58"), {560, 645, 120, 20});
+    Label58 = label({}, parent, QStringLiteral("Label58"), {560, 645, 120, 20});
     Label58->hide();
 
     connect(download, &QPushButton::clicked, this, [this] { download_Click(); });

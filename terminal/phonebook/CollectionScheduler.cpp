@@ -1,5 +1,6 @@
 #include "phonebook/CollectionScheduler.h"
 
+#include "shared/CalendarCarry.h"
 #include "shared/CollectionRunLog.h"
 #include "shared/ModuleState.h"
 #include "shared/PhoneBook.h"
@@ -20,11 +21,6 @@ namespace {
 QString two(int v)
 {
     return platform::formatNumber(v, QStringLiteral("00"));
-}
-
-bool isLeap(int year)
-{
-    return year % 4 == 0;
 }
 
 QByteArray rule(char c)
@@ -74,47 +70,7 @@ void CollectionScheduler::NormaliseStartDate()
     int d = startDay.value_or(0);
     int m = startMonth.value_or(0);
     int y = startYear.value_or(0);
-    // The first rule that applies, top down.
-    if (d > 28 && m == 2 && !isLeap(y)) {
-        m += 1;
-        d -= 28;
-    } else if (d > 29 && m == 2 && isLeap(y)) {
-        m += 1;
-        d -= 29;
-    } else if (d > 30 && (m == 4 || m == 6 || m == 9 || m == 11)) {
-        m += 1;
-        d -= 30;
-    } else if (d > 31 && m == 12) {
-        d -= 31;
-        m = 1;
-        y += 1;
-    } else if (d > 31 && (m == 1 || m == 3 || m == 5 || m == 7 || m == 8 || m == 10)) {
-        m += 1;
-        d -= 31;
-    } else if (d < 1 && m == 3 && isLeap(y)) {
-        m -= 1;
-        d += 29;
-    } else if (d < 1 && m == 3 && !isLeap(y)) {
-        m -= 1;
-        d += 28;
-    } else if (d < 1 && (m == 5 || m == 7 || m == 10 || m == 12)) {
-        m -= 1;
-        d += 30;
-    } else if (d < 1 && (m == 2 || m == 4 || m == 6 || m == 8 || m == 9 || m == 11)) {
-        m -= 1;
-        d += 31;
-    } else if (d < 1 && m == 1) {
-        d += 31;
-        m = 12;
-        y -= 1;
-    }
-    if (m > 12) {
-        m = 1;
-        y += 1;
-    } else if (m < 1) {
-        m = 12;
-        y -= 1;
-    }
+    carryDayIntoMonth(d, m, y);
     startDay = d;
     startMonth = m;
     startYear = y;

@@ -352,6 +352,7 @@ private:
     void buildSettingsArea(QWidget* parent);
     void buildSwapPanel(QWidget* parent);
     void buildCollectionPanels(QWidget* parent, QVBoxLayout* layout);
+    void stepStartDay(int days);
     void clearCollectionControls();
     void setUpScheduler();
     // The pictures of the row icons and of their holders picauto and picnotauto.

@@ -280,14 +280,17 @@ void frmtelefon::comautohol_Click()
 
 void frmtelefon::comdatplus_Click()
 {
-    scheduler.startDay = scheduler.startDay.value_or(0) + 1;
-    NormaliseStartDate();
-    ShowStartTime();
+    stepStartDay(+1);
 }
 
 void frmtelefon::comdatminus_Click()
 {
-    scheduler.startDay = scheduler.startDay.value_or(0) - 1;
+    stepStartDay(-1);
+}
+
+void frmtelefon::stepStartDay(int days)
+{
+    scheduler.startDay = scheduler.startDay.value_or(0) + days;
     NormaliseStartDate();
     ShowStartTime();
 }

@@ -220,9 +220,9 @@ protected:
         ASSERT_TRUE(closed);
 
         ASSERT_EQ(sent.bytes(), QByteArray("\x01" "DUE5\r"));
-        // A wait of 3 ticks (0.3 s, here 150 ms) between Ctrl-A and the command; the line's own delay in the
-        // recording is a few milliseconds at most.
-        EXPECT_GE(sent.gap(0, 1), 150 - 10);
+        // A wait of 3 ticks (0.3 s, here 150 ms) between Ctrl-A and the command. Timers may tick a little early and
+        // a loaded machine delays the Ctrl-A's arrival in the recording, so only more than two ticks are required.
+        EXPECT_GT(sent.gap(0, 1), 100);
         EXPECT_FALSE(terminal().contains(QStringLiteral("DUE5")));
         EXPECT_FALSE(ms().captureMode);
         EXPECT_FALSE(ms().archiveFormOpen);

@@ -200,26 +200,21 @@ TEST_F(SchedulerTest, TwoEntriesWithTenSecondsBetweenThemThenTheEnd)
     s.arm(1, 2000);
     s.tick();
     ASSERT_EQ(ms().selectedEntryIndex, 3);
-    windowReady();
-    s.tick();
-    windowClosed();
-
-    // Ten ticks of pause, the eleventh takes the next entry.
-    calls.clear();
-    for (int i = 0; i < 10; ++i)
+    // The window dials and closes; ten ticks of pause, the eleventh goes on.
+    auto collectedAndPaused = [this] {
+        windowReady();
         s.tick();
-    EXPECT_TRUE(calls.isEmpty());
-    EXPECT_EQ(s.pauseTicks, 0);
-    s.tick();
+        windowClosed();
+        calls.clear();
+        for (int i = 0; i < 10; ++i)
+            s.tick();
+        EXPECT_TRUE(calls.isEmpty());
+        EXPECT_EQ(s.pauseTicks, 0);
+        s.tick();
+    };
+    collectedAndPaused();
     EXPECT_EQ(calls, (QStringList{QStringLiteral("unload"), QStringLiteral("hide"), QStringLiteral("open 1500")}));
-    windowReady();
-    s.tick();
-    windowClosed();
-    calls.clear();
-    for (int i = 0; i < 10; ++i)
-        s.tick();
-    EXPECT_TRUE(calls.isEmpty());
-    s.tick();
+    collectedAndPaused();
     EXPECT_EQ(calls, (QStringList{QStringLiteral("stop"), QStringLiteral("close phone book")}));
     EXPECT_EQ(s.startState, 2);
     EXPECT_EQ(kovar::settings().network.autoCollectIndex.toInt(), 0);

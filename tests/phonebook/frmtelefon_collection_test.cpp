@@ -69,17 +69,6 @@ protected:
         qunsetenv("KOVAR_DRIVES");
     }
 
-    // The phone book shown; its first load's modem initialisation is awaited.
-    frmtelefon& openBook()
-    {
-        frmtelefon& book = frmtelefon::instance().ensureLoaded();
-        book.form()->show();
-        EXPECT_TRUE(waitUntil([&] { return !window->Timer6.enabled(); }));
-        sentOnSerial();
-        window->link.txtterm.clear();
-        return book;
-    }
-
     static void press(QWidget* target, Qt::MouseButton button)
     {
         QMouseEvent event(QEvent::MouseButtonPress, QPointF(4, 4), target->mapToGlobal(QPointF(4, 4)), button, button,
@@ -96,7 +85,7 @@ protected:
 
 TEST_F(CollectionPanelTest, TheRowIconSetsTheEntrysCollectionMode)
 {
-    frmtelefon& book = openBook();
+    frmtelefon& book = openPhoneBook();
     press(book.viertthumb[1], Qt::LeftButton);
     EXPECT_EQ(kovar::moduleState().selectedEntryIndex, 1);
     EXPECT_EQ(frmtelefon::backColor(book.nam1[1]), QColor(255, 0, 0));
@@ -118,7 +107,7 @@ TEST_F(CollectionPanelTest, TheRowIconSetsTheEntrysCollectionMode)
 
 TEST_F(CollectionPanelTest, TheStartPanel)
 {
-    frmtelefon& book = openBook();
+    frmtelefon& book = openPhoneBook();
     book.comautohol->click();
     EXPECT_TRUE(book.picdownl->isVisible());
     EXPECT_EQ(book.labstartdat->text(), QStringLiteral("15.03.2014"));
@@ -151,7 +140,7 @@ TEST_F(CollectionPanelTest, TheStartPanel)
 
 TEST_F(CollectionPanelTest, ArmingRefusesIndexNumbersThatAreNoWholeNumbers)
 {
-    frmtelefon& book = openBook();
+    frmtelefon& book = openPhoneBook();
     book.comautohol->click();
     kovar::settings().network.autoCollectIndex = Variant::fromInteger(9);
     for (const char* text : {"1,5", "40000", "", "eins"}) {
@@ -184,7 +173,7 @@ TEST_F(CollectionPanelTest, ArmingRefusesIndexNumbersThatAreNoWholeNumbers)
 
 TEST_F(CollectionPanelTest, AbbruchStopsTheRunAndTheWindowGoesOn)
 {
-    frmtelefon& book = openBook();
+    frmtelefon& book = openPhoneBook();
     book.comautohol->click();
     book.txtstartnr->setText(QStringLiteral("4"));
     book.comstart->click();
@@ -222,7 +211,7 @@ TEST_F(CollectionPanelTest, AbbruchStopsTheRunAndTheWindowGoesOn)
 // run then ends.
 TEST_F(CollectionPanelTest, APlantWithoutArchiveIsNotDialled)
 {
-    frmtelefon& book = openBook();
+    frmtelefon& book = openPhoneBook();
     book.comautohol->click();
     book.txtstopnr->setText(QStringLiteral("3"));
     book.comstart->click();

@@ -155,6 +155,8 @@ TEST_F(PhoneBookFrameTest, ProgramEndLeavesABookLoadedOnlyHidden)
     ASSERT_TRUE(startWithPortOpen());
     kovar::phoneBookHooks().weiterholen();
     frmtelefon& book = frmtelefon::instance();
+    // The resumed run itself (it would end at once and close the book) is not looked at here.
+    book.Timer2.setEnabled(false);
     ASSERT_TRUE(book.isLoaded());
     book.nam1[0]->setText(QStringLiteral("Nicht gespeichert"));
     book.txtanrufer->setText(QStringLiteral("Fa. Versteckt"));
