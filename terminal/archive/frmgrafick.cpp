@@ -2,7 +2,7 @@
 // way it closes.
 #include "archive/frmgrafick.h"
 
-#include "archive/PlacedControls.h"
+#include "platform/PlacedControls.h"
 
 #include "shared/ArchiveWindowHooks.h"
 #include "shared/CollectionRunLog.h"
@@ -45,9 +45,9 @@ QPointer<frmgrafick>& currentSlot()
     return current;
 }
 
-using kovar::placed::button;
-using kovar::placed::checkBox;
-using kovar::placed::label;
+using platform::placed::button;
+using platform::placed::checkBox;
+using platform::placed::label;
 
 } // namespace
 

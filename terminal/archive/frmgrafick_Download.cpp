@@ -2,7 +2,7 @@
 // uses of the window.
 #include "archive/frmgrafick.h"
 
-#include "archive/PlacedControls.h"
+#include "platform/PlacedControls.h"
 
 #include "shared/CollectionRunLog.h"
 #include "shared/ModuleState.h"
@@ -20,10 +20,10 @@
 
 namespace {
 
-using kovar::placed::button;
-using kovar::placed::checkBox;
-using kovar::placed::dateBox;
-using kovar::placed::label;
+using platform::placed::button;
+using platform::placed::checkBox;
+using platform::placed::dateBox;
+using platform::placed::label;
 
 void fill(QComboBox* box, int from, int to)
 {

@@ -11,6 +11,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/PlacedControls.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -23,22 +24,10 @@
 
 namespace {
 
-QLabel* placed(const QString& text, QWidget* parent, const char* name, const QRect& geometry)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(geometry);
-    return l;
-}
-
-QPushButton* placedButton(const QString& text, QWidget* parent, const char* name, const QRect& geometry)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(geometry);
-    b->setAutoDefault(false);
-    return b;
-}
+using platform::placed::button;
+using platform::placed::checkBox;
+using platform::placed::label;
+using platform::placed::textBox;
 
 // A whole number from -32768 to 32767, blanks around it allowed.
 std::optional<int> wholeInt16(const QString& text)
@@ -135,8 +124,8 @@ void frmtelefon::buildCollectionPanels(QWidget* parent, QVBoxLayout* layout)
         optuebertrag[i]->setGeometry(6, 4 + 26 * i, 270, 22);
         connect(optuebertrag[i], &QRadioButton::clicked, this, [this, i] { optuebertrag_Click(i); });
     }
-    closedathol = placedButton(QStringLiteral("OK"), picdownload, "closedathol", {8, 76, 70, 26});
-    labstatus = placed({}, picdownload, "labstatus", {90, 80, 200, 20});
+    closedathol = button(QStringLiteral("OK"), picdownload, QStringLiteral("closedathol"), {8, 76, 70, 26});
+    labstatus = label({}, picdownload, QStringLiteral("labstatus"), {90, 80, 200, 20});
     connect(closedathol, &QPushButton::clicked, this, &frmtelefon::closedathol_Click);
     picdownload->hide();
     layout->addWidget(picdownload);
@@ -147,39 +136,31 @@ void frmtelefon::buildCollectionPanels(QWidget* parent, QVBoxLayout* layout)
     picdownl->setFrameShape(QFrame::Box);
     picdownl->setFixedSize(540, 330);
     QWidget* p = picdownl;
-    Label20 = placed(QStringLiteral("Automatisches Abholen der 1/4h-Daten.  Bitte Startzeitpunkt wählen und OK betätigen!"),
-                     p, "Label20", {10, 6, 520, 20});
-    Label21 = placed(QStringLiteral("Start:"), p, "Label21", {10, 36, 45, 20});
-    labstartdat = placed({}, p, "labstartdat", {60, 36, 85, 20});
-    labstartuhr = placed({}, p, "labstartuhr", {150, 36, 50, 20});
-    comdatplus = placedButton(QStringLiteral("+"), p, "comdatplus", {205, 33, 26, 26});
-    comdatminus = placedButton(QStringLiteral("-"), p, "comdatminus", {233, 33, 26, 26});
-    comuhrplus = placedButton(QStringLiteral("+"), p, "comuhrplus", {270, 33, 26, 26});
-    comuhrminus = placedButton(QStringLiteral("-"), p, "comuhrminus", {298, 33, 26, 26});
-    Label23 = placed(QStringLiteral("Startindexnummer:"), p, "Label23", {10, 70, 120, 22});
-    txtstartnr = new QLineEdit(p);
-    txtstartnr->setObjectName(QStringLiteral("txtstartnr"));
-    txtstartnr->setGeometry(135, 70, 60, 22);
-    Label24 = placed(QStringLiteral("Stopindexnummer:"), p, "Label24", {10, 98, 120, 22});
-    txtstopnr = new QLineEdit(p);
-    txtstopnr->setObjectName(QStringLiteral("txtstopnr"));
-    txtstopnr->setGeometry(135, 98, 60, 22);
-    vortagcheck = new QCheckBox(p);
-    vortagcheck->setObjectName(QStringLiteral("vortagcheck"));
-    vortagcheck->setGeometry(10, 130, 20, 20);
-    Label18 = placed(QStringLiteral("Daten nur bis zum Vortag abholen"), p, "Label18", {32, 130, 250, 20});
-    viertelcheck = new QCheckBox(p);
-    viertelcheck->setObjectName(QStringLiteral("viertelcheck"));
-    viertelcheck->setGeometry(10, 156, 20, 20);
-    Label17 = placed(QStringLiteral("immer nur 1/4h Pakete abholen"), p, "Label17", {32, 156, 250, 20});
-    labanz = placed({}, p, "labanz", {10, 184, 40, 20});
-    Label19 = placed(QStringLiteral("Projekte für autom. Abholung geplant"), p, "Label19", {55, 184, 240, 20});
-    labdat = placed({}, p, "labdat", {10, 214, 85, 20});
-    labuhr = placed({}, p, "labuhr", {100, 214, 70, 20});
+    Label20 = label(QStringLiteral("Automatisches Abholen der 1/4h-Daten.  Bitte Startzeitpunkt wählen und OK betätigen!"),
+                     p, QStringLiteral("Label20"), {10, 6, 520, 20});
+    Label21 = label(QStringLiteral("Start:"), p, QStringLiteral("Label21"), {10, 36, 45, 20});
+    labstartdat = label({}, p, QStringLiteral("labstartdat"), {60, 36, 85, 20});
+    labstartuhr = label({}, p, QStringLiteral("labstartuhr"), {150, 36, 50, 20});
+    comdatplus = button(QStringLiteral("+"), p, QStringLiteral("comdatplus"), {205, 33, 26, 26});
+    comdatminus = button(QStringLiteral("-"), p, QStringLiteral("comdatminus"), {233, 33, 26, 26});
+    comuhrplus = button(QStringLiteral("+"), p, QStringLiteral("comuhrplus"), {270, 33, 26, 26});
+    comuhrminus = button(QStringLiteral("-"), p, QStringLiteral("comuhrminus"), {298, 33, 26, 26});
+    Label23 = label(QStringLiteral("Startindexnummer:"), p, QStringLiteral("Label23"), {10, 70, 120, 22});
+    txtstartnr = textBox(p, QStringLiteral("txtstartnr"), {135, 70, 60, 22});
+    Label24 = label(QStringLiteral("Stopindexnummer:"), p, QStringLiteral("Label24"), {10, 98, 120, 22});
+    txtstopnr = textBox(p, QStringLiteral("txtstopnr"), {135, 98, 60, 22});
+    vortagcheck = checkBox(p, QStringLiteral("vortagcheck"), {10, 130, 20, 20});
+    Label18 = label(QStringLiteral("Daten nur bis zum Vortag abholen"), p, QStringLiteral("Label18"), {32, 130, 250, 20});
+    viertelcheck = checkBox(p, QStringLiteral("viertelcheck"), {10, 156, 20, 20});
+    Label17 = label(QStringLiteral("immer nur 1/4h Pakete abholen"), p, QStringLiteral("Label17"), {32, 156, 250, 20});
+    labanz = label({}, p, QStringLiteral("labanz"), {10, 184, 40, 20});
+    Label19 = label(QStringLiteral("Projekte für autom. Abholung geplant"), p, QStringLiteral("Label19"), {55, 184, 240, 20});
+    labdat = label({}, p, QStringLiteral("labdat"), {10, 214, 85, 20});
+    labuhr = label({}, p, QStringLiteral("labuhr"), {100, 214, 70, 20});
     // Moves with the clock while the run waits for its start.
-    labzustand = placed({}, p, "labzustand", {300, 70, 60, 20});
-    comstart = placedButton(QStringLiteral("OK"), p, "comstart", {10, 294, 80, 26});
-    abbruch = placedButton(QStringLiteral("Abbruch"), p, "abbruch", {100, 294, 80, 26});
+    labzustand = label({}, p, QStringLiteral("labzustand"), {300, 70, 60, 20});
+    comstart = button(QStringLiteral("OK"), p, QStringLiteral("comstart"), {10, 294, 80, 26});
+    abbruch = button(QStringLiteral("Abbruch"), p, QStringLiteral("abbruch"), {100, 294, 80, 26});
     connect(comdatplus, &QPushButton::clicked, this, &frmtelefon::comdatplus_Click);
     connect(comdatminus, &QPushButton::clicked, this, &frmtelefon::comdatminus_Click);
     connect(comuhrplus, &QPushButton::clicked, this, &frmtelefon::comuhrplus_Click);

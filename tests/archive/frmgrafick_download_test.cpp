@@ -102,7 +102,8 @@ protected:
         w.download->click();
     }
 
-    bool ended(frmgrafick& w) { return waitUntil([&] { return w.labstatus->text() != QStringLiteral("warte auf Rückmeldung") && player->finished(); }, 60000); }
+    // The player has its Chr(8).
+    bool ended() { return waitUntil([&] { return player->finished(); }, 60000); }
     bool status(frmgrafick& w, const QString& text, int timeoutMs = 60000)
     {
         return waitUntil([&] { return w.labstatus->text() == text; }, timeoutMs);
@@ -170,7 +171,7 @@ TEST_F(DownloadTest, ByHandOverBothLinesWithBothPacketSizes)
         connect(c.line);
         QPointer<frmgrafick> w = openWithArchive(c.channels == 2 ? 30 : 150);
         downloadByHand(*w, c.packetMode);
-        ASSERT_TRUE(ended(*w));
+        ASSERT_TRUE(ended());
         ASSERT_TRUE(status(*w, QStringLiteral("Übertragung fertig!")));
         EXPECT_FALSE(ms().captureMode);
         EXPECT_FALSE(w->Timer4.enabled());

@@ -43,13 +43,14 @@ struct DownloadPlant {
 };
 
 // The controller's side of a quarter-hour download on a SimController:
-// - "DUE3" / "DUE4": after `initDelayMs` the init block in one write (again on "ER"); after "OK" the 32 characters
-//   of the date range, whose doubled fields must agree and name valid dates (else ESC ESC "D7", and the range is
-//   awaited again; an "ER" in front of it is passed over; an init block left unanswered for `initRetryMs` is sent
-//   again, as one that came while the terminal still dropped its input would be); then ESC ESC "D6" on its own, a pause, and the record
-//   blocks of every quarter-hour of the range, one block per write, each sent again on "ER"; after the last "OK" a
-//   pause and ESC ESC "D4" on its own; then Chr(8) is expected.
+// - "DUE3" / "DUE4": after `initDelayMs` the init block in one write (again on "ER", and again when it is left
+//   unanswered for `initRetryMs`, as one that came while the terminal still dropped its input would be); after "OK"
+//   the 32 characters of the date range, whose doubled fields must agree and name valid dates (else ESC ESC "D7", and
+//   the range is awaited again; an "ER" in front of it is passed over); then ESC ESC "D6" on its own, a pause, and
+//   the record blocks of every quarter-hour of the range, one block per write, each sent again on "ER"; after the
+//   last "OK" a pause and ESC ESC "D4" on its own; then Chr(8) is expected.
 // - "DUE5": quarter-hour blocks of `due5Channels` channels at once, from `due5From`, `due5Records` of them.
+// - Ctrl-A (a new command line) ends whatever download was going on.
 // The download requests are not echoed. Faults can be injected once (the first block it fits) or always.
 class DownloadPlayer : public QObject {
     Q_OBJECT

@@ -3,12 +3,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRect>
 #include <QString>
 
-// Controls of the evaluation window, each made with its name and placed at its design position.
-namespace kovar::placed {
+// Controls of a window laid out by hand, each made with its name and placed at its design position.
+namespace platform::placed {
 
 inline QLabel* label(const QString& text, QWidget* parent, const QString& name, const QRect& geometry)
 {
@@ -35,6 +36,14 @@ inline QCheckBox* checkBox(QWidget* parent, const QString& name, const QRect& ge
     return c;
 }
 
+inline QLineEdit* textBox(QWidget* parent, const QString& name, const QRect& geometry)
+{
+    auto* t = new QLineEdit(parent);
+    t->setObjectName(name);
+    t->setGeometry(geometry);
+    return t;
+}
+
 // A drop-down combo box whose value can also be typed.
 inline QComboBox* dateBox(QWidget* parent, const QString& name, const QRect& geometry)
 {
@@ -45,4 +54,4 @@ inline QComboBox* dateBox(QWidget* parent, const QString& name, const QRect& geo
     return c;
 }
 
-} // namespace kovar::placed
+} // namespace platform::placed
