@@ -6,6 +6,7 @@
 #include "support/TimeScale.h"
 #include "support/WaitUntil.h"
 
+#include "engine/Controls.h"
 #include "engine/frmsceno.h"
 #include "siteA/SiteA.h"
 
@@ -126,7 +127,7 @@ TEST_F(WindowTest, BlockIsParsedAndAnsweredWithNeuanfAfterASecondThenTheWatchdog
     ASSERT_TRUE(waitUntil([&] { return terminal.count("neuanf") == 1; }));
     EXPECT_EQ(caption(), QStringLiteral("21,5°C"));
     EXPECT_TRUE(w.txtdate->text().startsWith(QStringLiteral("05.03.2024 14:30:"))) << w.txtdate->text().toStdString();
-    EXPECT_EQ(w.textstoerzeig, QStringLiteral("anstehende Störungen:\r\n\r\nkeine weiteren Störungen"));
+    EXPECT_EQ(w.textstoerzeig->text(), QStringLiteral("anstehende Störungen:\r\n\r\nkeine weiteren Störungen"));
     EXPECT_EQ(terminal.history, (QList<QByteArray>{"neuanf"})) << "the empty text at the start is no change yet";
 
     // No further block: every 8 s the empty text, and 1 s later "neuanf" again.
