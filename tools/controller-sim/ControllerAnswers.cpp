@@ -1,5 +1,7 @@
 #include "controller-sim/ControllerAnswers.h"
 
+#include "controller-sim/ScreenWriter.h"
+
 namespace sim {
 
 RemoteScript RemoteScript::builtIn(const QByteArray& plantName, bool endWithBeendet, int pieceGapMs)
@@ -63,11 +65,14 @@ ControllerAnswers::ControllerAnswers(SimController& controller, const Config& co
     connect(&controller, &SimController::commandLine, this, [this] { awaitingId_ = false; });
     idPromptTimer_.setSingleShot(true);
     connect(&idPromptTimer_, &QTimer::timeout, this, &ControllerAnswers::sendIdPrompt);
+    requestTimer_.setSingleShot(true);
+    connect(&requestTimer_, &QTimer::timeout, this, &ControllerAnswers::requestDownload);
 }
 
 void ControllerAnswers::restart()
 {
     idPromptTimer_.stop();
+    requestTimer_.stop();
     remoteOn_ = false;
     awaitingId_ = false;
     idAnswer_.clear();
@@ -78,6 +83,8 @@ void ControllerAnswers::connected()
     restart();
     if (config_.idPrompt != IdPrompt::None)
         idPromptTimer_.start(scaledMs(config_.idPromptDelayMs));
+    if (config_.requestDownloadAfterMs >= 0)
+        requestTimer_.start(scaledMs(config_.requestDownloadAfterMs));
 }
 
 void ControllerAnswers::sendIdPrompt()
@@ -90,6 +97,11 @@ void ControllerAnswers::sendIdPrompt()
 void ControllerAnswers::sendLogEnd(const QByteArray& more)
 {
     controller_.send("\x1b\x1b" "E" + more);
+}
+
+void ControllerAnswers::requestDownload()
+{
+    controller_.send(ScreenWriter().requestDownload());
 }
 
 void ControllerAnswers::play(const ScreenScript& script)

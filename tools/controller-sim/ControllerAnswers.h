@@ -32,7 +32,8 @@ struct RemoteScript {
 // - an optional identification prompt after a connect (34 dots, or two blanks and 32 dots, each followed by a few
 //   characters), whose answer is recorded: every key up to the next command line;
 // - a chosen answer ("OKK", "ERR", "NEUV2.0") to given commands, and the resume position to "EMPFWEITER";
-// - the end of the terminal's LOG, ESC ESC "E", followed by more text.
+// - the end of the terminal's LOG, ESC ESC "E", followed by more text;
+// - the plant's request for a quarter-hour download, ESC ESC "q": on request, or a set time after every connect.
 class ControllerAnswers : public QObject {
     Q_OBJECT
 public:
@@ -51,6 +52,8 @@ public:
         // Command (whole line or first word) -> the word sent back.
         QHash<QByteArray, QByteArray> answers;
         int resumePosition = 12345;
+        // Nominal milliseconds from a connect to the download request; -1: none of its own.
+        int requestDownloadAfterMs = -1;
     };
 
     ControllerAnswers(SimController& controller, const Config& config, QObject* parent = nullptr);
@@ -73,6 +76,8 @@ public Q_SLOTS:
     void connected();
     // ESC ESC "E", then `more`.
     void sendLogEnd(const QByteArray& more);
+    // ESC ESC "q": the plant asks the terminal for a quarter-hour download (the terminal hears it over TCP/IP only).
+    void requestDownload();
 
 private:
     void play(const ScreenScript& script);
@@ -85,6 +90,7 @@ private:
     bool awaitingId_ = false;
     QByteArray idAnswer_;
     QTimer idPromptTimer_;
+    QTimer requestTimer_;
 };
 
 } // namespace sim

@@ -208,6 +208,12 @@ std::optional<QString> parseOptions(const QStringList& arguments, Options& o)
             if (eq < 1)
                 return QStringLiteral("--answer needs COMMAND=WORD");
             o.answers.answers.insert(v->left(eq).toLocal8Bit(), v->mid(eq + 1).toLocal8Bit());
+        } else if (a == QLatin1String("--request-download")) {
+            const auto v = value();
+            const auto n = v ? number(*v) : std::nullopt;
+            if (!n)
+                return missing();
+            o.answers.requestDownloadAfterMs = *n;
         } else if (a == QLatin1String("--stdin")) {
             o.stdinLines = true;
         } else {

@@ -53,6 +53,7 @@ const char* usage = R"(usage: kovar-sim [options]
   --end-beendet          remote operation ends with "   Fernbedienung beendet   " instead of " - OFFLINE - "
   --id-prompt KIND       after a connect the controller asks who calls: dots (34 dots) or blanks (2 blanks, 32 dots)
   --answer COMMAND=WORD  the controller answers COMMAND with WORD (OKK, ERR, NEUV2.0); repeatable
+  --request-download MS  MS after every connect the plant asks for a quarter-hour download (ESC ESC "q")
   --stdin                every line typed goes to the newest connection (\r \n \e \xNN \\ as escapes)
   --vis A|B              answer each bare "v" with the next data block of site A or B for its visualisation
   --vis-end esc          end those blocks with ESC ESC "v" instead of "VISEND"
