@@ -87,8 +87,8 @@ TEST_F(PanelTest, LeftButtonDragsAPictureByTheMouseOffsetFromWhereItWentDown)
     const QPointF spot(116, 200);
 
     press(pichk, spot, Qt::LeftButton, Qt::LeftButton);
-    EXPECT_EQ(w.dragStartX, 116);
-    EXPECT_EQ(w.dragStartY, 200);
+    EXPECT_EQ(w.dragStartX(), 116);
+    EXPECT_EQ(w.dragStartY(), 200);
     moveTo(pichk, spot + QPointF(10, 0), Qt::LeftButton);
     EXPECT_EQ(pichk->pos(), start + QPoint(10, 0)) << "a drag of 10 pixels to the right";
     // The mouse is back over the grabbed point; a quick movement moves by its whole offset at once.
@@ -100,8 +100,8 @@ TEST_F(PanelTest, LeftButtonDragsAPictureByTheMouseOffsetFromWhereItWentDown)
 
     // The anchor is rounded halves to even.
     press(pichk, QPointF(10.5, 3.5), Qt::LeftButton, Qt::LeftButton);
-    EXPECT_EQ(w.dragStartX, 10);
-    EXPECT_EQ(w.dragStartY, 4);
+    EXPECT_EQ(w.dragStartX(), 10);
+    EXPECT_EQ(w.dragStartY(), 4);
 }
 
 TEST_F(PanelTest, RightButtonDoesNotDragAndLeftWithRightStopsTheDrag)
@@ -127,7 +127,7 @@ TEST_F(PanelTest, RightButtonDoesNotDragAndLeftWithRightStopsTheDrag)
     mouse(pichk, QEvent::MouseButtonRelease, spot, Qt::RightButton, Qt::LeftButton);
     moveTo(pichk, spot + QPointF(5, 0), Qt::LeftButton);
     EXPECT_EQ(pichk->pos(), start + QPoint(15, 0));
-    EXPECT_EQ(w.dragStartX, 116);
+    EXPECT_EQ(w.dragStartX(), 116);
 }
 
 TEST_F(PanelTest, ControlsOnAPictureKeepTheirMouseEventsAndOneAnchorServesAllPictures)
@@ -145,7 +145,7 @@ TEST_F(PanelTest, ControlsOnAPictureKeepTheirMouseEventsAndOneAnchorServesAllPic
         press(child, QPointF(2, 2), Qt::LeftButton, Qt::LeftButton);
         moveTo(child, QPointF(40, 30), Qt::LeftButton);
         EXPECT_EQ(plant->pos(), plantStart);
-        EXPECT_EQ(w.dragStartX, 0) << "no drag started";
+        EXPECT_EQ(w.dragStartX(), 0) << "no drag started";
     }
     press(widget("labHK1"), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton);
     moveTo(widget("labHK1"), QPointF(40, 30), Qt::LeftButton);

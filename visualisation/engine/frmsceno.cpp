@@ -14,7 +14,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPrinter>
@@ -223,6 +222,7 @@ void frmsceno::addPanel(QWidget* panel, QAbstractButton* openButton, QAbstractBu
 void frmsceno::addDraggable(QWidget* picture)
 {
     draggables_.append(picture);
+    draggable_.attach(picture);
 }
 
 void frmsceno::Timer3_Timer()
@@ -380,23 +380,6 @@ void frmsceno::hidePanel(QWidget* panel)
     panel->setVisible(false);
 }
 
-void frmsceno::Picture_MouseDown(QWidget*, Qt::MouseButton, Qt::KeyboardModifiers, double x, double y)
-{
-    dragStartX = int16_t(platform::roundHalfEven(x));
-    dragStartY = int16_t(platform::roundHalfEven(y));
-}
-
-void frmsceno::Picture_MouseMove(QWidget* picture, Qt::MouseButtons buttons, Qt::KeyboardModifiers, double x,
-                                 double y)
-{
-    // Only the left button alone drags; left and right together do nothing.
-    if (buttons != Qt::LeftButton)
-        return;
-    const int left = int(platform::roundHalfEven(x)) - dragStartX + picture->x();
-    const int top = int(platform::roundHalfEven(y)) - dragStartY + picture->y();
-    picture->move(left, top);
-}
-
 void frmsceno::closeEvent(QCloseEvent* event)
 {
     // Every way of closing the window takes the quit path, which ends the program before the close completes.
@@ -406,20 +389,7 @@ void frmsceno::closeEvent(QCloseEvent* event)
 
 bool frmsceno::eventFilter(QObject* watched, QEvent* event)
 {
-    const QEvent::Type type = event->type();
-    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseMove) && !ended_) {
-        auto* picture = qobject_cast<QWidget*>(watched);
-        if (picture && draggables_.contains(picture)) {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            const QPointF at = mouse->position();
-            if (type == QEvent::MouseButtonPress)
-                Picture_MouseDown(picture, mouse->button(), mouse->modifiers(), at.x(), at.y());
-            else
-                Picture_MouseMove(picture, mouse->buttons(), mouse->modifiers(), at.x(), at.y());
-            return true;
-        }
-    }
-    if (type == QEvent::KeyPress && !ended_) {
+    if (event->type() == QEvent::KeyPress && !ended_) {
         const auto* widget = qobject_cast<QWidget*>(watched);
         // Any key but V quits, Shift, Ctrl and Alt alone included.
         if (widget && widget->window() == this && static_cast<QKeyEvent*>(event)->key() != Qt::Key_V)

@@ -6,6 +6,7 @@
 
 #include "platform/Dde.h"
 #include "platform/FormTimer.h"
+#include "platform/MovablePanel.h"
 #include "platform/Wait.h"
 
 #include <QByteArray>
@@ -102,8 +103,8 @@ public:
     // The counter report that puttoclip copies (only a site with a counter window has it).
     vis::TextBox* textzaehl = nullptr;
     // Where the mouse button last went down on a draggable picture, in pixels of that picture; one pair for all.
-    int16_t dragStartX = 0;
-    int16_t dragStartY = 0;
+    int dragStartX() const { return draggable_.dragStartX(); }
+    int dragStartY() const { return draggable_.dragStartY(); }
 
     // A pop-up panel: hidden at load and lying above the plant picture. Its open button shows or hides it, its close
     // button hides it.
@@ -134,10 +135,6 @@ public:
     void closestoer_Click();
     void togglePanel(QWidget* panel);
     void hidePanel(QWidget* panel);
-    // A button going down on a draggable picture, and the mouse moving over it; x and y in pixels of the picture.
-    void Picture_MouseDown(QWidget* picture, Qt::MouseButton button, Qt::KeyboardModifiers shift, double x, double y);
-    void Picture_MouseMove(QWidget* picture, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, double x,
-                           double y);
     // Copies the counter report to the clipboard.
     void puttoclip_Click();
 
@@ -183,6 +180,7 @@ private:
     std::vector<Animated> animation_;
     QList<QWidget*> panels_;
     QList<QWidget*> draggables_;
+    platform::MovablePanels draggable_;
     vis::DataBlockParser parser_;
     QByteArray txttovis_;
     bool ended_ = false;
