@@ -1,9 +1,12 @@
 #pragma once
 
+#include "FakeTerminal.h"
+
 #include "support/DdeNamespace.h"
 #include "support/QtPrinters.h"
 #include "support/ScriptedDialogsFixture.h"
 #include "support/TimeScale.h"
+#include "support/WaitUntil.h"
 
 #include "engine/Controls.h"
 #include "engine/frmsceno.h"
@@ -19,7 +22,8 @@
 
 namespace kovartest {
 
-// The site A window as the program builds it, on a fixed screen, with an exit hook that only counts.
+// The site A window as the program builds it, on a fixed screen, with an exit hook that only counts, and a fake
+// terminal to link it to.
 class SiteAWindowTest : public ScriptedDialogsTest {
 protected:
     void SetUp() override
@@ -36,10 +40,19 @@ protected:
         ScriptedDialogsTest::TearDown();
     }
 
-    frmsceno& open()
+    frmsceno& open(const vis::SiteConfig& site = vis::siteAConfig())
     {
-        window = std::make_unique<frmsceno>(vis::siteAConfig());
+        window = std::make_unique<frmsceno>(site);
         return *window;
+    }
+    // The window and the fake terminal linked both ways.
+    frmsceno& openLinked(const vis::SiteConfig& site = vis::siteAConfig())
+    {
+        EXPECT_TRUE(terminal.serve());
+        frmsceno& w = open(site);
+        terminal.follow();
+        EXPECT_TRUE(waitUntil([&] { return terminal.followed() && terminal.txttovis.linkCount() == 1; }));
+        return w;
     }
     // Hands the window a block as the link does; every block gets a number of its own, so that each is a change.
     void parse(const QByteArray& records)
@@ -63,6 +76,7 @@ protected:
 
     ScopedDdeNamespace ns;
     ScopedTimeScale scale{0.02};
+    FakeTerminal terminal;
     QList<int> exits;
     int blocks = 0;
     std::unique_ptr<frmsceno> window;

@@ -1,7 +1,6 @@
 // The visualisation window against a fake terminal made of a server for "kovar|frmTerminal|txttovis" and a link to
 // the window's "sceno|frmsceno|txttoterm".
-#include "FakeTerminal.h"
-#include "support/DdeNamespace.h"
+#include "SiteAWindow.h"
 #include "support/QtPrinters.h"
 #include "support/ScriptedDialogsFixture.h"
 #include "support/TimeScale.h"
@@ -24,32 +23,16 @@
 #include <csignal>
 #include <memory>
 
-using kovartest::ScopedDdeNamespace;
 using kovartest::ScopedTimeScale;
-using kovartest::FakeTerminal;
 using kovartest::waitUntil;
 
 namespace {
 
 const QByteArray kBlock = "AI001 1 010002150\r\nVISEND7";
 
-class WindowTest : public kovartest::ScriptedDialogsTest {
+// The window of a site with one display field, aitx 1.
+class WindowTest : public kovartest::SiteAWindowTest {
 protected:
-    void SetUp() override
-    {
-        platform::setScreenSize(QSize(1024, 768));
-        frmsceno::setExitHook([this](int code) { exits.append(code); });
-    }
-    void TearDown() override
-    {
-        window.reset();
-        frmsceno::setExitHook({});
-        platform::setScreenSize({});
-        platform::Clock::reset();
-        ScriptedDialogsTest::TearDown();
-    }
-
-    // A site with one display field, aitx 1.
     static vis::SiteConfig testSite()
     {
         vis::SiteConfig site = vis::siteAConfig();
@@ -61,28 +44,10 @@ protected:
         return site;
     }
 
-    frmsceno& open()
-    {
-        window = std::make_unique<frmsceno>(testSite());
-        return *window;
-    }
-    // The window and the fake terminal linked both ways.
-    frmsceno& openLinked()
-    {
-        EXPECT_TRUE(terminal.serve());
-        frmsceno& w = open();
-        terminal.follow();
-        EXPECT_TRUE(waitUntil([&] { return terminal.followed() && terminal.txttovis.linkCount() == 1; }));
-        return w;
-    }
+    frmsceno& open() { return SiteAWindowTest::open(testSite()); }
+    frmsceno& openLinked() { return SiteAWindowTest::openLinked(testSite()); }
     QString caption() const { return window->findChild<QLabel*>(QStringLiteral("aitx1"))->text(); }
     bool ended() const { return !exits.isEmpty(); }
-
-    ScopedDdeNamespace ns;
-    ScopedTimeScale scale{0.02};
-    FakeTerminal terminal;
-    QList<int> exits;
-    std::unique_ptr<frmsceno> window;
 };
 
 TEST_F(WindowTest, BlockIsParsedAndAnsweredWithNeuanfAfterASecondThenTheWatchdogAsksAgain)

@@ -1,8 +1,5 @@
 // The pop-up panels, dragging the pictures, printing the window and copying the counter report.
-#include "FakeTerminal.h"
 #include "SiteAWindow.h"
-
-#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QDir>
@@ -336,11 +333,7 @@ TEST_F(PrintTest, FailingPrintIsReportedAndTheLinkAndTimersGoOn)
     QFile(file).open(QIODevice::WriteOnly);
     qputenv("KOVAR_PRINT_TO", QFile::encodeName(file + QStringLiteral("/druck")));
 
-    kovartest::FakeTerminal terminal;
-    ASSERT_TRUE(terminal.serve());
-    frmsceno& w = open();
-    terminal.follow();
-    ASSERT_TRUE(waitUntil([&] { return terminal.followed() && terminal.txttovis.linkCount() == 1; }));
+    frmsceno& w = openLinked();
     terminal.hand("AI001 1 010002150\r\nVISEND1");
     ASSERT_TRUE(waitUntil([&] { return terminal.count("neuanf") == 1; }));
 
