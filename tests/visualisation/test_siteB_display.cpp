@@ -13,7 +13,7 @@ namespace {
 
 // Where a control lies: on the plant picture, which is the window itself, or on the engine window.
 enum class In { Main, Engine };
-enum class Look { Value, SetPoint, Limit };
+using kovartest::Look;
 
 struct Field {
     const char* array;
@@ -192,32 +192,14 @@ protected:
 TEST_F(SiteBDisplayTest, EveryFieldHasItsPlaceholderTooltipAreaAndLookAndNoOtherFieldExists)
 {
     frmsceno& w = open();
-    QHash<QString, QSet<int>> expectedMembers;
+    std::vector<ExpectedField> expected;
     for (const Field& f : catalogue()) {
-        const QString name = QStringLiteral("%1_%2").arg(QLatin1String(f.array)).arg(f.index);
-        SCOPED_TRACE(name.toStdString());
-        expectedMembers[QLatin1String(f.array)].insert(f.index);
-        const QLabel* label = control(name);
-        ASSERT_TRUE(label);
-        EXPECT_EQ(w.controlArrays.value(QLatin1String(f.array)).value(f.index), label);
-        EXPECT_EQ(label->text(), QString::fromUtf8(f.placeholder));
-        EXPECT_EQ(label->toolTip(), QString::fromUtf8(f.tooltip));
-        EXPECT_EQ(areaOf(label), f.area);
-        EXPECT_TRUE(onArea(label));
-        const QColor expected = f.look == Look::Value    ? QColor(224, 224, 224)
-                              : f.look == Look::SetPoint ? QColor(192, 224, 255)
-                                                         : QColor(255, 192, 192);
-        EXPECT_EQ(label->palette().color(QPalette::Window), expected);
-        EXPECT_TRUE(label->autoFillBackground());
         // The engine's thermal power is written and never seen.
         const bool visible = !(QByteArray(f.array) == "fbhkw" && f.index == 8);
-        EXPECT_EQ(label->isVisibleTo(label->parentWidget()), visible);
+        expected.push_back({f.array, f.index, f.tooltip, f.placeholder,
+                            f.area == In::Engine ? picbhkw() : w.centralWidget(), f.look, visible});
     }
-    for (auto it = w.controlArrays.cbegin(); it != w.controlArrays.cend(); ++it) {
-        const QList<int> present = it.value().keys();
-        EXPECT_EQ(QSet<int>(present.begin(), present.end()), expectedMembers.value(it.key())) << it.key().toStdString();
-    }
-    EXPECT_EQ(w.controlArrays.size(), expectedMembers.size());
+    expectFields(expected);
 }
 
 TEST_F(SiteBDisplayTest, ControlsLieInsideTheirAreaAndDoNotCoverEachOther)
@@ -225,7 +207,6 @@ TEST_F(SiteBDisplayTest, ControlsLieInsideTheirAreaAndDoNotCoverEachOther)
     frmsceno& w = open();
     for (QWidget* area : {w.centralWidget(), picbhkw()}) {
         SCOPED_TRACE(area->objectName().toStdString());
-        const QRect bounds = area == w.centralWidget() ? QRect(QPoint(), w.size()) : area->rect();
         QList<QWidget*> here;
         for (QWidget* c : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (c != w.prjlab && (qobject_cast<QLabel*>(c) || qobject_cast<vis::FrameSymbol*>(c)
@@ -233,12 +214,8 @@ TEST_F(SiteBDisplayTest, ControlsLieInsideTheirAreaAndDoNotCoverEachOther)
                                   || qobject_cast<QLineEdit*>(c)))
                 here.append(c);
         EXPECT_GT(here.size(), 20);
-        for (int i = 0; i < here.size(); ++i) {
-            EXPECT_TRUE(bounds.contains(here[i]->geometry())) << here[i]->objectName().toStdString();
-            for (int j = i + 1; j < here.size(); ++j)
-                EXPECT_FALSE(here[i]->geometry().intersects(here[j]->geometry()))
-                    << here[i]->objectName().toStdString() << " and " << here[j]->objectName().toStdString();
-        }
+        // The window's client area is as large as the restored window.
+        expectApart(here, area == w.centralWidget() ? QRect(QPoint(), w.size()) : area->rect());
     }
 }
 

@@ -25,12 +25,6 @@ protected:
         w.Timer4.setEnabled(false);
         return w;
     }
-    void set(const char* array, int index, bool on) { window->statusArrays.array(QLatin1String(array))->at(size_t(index)) = on; }
-    QString frame(const char* symbol) const
-    {
-        const auto* s = control<vis::FrameSymbol>(QLatin1String(symbol));
-        return s ? s->frameId() : QString();
-    }
 };
 
 QString frameId(const char* set, int index)
@@ -97,7 +91,7 @@ TEST_F(SiteBAnimationTest, EachStateTurnsItsSymbolsAndNoOther)
 {
     frmsceno& w = openStill();
     for (const Row& r : kTable)
-        EXPECT_EQ(frame(symbolOf(r).toLatin1()), frameId(r.frames, r.stopped)) << r.symbol << " before any tick";
+        EXPECT_EQ(frame(symbolOf(r)), frameId(r.frames, r.stopped)) << r.symbol << " before any tick";
 
     const char* states[] = {"engineRunning", "engineHeatingPumpOn", "enginePumpOn", "heatingPumpOn", "boilerPumpOn",
                             "burnerOn", "loadingPumpOn", "feedPumpOn", "circulationPumpOn", "engineWaterPumpOn"};
@@ -112,7 +106,7 @@ TEST_F(SiteBAnimationTest, EachStateTurnsItsSymbolsAndNoOther)
                 const int phase = r.phase == vis::Phase::Wheel ? w.wheelPhase
                                 : r.phase == vis::Phase::Motor ? w.motorPhase
                                                                : w.pumpPhase;
-                EXPECT_EQ(frame(symbolOf(r).toLatin1()), running ? frameId(r.frames, phase + r.offset)
+                EXPECT_EQ(frame(symbolOf(r)), running ? frameId(r.frames, phase + r.offset)
                                                                  : frameId(r.frames, r.stopped))
                     << r.symbol << " on tick " << tick;
             }
@@ -124,7 +118,7 @@ TEST_F(SiteBAnimationTest, EachStateTurnsItsSymbolsAndNoOther)
         set(state, 2, true);
     w.Timer4_Timer();
     for (const Row& r : kTable)
-        EXPECT_EQ(frame(symbolOf(r).toLatin1()), frameId(r.frames, r.stopped)) << r.symbol;
+        EXPECT_EQ(frame(symbolOf(r)), frameId(r.frames, r.stopped)) << r.symbol;
 }
 
 TEST_F(SiteBAnimationTest, HeatingPumpOfTheEngineTurnsTheEnginePumpWithoutItsOwnState)

@@ -5,6 +5,8 @@
 #include "engine/frmsceno.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace vis {
 
@@ -42,6 +44,37 @@ void setPointSize(QWidget* w, double size)
     QFont f = w->font();
     f.setPointSizeF(size);
     w->setFont(f);
+}
+
+void placeWindowControls(frmsceno& form, const WindowPlaces& places)
+{
+    form.prjlab->setGeometry(places.prjlab);
+    form.labDate->setGeometry(places.labDate);
+    form.txtdate->setGeometry(places.txtdate);
+    form.Command1->setGeometry(places.Command1);
+    form.Command2->setGeometry(places.Command2);
+    form.openstoer->setGeometry(places.openstoer);
+    form.stoerges->setGeometry(places.stoerges);
+    form.Picstoer->setGeometry(places.Picstoer);
+}
+
+PictureBox* addPicture(QWidget* area, const char* name, const QColor& background, const QRect& place,
+                       std::function<void(QPainter&)> artwork)
+{
+    auto* picture = new PictureBox(background, area);
+    picture->setObjectName(QString::fromLatin1(name));
+    picture->setGeometry(place);
+    picture->artwork = std::move(artwork);
+    return picture;
+}
+
+QPushButton* addButton(QWidget* area, const char* name, const QString& text, const QRect& place, const QString& tooltip)
+{
+    auto* button = new QPushButton(text, area);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(place);
+    button->setToolTip(tooltip);
+    return button;
 }
 
 void addDisplayFields(frmsceno& form, const std::vector<DisplayField>& fields, const QList<QWidget*>& areas)

@@ -7,15 +7,39 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QLabel;
+class QPainter;
+class QPushButton;
 class QWidget;
 class frmsceno;
 
 namespace vis {
 
+class PictureBox;
 struct PlantStatus;
+
+// Where a site puts the window's own controls: the print title and the PC time at the top, the row of buttons with the
+// fault lamp, and the fault window.
+struct WindowPlaces {
+    QRect prjlab{8, 2, 560, 24};
+    QRect labDate{560, 30, 52, 16};
+    QRect txtdate{612, 30, 150, 16};
+    QRect Command1;
+    QRect Command2;
+    QRect openstoer;
+    QRect stoerges;
+    QRect Picstoer{170, 150, 440, 260};
+};
+void placeWindowControls(frmsceno& form, const WindowPlaces& places);
+
+// A picture on `area` in its background colour with its artwork, and a button; each named as the control it is.
+PictureBox* addPicture(QWidget* area, const char* name, const QColor& background, const QRect& place,
+                       std::function<void(QPainter&)> artwork = {});
+QPushButton* addButton(QWidget* area, const char* name, const QString& text, const QRect& place,
+                       const QString& tooltip = {});
 
 // How a display field looks: a value on light grey, a set point on light blue in a smaller font, a limit on light red.
 enum class FieldLook { Value, SetPoint, Limit };

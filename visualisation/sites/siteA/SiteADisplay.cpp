@@ -51,47 +51,26 @@ void buildSiteADisplay(frmsceno& form)
     SiteAForm& a = *own;
     QWidget* client = form.centralWidget();
 
-    // The window's own controls in their places.
-    form.prjlab->setGeometry(place::prjlab);
-    form.labDate->setGeometry(place::labDate);
-    form.txtdate->setGeometry(place::txtdate);
-    form.Command1->setGeometry(place::Command1);
-    form.Command2->setGeometry(place::Command2);
-    form.openstoer->setGeometry(place::openstoer);
-    form.stoerges->setGeometry(place::stoerges);
-    form.Picstoer->setGeometry(place::Picstoer);
+    placeWindowControls(form, place::window);
 
     // The plant picture.
-    a.Picture4 = new PictureBox(kPictureGrey, client);
-    a.Picture4->setObjectName(QStringLiteral("Picture4"));
-    a.Picture4->setGeometry(place::Picture4);
-    a.Picture4->artwork = siteA::drawPlantPicture;
+    a.Picture4 = addPicture(client, "Picture4", kPictureGrey, place::Picture4, siteA::drawPlantPicture);
     form.addDraggable(a.Picture4);
 
     // The heating-circuit window, opened by a button on the plant picture.
-    a.pichk = new PictureBox(kPanelGrey, client);
-    a.pichk->setObjectName(QStringLiteral("pichk"));
-    a.pichk->setGeometry(place::pichk);
-    a.pichk->artwork = siteA::drawCircuitsPicture;
+    a.pichk = addPicture(client, "pichk", kPanelGrey, place::pichk, siteA::drawCircuitsPicture);
     a.pichk->setCursor(Qt::SizeAllCursor);
-    a.closehk = new QPushButton(QStringLiteral("Fenster Schließen"), a.pichk);
-    a.closehk->setObjectName(QStringLiteral("closehk"));
-    a.closehk->setGeometry(place::closehk);
+    a.closehk = addButton(a.pichk, "closehk", QStringLiteral("Fenster Schließen"), place::closehk);
     setColour(a.closehk, QPalette::Button, kCloseCircuits);
-    a.openhk = new QPushButton(a.Picture4);
-    a.openhk->setObjectName(QStringLiteral("openhk"));
-    a.openhk->setGeometry(place::openhk);
+    a.openhk = addButton(a.Picture4, "openhk", QString(), place::openhk, QStringLiteral("Fenster Heizkreise"));
     a.openhk->setIcon(circuitsIcon());
     a.openhk->setIconSize(QSize(32, 22));
-    a.openhk->setToolTip(QStringLiteral("Fenster Heizkreise"));
     setColour(a.openhk, QPalette::Button, kOpenCircuits);
     form.addPanel(a.pichk, a.openhk, a.closehk);
     form.addDraggable(a.pichk);
 
     // The counter window with the counter report.
-    a.Piczaehl = new PictureBox(kCounterWindow, client);
-    a.Piczaehl->setObjectName(QStringLiteral("Piczaehl"));
-    a.Piczaehl->setGeometry(place::Piczaehl);
+    a.Piczaehl = addPicture(client, "Piczaehl", kCounterWindow, place::Piczaehl);
     form.textzaehl = new TextBox(a.Piczaehl);
     form.textzaehl->setObjectName(QStringLiteral("textzaehl"));
     form.textzaehl->setGeometry(place::textzaehl);
@@ -104,17 +83,12 @@ void buildSiteADisplay(frmsceno& form)
     form.textzaehl->setFont(report);
     setColour(form.textzaehl, QPalette::Text, kCounterWindow);
     form.textzaehl->setText(QStringLiteral("Zähler:\r\n"));
-    a.puttoclip = new QPushButton(QStringLiteral("Text in Windows-Zwischenablage kopieren"), a.Piczaehl);
-    a.puttoclip->setObjectName(QStringLiteral("puttoclip"));
-    a.puttoclip->setGeometry(place::puttoclip);
+    a.puttoclip =
+        addButton(a.Piczaehl, "puttoclip", QStringLiteral("Text in Windows-Zwischenablage kopieren"), place::puttoclip);
     QObject::connect(a.puttoclip, &QPushButton::clicked, &form, &frmsceno::puttoclip_Click);
-    a.closezaehl = new QPushButton(QStringLiteral("Schließen"), a.Piczaehl);
-    a.closezaehl->setObjectName(QStringLiteral("closezaehl"));
-    a.closezaehl->setGeometry(place::closezaehl);
-    a.openzaehl = new QPushButton(QStringLiteral("Zähler anzeigen"), client);
-    a.openzaehl->setObjectName(QStringLiteral("openzaehl"));
-    a.openzaehl->setToolTip(QStringLiteral("Zählerfenster öffnen"));
-    a.openzaehl->setGeometry(place::openzaehl);
+    a.closezaehl = addButton(a.Piczaehl, "closezaehl", QStringLiteral("Schließen"), place::closezaehl);
+    a.openzaehl = addButton(client, "openzaehl", QStringLiteral("Zähler anzeigen"), place::openzaehl,
+                            QStringLiteral("Zählerfenster öffnen"));
     form.addPanel(a.Piczaehl, a.openzaehl, a.closezaehl);
 
     const QList<QWidget*> areas = {client, a.Picture4, a.pichk};

@@ -20,16 +20,14 @@ const std::vector<FixedLabel>& fixedLabels();
 
 // The places of the window's own controls and of the panels.
 namespace place {
-inline constexpr QRect prjlab{8, 2, 560, 24};
-inline constexpr QRect labDate{560, 30, 52, 16};
-inline constexpr QRect txtdate{612, 30, 150, 16};
+inline constexpr WindowPlaces window{
+    .Command1 = {8, 558, 170, 28},
+    .Command2 = {184, 558, 170, 28},
+    .openstoer = {360, 558, 210, 28},
+    .stoerges = {576, 564, 16, 16},
+};
 inline constexpr QRect Picture4{8, 106, 752, 446};
-inline constexpr QRect Command1{8, 558, 170, 28};
-inline constexpr QRect Command2{184, 558, 170, 28};
-inline constexpr QRect openstoer{360, 558, 210, 28};
-inline constexpr QRect stoerges{576, 564, 16, 16};
 inline constexpr QRect openzaehl{600, 558, 160, 28};
-inline constexpr QRect Picstoer{170, 150, 440, 260};
 inline constexpr QRect Piczaehl{4, 112, 760, 440};
 inline constexpr QRect textzaehl{8, 8, 744, 386};
 inline constexpr QRect puttoclip{8, 402, 300, 28};

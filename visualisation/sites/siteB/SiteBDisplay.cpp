@@ -28,28 +28,14 @@ void buildSiteBDisplay(frmsceno& form)
     // The plant is drawn on the window itself.
     PictureBox* client = form.clientArea;
     client->artwork = siteB::drawPlantPicture;
-    form.prjlab->setGeometry(place::prjlab);
-    form.labDate->setGeometry(place::labDate);
-    form.txtdate->setGeometry(place::txtdate);
-    form.Command1->setGeometry(place::Command1);
-    form.Command2->setGeometry(place::Command2);
-    form.openstoer->setGeometry(place::openstoer);
-    form.stoerges->setGeometry(place::stoerges);
-    form.Picstoer->setGeometry(place::Picstoer);
+    placeWindowControls(form, place::window);
 
     // The engine window, opened by a button at the engine, and dragged with the mouse.
-    b.picbhkw = new PictureBox(kPanelGrey, client);
-    b.picbhkw->setObjectName(QStringLiteral("picbhkw"));
-    b.picbhkw->setGeometry(place::picbhkw);
-    b.picbhkw->artwork = siteB::drawEnginePicture;
+    b.picbhkw = addPicture(client, "picbhkw", kPanelGrey, place::picbhkw, siteB::drawEnginePicture);
     b.picbhkw->setCursor(Qt::SizeAllCursor);
-    b.CLOSEBHKW = new QPushButton(QStringLiteral("Fenster BHKW schließen"), b.picbhkw);
-    b.CLOSEBHKW->setObjectName(QStringLiteral("CLOSEBHKW"));
-    b.CLOSEBHKW->setGeometry(place::CLOSEBHKW);
-    b.OPENBHKW = new QPushButton(QStringLiteral("BHKW"), client);
-    b.OPENBHKW->setObjectName(QStringLiteral("OPENBHKW"));
-    b.OPENBHKW->setToolTip(QStringLiteral("Fenster BHKW öffnen"));
-    b.OPENBHKW->setGeometry(place::OPENBHKW);
+    b.CLOSEBHKW = addButton(b.picbhkw, "CLOSEBHKW", QStringLiteral("Fenster BHKW schließen"), place::CLOSEBHKW);
+    b.OPENBHKW = addButton(client, "OPENBHKW", QStringLiteral("BHKW"), place::OPENBHKW,
+                           QStringLiteral("Fenster BHKW öffnen"));
     form.addPanel(b.picbhkw, b.OPENBHKW, b.CLOSEBHKW);
     form.addDraggable(b.picbhkw);
 
@@ -57,6 +43,7 @@ void buildSiteBDisplay(frmsceno& form)
     addDisplayFields(form, siteB::displayFields(), areas);
     std::vector<DisplayField> engine;
     for (const EngineDatum& d : engineData())
+        // The engine's thermal power is written and never seen.
         engine.push_back({"fbhkw", d.index, d.tooltip, d.placeholder, FieldLook::Value, siteB::Area::picbhkw, d.place,
                           d.index != 8});
     addDisplayFields(form, engine, areas);

@@ -22,14 +22,12 @@ const std::vector<FixedLabel>& fixedLabels();
 
 // The places of the window's own controls and of the engine window.
 namespace place {
-inline constexpr QRect prjlab{8, 2, 560, 24};
-inline constexpr QRect labDate{560, 30, 52, 16};
-inline constexpr QRect txtdate{612, 30, 150, 16};
-inline constexpr QRect Command1{8, 562, 170, 28};
-inline constexpr QRect Command2{184, 562, 170, 28};
-inline constexpr QRect openstoer{360, 562, 210, 28};
-inline constexpr QRect stoerges{576, 568, 16, 16};
-inline constexpr QRect Picstoer{170, 150, 440, 260};
+inline constexpr WindowPlaces window{
+    .Command1 = {8, 562, 170, 28},
+    .Command2 = {184, 562, 170, 28},
+    .openstoer = {360, 562, 210, 28},
+    .stoerges = {576, 568, 16, 16},
+};
 inline constexpr QRect OPENBHKW{40, 374, 70, 22}; // at the engine
 inline constexpr QRect picbhkw{100, 110, 560, 356};
 inline constexpr QRect CLOSEBHKW{394, 4, 160, 24}; // on the engine window
