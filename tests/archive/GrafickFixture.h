@@ -61,7 +61,7 @@ protected:
         record(2).QuarterHourFile = kovar::Variant::fromText(QStringLiteral("c:\\Daten\\sued.dat"));
 
         frmgrafick::Charts charts;
-        charts.refreshAndDraw = [this](frmgrafick& w) {
+        charts.drawPeriodChart = [this](frmgrafick& w, const kovar::ChartView&) {
             ++redraws;
             locksSeen += w.redrawLock;
         };
