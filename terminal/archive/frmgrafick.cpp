@@ -236,13 +236,13 @@ void frmgrafick::buildChannelList(QWidget* parent)
         connect(kanallinks[i], &QCheckBox::clicked, this, [this, i] { kanallinks_Click(i); });
         connect(kanalrechts[i], &QCheckBox::clicked, this, [this, i] { kanalrechts_Click(i); });
     }
-    Label1 = label(QStringLiteral("Y-Skala    li   re"), parent, QStringLiteral("Label1"), {kListLeft + 150, 10, 84, 18});
-    Label3 = label(QStringLiteral("Summe"), parent, QStringLiteral("Label3"), {kListLeft + 234, 10, 48, 18});
-    Label2 = label(QStringLiteral("ø"), parent, QStringLiteral("Label2"), {kListLeft + 284, 10, 20, 18});
+    Label1 = label(QStringLiteral("Y-Skala    li   re"), parent, QStringLiteral("Label1"), {kListLeft + 141, 10, 96, 18});
+    Label3 = label(QStringLiteral("Summe"), parent, QStringLiteral("Label3"), {kListLeft + 238, 10, 50, 18});
+    Label2 = label(QStringLiteral("ø"), parent, QStringLiteral("Label2"), {kListLeft + 290, 10, 20, 18});
     Label28 = label(QStringLiteral("Y-Skala    li   re"), parent, QStringLiteral("Label28"),
-                    {kSecondColumnLeft + 150, 10, 84, 18});
-    Label21 = label(QStringLiteral("Summe"), parent, QStringLiteral("Label21"), {kSecondColumnLeft + 234, 10, 48, 18});
-    Label27 = label(QStringLiteral("ø"), parent, QStringLiteral("Label27"), {kSecondColumnLeft + 284, 10, 20, 18});
+                    {kSecondColumnLeft + 141, 10, 96, 18});
+    Label21 = label(QStringLiteral("Summe"), parent, QStringLiteral("Label21"), {kSecondColumnLeft + 238, 10, 50, 18});
+    Label27 = label(QStringLiteral("ø"), parent, QStringLiteral("Label27"), {kSecondColumnLeft + 290, 10, 20, 18});
 
     // Derived rows 0 and 1 under the measured rows; rows 4, 2 and 3 stand on the special-functions panel, which the
     // special functions fill.
