@@ -374,6 +374,9 @@ QColor frmgrafick::backColour(const QWidget* control)
 
 void frmgrafick::setBackColour(QWidget* control, const QColor& colour)
 {
+    // Every redraw sets the list's colours again; a colour that stays costs nothing.
+    if (control->palette().color(QPalette::Button) == colour && control->palette().color(QPalette::Window) == colour)
+        return;
     QPalette p = control->palette();
     p.setColor(QPalette::Button, colour);
     p.setColor(QPalette::Window, colour);
