@@ -34,16 +34,18 @@ void frmTerminal::tbrToolBar_ButtonClick(QAction* Button)
         StartRemoteOperation();
     else if (key == QLatin1String("notfernbed"))
         endRemoteByKey();
-    else if (key == QLatin1String("snapshot")) {
-        // Display snapshot: not in the program yet.
-    } else if (key == QLatin1String("looksnap")) {
+    else if (key == QLatin1String("snapshot"))
+        takeSnapshot();
+    else if (key == QLatin1String("looksnap")) {
         if (kovar::moduleState().protocolFileValid)
             frmedit::showModal(this);
-        // Otherwise the snapshot view: not in the program yet.
+        else
+            toggleSnapshotView();
     } else if (key == QLatin1String("drucken")) {
         if (kovar::moduleState().protocolFileValid)
             frmedit::showModal(this);
-        // Otherwise snapshot printing: not in the program yet.
+        else
+            printSnapshots();
     } else if (key == QLatin1String("visualstart"))
         StartVisualisation();
     else if (key == QLatin1String("grafick")) {
@@ -131,17 +133,13 @@ void frmTerminal::Command1_Click()
 
 void frmTerminal::clrtxtsnap_Click()
 {
-    txtsnapshot->clear();
+    snapshotText.clear();
 }
 
 // --- present and wired, not in the program yet ------------------------------------------------------------------
 
 void frmTerminal::Timer6_Timer() {}
 void frmTerminal::Timer11_Timer() {}
-void frmTerminal::Timer10_Timer() {}
-
-
-void frmTerminal::StartRemoteOperation() {}
 
 void frmTerminal::modinit_Click() {}
 void frmTerminal::modsearch_Click() {}
