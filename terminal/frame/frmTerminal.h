@@ -376,6 +376,8 @@ private:
     void hangUpByKey();
     void endRemoteByKey();
     void switchView();
+    // Remote operation on: the remote display shown and cleared, the emulator at its start.
+    void showRemoteDisplay();
     void clearAll();
     void clearPicture1();
     void buildRemoteDisplay(QWidget* client);

@@ -113,17 +113,7 @@ void frmTerminal::sendMacro(const QByteArray& text)
 
 void frmTerminal::StartRemoteOperation()
 {
-    kovar::LinkFields& f = link.fields;
-    f.remoteActive = true;
-    txtterm->setVisible(false);
-    Picture1->setVisible(true);
-    clearPicture1();
-    // The emulator starts over at the screen's first cell; the screen's cells stay.
-    f.edInfoMode = false;
-    f.emulatorState = 0;
-    f.cursorRow = 1;
-    f.cursorCol = 1;
-
+    showRemoteDisplay();
     link.SendToController(QByteArray(1, '\x01'));
     if (!waitAlive(22))
         return;

@@ -76,15 +76,22 @@ void frmTerminal::switchView()
         f.edInfoMode = false;
         picabs->setVisible(false);
     } else {
-        f.remoteActive = true;
-        txtterm->setVisible(false);
-        Picture1->setVisible(true);
-        clearPicture1();
-        f.edInfoMode = false;
-        f.emulatorState = 0;
-        f.cursorRow = 1;
-        f.cursorCol = 1;
+        showRemoteDisplay();
     }
+}
+
+void frmTerminal::showRemoteDisplay()
+{
+    kovar::LinkFields& f = link.fields;
+    f.remoteActive = true;
+    txtterm->setVisible(false);
+    Picture1->setVisible(true);
+    clearPicture1();
+    // The emulator starts over at the screen's first cell; the screen's cells stay.
+    f.edInfoMode = false;
+    f.emulatorState = 0;
+    f.cursorRow = 1;
+    f.cursorCol = 1;
 }
 
 void frmTerminal::uhrterm_Click()

@@ -28,6 +28,8 @@ void frmTerminal::wireKeysAndRecording()
     qApp->installEventFilter(this);
     dayRecordHandOver.setKeyReplay([this](int16_t keyCode, int16_t shift) { Form_KeyDown(keyCode, shift); });
 
+    for (QLineEdit* notice : {txtprotschreib, txtprotwarn, txtbattload})
+        notice->setReadOnly(true);
     txtprotschreib->setText(QStringLiteral("Protokoll wird in Datei geschrieben"));
     txtprotwarn->setText(QStringLiteral("ACHTUNG!!!  keine Protokolldatei ausgewählt"));
     txtbattload->setText(QStringLiteral("BATRAM1 download, beenden mit \"e\""));

@@ -56,19 +56,28 @@ void ProtocolRecording::write(const QByteArray& bytes)
         hooks_.reportFailure(path_, reason);
 }
 
-void ProtocolRecording::end(const QByteArray& text)
+void ProtocolRecording::close(const QByteArray& text)
 {
-    ModuleState& ms = moduleState();
-    if (!ms.protocolRecording)
-        return;
     if (!text.isEmpty())
         write(text);
     write(EntryProtocol::recordingEnd());
-    ms.protocolRecording = false;
+    moduleState().protocolRecording = false;
     releaseFileNumber(protocolFileNumber);
+}
+
+void ProtocolRecording::acknowledge()
+{
     send(QByteArray(1, '\b'));
     if (hooks_.runCountdown)
         hooks_.runCountdown(false);
+}
+
+void ProtocolRecording::end(const QByteArray& text)
+{
+    if (!moduleState().protocolRecording)
+        return;
+    close(text);
+    acknowledge();
 }
 
 void ProtocolRecording::scan(ScanBuffer& buffer)
@@ -116,15 +125,10 @@ void ProtocolRecording::countdownTick()
     }
     if (hooks_.showWarning)
         hooks_.showWarning(false);
-    ModuleState& ms = moduleState();
-    if (ms.protocolRecording) {
-        write(EntryProtocol::recordingEnd());
-        ms.protocolRecording = false;
-        releaseFileNumber(protocolFileNumber);
-    }
-    send(QByteArray(1, '\b'));
-    if (hooks_.runCountdown)
-        hooks_.runCountdown(false);
+    // A mere warning ends with Chr(8) as well.
+    if (moduleState().protocolRecording)
+        close({});
+    acknowledge();
 }
 
 } // namespace kovar

@@ -60,7 +60,11 @@ public:
 
 private:
     void write(const QByteArray& bytes);
-    // Ends a running recording: the text before the end code (if any), CR LF twice, Chr(8), the countdown off.
+    // The file gets the text (if any) and CR LF twice; the recording is off.
+    void close(const QByteArray& text);
+    // Chr(8) to the controller; the countdown off.
+    void acknowledge();
+    // Ends a running recording: close, then acknowledge.
     void end(const QByteArray& text);
     void send(const QByteArray& text);
 
