@@ -100,7 +100,9 @@ TEST_P(DumpCaseTest, BackupHoldsEveryBlockOnce)
     startDump(c.line, dump, c.byteByByte ? sim::Cut::bytes(1) : sim::Cut::none());
     frmTerminal& w = *window;
 
-    ASSERT_TRUE(waitUntil([&] { return ended(); }, 30000)) << w.link.txtterm.text().toStdString();
+    // Ended on both sides: the terminal took the end mark, the controller heard the last answer.
+    ASSERT_TRUE(waitUntil([&] { return ended() && !answers->batram().running(); }, 30000))
+        << w.link.txtterm.text().toStdString();
     EXPECT_EQ(kovartest::fileBytes(target), image());
     EXPECT_EQ(leftBehind(), QStringList{QStringLiteral("24-05-17BAT.par")});
     EXPECT_TRUE(w.txtbattload->isHidden());
@@ -180,6 +182,7 @@ TEST_F(DumpTest, WriteFailureEndsTheDumpAndKeepsTheOldBackup)
     EXPECT_TRUE(box.text.endsWith(QLatin1Char(')')));
     EXPECT_GT(box.text.size(), target.size() + 48) << "the system's reason";
     EXPECT_EQ(box.icon, platform::MsgIcon::Exclamation);
+    ASSERT_TRUE(waitUntil([&] { return answers->batram().answers().size() >= 2; }));
     EXPECT_EQ(answers->batram().answers(), (QList<QByteArray>{"OKK", "ERR"}));
     EXPECT_EQ(words(), QStringList{QStringLiteral("OKK")});
     EXPECT_FALSE(w.link.txtterm.text().contains(QStringLiteral("PC ges")));
