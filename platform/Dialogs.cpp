@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -17,6 +18,8 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -43,6 +46,15 @@ QString& titleSlot()
 QString titleOr(const QString& title)
 {
     return title.isEmpty() ? Dialogs::applicationTitle() : title;
+}
+
+// A window that keeps itself above the others (the transfer progress dialog) would hide a box shown beside it.
+bool stayOnTopWindowShown()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget* w) {
+        return w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    });
 }
 
 QWidget* dialogParent()
@@ -167,6 +179,8 @@ QStringList fileDialogNameFilters(const QString& filter)
 MsgResult QtDialogs::messageBox(const MessageBoxRequest& request)
 {
     QMessageBox box(dialogParent());
+    if (stayOnTopWindowShown())
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setWindowTitle(titleOr(request.title));
     box.setTextFormat(Qt::PlainText);
     box.setText(request.text);
@@ -186,6 +200,8 @@ QString QtDialogs::inputBox(const InputBoxRequest& request)
     dialog.setWindowTitle(titleOr(request.title));
     dialog.setLabelText(request.prompt);
     dialog.setTextValue(request.defaultText);
+    if (request.hideInput)
+        dialog.setTextEchoMode(QLineEdit::Password);
     if (request.positionTwips) {
         const QScreen* screen = QGuiApplication::primaryScreen();
         const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
@@ -356,6 +372,7 @@ QString ScriptedDialogs::inputBox(const InputBoxRequest& request)
     Shown shown{Kind::Input, request.prompt, titleOr(request.title)};
     shown.defaultText = request.defaultText;
     shown.positionTwips = request.positionTwips;
+    shown.hideInput = request.hideInput;
     const auto e = take(shown);
     return e && !e->cancel ? e->answerText : QString();
 }

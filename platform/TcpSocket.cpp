@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 namespace platform {
 
 TcpSocket::TcpSocket(QObject* parent) : QObject(parent) {}
@@ -53,7 +55,14 @@ void TcpSocket::connectTo()
         post([this, why] { Q_EMIT error(10048, why); });
         return;
     }
-    s->connectToHost(remoteHost_, static_cast<quint16>(remotePort_));
+    s->connectToHost(remoteHost_, static_cast<quint16>(portOnThisMachine(remotePort_)));
+}
+
+int TcpSocket::portOnThisMachine(int remotePort)
+{
+    bool ok = false;
+    const int mapped = qEnvironmentVariable(QByteArray("KOVAR_TCP") + QByteArray::number(remotePort)).toInt(&ok);
+    return ok && mapped >= 1 && mapped <= 65535 ? mapped : remotePort;
 }
 
 void TcpSocket::onStateChanged(int qtState)
@@ -184,8 +193,25 @@ void TcpSocket::sendData(const QByteArray& bytes)
 {
     if (state_ != Connected || !socket_)
         throw ControlError(WrongState, QStringLiteral("Falscher Verbindungszustand für diese Operation"));
-    if (!bytes.isEmpty())
-        socket_->write(bytes);
+    if (bytes.isEmpty())
+        return;
+    // Nothing queued before them: the bytes go to the system at once, as a blocking send would hand them over; only
+    // what the system does not take now waits in the socket's buffer. This also spares the event loop a write
+    // notification for every small send (a file transfer sends one character at a time).
+    qsizetype taken = 0;
+    if (socket_->bytesToWrite() == 0 && socket_->socketDescriptor() >= 0) {
+        const ssize_t n = ::send(static_cast<int>(socket_->socketDescriptor()), bytes.constData(),
+                                 static_cast<size_t>(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            taken = n;
+    }
+    if (taken < bytes.size())
+        socket_->write(bytes.constData() + taken, bytes.size() - taken);
+}
+
+int TcpSocket::bytesToWrite() const
+{
+    return socket_ ? static_cast<int>(socket_->bytesToWrite()) : 0;
 }
 
 QByteArray TcpSocket::getData()

@@ -67,9 +67,15 @@ public:
     // Takes everything received so far.
     QByteArray getData();
     int bytesReceived() const;
+    // Bytes handed to SendData that the socket has not yet passed to the system (what the kernel has taken but the
+    // peer not yet acknowledged does not count).
+    int bytesToWrite() const;
 
     // The control's error number for a QAbstractSocket::SocketError.
     static int errorNumberOf(int qtError);
+    // The port a connect to remote port p really goes to: the one KOVAR_TCP<p> names (a simulated pool or plant on
+    // this machine), else p itself. RemotePort keeps reporting p.
+    static int portOnThisMachine(int remotePort);
 
 Q_SIGNALS:
     void connected();

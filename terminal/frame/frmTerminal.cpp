@@ -75,6 +75,7 @@ frmTerminal::frmTerminal(QWidget* parent) : QMainWindow(parent)
     wireLink();
     wireScanner();
     wirePhoneBook();
+    wireArchiveWindow();
     wireKeysAndRecording();
 
     Form_Load();

@@ -145,12 +145,7 @@ void frmTerminal::clrtxtsnap_Click()
 
 // --- present and wired, not in the program yet ------------------------------------------------------------------
 
-void frmTerminal::Timer6_Timer() {}
-void frmTerminal::Timer11_Timer() {}
 
-void frmTerminal::modinit_Click() {}
-void frmTerminal::modsearch_Click() {}
-void frmTerminal::mnuHangUp_Click() {}
 void frmTerminal::savebatdelsa_Click(int Index) {}
 void frmTerminal::savebatdelsa2_Click(int Index) {}
 void frmTerminal::sendbatdelsa_Click(int Index) {}
@@ -159,4 +154,3 @@ void frmTerminal::mnuloadText_Click(int Index) {}
 void frmTerminal::mnuCHKSUM_Click() {}
 void frmTerminal::mnusendonly_Click() {}
 void frmTerminal::mnubatram_Click() {}
-void frmTerminal::mnugrafick_Click() {}

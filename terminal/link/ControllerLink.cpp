@@ -75,10 +75,41 @@ void ControllerLink::SendToController(const QByteArray& text, bool secret)
     if (port && port->portOpen()) {
         try {
             port->output(text);
-        } catch (const platform::ControlError&) {
+        } catch (const platform::ControlError& e) {
             // Nothing is queued or retried: a text the port refuses is dropped like one sent to a closed port.
+            sendError_ = e.description();
         }
     }
+}
+
+LinkInUse ControllerLink::linkInUse() const
+{
+    if (moduleState().tcpMode) {
+        const platform::TcpSocket* socket = transports_.Winsock1;
+        return socket && socket->state() == platform::TcpSocket::Connected ? LinkInUse::Tcp : LinkInUse::None;
+    }
+    const platform::SerialPort* port = transports_.MSComm1;
+    return port && port->portOpen() ? LinkInUse::Serial : LinkInUse::None;
+}
+
+int ControllerLink::pendingOutput() const
+{
+    switch (linkInUse()) {
+    case LinkInUse::Serial:
+        return transports_.MSComm1->outBufferCount();
+    case LinkInUse::Tcp:
+        return transports_.Winsock1->bytesToWrite();
+    case LinkInUse::None:
+        break;
+    }
+    return 0;
+}
+
+QString ControllerLink::takeSendError()
+{
+    QString error;
+    error.swap(sendError_);
+    return error;
 }
 
 void ControllerLink::MSComm1_OnComm()
@@ -119,15 +150,19 @@ void ControllerLink::DispatchReceivedChunk(const QByteArray& received, Transport
     // This handling's own copy: nested handlings started by a wait further down work on theirs.
     QByteArray chunk = received;
 
+    // A capture needs its receive box; with none (the archive window is not loaded) the capture is over and the chunk
+    // takes the ordinary road. The receive road never loads that window.
+    if (ms.captureMode && !captureBox_)
+        ms.captureMode = false;
     if (ms.captureMode) {
         platform::convertUmlauts(chunk);
         if (ms.testWindowOn)
             TestWindow::dumpReceived(txttest10, chunk);
         if (ms.captureClearPending) {
-            if (captureBox_)
-                captureBox_->clearReceiveBox();
             ms.captureClearPending = false;
+            captureBox_->clearReceiveBox();
         }
+        // The clearing's change handler may have closed the window.
         if (captureBox_)
             captureBox_->appendToReceiveBox(chunk);
         return;

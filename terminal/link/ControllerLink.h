@@ -25,7 +25,8 @@ struct LinkTransports {
     platform::TcpSocket* Winsock1 = nullptr;
 };
 
-// The archive window's receive box `txtempf`, which takes every chunk while a quarter-hour download captures.
+// The archive window's receive box `txtempf`, which takes every chunk while a quarter-hour download captures. The
+// window registers it for as long as it is loaded (setCaptureReceiveBox) and takes it back when it closes.
 class CaptureReceiveBox {
 public:
     virtual ~CaptureReceiveBox() = default;
@@ -39,6 +40,13 @@ enum class Lamp {
     TcpReceive,    // Picture7, put back by Timer7
     SerialSend,    // Picture3, put back by Timer8
     SerialReceive, // Picture4, put back by Timer7
+};
+
+// The transport that SendToController uses at this moment.
+enum class LinkInUse {
+    None,   // nothing would be sent: the TCP/IP mode without a connected socket, or no open serial port
+    Serial,
+    Tcp,
 };
 
 // The link to the controller as the main window holds it: the one send routine, the receive chain with its
@@ -66,10 +74,21 @@ public:
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
     void setTransports(LinkTransports transports) { transports_ = transports; }
     void setCaptureReceiveBox(CaptureReceiveBox* box) { captureBox_ = box; }
+    CaptureReceiveBox* captureReceiveBox() const { return captureBox_; }
 
     // Sends over TCP/IP while the TCP mode is on and the socket is connected, else over the serial port when it is
     // open; otherwise the text is dropped. A secret text shows as '*' in the test window.
     void SendToController(const QByteArray& text, bool secret = false);
+
+    // Where SendToController would send now.
+    LinkInUse linkInUse() const;
+    // Bytes handed to that transport and not yet on their way: on the serial port its output buffer count (Qt's
+    // buffer and the kernel's queue); on TCP/IP the bytes the socket has not yet passed to the system. 0 when
+    // nothing is in use.
+    int pendingOutput() const;
+    // The text of the error the transport raised on the last refused send, taken once; empty when none. The send
+    // routine itself drops a refused text silently; a file transfer reports it.
+    QString takeSendError();
 
     // The transport events; they read what arrived and post it to the dispatcher.
     void MSComm1_OnComm();
@@ -97,6 +116,7 @@ private:
 
     Hooks hooks_;
     LinkTransports transports_;
+    QString sendError_;
     CaptureReceiveBox* captureBox_ = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include "shared/Variant.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -34,6 +35,9 @@ struct ModuleState {
     bool awaitingLineFeed = false;
     bool usernamePromptSeen = false;
     bool passwordPromptSeen = false;
+    // The login answered the prompts (IpLogin).
+    bool usernameSent = false;
+    bool passwordSent = false;
     bool awaitingResumePosition = false;
     // A transfer waits for "ERR", "OKK" or "NEUV2.0"; the scanner clears it with every answer code it sets.
     bool awaitingAnswer = false;
@@ -58,6 +62,8 @@ struct ModuleState {
     int32_t transferPosition = 0;
     int32_t transferErrors = 0;
     int16_t brakeLevel = 0;
+    // Start of the progress dialog's elapsed time and speed (Clock time).
+    QDateTime transferStart;
 
     // Quarter-hour archive window and download capture.
     bool captureMode = false;

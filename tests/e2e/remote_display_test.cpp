@@ -166,6 +166,9 @@ TEST_P(LineTest, DownloadRequestOnlyOverTcp)
 {
     const Line line = GetParam();
     frmTerminal& w = startRemote(line);
+    // The request opens the evaluation window, which finds no phone-book entry selected and closes again.
+    if (line == Line::Tcp)
+        dialogs->expectMessage(QStringLiteral("Bitte zuerst Eintrag im Telefonbuch auswählen!"), platform::MsgResult::OK);
     send(line, ScreenWriter().requestDownload().text("G1").moveTo(2, 2).text("y"));
     ASSERT_TRUE(waitUntil([&] { return cell(2, 2) == 'y'; }));
     if (line == Line::Serial) {

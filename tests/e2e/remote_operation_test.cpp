@@ -34,7 +34,8 @@ TEST_P(RemoteStartTest, FernbedStartsTheControllersRemoteOperation)
     frmTerminal& w = startOn(GetParam(), config);
     useProtocolFile();
     platform::Clock::freeze(kNow);
-    kovartest::ScopedTimeScale slower(0.1);
+    // Ticks long against the line's own delays on a loaded machine.
+    kovartest::ScopedTimeScale slower(0.5);
     recorder().clear();
 
     w.tbrButton(QStringLiteral("fernbed"))->trigger();

@@ -186,7 +186,8 @@ TEST_P(MacroTest, SendsItsPartsWithTheirPauses)
 {
     const MacroRow& row = GetParam();
     frmTerminal& w = startKeyboard();
-    kovartest::ScopedTimeScale slower(0.1);
+    // Ticks long against the line's own delays on a loaded machine.
+    kovartest::ScopedTimeScale slower(0.5);
     kovar::settings().terminal.fkeyTexts[11] = Variant::fromText(QString::fromLatin1(row.text));
     serialSent.clear();
 

@@ -217,3 +217,21 @@ TEST(QtDialogs, PrinterDialogWorksOnTheJobsPrinter)
         EXPECT_EQ(shownFor, &printer);
     }
 }
+
+TEST(QtDialogs, MessageBoxStaysAboveAWindowThatKeepsItselfOnTop)
+{
+    QtDialogs qt;
+    QWidget topmost(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    for (const bool shown : {false, true}) {
+        topmost.setVisible(shown);
+        bool onTop = !shown;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            box->defaultButton()->click();
+        });
+        qt.messageBox({QStringLiteral("Fehler"), {}, MsgButtons::OK, MsgIcon::Exclamation, 0});
+        EXPECT_EQ(onTop, shown);
+    }
+}

@@ -218,3 +218,43 @@ TEST_F(TcpToSim, ADataHandlerThatWaitsStillGetsTheNextChunk)
     ASSERT_TRUE(QTest::qWaitFor([&] { return order.endsWith(">>"); }, 5000));
     EXPECT_EQ(order, QByteArray("<first<second>>"));
 }
+
+// KOVAR_TCP<p> sends a connect to remote port p to a port on this machine; the socket still reports p.
+TEST_F(TcpToSim, MappedRemotePortReachesThePeerAndIsStillReported)
+{
+    qputenv("KOVAR_TCP23", QByteArray::number(peer.port()));
+    QSignalSpy connected(&socket, &TcpSocket::connected);
+    socket.connectTo(QStringLiteral("127.0.0.1"), 23);
+    const bool up = connected.wait(5000);
+    qunsetenv("KOVAR_TCP23");
+    ASSERT_TRUE(up);
+    EXPECT_EQ(socket.remotePort(), 23);
+    socket.sendData("hallo");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.bytes() == "hallo"; }, 5000));
+
+    for (const char* bad : {"", "abc", "0", "70000"}) {
+        qputenv("KOVAR_TCP4711", bad);
+        EXPECT_EQ(TcpSocket::portOnThisMachine(4711), 4711) << bad;
+    }
+    qunsetenv("KOVAR_TCP4711");
+}
+
+TEST_F(TcpToSim, SendsKeepTheirOrderWhetherTheSystemTakesThemAtOnceOrLater)
+{
+    connectAndWait();
+    // A small send leaves at once: nothing is left in the socket.
+    socket.sendData("x");
+    EXPECT_EQ(socket.bytesToWrite(), 0);
+    // More than the system takes at once: the rest waits in the socket, and later small sends queue behind it.
+    QByteArray big(8 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i % 253);
+    socket.sendData(big);
+    EXPECT_GT(socket.bytesToWrite(), 0);
+    for (char c : QByteArray("abc"))
+        socket.sendData(QByteArray(1, c));
+    const QByteArray all = "x" + big + "abc";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.size() >= all.size(); }, 20000)) << recorder.size();
+    EXPECT_TRUE(recorder.bytes() == all);
+    EXPECT_EQ(socket.bytesToWrite(), 0);
+}

@@ -1,5 +1,7 @@
 #include "controller-sim/ControllerAnswers.h"
 
+#include "controller-sim/ScreenWriter.h"
+
 namespace sim {
 
 QByteArray RemoteScript::header(const QByteArray& plantName)
@@ -77,11 +79,14 @@ ControllerAnswers::ControllerAnswers(SimController& controller, const Config& co
     connect(&controller, &SimController::commandLine, this, [this] { awaitingId_ = false; });
     idPromptTimer_.setSingleShot(true);
     connect(&idPromptTimer_, &QTimer::timeout, this, &ControllerAnswers::sendIdPrompt);
+    requestTimer_.setSingleShot(true);
+    connect(&requestTimer_, &QTimer::timeout, this, &ControllerAnswers::requestDownload);
 }
 
 void ControllerAnswers::restart()
 {
     idPromptTimer_.stop();
+    requestTimer_.stop();
     remoteOn_ = false;
     awaitingId_ = false;
     idAnswer_.clear();
@@ -92,6 +97,8 @@ void ControllerAnswers::connected()
     restart();
     if (config_.idPrompt != IdPrompt::None)
         idPromptTimer_.start(scaledMs(config_.idPromptDelayMs));
+    if (config_.requestDownloadAfterMs >= 0)
+        requestTimer_.start(scaledMs(config_.requestDownloadAfterMs));
 }
 
 void ControllerAnswers::sendIdPrompt()
@@ -109,7 +116,12 @@ void ControllerAnswers::sendLogEnd(const QByteArray& more)
 void ControllerAnswers::sendProtocol(const QByteArray& text)
 {
     protocolAcks_ = 0;
-    controller_.send("\x1b\x1b" "P" + text + "\x1b\x1b" "O");
+    controller_.send(ScreenWriter().startRecording().text(text).endRecording());
+}
+
+void ControllerAnswers::requestDownload()
+{
+    controller_.send(ScreenWriter().requestDownload());
 }
 
 void ControllerAnswers::play(const ScreenScript& script)

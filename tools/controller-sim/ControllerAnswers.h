@@ -43,6 +43,7 @@ struct RemoteScript {
 // - the end of the terminal's LOG, ESC ESC "E", followed by more text;
 // - a BATRAM dump to "SENDBATB2BIN" and "SENDBIN" (BatramDumpSource);
 // - a protocol for the terminal to record, ESC ESC "P" text ESC ESC "O", after which Chr(8) is expected.
+// - the plant's request for a quarter-hour download, ESC ESC "q": on request, or a set time after every connect.
 class ControllerAnswers : public QObject {
     Q_OBJECT
 public:
@@ -62,6 +63,8 @@ public:
         QHash<QByteArray, QByteArray> answers;
         int resumePosition = 12345;
         BatramDumpSource::Config batram;
+        // Nominal milliseconds from a connect to the download request; -1: none of its own.
+        int requestDownloadAfterMs = -1;
     };
 
     ControllerAnswers(SimController& controller, const Config& config, QObject* parent = nullptr);
@@ -91,6 +94,8 @@ public Q_SLOTS:
     void sendLogEnd(const QByteArray& more);
     // ESC ESC "P", the text, ESC ESC "O" (cut as the output's default cut).
     void sendProtocol(const QByteArray& text);
+    // ESC ESC "q": the plant asks the terminal for a quarter-hour download (the terminal hears it over TCP/IP only).
+    void requestDownload();
 
 private:
     void play(const ScreenScript& script);
@@ -106,6 +111,7 @@ private:
     std::unique_ptr<BatramDumpSource> batram_;
     int protocolAcks_ = 0;
     QTimer idPromptTimer_;
+    QTimer requestTimer_;
 };
 
 } // namespace sim

@@ -145,6 +145,20 @@ std::optional<QString> parseOptions(const QStringList& arguments, Options& o)
             if (!n)
                 return missing();
             o.cut.gapMs = *n;
+        } else if (a == QLatin1String("--no-announce")) {
+            o.transfers.announce = TransferReceiver::Announce::Never;
+        } else if (a == QLatin1String("--extra-padding")) {
+            const auto v = value();
+            const auto n = v ? number(*v) : std::nullopt;
+            if (!n)
+                return missing();
+            o.transfers.extraPadding = *n;
+        } else if (a == QLatin1String("--resume-position")) {
+            const auto v = value();
+            const auto n = v ? number(*v) : std::nullopt;
+            if (!n)
+                return missing();
+            o.transfers.resumePosition = *n;
         } else if (a == QLatin1String("--log")) {
             o.log = true;
         } else if (a == QLatin1String("--remote-script")) {
@@ -220,6 +234,12 @@ std::optional<QString> parseOptions(const QStringList& arguments, Options& o)
             o.answers.batram.faults.append({kinds.value(kind), *block});
         } else if (a == QLatin1String("--batram-end-late")) {
             o.answers.batram.endAfterAnswer = true;
+        } else if (a == QLatin1String("--request-download")) {
+            const auto v = value();
+            const auto n = v ? number(*v) : std::nullopt;
+            if (!n)
+                return missing();
+            o.answers.requestDownloadAfterMs = *n;
         } else if (a == QLatin1String("--stdin")) {
             o.stdinLines = true;
         } else {
@@ -246,6 +266,7 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
         ptyRecorder_ = std::make_unique<Recorder>();
         ptyRecorder_->attach(*pty_);
         ptyAnswers_ = std::make_unique<ControllerAnswers>(*ptyController_, options.answers);
+        ptyTransfers_ = transfersFor(*ptyController_);
         opened_.append(pty_.get());
         if (options.ptyModem) {
             ptyModem_ = std::make_unique<HayesModem>(options.modem);
@@ -279,6 +300,7 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
         plant->recorder.attach(plant->endpoint);
         answerVisualisation(plant->controller);
         plant->answers = std::make_unique<ControllerAnswers>(plant->controller, options.answers);
+        plant->transfers = transfersFor(plant->controller);
         if (options.login)
             connect(&plant->login, &PlantLogin::loggedIn, plant->answers.get(), &ControllerAnswers::connected);
         else
@@ -314,6 +336,16 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
             silentPorts_.push_back(std::make_unique<SilentPort>(pool_->port(i)));
         }
     }
+}
+
+std::unique_ptr<TransferReceiver> Simulator::transfersFor(SimController& controller) const
+{
+    // A fixed answer given for a command on the command line stays that command's answer.
+    auto receiver = std::make_unique<TransferReceiver>(controller, options_.answers.answers.keys());
+    receiver->script = options_.transfers;
+    if (!receiver->script.resumePosition && !receiver->script.resumeText)
+        receiver->script.resumePosition = options_.answers.resumePosition;
+    return receiver;
 }
 
 void Simulator::track(Endpoint& endpoint)

@@ -9,6 +9,7 @@
 #include "controller-sim/SimPty.h"
 #include "controller-sim/SilentPort.h"
 #include "controller-sim/SimTcpEndpoint.h"
+#include "controller-sim/TransferReceiver.h"
 #include "controller-sim/VisBlocks.h"
 
 #include <QStringList>
@@ -32,6 +33,7 @@ struct Options {
     HayesModem::Config modem;
     Cut cut;                  // how all controller output is cut
     bool log = false;         // report every received byte
+    TransferReceiver::Script transfers; // how the controller takes files in acknowledged frames
     std::optional<VisSite> vis; // each bare "v" is answered with the site's next data block
     bool visEndEsc = false;   // the blocks end with ESC ESC "v" instead of "VISEND"
     bool visSilent = false;   // "v" is answered with nothing
@@ -54,10 +56,12 @@ public:
     SimPty* pty() { return pty_.get(); }
     HayesModem* ptyModem() { return ptyModem_.get(); }
     SimController* ptyController() { return ptyController_.get(); }
+    TransferReceiver* ptyTransfers() { return ptyTransfers_.get(); }
     Recorder* ptyRecorder() { return ptyRecorder_.get(); }
     int plantCount() const { return static_cast<int>(plants_.size()); }
     SimTcpEndpoint& plantEndpoint(int i) { return plants_.at(i)->endpoint; }
     SimController& plantController(int i) { return plants_.at(i)->controller; }
+    TransferReceiver& plantTransfers(int i) { return *plants_.at(i)->transfers; }
     Recorder& plantRecorder(int i) { return plants_.at(i)->recorder; }
     ModemPool* pool() { return pool_.get(); }
     ControllerAnswers* ptyAnswers() { return ptyAnswers_.get(); }
@@ -80,17 +84,21 @@ private:
         SimTcpEndpoint endpoint;
         PlantLogin login;
         SimController controller;
+        std::unique_ptr<TransferReceiver> transfers;
         Recorder recorder;
         std::unique_ptr<ControllerAnswers> answers;
     };
     void logFrom(Recorder& recorder, const QString& where);
     void answerVisualisation(SimController& controller);
     void track(Endpoint& endpoint);
+    // The receive programs for files, on a controller whose other answers are set up.
+    std::unique_ptr<TransferReceiver> transfersFor(SimController& controller) const;
 
     Options options_;
     std::unique_ptr<SimPty> pty_;
     std::unique_ptr<HayesModem> ptyModem_;
     std::unique_ptr<SimController> ptyController_;
+    std::unique_ptr<TransferReceiver> ptyTransfers_;
     std::unique_ptr<Recorder> ptyRecorder_;
     std::vector<std::unique_ptr<Plant>> plants_;
     std::unique_ptr<ModemPool> pool_;

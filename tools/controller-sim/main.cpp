@@ -41,6 +41,9 @@ const char* usage = R"(usage: kovar-sim [options]
   --guard-after MS       silence after "+++" before the modem takes it as escape (default 1000; --guard too)
   --byte-by-byte         all controller output byte by byte
   --cut-gap MS           pause between output chunks (default 10)
+  --no-announce          no "NEUV2.0" after a transfer's start command
+  --extra-padding N      zeros expected after a last frame beyond the frame's length (0 or 1)
+  --resume-position P    the position "EMPFWEITER" reports
   --log                  print every received byte with its time
   --remote-script FILE   the controller's whole answer to "FERNBED" (after the echo): the file's bytes, with
                          <nnn> for the byte of decimal code nnn and <pause MS> for a pause; line breaks are
@@ -50,6 +53,7 @@ const char* usage = R"(usage: kovar-sim [options]
   --end-beendet          remote operation ends with "   Fernbedienung beendet   " instead of " - OFFLINE - "
   --id-prompt KIND       after a connect the controller asks who calls: dots (34 dots) or blanks (2 blanks, 32 dots)
   --answer COMMAND=WORD  the controller answers COMMAND with WORD (OKK, ERR, NEUV2.0); repeatable
+  --request-download MS  MS after every connect the plant asks for a quarter-hour download (ESC ESC "q")
   --stdin                every line typed goes to the newest connection (\r \n \e \xNN \\ as escapes)
   --batram-image FILE    "SENDBATB2BIN" and "SENDBIN" are answered with a BATRAM dump of the file's bytes
   --batram-fault K:N     block N (from 1) of the dump is sent wrong once: K is sum, position, digit (a letter in

@@ -1,0 +1,492 @@
+#include "transfer/AckTransfer.h"
+
+#include "shared/ModuleState.h"
+#include "shared/Settings.h"
+
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+#include "platform/Wait.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <limits>
+
+namespace kovar::transfer {
+
+const QString AckTransfer::BusyText = QStringLiteral("Es läuft bereits eine Übertragung oder Befehlsfolge.");
+const QString AckTransfer::RecordingText =
+    QStringLiteral("Während der Protokollaufzeichnung ist keine Übertragung möglich.");
+const QString AckTransfer::NoLinkText = QStringLiteral("Keine Verbindung zum Regler.");
+const QString AckTransfer::CancelText = QStringLiteral("Abbruch durch Benutzer");
+const QString AckTransfer::NoResumePositionText = QStringLiteral("Keine Fortsetzungsposition vom Regler erhalten.");
+const QString AckTransfer::BadResumePositionText = QStringLiteral("Ungültige Fortsetzungsposition: ");
+const QString AckTransfer::TooLargeText = QStringLiteral("Die Datei ist zu groß für die Übertragung: ");
+
+namespace {
+
+// The output-buffer wait goes on while this many characters or more wait to leave.
+constexpr int kPacingLimit = 100;
+// A pacing pass sleeps until an event comes, but no longer than this: the kernel's serial queue drains without one.
+constexpr int kPacingWakeMs = 1;
+
+} // namespace
+
+AckTransfer::AckTransfer(const TransferMember& member, TransferHost& host) : member_(member), host_(host)
+{
+    wake_.setSingleShot(true);
+    wake_.setTimerType(Qt::PreciseTimer);
+    wake_.setInterval(kPacingWakeMs);
+}
+
+void AckTransfer::message(const QString& text)
+{
+    platform::msgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation);
+}
+
+bool AckTransfer::checkAlive()
+{
+    if (!dead_ && !host_.alive()) {
+        dead_ = true;
+        moduleState().transferStop = true;
+    }
+    return !dead_;
+}
+
+void AckTransfer::watchLink()
+{
+    if (!watching_)
+        return;
+    const LinkInUse now = host_.linkInUse();
+    if (now == LinkInUse::None || now != startLink_)
+        moduleState().transferStop = true;
+}
+
+bool AckTransfer::admit(const ControllerOperationGate::Hold* under, ControllerOperationGate::Hold& hold)
+{
+    if (!under || !under->held()) {
+        hold = ControllerOperationGate::instance().tryAcquire(member_.name);
+        if (!hold) {
+            message(BusyText);
+            return false;
+        }
+    }
+    if (host_.protocolRecording()) {
+        message(RecordingText);
+        return false;
+    }
+    if (host_.linkInUse() == LinkInUse::None) {
+        message(NoLinkText);
+        return false;
+    }
+    return true;
+}
+
+AckTransfer::Outcome AckTransfer::run(int argument, const ControllerOperationGate::Hold* under)
+{
+    argument_ = argument;
+    ControllerOperationGate::Hold hold;
+    if (!admit(under, hold))
+        return Outcome::Refused;
+    host_.clearScanBuffer();
+    moduleState().awaitingModemOk = false;
+    const std::optional<QString> path = chooseFile();
+    if (!path)
+        return Outcome::Cancelled;
+    return transfer(*path);
+}
+
+AckTransfer::Outcome AckTransfer::runFile(const QString& path, const ControllerOperationGate::Hold* under)
+{
+    ControllerOperationGate::Hold hold;
+    if (!admit(under, hold))
+        return Outcome::Refused;
+    return transfer(path);
+}
+
+std::optional<QString> AckTransfer::chooseFile()
+{
+    Variant& slot = settings().terminal.lastTransferPaths.at(static_cast<std::size_t>(member_.slot));
+    platform::FileDialogRequest request;
+    request.title = member_.dialogTitle;
+    request.filter = member_.filter;
+    request.initDir = slot.toString();
+    for (;;) {
+        request.fileName.clear();
+        const std::optional<QString> chosen = platform::Dialogs::instance().fileDialog(request);
+        if (!chosen) {
+            message(CancelText);
+            return std::nullopt;
+        }
+        if (QFileInfo(platform::hostPath(*chosen)).isFile()) {
+            // In memory only: the settings files get it at the next saveeinst.
+            slot = Variant::fromText(*chosen);
+            return chosen;
+        }
+        message(*chosen + QStringLiteral(" nicht gefunden!"));
+    }
+}
+
+AckTransfer::Outcome AckTransfer::transfer(const QString& path)
+{
+    totalSum_ = 0;
+    pendingError_.clear();
+    failed_ = false;
+    dead_ = false;
+    watching_ = false;
+
+    file_.setFileName(platform::hostPath(path));
+    if (!file_.open(QIODevice::ReadOnly)) {
+        message(file_.errorString());
+        return close(Outcome::OpenFailed, member_.kind != FrameKind::Ty);
+    }
+    // The counters that the progress dialog and the frames share are 32-bit; a TY position runs a frame beyond.
+    const qint64 length = file_.size();
+    const qint64 limit = std::numeric_limits<int32_t>::max() - (member_.kind == FrameKind::Ty ? member_.tyFrameSize : 0);
+    if (length > limit) {
+        message(TooLargeText + path);
+        return close(Outcome::OpenFailed, member_.kind != FrameKind::Ty);
+    }
+    return announce(path);
+}
+
+AckTransfer::Outcome AckTransfer::announce(const QString& path)
+{
+    ModuleState& ms = moduleState();
+    const qint64 length = file_.size();
+    ms.transferErrors = 0;
+    ms.transferStop = false;
+    host_.showProgress(member_.labelPrefix + path);
+    startLink_ = host_.linkInUse();
+    watching_ = true;
+    watchLink();
+
+    send(QByteArray(1, '\x01'));
+    if (!wait(member_.ctrlAPause))
+        return close(Outcome::Stopped);
+    // A stale answer or stale text in the scan buffer must not be taken for the controller's reply to this command.
+    ms.answerCode = 0;
+    host_.clearScanBuffer();
+    send(member_.command(argument_) + '\r');
+
+    if (member_.resume) {
+        qint64 startOffset = 0;
+        if (!awaitResumePosition(length, startOffset))
+            return close(stoppedOrFailed());
+        layout_ = TextLayout::New;
+        return sendBlockFrames(length, startOffset);
+    }
+
+    if (member_.kind == FrameKind::Ty)
+        ms.awaitingAnswer = true;
+    wait(member_.newLayoutWait, [&ms] { return ms.answerCode > 8 || ms.transferStop; });
+    if (dead_)
+        return close(Outcome::Stopped);
+    if (member_.kind == FrameKind::Ty)
+        return sendTyFrames(length);
+    if (member_.kind == FrameKind::Binary)
+        return sendBlockFrames(length, 0);
+
+    const bool answered = ms.answerCode > 8;
+    layout_ = answered || member_.layout == TransferMember::Layout::AlwaysNew ? TextLayout::New : TextLayout::Old;
+    if (member_.layoutNote == TransferMember::LayoutNote::Always
+        || (member_.layoutNote == TransferMember::LayoutNote::WhenAnswered && answered))
+        host_.appendToTerminal(QStringLiteral("neues Format"));
+    return sendBlockFrames(length, 0);
+}
+
+bool AckTransfer::awaitResumePosition(qint64 length, qint64& startOffset)
+{
+    ModuleState& ms = moduleState();
+    ms.awaitingResumePosition = true;
+    wait(6000, [&ms] { return !ms.awaitingResumePosition || ms.transferStop; });
+    if (dead_ || ms.transferStop || ms.awaitingResumePosition) {
+        const bool noAnswer = !dead_ && !ms.transferStop;
+        ms.awaitingResumePosition = false;
+        if (noAnswer) {
+            message(NoResumePositionText);
+            failed_ = true;
+        }
+        return false;
+    }
+    const qint64 p = ms.transferPosition;
+    if (p < 1 || p > length + 1) {
+        message(BadResumePositionText + QString::number(p));
+        failed_ = true;
+        return false;
+    }
+    startOffset = p - 1;
+    if (!file_.seek(startOffset)) {
+        message(file_.errorString());
+        failed_ = true;
+        return false;
+    }
+    host_.appendToTerminal(QString::fromLatin1(padded(static_cast<std::uint64_t>(p), 8)) + QStringLiteral("  \r\n\r\n"));
+    return true;
+}
+
+QByteArray AckTransfer::readFrame(int n)
+{
+    QByteArray data = file_.read(n);
+    if (data.size() != n) {
+        // The characters that could not be read go as blanks; the error shows after the first of the frame.
+        if (pendingError_.isEmpty())
+            pendingError_ = file_.error() != QFileDevice::NoError ? file_.errorString()
+                                                                  : QStringLiteral("Lesefehler: ") + file_.fileName();
+        data.append(QByteArray(n - std::max<qsizetype>(0, data.size()), ' '));
+    }
+    return data;
+}
+
+bool AckTransfer::showPendingError()
+{
+    if (pendingError_.isEmpty())
+        return false;
+    message(pendingError_);
+    pendingError_.clear();
+    failed_ = true;
+    return true;
+}
+
+AckTransfer::Outcome AckTransfer::sendBlockFrames(qint64 length, qint64 startOffset)
+{
+    ModuleState& ms = moduleState();
+    const bool binary = member_.kind == FrameKind::Binary;
+    const int frameSize = binary ? BinaryFrameBytes : textFrameSize(layout_);
+    const int unit = binary ? 2 : 1;
+    const int mark = binary ? 150 : (layout_ == TextLayout::New ? 200 : 100);
+    const int answerWait = binary || layout_ == TextLayout::New ? member_.answerWaitNew : member_.answerWaitOld;
+
+    totalSum_ = 0;
+    bool done = false;
+    ms.transferLength = static_cast<int32_t>(length);
+    qint64 readSoFar = startOffset;
+
+    // The first frame goes out even when "Abbrechen" came during the start: its data is skipped, its trailer is not.
+    do {
+        if (dead_)
+            break;
+        const int n = static_cast<int>(std::min<qint64>(frameSize, length - readSoFar));
+        const bool last = n < frameSize;
+        const QByteArray data = readFrame(n);
+        const QByteArray units = binary ? encodePairs(data) : data;
+        const std::uint64_t frameSum = byteSum(units);
+        totalSum_ += frameSum;
+        readSoFar += n;
+        ms.transferPosition = static_cast<int32_t>(readSoFar);
+        const auto position = static_cast<std::uint64_t>(readSoFar);
+        const QByteArray trailer =
+            binary ? binaryTrailer(last, position, frameSum) : textTrailer(layout_, last, position, frameSum);
+        const int padding = !last ? 0
+                            : binary ? binaryPaddingPairs(n, member_.extraPadding)
+                                     : textPaddingZeros(layout_, n, member_.extraPadding);
+        const QString progressMark = QString::fromLatin1(padded(binary ? 2 * position : position, 8)) + QStringLiteral("  ");
+
+        for (;;) {
+            for (int i = 1; i <= n; ++i) {
+                if (i == mark)
+                    host_.appendToTerminal(progressMark);
+                paceOutput();
+                if (!ms.transferStop)
+                    send(units.mid((i - 1) * unit, unit));
+                if (showPendingError())
+                    return close(Outcome::Failed);
+            }
+            ms.answerCode = 0;
+            host_.clearScanBuffer();
+            send(trailer);
+            for (int j = 0; j < padding; ++j) {
+                paceOutput();
+                send("0");
+                if (binary)
+                    send("0");
+            }
+            awaitAnswer(answerWait);
+            if (judgeAnswer(last, done))
+                break;
+        }
+        if (showPendingError())
+            return close(Outcome::Failed);
+    } while (!done && !ms.transferStop && !dead_);
+    return close(done ? Outcome::Completed : stoppedOrFailed());
+}
+
+AckTransfer::Outcome AckTransfer::sendTyFrames(qint64 length)
+{
+    ModuleState& ms = moduleState();
+    const int frameSize = member_.tyFrameSize;
+    const int paddingTail = tyPaddingTail(frameSize);
+
+    ms.transferStart = platform::Clock::now();
+    totalSum_ = 0;
+    bool done = false;
+    ms.transferLength = static_cast<int32_t>(length);
+    qint64 readSoFar = 0;
+
+    do {
+        if (dead_)
+            break;
+        const int n = static_cast<int>(std::min<qint64>(frameSize, length - readSoFar));
+        const bool last = n < frameSize;
+        const auto position = static_cast<std::uint64_t>(readSoFar + frameSize);
+        ms.transferPosition = static_cast<int32_t>(position);
+        const QByteArray data = readFrame(n);
+        totalSum_ += byteSum(data);
+        readSoFar += n;
+        const QString progressMark = QString::fromLatin1(padded(position, 8)) + QStringLiteral("  ");
+        bool firstSending = true;
+
+        for (;;) {
+            TyHandOver handOver;
+            for (int i = 1; i <= n; ++i) {
+                if (i == member_.tyProgressMark)
+                    host_.appendToTerminal(progressMark);
+                paceOutput();
+                if (!ms.transferStop) {
+                    if (const int k = handOver.put(i > n - TyHandOver::Group))
+                        send(data.mid(i - k, k));
+                }
+                if (showPendingError())
+                    return close(Outcome::Failed);
+            }
+            ms.answerCode = 0;
+            host_.clearScanBuffer();
+            if (last) {
+                send(QByteArray(1, Esc));
+                if (firstSending)
+                    totalSum_ += tyLastFrameExtraSum(frameSize, n);
+                handOver.reset();
+                const int count = frameSize - n;
+                for (int j = 1; j <= count; ++j) {
+                    paceOutput();
+                    if (const int k = handOver.put(j > count - paddingTail))
+                        send(QByteArray(k, 'F'));
+                }
+            }
+            send(tyTrailer(position, totalSum_, last));
+            host_.appendToTerminal(QStringLiteral("gesendet  "));
+            ms.awaitingAnswer = true;
+            awaitAnswer(member_.answerWaitNew);
+            wait(6);
+            host_.appendToTerminal(QStringLiteral("  warten fertig")
+                                   + QString::fromLatin1(padded(static_cast<std::uint64_t>(std::max<int>(0, ms.answerCode)), 2))
+                                   + QStringLiteral("  "));
+            firstSending = false;
+            if (judgeAnswer(last, done))
+                break;
+        }
+        if (showPendingError())
+            return close(Outcome::Failed);
+    } while (!done && !ms.transferStop && !dead_);
+    return close(done ? Outcome::Completed : stoppedOrFailed());
+}
+
+bool AckTransfer::judgeAnswer(bool last, bool& done)
+{
+    ModuleState& ms = moduleState();
+    if (ms.answerCode == 1) {
+        ms.answerCode = 0;
+        ++ms.transferErrors;
+    }
+    if (last && ms.answerCode == 2)
+        done = true;
+    if (member_.brake && ms.brakeLevel > 0)
+        wait(ms.brakeLevel);
+    // Any other answer than "OKK" (also a late "NEUV2.0") sends the frame again.
+    return ms.answerCode == 2 || ms.transferStop || done || dead_;
+}
+
+AckTransfer::Outcome AckTransfer::stoppedOrFailed() const
+{
+    return failed_ ? Outcome::Failed : Outcome::Stopped;
+}
+
+AckTransfer::Outcome AckTransfer::close(Outcome outcome, bool sumKnown)
+{
+    ModuleState& ms = moduleState();
+    watching_ = false;
+    if (!dead_) {
+        wait(8);
+        host_.appendToTerminal(QStringLiteral("\r\n"));
+        host_.appendToTerminal(QStringLiteral("PC gesCHKSum: ")
+                               + (sumKnown ? QString::fromLatin1(padded(totalSum_, 8)) : QString())
+                               + QStringLiteral("\r\n"));
+    }
+    file_.close();
+    ms.transferStop = true;
+    host_.hideProgress();
+    return outcome;
+}
+
+bool AckTransfer::wait(int ticks, const std::function<bool()>& until)
+{
+    if (!checkAlive())
+        return false;
+    platform::waitTicks(host_.waitCounter(), ticks, [&] {
+        if (!checkAlive())
+            return false;
+        watchLink();
+        return !(until && until());
+    });
+    return !dead_;
+}
+
+void AckTransfer::awaitAnswer(int ticks)
+{
+    ModuleState& ms = moduleState();
+    if (!checkAlive())
+        return;
+    platform::WaitCounter& counter = host_.waitCounter();
+    platform::waitTicks(counter, ticks, [&] {
+        if (!checkAlive())
+            return false;
+        watchLink();
+        // An answer that arrived wins over the time-out that falls in the same pass.
+        if (ms.answerCode > 0 || ms.transferStop)
+            return false;
+        if (counter.value() < 5) {
+            ms.answerCode = 1;
+            return false;
+        }
+        return true;
+    });
+}
+
+void AckTransfer::paceOutput()
+{
+    ModuleState& ms = moduleState();
+    platform::doEvents();
+    if (!checkAlive())
+        return;
+    watchLink();
+    while (!ms.transferStop) {
+        QString error;
+        const int pending = host_.pendingOutput(error);
+        if (!error.isEmpty()) {
+            if (pendingError_.isEmpty())
+                pendingError_ = error;
+            return;
+        }
+        if (pending < kPacingLimit)
+            return;
+        wake_.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (!checkAlive())
+            return;
+        watchLink();
+    }
+}
+
+void AckTransfer::send(const QByteArray& bytes)
+{
+    if (dead_)
+        return;
+    const QString error = host_.send(bytes);
+    if (!error.isEmpty() && pendingError_.isEmpty())
+        pendingError_ = error;
+}
+
+} // namespace kovar::transfer

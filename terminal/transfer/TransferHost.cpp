@@ -1,0 +1,54 @@
+#include "transfer/TransferHost.h"
+
+#include "transfer/frmCancelSend.h"
+
+#include "shared/ModuleState.h"
+
+namespace kovar::transfer {
+
+LinkTransferHost::LinkTransferHost(ControllerLink& link, platform::WaitCounter& counter, std::function<bool()> alive)
+    : link_(link)
+    , counter_(counter)
+    , alive_(std::move(alive))
+{
+}
+
+QString LinkTransferHost::send(const QByteArray& bytes)
+{
+    link_.SendToController(bytes);
+    return link_.takeSendError();
+}
+
+int LinkTransferHost::pendingOutput(QString&)
+{
+    return link_.pendingOutput();
+}
+
+void LinkTransferHost::appendToTerminal(const QString& text)
+{
+    // At the end of the window: a selection the user made there is left as it is.
+    link_.txtterm.append(text);
+}
+
+void LinkTransferHost::clearScanBuffer()
+{
+    link_.scanner.txtvergl.clear();
+}
+
+bool LinkTransferHost::protocolRecording() const
+{
+    return moduleState().protocolRecording;
+}
+
+void LinkTransferHost::showProgress(const QString& label)
+{
+    frmCancelSend::instance().showTransfer(label);
+}
+
+void LinkTransferHost::hideProgress()
+{
+    if (frmCancelSend* form = frmCancelSend::existing())
+        form->hide();
+}
+
+} // namespace kovar::transfer
