@@ -212,6 +212,7 @@ void frmgrafick::buildControls()
     schließen2->setToolTip(QStringLiteral("Schließen ohne Speichern"));
 
     buildDownloadPanel(this);
+    buildEditorPanel(this);
 
     connect(schließen, &QPushButton::clicked, this, [this] { schließen_Click(); });
     connect(schließen2, &QPushButton::clicked, this, [this] { schließen2_Click(); });
