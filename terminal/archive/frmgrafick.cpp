@@ -163,6 +163,7 @@ frmgrafick::frmgrafick(QWidget* parent) : QWidget(parent, Qt::Window)
 
 frmgrafick::~frmgrafick()
 {
+    destroyEditorEvents();
     if (kovar::ControllerLink* link = kovar::ControllerLink::instance();
         link && link->captureReceiveBox() == this)
         link->setCaptureReceiveBox(nullptr);

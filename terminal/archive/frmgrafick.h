@@ -371,6 +371,8 @@ private:
     void showEditorTable();
     void editorCellLostFocus(int column, int row);
     void refuseEntry();
+    void destroyEditorEvents();
+    // Deleted first in the destructor, so that no event of the controls being destroyed reaches the editor.
     EditorEvents* editorEvents_ = nullptr;
     bool entryRefusalPending_ = false;
 

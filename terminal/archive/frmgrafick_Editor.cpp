@@ -76,7 +76,7 @@ void setTextColour(QWidget* w, const QColor& colour)
 // once each (at the field that has the focus, before the field sees them); nothing is swallowed.
 class frmgrafick::EditorEvents : public QObject {
 public:
-    explicit EditorEvents(frmgrafick& window) : QObject(&window), window_(window) { qApp->installEventFilter(this); }
+    explicit EditorEvents(frmgrafick& window) : window_(window) { qApp->installEventFilter(this); }
 
     void addCell(QLineEdit* cell, int column, int row) { cells_.insert(cell, {column, row}); }
 
@@ -119,6 +119,12 @@ private:
     frmgrafick& window_;
     QHash<QObject*, Place> cells_;
 };
+
+void frmgrafick::destroyEditorEvents()
+{
+    delete editorEvents_;
+    editorEvents_ = nullptr;
+}
 
 // --- controls ------------------------------------------------------------------------------------------------------------
 
