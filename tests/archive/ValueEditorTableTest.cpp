@@ -189,6 +189,13 @@ TEST_F(ValueEditorTableTest, TypedNumbersAreStoredAndMarkersShowInTheirColours)
         EXPECT_EQ(table.cell(2, 3).text, QString::fromUtf8(c.shown));
         EXPECT_EQ(table.cell(2, 3).colour, c.colour);
     }
+    // Values stored before the fill show the same way.
+    archive.value(0, 3, 15, 9, 1) = -999.2f;
+    archive.value(0, 3, 15, 10, 1) = -999.0f;
+    table.fill();
+    EXPECT_EQ(table.cell(1, 9).text, QStringLiteral("-999,20"));
+    EXPECT_EQ(table.cell(1, 9).colour, kNormal);
+    EXPECT_EQ(table.cell(1, 10).colour, kMissing);
     // Nothing else changed: the neighbours and the other channels of the slot.
     EXPECT_EQ(archive.value(0, 3, 15, 2, 2), -997.0f);
     EXPECT_EQ(archive.value(0, 3, 15, 4, 2), -997.0f);
