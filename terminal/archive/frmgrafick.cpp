@@ -163,6 +163,7 @@ frmgrafick::frmgrafick(QWidget* parent) : QWidget(parent, Qt::Window)
 
 frmgrafick::~frmgrafick()
 {
+    destroyEditorEvents();
     if (kovar::ControllerLink* link = kovar::ControllerLink::instance();
         link && link->captureReceiveBox() == this)
         link->setCaptureReceiveBox(nullptr);
@@ -212,6 +213,7 @@ void frmgrafick::buildControls()
     schließen2->setToolTip(QStringLiteral("Schließen ohne Speichern"));
 
     buildDownloadPanel(this);
+    buildEditorPanel(this);
 
     connect(schließen, &QPushButton::clicked, this, [this] { schließen_Click(); });
     connect(schließen2, &QPushButton::clicked, this, [this] { schließen2_Click(); });
