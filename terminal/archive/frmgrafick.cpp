@@ -150,6 +150,7 @@ frmgrafick::frmgrafick(QWidget* parent) : QWidget(parent, Qt::Window)
 
 frmgrafick::~frmgrafick()
 {
+    destroyEditorEvents();
     if (kovar::ControllerLink* link = kovar::ControllerLink::instance();
         link && link->captureReceiveBox() == this)
         link->setCaptureReceiveBox(nullptr);
@@ -204,6 +205,7 @@ void frmgrafick::buildControls()
 
     buildChartControls();
     buildDownloadPanel(this);
+    buildEditorPanel(this);
 
     connect(schließen, &QPushButton::clicked, this, [this] { schließen_Click(); });
     connect(schließen2, &QPushButton::clicked, this, [this] { schließen2_Click(); });

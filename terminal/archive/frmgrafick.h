@@ -5,10 +5,12 @@
 #include "archive/ChartView.h"
 #include "archive/OpenArchive.h"
 #include "archive/RedrawGuard.h"
+#include "archive/ValueEditorTable.h"
 
 #include "link/ControllerLink.h"
 
 #include "platform/FormTimer.h"
+#include "platform/MovablePanel.h"
 #include "platform/Wait.h"
 
 #include <QByteArray>
@@ -31,13 +33,10 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollBar;
 
 namespace kovar {
 struct PhoneBookRecord;
-}
-
-namespace platform {
-class MovablePanels;
 }
 
 // The evaluation window ("1/4h-Daten Auswertung"): the one window in which a plant's quarter-hour archive is open.
@@ -258,8 +257,6 @@ public:
     QPushButton* comkanalfarbeb = nullptr;
     QFrame* pickanalfarbeb = nullptr;
     QPushButton* closepickanalb = nullptr;
-    // Drags pickanal and picyskala (and the window's other movable panels).
-    platform::MovablePanels* movablePanels = nullptr;
 
     // The download panel, as far as the opening writes it.
     QPushButton* opendathol = nullptr;
@@ -383,6 +380,56 @@ public:
     void comjahr_Click();
     void comdauer_Click();
     void comtagschnitt_Click();
+    // --- the value editor (panel picbearb, frmgrafick_Editor.cpp) --------------------------------------------------
+    // The table's state and what its last fill wrote; the panel shows it. Only the editor's own actions refill it.
+    kovar::ValueEditorTable editor{archive, workDay, workMonth, workYear, durationCurveMode, durationBuffer};
+    // Dragging of the window's panels; its anchor is the window's dragStartX / dragStartY.
+    platform::MovablePanels movablePanels;
+    QPushButton* openbearb = nullptr;
+    QFrame* picbearb = nullptr;
+    std::array<QLineEdit*, kovar::ValueEditorTable::kColumns + 1> txbearb{}; // headers 1..6
+    std::array<QLineEdit*, kovar::ValueEditorTable::kRows + 1> txbearbdat{}; // row labels 1..15
+    // The value cells of columns 1..6, rows 1..15.
+    std::array<QLineEdit*, kovar::ValueEditorTable::kRows + 1> datbearb1{}, datbearb2{}, datbearb3{}, datbearb4{},
+        datbearb5{}, datbearb6{};
+    QScrollBar* srollbearbzeit = nullptr;
+    QScrollBar* srollbearbdat = nullptr;
+    QPushButton* bearbminus15viert = nullptr;
+    QPushButton* bearbplus15viert = nullptr;
+    QPushButton* bearbminustag = nullptr;
+    QPushButton* bearbplustag = nullptr;
+    QPushButton* bearbminusmonat = nullptr;
+    QPushButton* bearbplusmonat = nullptr;
+    QLabel* bearbmonat = nullptr;
+    QLabel* bearbjahr = nullptr;
+    QLabel* Label4 = nullptr; // legend "übertragene Fehldaten"
+    QLabel* Label5 = nullptr; // legend "noch nicht übertragene Daten"
+    QWidget* picabdeck = nullptr;
+    QPushButton* closebearb = nullptr;
+    // The value cell of `column` 1..6, `row` 1..15.
+    QLineEdit* datbearb(int column, int row) const;
+
+    void openbearb_Click();
+    void closebearb_Click();
+    void srollbearbzeit_Change();
+    void srollbearbdat_Change();
+    void bearbminus15viert_Click();
+    void bearbplus15viert_Click();
+    void bearbminustag_Click();
+    void bearbplustag_Click();
+    void bearbminusmonat_Click();
+    void bearbplusmonat_Click();
+    void datbearb1_LostFocus(int Index);
+    void datbearb2_LostFocus(int Index);
+    void datbearb3_LostFocus(int Index);
+    void datbearb4_LostFocus(int Index);
+    void datbearb5_LostFocus(int Index);
+    void datbearb6_LostFocus(int Index);
+    // The window's key preview: every key typed into one of its fields comes here first.
+    void Form_KeyPress(int KeyAscii);
+    void FillEditorTable();
+    void ClampEditorMonth();
+    void NormaliseWorkQuarter();
 
 Q_SIGNALS:
     // The window has closed (Form_QueryUnload ran); it is deleted later.
@@ -465,6 +512,16 @@ private:
     kovar::RedrawGuard redrawGuard_{[this] { refreshChannelsAndDraw(); }, [this] { return !closed_; }};
     // The five scale values as they were when the scale panel was opened.
     std::array<kovar::Variant, 5> scaleValuesAtOpening_;
+    class EditorEvents;
+    void buildEditorPanel(QWidget* parent);
+    // The panel shows what the editor's last fill wrote (the scroll bars set without their own change signals).
+    void showEditorTable();
+    void editorCellLostFocus(int column, int row);
+    void refuseEntry();
+    void destroyEditorEvents();
+    // Deleted first in the destructor, so that no event of the controls being destroyed reaches the editor.
+    EditorEvents* editorEvents_ = nullptr;
+    bool entryRefusalPending_ = false;
 
     QByteArray txtempfBytes_;
     bool txtempfRefreshPending_ = false;

@@ -56,7 +56,7 @@ void frmgrafick::buildChannelDialogs()
     connect(comkanalaus, &QPushButton::clicked, this, [this] { comkanalaus_Click(); });
     connect(comkanalfarbe, &QPushButton::clicked, this, [this] { comkanalfarbe_Click(); });
     connect(closepickanal, &QPushButton::clicked, this, [this] { closepickanal_Click(); });
-    movablePanels->attach(pickanal);
+    movablePanels.attach(pickanal);
 
     pickanalb = panel(this, QStringLiteral("pickanalb"), {670, 630, 300, 92});
     label(QStringLiteral("Kanal darstellen?"), pickanalb, QStringLiteral("labdarstb"), {10, 8, 120, 20});

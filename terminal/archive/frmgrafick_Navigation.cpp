@@ -5,8 +5,6 @@
 
 #include "archive/FormControls.h"
 
-#include "platform/MovablePanel.h"
-
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -76,7 +74,6 @@ void frmgrafick::buildChartControls()
     datexport = button(QStringLiteral("Daten exportieren"), this, QStringLiteral("datexport"), {316, 619, 130, 24});
     datexport->setToolTip(QStringLiteral("aktuell angezeigte Daten werden in Textdatei (Excel-tauglich) übertragen"));
 
-    movablePanels = new platform::MovablePanels(this);
     buildScalePanel();
     buildChannelDialogs();
 }

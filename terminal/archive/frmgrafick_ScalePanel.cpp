@@ -46,7 +46,7 @@ void frmgrafick::buildScalePanel()
     // Typed or written, every change of the right maximum runs its rule.
     connect(txyremax, &QLineEdit::textChanged, this, [this] { txyremax_Change(); });
     connect(closepicy, &QPushButton::clicked, this, [this] { closepicy_Click(); });
-    movablePanels->attach(picyskala);
+    movablePanels.attach(picyskala);
 }
 
 namespace {
