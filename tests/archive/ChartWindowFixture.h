@@ -3,6 +3,8 @@
 #include "archive/ChannelList.h"
 #include "archive/frmgrafick.h"
 
+#include "UnloadWindow.h"
+
 #include "support/QtPrinters.h"
 #include "support/ScriptedDialogsFixture.h"
 #include "support/WaitUntil.h"
@@ -53,11 +55,7 @@ protected:
 
     void TearDown() override
     {
-        if (frmgrafick* w = frmgrafick::loaded()) {
-            w->closeWithoutSaving = true;
-            w->Unload();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        grafictest::unloadWithoutSaving();
         frmgrafick::registerCharts({});
         platform::setScreenSize({});
         ScriptedDialogsTest::TearDown();

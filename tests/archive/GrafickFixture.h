@@ -3,6 +3,8 @@
 #include "archive/ArchiveFile.h"
 #include "archive/frmgrafick.h"
 
+#include "UnloadWindow.h"
+
 #include "shared/ArchiveWindowHooks.h"
 #include "shared/ModuleState.h"
 #include "shared/PhoneBook.h"
@@ -71,11 +73,7 @@ protected:
 
     void TearDown() override
     {
-        if (frmgrafick* w = frmgrafick::loaded()) {
-            w->closeWithoutSaving = true;
-            w->Unload();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        unloadWithoutSaving();
         frmgrafick::registerCharts({});
         kovar::resetPhoneBook();
         LinkedFrameTest::TearDown();

@@ -50,9 +50,7 @@ TEST_F(ChartWindowTest, TheChannelDialogOpensBesideItsRowFurtherRightForAHiddenC
         EXPECT_EQ(w.txnam->text(), QStringLiteral("Kanal %1").arg(c.row));
         EXPECT_EQ(w.txeinh->text(), QStringLiteral("kW"));
         EXPECT_EQ(frmgrafick::backColour(w.pickanalfarbe), kovar::colourOfRgbLong(Variant::fromLong(c.row * 1000)));
-        w.closeWithoutSaving = true;
-        w.Unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        grafictest::unloadWithoutSaving();
     }
 }
 

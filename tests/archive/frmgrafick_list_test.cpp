@@ -53,13 +53,12 @@ TEST_F(ChartWindowTest, PressingThePageButtonTurnsTheListThroughItsPages)
             EXPECT_EQ(w.Label101->text(), QString::fromUtf8(want.title));
             EXPECT_TRUE(w.txkanal[1]->text().startsWith(QStringLiteral("%1: ").arg(want.first, 2, 10, QLatin1Char('0'))))
                 << w.txkanal[1]->text().toStdString();
-            if (c.wide && c.channels > 30)
+            if (c.wide && c.channels > 30) {
                 EXPECT_TRUE(w.txkanal[60]->text().startsWith(QString::number(want.first + 59) + QStringLiteral(": ")));
+            }
         }
         EXPECT_EQ(drawings(), int(c.presses.size()) - 1) << "one drawing per press";
-        w.closeWithoutSaving = true;
-        w.Unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        grafictest::unloadWithoutSaving();
         forget();
     }
 }
