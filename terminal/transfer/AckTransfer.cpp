@@ -20,7 +20,7 @@ const QString& AckTransfer::NoLinkText = RefusalTexts::NoLink;
 const QString AckTransfer::CancelText = QStringLiteral("Abbruch durch Benutzer");
 const QString AckTransfer::NoResumePositionText = QStringLiteral("Keine Fortsetzungsposition vom Regler erhalten.");
 const QString AckTransfer::BadResumePositionText = QStringLiteral("Ungültige Fortsetzungsposition: ");
-const QString AckTransfer::TooLargeText = QStringLiteral("Die Datei ist zu groß für die Übertragung: ");
+const QString& AckTransfer::TooLargeText = RefusalTexts::TooLarge;
 
 namespace {
 

@@ -54,7 +54,7 @@ public:
     static const QString CancelText;
     static const QString NoResumePositionText;
     static const QString BadResumePositionText;
-    static const QString TooLargeText;
+    static const QString& TooLargeText;
 
 private:
     std::optional<QString> chooseFile();

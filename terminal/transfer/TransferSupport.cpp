@@ -14,6 +14,7 @@ namespace kovar::transfer {
 const QString RefusalTexts::Busy = QStringLiteral("Es läuft bereits eine Übertragung oder Befehlsfolge.");
 const QString RefusalTexts::Recording = QStringLiteral("Während der Protokollaufzeichnung ist keine Übertragung möglich.");
 const QString RefusalTexts::NoLink = QStringLiteral("Keine Verbindung zum Regler.");
+const QString RefusalTexts::TooLarge = QStringLiteral("Die Datei ist zu groß für die Übertragung: ");
 
 namespace {
 

@@ -15,11 +15,12 @@
 // messages, and its waits on the caller's counter with the watch on the caller's window and on the link.
 namespace kovar::transfer {
 
-// The texts of a refused start.
+// The texts of a refused start, and of a file too large for the 32-bit counters the progress dialog shares.
 struct RefusalTexts {
     static const QString Busy;
     static const QString Recording;
     static const QString NoLink;
+    static const QString TooLarge;
 };
 
 // The checks before a transfer asks or sends anything, in this order: another operation holds the gate (unless

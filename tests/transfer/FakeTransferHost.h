@@ -63,6 +63,7 @@ public:
         error = pendingError;
         return pending;
     }
+    int outBufferSize() const override { return bufferSize; }
     void appendToTerminal(const QString& text) override { terminal += text; }
     void clearScanBuffer() override { ++scanClears; }
     bool protocolRecording() const override { return recording; }
@@ -100,6 +101,7 @@ public:
     QString sendError;
     QString pendingError;
     int pending = 0;
+    int bufferSize = 512;
     QList<Write> writes;
     QString terminal;
     int scanClears = 0;
