@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -199,6 +200,8 @@ QString QtDialogs::inputBox(const InputBoxRequest& request)
     dialog.setWindowTitle(titleOr(request.title));
     dialog.setLabelText(request.prompt);
     dialog.setTextValue(request.defaultText);
+    if (request.hideInput)
+        dialog.setTextEchoMode(QLineEdit::Password);
     if (request.positionTwips) {
         const QScreen* screen = QGuiApplication::primaryScreen();
         const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
@@ -369,6 +372,7 @@ QString ScriptedDialogs::inputBox(const InputBoxRequest& request)
     Shown shown{Kind::Input, request.prompt, titleOr(request.title)};
     shown.defaultText = request.defaultText;
     shown.positionTwips = request.positionTwips;
+    shown.hideInput = request.hideInput;
     const auto e = take(shown);
     return e && !e->cancel ? e->answerText : QString();
 }

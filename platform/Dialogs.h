@@ -32,6 +32,8 @@ struct InputBoxRequest {
     QString defaultText;
     // Top-left corner on the screen in twips (1/1440 inch); nothing: centred.
     std::optional<QPoint> positionTwips;
+    // What is typed shows as dots (a password).
+    bool hideInput = false;
 };
 
 struct FileDialogRequest {
@@ -115,6 +117,7 @@ public:
         int defaultButton = 0;
         QString defaultText{};                 // input box
         std::optional<QPoint> positionTwips{}; // input box
+        bool hideInput = false;                // input box in password mode
     };
 
     struct Expectation {

@@ -55,7 +55,14 @@ void TcpSocket::connectTo()
         post([this, why] { Q_EMIT error(10048, why); });
         return;
     }
-    s->connectToHost(remoteHost_, static_cast<quint16>(remotePort_));
+    s->connectToHost(remoteHost_, static_cast<quint16>(portOnThisMachine(remotePort_)));
+}
+
+int TcpSocket::portOnThisMachine(int remotePort)
+{
+    bool ok = false;
+    const int mapped = qEnvironmentVariable(QByteArray("KOVAR_TCP") + QByteArray::number(remotePort)).toInt(&ok);
+    return ok && mapped >= 1 && mapped <= 65535 ? mapped : remotePort;
 }
 
 void TcpSocket::onStateChanged(int qtState)

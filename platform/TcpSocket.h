@@ -73,6 +73,9 @@ public:
 
     // The control's error number for a QAbstractSocket::SocketError.
     static int errorNumberOf(int qtError);
+    // The port a connect to remote port p really goes to: the one KOVAR_TCP<p> names (a simulated pool or plant on
+    // this machine), else p itself. RemotePort keeps reporting p.
+    static int portOnThisMachine(int remotePort);
 
 Q_SIGNALS:
     void connected();

@@ -70,6 +70,10 @@ public:
     int16_t visAliveCountdown = 0;
     // Timer31 is hanging up and waiting; Timer3 then leaves the connection alone.
     bool watchdogHangUp = false;
+    // The modem dialogue that is talking to the modem: initialisation, search or hang-up. They share the wait for
+    // the modem's "OK" and never overlap.
+    enum class ModemDialogue { None, Init, Search, HangUp };
+    ModemDialogue modemDialogue() const { return modemDialogue_; }
     int16_t cellWidth = 0;
     int16_t cellHeight = 0;
 
@@ -366,10 +370,21 @@ private:
     void closeDirectLink();
     // A timed wait of n ticks on waitTicks; false when the window is gone or the program ended meanwhile.
     bool waitAlive(int ticks);
+    // "E", a second, "E", a second: ends remote operation on the controller. False when the window is gone or the
+    // program ended meanwhile.
+    bool sendEndKeys();
     // Ctrl-A, a 0.4-s pause, then the command and CR; false when the window is gone or the program ended meanwhile.
     bool sendCommandLine(const QByteArray& command);
     // The device menu items: the command line when there is one, then the panel, then saveeinst.
     void openDevicePanel(const QByteArray& command, const QString& panel);
+
+    // Sets awaitingModemOk and waits up to `ticks` for the scanner to clear it on the modem's "OK"; false when the
+    // window is gone or the program ended meanwhile.
+    bool waitModemOk(int ticks);
+    // One port of the modem search: "AT" straight to the port, twice at most; true when the modem answered.
+    bool searchProbe(bool& alive);
+    class ModemDialogueGuard;
+    ModemDialogue modemDialogue_ = ModemDialogue::None;
 
     bool programEnded_ = false;
     int exitCode_ = 0;

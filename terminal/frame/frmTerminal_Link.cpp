@@ -106,13 +106,18 @@ bool frmTerminal::waitAlive(int ticks)
     return alive && !programEnded_;
 }
 
-void frmTerminal::endRemoteByKey()
+bool frmTerminal::sendEndKeys()
 {
     link.SendToController("E");
     if (!waitAlive(10))
-        return;
+        return false;
     link.SendToController("E");
-    if (!waitAlive(10))
+    return waitAlive(10);
+}
+
+void frmTerminal::endRemoteByKey()
+{
+    if (!sendEndKeys())
         return;
     link.fields.remoteActive = false;
     link.fields.remoteJustEnded = true;

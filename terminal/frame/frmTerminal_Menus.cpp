@@ -136,16 +136,11 @@ void frmTerminal::clrtxtsnap_Click()
 
 // --- present and wired, not in the program yet ------------------------------------------------------------------
 
-void frmTerminal::Timer6_Timer() {}
-void frmTerminal::Timer11_Timer() {}
 void frmTerminal::Timer10_Timer() {}
 
 
 void frmTerminal::StartRemoteOperation() {}
 
-void frmTerminal::modinit_Click() {}
-void frmTerminal::modsearch_Click() {}
-void frmTerminal::mnuHangUp_Click() {}
 void frmTerminal::savebatdelsa_Click(int Index) {}
 void frmTerminal::savebatdelsa2_Click(int Index) {}
 void frmTerminal::sendbatdelsa_Click(int Index) {}

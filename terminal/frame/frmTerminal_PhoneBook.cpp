@@ -17,6 +17,14 @@ void frmTerminal::wirePhoneBook()
     access.setSnapshot = [this](const QByteArray& text) { txtsnapshot->setPlainText(platform::fromCp1252(text)); };
     access.startModemInit = [this] { Timer6.setEnabled(true); };
     access.resetSecondsCounter = [this] { secondsCounter = 0; };
+    access.MSComm1 = &MSComm1;
+    access.Winsock1 = &Winsock1;
+    access.Timer4 = &Timer4;
+    access.Timer23 = &Timer23;
+    access.Timer24 = &Timer24;
+    access.setSettingsPanel = [this](const QString& text) { setPanelText(QStringLiteral("Settings"), text); };
+    access.writeToTerminal = [this](const QString& text) { writeToTerminal(text); };
+    access.secondsCounter = [this] { return secondsCounter; };
     frmtelefon::install(std::move(access));
 }
 

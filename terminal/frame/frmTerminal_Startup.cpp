@@ -1,5 +1,6 @@
 // Start-up and shut-down of the main window.
 #include "frame/frmTerminal.h"
+#include "frame/PortSettings.h"
 
 #include "shared/PhoneBookHooks.h"
 
@@ -53,22 +54,6 @@ QFont fontFromSettings(const kovar::Variant& name, const kovar::Variant& size)
     QFont font(family);
     font.setPointSizeF(*points);
     return font;
-}
-
-int portNumberFromSettings(const kovar::Variant& port)
-{
-    const std::optional<int32_t> n = port.toInt32();
-    if (!n)
-        throw platform::ControlError(platform::InvalidPortNumber, QStringLiteral("Ungültige Anschlussnummer"));
-    return *n;
-}
-
-int handshakingFromSettings(const kovar::Variant& mode)
-{
-    const std::optional<int32_t> n = mode.toInt32();
-    if (!n)
-        throw platform::ControlError(platform::InvalidPropertyValue, QStringLiteral("Ungültiger Eigenschaftswert"));
-    return *n;
 }
 
 } // namespace

@@ -80,10 +80,15 @@ frmtelefon::frmtelefon()
     connect(&Timer1, &platform::FormTimer::tick, this, &frmtelefon::Timer1_Timer);
     connect(&Timer3, &platform::FormTimer::tick, this, &frmtelefon::Timer3_Timer);
     connect(&Timer99, &platform::FormTimer::tick, this, &frmtelefon::Timer99_Timer);
+    connect(&Timer4, &platform::FormTimer::tick, this, &frmtelefon::Timer4_Timer);
+    connect(&Timer14, &platform::FormTimer::tick, this, &frmtelefon::Timer14_Timer);
+    connect(&Timer15, &platform::FormTimer::tick, this, &frmtelefon::Timer15_Timer);
+    connect(&Timer20, &platform::FormTimer::tick, this, &frmtelefon::Timer20_Timer);
     // The timers run only while the window is loaded.
     Timer1.setEnabled(false);
     Timer3.setEnabled(false);
     Timer99.setEnabled(false);
+    Timer20.setEnabled(false);
 }
 
 frmtelefon::~frmtelefon()
@@ -127,6 +132,10 @@ void frmtelefon::install(MainWindow mainWindow)
         frmtelefon& book = instance().ensureLoaded();
         return book.txtmodinit ? platform::toCp1252(book.txtmodinit->text()) : QByteArray();
     };
+    // Switching one of the phone book's timers loads it hidden, as reading its controls does.
+    hooks.startTimer14 = [] { instance().ensureLoaded().Timer14.setEnabled(true); };
+    hooks.startTimer15 = [] { instance().ensureLoaded().Timer15.setEnabled(true); };
+    hooks.stopTimer4 = [] { instance().ensureLoaded().Timer4.setEnabled(false); };
 }
 
 frmtelefon& frmtelefon::ensureLoaded()
@@ -210,7 +219,7 @@ void frmtelefon::buildView()
             // Taken down with its owner window.
             view_ = nullptr;
             loaded_ = false;
-            for (platform::FormTimer* timer : {&Timer1, &Timer3, &Timer99})
+            for (platform::FormTimer* timer : {&Timer1, &Timer3, &Timer99, &Timer20})
                 timer->setEnabled(false);
         }
         // A window taken down while a newer one is already loaded leaves the newer one's controls alone.
@@ -648,6 +657,8 @@ void frmtelefon::Form_Load()
 
     autoCloseTicks = 0;
     Timer99.setEnabled(true);
+    // The login window goes on (or, with none open, ends at the first tick).
+    Timer20.setEnabled(true);
 }
 
 void frmtelefon::loadSettingsArea()
@@ -777,7 +788,7 @@ void frmtelefon::tearDownView()
     loaded_ = false;
     swapAwaitingFirst = false;
     swapAwaitingSecond = false;
-    for (platform::FormTimer* timer : {&Timer1, &Timer3, &Timer99})
+    for (platform::FormTimer* timer : {&Timer1, &Timer3, &Timer99, &Timer20})
         timer->setEnabled(false);
     QDialog* view = view_;
     view_ = nullptr;
@@ -845,7 +856,3 @@ void frmtelefon::weiterholen()
     ensureLoaded();
 }
 
-void frmtelefon::Command1_Click() {}
-void frmtelefon::mnuuser_Click() {}
-void frmtelefon::mnupass_Click() {}
-void frmtelefon::mnuloginauto_Click() {}

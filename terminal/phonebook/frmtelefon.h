@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/IpLogin.h"
+
 #include "platform/FormTimer.h"
 
 #include <QByteArray>
@@ -21,6 +23,11 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QScrollBar;
+
+namespace platform {
+class SerialPort;
+class TcpSocket;
+} // namespace platform
 
 namespace kovar {
 struct LegacyPhoneRecord;
@@ -65,6 +72,17 @@ public:
         std::function<void(const QByteArray&)> setSnapshot;    // the snapshot box txtsnapshot (cp1252 bytes)
         std::function<void()> startModemInit;                  // enables the main window's Timer6
         std::function<void()> resetSecondsCounter;             // the main window's secondsCounter := 0
+        // What the dial and the login use: the connection controls, the connection timers (Timer4 starts remote
+        // operation; Timer23 and Timer24 watch the pool connect and the remote modem's CONNECT), the panel
+        // "Settings", the terminal window and how long the phone book has been loaded.
+        platform::SerialPort* MSComm1 = nullptr;
+        platform::TcpSocket* Winsock1 = nullptr;
+        platform::FormTimer* Timer4 = nullptr;
+        platform::FormTimer* Timer23 = nullptr;
+        platform::FormTimer* Timer24 = nullptr;
+        std::function<void(const QString&)> setSettingsPanel;
+        std::function<void(const QString&)> writeToTerminal;
+        std::function<int32_t()> secondsCounter;
     };
 
     // The one object of the run, made at its first use.
@@ -101,11 +119,20 @@ public:
     int16_t swapFirstIndex = 0;
     int16_t swapSecondIndex = 0;
     bool blinkRed = false;             // phase of the caller-name warning
+    // The login window of a direct dial (loginWindowOpen, phoneBookWaitTicks).
+    kovar::IpLogin ipLogin;
+    // The entry the last dial chose; the dial through the pool modem and the second pool modem work on it.
+    int dialledEntryIndex = -1;
 
     // --- timers --------------------------------------------------------------------------------------------------
     platform::FormTimer Timer1{2000, false};  // hides the swap panel after a swap
     platform::FormTimer Timer3{500, true};    // blinks the caller-name warning
     platform::FormTimer Timer99{1000, false}; // the automatic close
+    // The dial's timers run on while the window is closed; the login window's Timer20 runs only while it is loaded.
+    platform::FormTimer Timer4{1000, false};  // time-out of a direct connect
+    platform::FormTimer Timer14{500, false};  // the dial through the pool modem, half a second after its connect
+    platform::FormTimer Timer15{500, false};  // the connect to the second pool modem
+    platform::FormTimer Timer20{100, false};  // the login window (on at every load)
 
     // --- controls (nullptr while the window is not loaded) -------------------------------------------------------
     static constexpr int kRows = 10;
@@ -210,13 +237,22 @@ public:
     // Resumes an interrupted automatic collection; loads the window hidden first.
     void weiterholen();
 
-    // --- wired, filled by dialing, entry files and login -------------------------------------------------------------
+    // --- dialing and login ----------------------------------------------------------------------------------------
+    // "Wählen": dials the selected entry (also the row's double click and the collection).
     void Command1_Click();
-    void Command4_Click();
-    void Comausw_Click(int Index);
+    void ZWEITESMODEM();
+    void DIALTELNET();
+    void Timer4_Timer();
+    void Timer14_Timer();
+    void Timer15_Timer();
+    void Timer20_Timer();
     void mnuuser_Click();
     void mnupass_Click();
     void mnuloginauto_Click();
+
+    // --- wired, filled by the entry files ------------------------------------------------------------------------
+    void Command4_Click();
+    void Comausw_Click(int Index);
 
     // Record shown in the first row.
     static int firstVisibleEntry();
@@ -240,6 +276,10 @@ private:
     private:
         frmtelefon& f_;
     };
+
+    // Stops what is left of an earlier dial: the connect and dial watchdogs and the pool timers.
+    void stopDialTimers();
+    void writeToTerminal(const QString& text);
 
     void buildView();
     void buildList(QWidget* parent);

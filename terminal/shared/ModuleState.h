@@ -35,6 +35,9 @@ struct ModuleState {
     bool awaitingLineFeed = false;
     bool usernamePromptSeen = false;
     bool passwordPromptSeen = false;
+    // The login answered the prompts (IpLogin).
+    bool usernameSent = false;
+    bool passwordSent = false;
     bool awaitingResumePosition = false;
     // A transfer waits for "ERR", "OKK" or "NEUV2.0"; the scanner clears it with every answer code it sets.
     bool awaitingAnswer = false;

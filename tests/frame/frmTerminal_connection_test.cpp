@@ -29,9 +29,12 @@ const QString kHangUpQuestion = QStringLiteral("Soll das Modem aufgelegt werden"
 
 class ConnectionTest : public LinkedFrameTest {
 protected:
-    void SetUp() override
+    // Starts the window with its port open; remote operation starts with or without asking as given. The phone
+    // book's timers that the main window switches are counted instead (set after the start, which registers the
+    // phone book's own).
+    frmTerminal& begin(int autoStart)
     {
-        LinkedFrameTest::SetUp();
+        EXPECT_TRUE(startWithPortOpen());
         kovar::PhoneBookHooks& hooks = kovar::phoneBookHooks();
         hooks.startTimer14 = [this] {
             ++timer14;
@@ -45,12 +48,7 @@ protected:
         };
         hooks.stopTimer4 = [this] { ++stopTimer4; };
         operatorPath(false);
-    }
-
-    // Starts the window with its port open; remote operation starts with or without asking as given.
-    frmTerminal& begin(int autoStart)
-    {
-        EXPECT_TRUE(startWithPortOpen());
+        modemInitDoneEarlier();
         kovar::settings().terminal.remoteAutoStart = kovar::Variant::fromInteger(int16_t(autoStart));
         return *window;
     }
@@ -218,6 +216,8 @@ TEST_P(DirectConnectTest, GreetsThePlantAndStartsRemoteOperationOnlyWhenNothingE
 {
     const DirectCase c = GetParam();
     frmTerminal& w = begin(0);
+    // The dial's age stays as the case sets it, however slowly the connect comes on a loaded machine.
+    w.Timer9.setEnabled(false);
     kovar::ModuleState& ms = kovar::moduleState();
     ms.dialAgeTicks = int16_t(c.dialAgeTicks);
     ms.tcpResetActive = c.tcpResetActive;
@@ -564,7 +564,7 @@ TEST_F(ConnectionTest, Timer31HangsUpWithoutSendingE)
             EXPECT_EQ(terminal(), kDirectEnd);
             EXPECT_EQ(tcpSent.bytes(), QByteArray());
         } else {
-            EXPECT_EQ(sentOnSerial(), QByteArray());
+            EXPECT_EQ(sentOnSerial(), QByteArray("++++++ATH\r"));
         }
         window.reset();
     }

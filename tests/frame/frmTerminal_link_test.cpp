@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
         //         name                          telnet host   remote sent waits
         HangUpCase{"DirectTcpClosesAtOnce", false, false, false, "", false},
         HangUpCase{"DirectTcpEndsRemoteFirst", false, false, true, "E", true},
-        HangUpCase{"OperatorPoolWaitsThenCloses", true, false, false, "", true},
+        HangUpCase{"OperatorPoolHangsUpWaitsThenCloses", true, false, false, "++++++ATH\r", true},
         HangUpCase{"HostEntryIsDirectTcp", true, true, false, "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 

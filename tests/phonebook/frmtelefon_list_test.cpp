@@ -110,6 +110,8 @@ TEST_F(PhoneBookTest, RowsShowTheirRecordsWithPositionsAndColours)
     EXPECT_EQ(frmtelefon::backColor(b.num1[4]), kCyan);
     EXPECT_EQ(frmtelefon::backColor(b.nam1[4]), kWhite);
     EXPECT_EQ(selected(), 1995);
+    // The double click dials; a dial leaves the phone book open only while the collection works.
+    kovar::moduleState().autoCollectBusy = true;
     b.Picture1_DblClick(5);
     EXPECT_EQ(frmtelefon::backColor(b.nam1[5]), frmtelefon::scrollBarColour());
     EXPECT_EQ(frmtelefon::backColor(b.num1[5]), frmtelefon::scrollBarColour());
@@ -222,6 +224,8 @@ TEST_F(PhoneBookTest, DoubleClickDialsUnlessASwapWaits)
     frmtelefon& b = load();
     b.form()->show();
     QSignalSpy dials(b.Command1, &QPushButton::clicked);
+    // A dial leaves the phone book open only while the collection works.
+    kovar::moduleState().autoCollectBusy = true;
 
     // Waiting for the first position: the first press takes it, the double click the second; nothing is dialled.
     b.Command2_Click();

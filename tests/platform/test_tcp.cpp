@@ -219,6 +219,26 @@ TEST_F(TcpToSim, ADataHandlerThatWaitsStillGetsTheNextChunk)
     EXPECT_EQ(order, QByteArray("<first<second>>"));
 }
 
+// KOVAR_TCP<p> sends a connect to remote port p to a port on this machine; the socket still reports p.
+TEST_F(TcpToSim, MappedRemotePortReachesThePeerAndIsStillReported)
+{
+    qputenv("KOVAR_TCP23", QByteArray::number(peer.port()));
+    QSignalSpy connected(&socket, &TcpSocket::connected);
+    socket.connectTo(QStringLiteral("127.0.0.1"), 23);
+    const bool up = connected.wait(5000);
+    qunsetenv("KOVAR_TCP23");
+    ASSERT_TRUE(up);
+    EXPECT_EQ(socket.remotePort(), 23);
+    socket.sendData("hallo");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.bytes() == "hallo"; }, 5000));
+
+    for (const char* bad : {"", "abc", "0", "70000"}) {
+        qputenv("KOVAR_TCP4711", bad);
+        EXPECT_EQ(TcpSocket::portOnThisMachine(4711), 4711) << bad;
+    }
+    qunsetenv("KOVAR_TCP4711");
+}
+
 TEST_F(TcpToSim, SendsKeepTheirOrderWhetherTheSystemTakesThemAtOnceOrLater)
 {
     connectAndWait();

@@ -3,6 +3,8 @@
 #include "support/FrameFixture.h"
 #include "support/RecordingDialogs.h"
 
+#include "phonebook/frmtelefon.h"
+
 #include "controller-sim/Recorder.h"
 #include "controller-sim/SimPty.h"
 #include "controller-sim/SimTcpEndpoint.h"
@@ -39,11 +41,17 @@ protected:
         return waitUntil([&] { return !w.Timer26.enabled(); }) && w.MSComm1.portOpen();
     }
 
+    // A connection made by a test comes without a dial from the phone book. In a real run the phone book's first
+    // load, and the modem initialisation that load starts, came long before; marked as done, so that the connect's
+    // hidden load of the phone book (it reads the telnet box) does not start an initialisation now.
+    static void modemInitDoneEarlier() { frmtelefon::instance().modemInitStarted = true; }
+
     // Connects the socket directly to the simulated plant, which switches the TCP/IP mode on. What the connect itself
     // sends and writes (Chr(8), "Verbindung hergestellt") is awaited and then forgotten, so that a test sees only what
     // follows it.
     bool connectSocket()
     {
+        modemInitDoneEarlier();
         window->Winsock1.connectTo(QStringLiteral("127.0.0.1"), plant.port());
         const bool up = waitUntil([&] {
             return window->Winsock1.state() == platform::TcpSocket::Connected && plant.isOpen()

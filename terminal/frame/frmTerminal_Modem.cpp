@@ -1,0 +1,234 @@
+// The modem dialogues of the main window: the initialisation, the search for a modem on COM1 to COM128 and the
+// hang-up. Each waits for the modem's "OK", which the keyword scanner reports by clearing awaitingModemOk; the three
+// share that flag and the window's wait counter, so they never run at the same time.
+#include "frame/frmTerminal.h"
+#include "frame/PortSettings.h"
+
+#include "shared/EntryProtocol.h"
+#include "shared/ModuleState.h"
+#include "shared/PhoneBookHooks.h"
+#include "shared/Settings.h"
+
+#include "platform/ControlError.h"
+#include "platform/Dialogs.h"
+
+#include <QPointer>
+
+// Marks a modem dialogue as running for its scope; the mark goes with the dialogue, also when it ends early.
+class frmTerminal::ModemDialogueGuard {
+public:
+    ModemDialogueGuard(frmTerminal* window, ModemDialogue dialogue) : window_(window)
+    {
+        window->modemDialogue_ = dialogue;
+    }
+    ~ModemDialogueGuard()
+    {
+        if (window_)
+            window_->modemDialogue_ = ModemDialogue::None;
+    }
+    ModemDialogueGuard(const ModemDialogueGuard&) = delete;
+    ModemDialogueGuard& operator=(const ModemDialogueGuard&) = delete;
+
+private:
+    QPointer<frmTerminal> window_;
+};
+
+namespace {
+
+constexpr int kAtWait = 10;     // ticks an "AT" waits for its "OK"
+constexpr int kHangUpWait = 15; // ticks "+++" and "ATH" wait for theirs
+constexpr int kLastSearchPort = 128;
+
+bool modemAnswered()
+{
+    return !kovar::moduleState().awaitingModemOk;
+}
+
+// What a search line shows for a port that could not be opened or set up.
+QString searchPortErrorText(int number)
+{
+    switch (number) {
+    case platform::InvalidPortNumber:
+        return QStringLiteral(" ungültige Anschlussnummer ");
+    case platform::PortAlreadyOpen:
+        return QStringLiteral(" Anschluß ist bereits geöffnet ");
+    default:
+        return QStringLiteral(" Fehler %1").arg(number);
+    }
+}
+
+// Closes the port, puts it on port n, opens it and sets it up as the settings say. Every step is tried; the number of
+// the first error of this port is returned (0: none).
+int switchSearchPort(platform::SerialPort& port, int n)
+{
+    const kovar::TerminalSettings& t = kovar::settings().terminal;
+    int error = 0;
+    const auto step = [&error](const auto& action) {
+        try {
+            action();
+        } catch (const platform::ControlError& e) {
+            if (error == 0)
+                error = e.number();
+        }
+    };
+    step([&] { port.setPortOpen(false); });
+    step([&] { port.setCommPort(n); });
+    step([&] { port.setPortOpen(true); });
+    step([&] { port.setSettings(t.commSettings.toString()); });
+    step([&] { port.setHandshaking(handshakingFromSettings(t.commHandshaking)); });
+    return error;
+}
+
+} // namespace
+
+bool frmTerminal::waitModemOk(int ticks)
+{
+    kovar::moduleState().awaitingModemOk = true;
+    QPointer<frmTerminal> alive(this);
+    platform::waitTicks(waitTicks, ticks, [alive] {
+        return alive && !alive->programEnded() && kovar::moduleState().awaitingModemOk;
+    });
+    return alive && !programEnded_;
+}
+
+void frmTerminal::modinit_Click()
+{
+    Timer6.setEnabled(true);
+}
+
+void frmTerminal::Timer6_Timer()
+{
+    // Another modem dialogue still waits for its modem: this tick is left out and the next one tries again.
+    if (modemDialogue_ != ModemDialogue::None)
+        return;
+    // The timer stays on until the end: reading the phone book's init field may load the phone book for the first
+    // time, which switches this timer on, and that must not start the initialisation a second time.
+    ModemDialogueGuard guard(this, ModemDialogue::Init);
+    writeToTerminal(QStringLiteral("initialisiere Modem\r\n\r\n"));
+    // The answer to the first "AT" is not looked at: it only wakes the modem.
+    link.SendToController("AT\r");
+    if (!waitModemOk(kAtWait))
+        return;
+    link.SendToController("AT\r");
+    if (!waitModemOk(kAtWait))
+        return;
+    if (!modemAnswered()) {
+        writeToTerminal(QStringLiteral("\r\nModem meldet sich nicht\r\n"));
+    } else {
+        const QByteArray init = kovar::phoneBookModemInit();
+        link.SendToController("AT" + init + '\r');
+        if (!waitModemOk(kAtWait))
+            return;
+        writeToTerminal(modemAnswered() ? QStringLiteral("\r\nModem ist initialisiert\r\n")
+                                        : QStringLiteral("\r\nModeminitialisierung falsch?\r\n"));
+    }
+    Timer6.setEnabled(false);
+}
+
+void frmTerminal::modsearch_Click()
+{
+    Timer11.setEnabled(true);
+}
+
+bool frmTerminal::searchProbe(bool& alive)
+{
+    // Straight to the port under test: an "OK" that comes over TCP/IP must not count as a modem on this port.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (MSComm1.portOpen()) {
+            try {
+                MSComm1.output("AT\r");
+            } catch (const platform::ControlError&) {
+            }
+        }
+        if (!waitModemOk(kAtWait)) {
+            alive = false;
+            return false;
+        }
+        if (modemAnswered())
+            return true;
+    }
+    return false;
+}
+
+void frmTerminal::Timer11_Timer()
+{
+    if (modemDialogue_ != ModemDialogue::None)
+        return;
+    ModemDialogueGuard guard(this, ModemDialogue::Search);
+    QPointer<frmTerminal> window(this);
+    writeToTerminal(QStringLiteral("suche Modem an COM1 - COM128\r\n\r\n"));
+    for (int n = 1; n <= kLastSearchPort; ++n) {
+        writeToTerminal(QStringLiteral("teste COM%1").arg(n));
+        if (const int error = switchSearchPort(MSComm1, n))
+            writeToTerminal(searchPortErrorText(error));
+        bool alive = true;
+        const bool found = searchProbe(alive);
+        if (!alive)
+            return;
+        if (found) {
+            const platform::MsgResult answer =
+                platform::msgBox(QStringLiteral("Modem gefunden, soll dieser Anschluß genutzt werden?"),
+                                 platform::MsgButtons::YesNo, platform::MsgIcon::None, QStringLiteral("Modemsuche"));
+            if (!window || programEnded_)
+                return;
+            if (answer == platform::MsgResult::Yes) {
+                kovar::TerminalSettings& t = kovar::settings().terminal;
+                t.commPort = kovar::Variant::fromInteger(int16_t(n));
+                saveeinst();
+                if (!window)
+                    return;
+                setPanelText(QStringLiteral("Settings"), QStringLiteral("Einstellungen: Com") + t.commPort.toString()
+                                                             + QStringLiteral("  ") + MSComm1.settings());
+                // The port stays open on this number; lamps and menu keep showing the last toggle.
+                Timer11.setEnabled(false);
+                return;
+            }
+        } else {
+            writeToTerminal(QStringLiteral("   kein Modem gefunden "));
+        }
+        writeToTerminal(QStringLiteral("\r\n"));
+    }
+    // No modem taken: the port ends closed on the configured number.
+    try {
+        MSComm1.setPortOpen(false);
+        MSComm1.setCommPort(portNumberFromSettings(kovar::settings().terminal.commPort));
+    } catch (const platform::ControlError&) {
+    }
+    Timer11.setEnabled(false);
+}
+
+void frmTerminal::mnuHangUp_Click()
+{
+    // A hang-up asked for while one runs, or while the initialisation or the search waits for the modem, is left.
+    if (modemDialogue_ != ModemDialogue::None)
+        return;
+    ModemDialogueGuard guard(this, ModemDialogue::HangUp);
+    QPointer<frmTerminal> alive(this);
+
+    if (link.fields.remoteActive && !sendEndKeys())
+        return;
+    // After remote operation the terminal output comes back on within a second (Timer3).
+    if (!link.fields.terminalOutputOn) {
+        platform::waitTicks(waitTicks, 10, [alive] {
+            return alive && !alive->programEnded() && !alive->link.fields.terminalOutputOn;
+        });
+        if (!alive || programEnded_)
+            return;
+    }
+
+    link.SendToController("+++");
+    if (!waitModemOk(kHangUpWait))
+        return;
+    if (!modemAnswered()) {
+        link.SendToController("+++");
+        if (!waitModemOk(kHangUpWait))
+            return;
+    }
+    link.SendToController("ATH\r");
+    if (!waitModemOk(kHangUpWait))
+        return;
+    if (!modemAnswered())
+        return;
+    setPanelText(QStringLiteral("projekt"), QStringLiteral("offline"));
+    kovar::EntryProtocol::append(kovar::EntryProtocol::hangUpEntry());
+}

@@ -1,0 +1,298 @@
+// The phone book's dial: by the local modem, through the operator's modem pool or straight over TCP/IP, the watchdog
+// of a direct connect, the pool's second modem, the login window and the menu "&IP-Login".
+#include "phonebook/frmtelefon.h"
+
+#include "phonebook/DialPlan.h"
+
+#include "link/ControllerLink.h"
+
+#include "shared/EntryProtocol.h"
+#include "shared/ModuleState.h"
+#include "shared/PhoneBook.h"
+#include "shared/Settings.h"
+
+#include "platform/ControlError.h"
+#include "platform/Dialogs.h"
+#include "platform/SerialPort.h"
+#include "platform/TcpSocket.h"
+#include "platform/Text.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+
+namespace {
+
+// Dials that wait for their connection are given up after this many seconds of Timer4.
+constexpr int kDirectConnectSeconds = 10;
+// A dial closes a phone book that stays open about 6 s later.
+constexpr int16_t kAutoCloseAfterDial = 295;
+
+void enable(platform::FormTimer* timer, bool on)
+{
+    if (timer)
+        timer->setEnabled(on);
+}
+
+// Closes the socket and sets it up for a connect to host:port from any local port.
+void prepareSocket(platform::TcpSocket* socket, const QString& host, int port)
+{
+    if (!socket)
+        return;
+    socket->close();
+    socket->setLocalPort(0);
+    socket->setRemoteHost(host);
+    socket->setRemotePort(port);
+}
+
+void connectSocket(platform::TcpSocket* socket)
+{
+    if (!socket)
+        return;
+    try {
+        socket->connectTo();
+    } catch (const platform::ControlError&) {
+        // Only a port outside 1..65535 is refused here, and the dial never asks for one.
+    }
+    kovar::moduleState().connectTimeoutSeconds = 0;
+}
+
+} // namespace
+
+void frmtelefon::writeToTerminal(const QString& text)
+{
+    if (main_.writeToTerminal)
+        main_.writeToTerminal(text);
+}
+
+void frmtelefon::stopDialTimers()
+{
+    enable(main_.Timer23, false);
+    enable(main_.Timer24, false);
+    Timer4.setEnabled(false);
+    Timer14.setEnabled(false);
+    Timer15.setEnabled(false);
+}
+
+void frmtelefon::Command1_Click()
+{
+    // The dial is the window's own: called while it is not loaded, it loads it hidden first.
+    ensureLoaded();
+    if (!loaded_)
+        return;
+    kovar::ModuleState& ms = kovar::moduleState();
+    kovar::TerminalSettings& t = kovar::settings().terminal;
+    autoCloseTicks = kAutoCloseAfterDial;
+    ms.showTcpText = false;
+    ms.tcpMode = false;
+    const int entry = ms.selectedEntryIndex;
+    if (entry < 0 || entry >= kovar::kPhoneBookSize)
+        return;
+    kovar::CheckNumberIsPlain(entry);
+    const kovar::PhoneBookRecord& record = kovar::phoneBook()[std::size_t(entry)];
+
+    kovar::DialRequest request;
+    request.entrySelected = true;
+    request.name = record.Name.toBytes();
+    request.number = record.Number.toBytes();
+    request.remarks = record.Remarks.toBytes();
+    request.telnetTicked = telnet->isChecked();
+    request.prefixTicked = txtprestrcheck->isChecked();
+    request.dialPrefix = t.dialPrefix.toBytes();
+    request.defaultPort = mdexport->text();
+    request.autoLogin = kovar::settings().network.autoLogin.toBool();
+    request.serialSettings = main_.MSComm1 ? main_.MSComm1->settings() : t.commSettings.toString();
+    const kovar::DialPlan plan = kovar::planDial(request);
+
+    if (plan.way == kovar::DialWay::OperatorPool) {
+        // The pool modem dials the number once the link to it is up (Timer14, DIALTELNET).
+        stopDialTimers();
+        dialledEntryIndex = entry;
+        prepareSocket(main_.Winsock1, kovar::operatorPoolHost(), kovar::kPoolModem1Port);
+        ms.tcpMode = false;
+        ms.showTcpText = false;
+        ms.operatorRetryUsed = false;
+        kovar::EntryProtocol::append(plan.protocolEntry);
+        writeToTerminal(plan.terminalText);
+        connectSocket(main_.Winsock1);
+        enable(main_.Timer23, true);
+        if (!ms.autoCollectBusy)
+            cmdOK_Click();
+        return;
+    }
+
+    if (plan.speedKeyword && main_.MSComm1) {
+        // A speed the port refuses leaves its settings as they are; the dial goes on.
+        try {
+            main_.MSComm1->setSettings(plan.serialSettings);
+        } catch (const platform::ControlError&) {
+        }
+        t.commSettings = kovar::Variant::fromText(main_.MSComm1->settings());
+        if (main_.setSettingsPanel)
+            main_.setSettingsPanel(QStringLiteral("Einstellungen: Com") + t.commPort.toString() + QStringLiteral("  ")
+                                   + main_.MSComm1->settings());
+    }
+    if (!plan.refusal.isEmpty()) {
+        writeToTerminal(QStringLiteral("\r\n") + plan.refusal + QStringLiteral("\r\n"));
+        return;
+    }
+
+    stopDialTimers();
+    dialledEntryIndex = entry;
+    if (plan.way == kovar::DialWay::DirectTcp) {
+        prepareSocket(main_.Winsock1, platform::fromCp1252(request.number), plan.port);
+        kovar::EntryProtocol::append(plan.protocolEntry);
+        writeToTerminal(plan.terminalText);
+        if (plan.loginExpected)
+            kovar::IpLogin::expectLogin(ms);
+        connectSocket(main_.Winsock1);
+        Timer4.setEnabled(true);
+    } else {
+        kovar::SendToController(plan.dialCommand);
+        kovar::EntryProtocol::append(plan.protocolEntry);
+    }
+
+    ms.projectName = record.Name.toString();
+    if (main_.setProjectPanel)
+        main_.setProjectPanel(QStringLiteral("angewählt: ") + ms.projectName);
+    if (main_.setSnapshot)
+        main_.setSnapshot(record.Snapshot.toBytes());
+    ms.dialAgeTicks = 0;
+    if (plan.loginExpected) {
+        ipLogin.open();
+        Timer20.setEnabled(true);
+    } else {
+        kovar::IpLogin::expectNoLogin(ms);
+    }
+    if (!ms.autoCollectBusy)
+        cmdOK_Click();
+}
+
+void frmtelefon::ZWEITESMODEM()
+{
+    kovar::ModuleState& ms = kovar::moduleState();
+    if (main_.Winsock1)
+        main_.Winsock1->close();
+    ms.tcpMode = false;
+    ms.showTcpText = false;
+    if (dialledEntryIndex < 0)
+        return;
+    prepareSocket(main_.Winsock1, kovar::operatorPoolHost(), kovar::kPoolModem2Port);
+    kovar::EntryProtocol::append(kovar::EntryProtocol::attemptEntry(kovar::EntryProtocol::kPoolModem2));
+    writeToTerminal(QStringLiteral("\r\nVerbindungsversuch mit: ") + QLatin1String(kovar::EntryProtocol::kPoolModem2)
+                    + QLatin1Char(' '));
+    connectSocket(main_.Winsock1);
+    // operatorRetryUsed stays as the watchdog set it: a second failure ends the attempt.
+    enable(main_.Timer23, true);
+    if (!ms.autoCollectBusy)
+        cmdOK_Click();
+}
+
+void frmtelefon::DIALTELNET()
+{
+    kovar::ModuleState& ms = kovar::moduleState();
+    const kovar::PoolDialPlan plan = kovar::planPoolDial(dialledEntryIndex);
+    if (!plan.refusal.isEmpty()) {
+        writeToTerminal(QStringLiteral("\r\n") + plan.refusal + QStringLiteral("\r\n"));
+        return;
+    }
+    // The prefix is never dialled through the pool, and stays off afterwards.
+    if (txtprestrcheck)
+        txtprestrcheck->setChecked(false);
+    kovar::settings().terminal.usePrefix = kovar::Variant::fromInteger(0);
+    writeToTerminal(QStringLiteral("\r\nModemanwahl: (Bitte auf CONNECT warten, ca. 30s)\r\n"
+                                   "Um die Fernbedienung später zu beenden, bitte blauen Button "
+                                   "--durchgestrichenes FB-- betätigen!\r\n"));
+    kovar::SendToController(plan.dialCommand);
+    kovar::EntryProtocol::append(plan.protocolEntry);
+
+    const kovar::PhoneBookRecord& record = kovar::phoneBook()[std::size_t(dialledEntryIndex)];
+    ms.projectName = record.Name.toString();
+    if (main_.setProjectPanel)
+        main_.setProjectPanel(QStringLiteral("angewählt: ") + ms.projectName);
+    ms.dialAgeTicks = 0;
+    if (main_.setSnapshot)
+        main_.setSnapshot(record.Snapshot.toBytes());
+    ms.connectTimeoutSeconds = 0;
+    enable(main_.Timer24, true);
+    if (!ms.autoCollectBusy)
+        cmdOK_Click();
+}
+
+void frmtelefon::Timer14_Timer()
+{
+    Timer14.setEnabled(false);
+    DIALTELNET();
+}
+
+void frmtelefon::Timer15_Timer()
+{
+    Timer15.setEnabled(false);
+    ZWEITESMODEM();
+}
+
+void frmtelefon::Timer4_Timer()
+{
+    kovar::ModuleState& ms = kovar::moduleState();
+    ++ms.connectTimeoutSeconds;
+    writeToTerminal(QStringLiteral("."));
+    if (ms.connectTimeoutSeconds < kDirectConnectSeconds)
+        return;
+    if (main_.Winsock1)
+        main_.Winsock1->close();
+    writeToTerminal(QStringLiteral("\r\nVersuch fehlgeschlagen"));
+    Timer4.setEnabled(false);
+}
+
+void frmtelefon::Timer20_Timer()
+{
+    const int32_t seconds = main_.secondsCounter ? main_.secondsCounter() : 0;
+    const kovar::IpLogin::Tick tick =
+        ipLogin.tick(kovar::moduleState(), seconds,
+                     [](const QByteArray& text, bool secret) { kovar::SendToController(text, secret); });
+    if (tick.loggedIn)
+        enable(main_.Timer4, true);
+    if (tick.reportNoPrompt)
+        writeToTerminal(QStringLiteral("keine User/Password Abfrage\r\n"));
+    if (tick.stop)
+        Timer20.setEnabled(false);
+}
+
+// --- menu "&IP-Login" ---------------------------------------------------------------------------------------------
+
+void frmtelefon::mnuuser_Click()
+{
+    kovar::Variant& user = kovar::settings().network.loginUser;
+    QString answer;
+    {
+        OwnDialog own(*this);
+        const QString prompt = QStringLiteral("User Name IP-Verbindungen");
+        answer = platform::inputBox(prompt, prompt, user.toString());
+    }
+    if (!answer.isEmpty())
+        user = kovar::Variant::fromText(answer);
+}
+
+void frmtelefon::mnupass_Click()
+{
+    // The password is typed unseen and never proposed; an empty answer keeps the old one.
+    platform::InputBoxRequest request;
+    request.prompt = QStringLiteral("Password IP-Verbindungen");
+    request.title = request.prompt;
+    request.hideInput = true;
+    QString answer;
+    {
+        OwnDialog own(*this);
+        answer = platform::Dialogs::instance().inputBox(request);
+    }
+    if (!answer.isEmpty())
+        kovar::settings().network.loginPassword = kovar::Variant::fromText(answer);
+}
+
+void frmtelefon::mnuloginauto_Click()
+{
+    kovar::Variant& autoLogin = kovar::settings().network.autoLogin;
+    autoLogin = kovar::Variant::fromBoolean(!autoLogin.toBool());
+    if (mnuloginauto)
+        mnuloginauto->setChecked(autoLogin.toBool());
+}
