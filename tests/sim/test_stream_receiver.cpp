@@ -94,6 +94,14 @@ TEST(SimStreamCommands, StreamsEndByCtrlDOrSilenceAndABareLineMayFollowCtrlD)
         EXPECT_EQ(streams.strays(), QByteArray("zz"));
         EXPECT_FALSE(streams.lines().last().bare);
         EXPECT_EQ(controller.commandLines().last(), QByteArray("SD /TY/ 33"));
+
+        // A new session ends a stream that is still open; its command lines are lines again.
+        feed(controller, "\x01" "rtflash -T 900000 -R /TYB/\r" "halb", byteByByte);
+        controller.restart();
+        EXPECT_EQ(streams.last()->end, End::Session);
+        feed(controller, "\x01" "ZUB\r", byteByByte);
+        EXPECT_EQ(controller.commandLines().last(), QByteArray("ZUB"));
+        EXPECT_EQ(streams.stored("900000"), QByteArray("halb"));
     }
 }
 

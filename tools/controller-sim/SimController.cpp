@@ -14,6 +14,7 @@ void SimController::restart()
     lines_.clear();
     keysReceived_.clear();
     output_.clear();
+    Q_EMIT restarted();
 }
 
 void SimController::fromTerminal(const QByteArray& bytes)

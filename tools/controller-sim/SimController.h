@@ -52,6 +52,8 @@ public:
 Q_SIGNALS:
     void commandLine(const QByteArray& line);
     void keyPressed(char key);
+    // A new session began (restart()).
+    void restarted();
 
 private:
     void lineDone();

@@ -336,7 +336,9 @@ std::unique_ptr<StreamReceiver> Simulator::streamsFor(SimController& controller,
         Q_EMIT logLine(QStringLiteral("%1 stream into %2: %3 bytes, ended by %4")
                            .arg(where, QString::fromLatin1(s.target))
                            .arg(s.data.size())
-                           .arg(s.end == StreamReceiver::End::CtrlD ? QStringLiteral("Ctrl-D") : QStringLiteral("silence")));
+                           .arg(s.end == StreamReceiver::End::CtrlD   ? QStringLiteral("Ctrl-D")
+                                : s.end == StreamReceiver::End::Idle ? QStringLiteral("silence")
+                                                                     : QStringLiteral("the end of the session")));
     });
     if (options_.log)
         connect(r, &StreamReceiver::stray, this, [this, where](char byte) {

@@ -48,6 +48,13 @@ StreamReceiver::StreamReceiver(SimController& controller, QObject* parent)
             finish(End::Idle);
     });
     connect(&controller_, &SimController::commandLine, this, &StreamReceiver::commandLine);
+    connect(&controller_, &SimController::restarted, this, [this] {
+        if (active_)
+            finish(End::Session);
+        bareAllowed_ = false;
+        inBare_ = false;
+        bare_.clear();
+    });
     connect(&controller_, &SimController::keyPressed, this, [this](char byte) {
         strays_.append(byte);
         Q_EMIT stray(byte);

@@ -23,7 +23,7 @@ class SimController;
 class StreamReceiver : public QObject {
     Q_OBJECT
 public:
-    enum class End { Open, CtrlD, Idle };
+    enum class End { Open, CtrlD, Idle, Session /* the session ended first */ };
 
     struct Stream {
         QByteArray command;
