@@ -12,7 +12,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 
 #include <functional>
 #include <stdexcept>
@@ -148,6 +150,22 @@ private:
     int fd_ = -1;
     QByteArray got_;
 };
+
+// `n` bytes from a fixed seed, written as the file `path` (a byte `avoid` becomes the next one up).
+inline QByteArray writeRandomFile(const QString& path, int n, int avoid = -1)
+{
+    QByteArray bytes(n, '\0');
+    QRandomGenerator gen(42);
+    for (char& ch : bytes) {
+        ch = static_cast<char>(gen.bounded(256));
+        if (static_cast<unsigned char>(ch) == avoid)
+            ch = static_cast<char>(avoid + 1);
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write the benchmark's file");
+    return bytes;
+}
 
 // The terminal's link on a socket connected to the simulator, in the TCP/IP mode (the module state starts afresh).
 struct LinkToSimulator {

@@ -18,8 +18,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 using namespace kovar::transfer;
@@ -96,20 +94,9 @@ void BM_RawStreamCopy(benchmark::State& state)
 {
     bench::ensureApplication();
     // Any byte but Ctrl-D, which would end the controller's input.
-    QByteArray image(kImageSize, '\0');
-    QRandomGenerator gen(42);
-    for (char& ch : image) {
-        ch = static_cast<char>(gen.bounded(256));
-        if (ch == '\x04')
-            ch = '\x05';
-    }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("abbild.bin"));
-    {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(image);
-    }
+    const QByteArray image = bench::writeRandomFile(path, kImageSize, 4);
 
     double engine = 0;
     double plain = 0;

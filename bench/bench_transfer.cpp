@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -139,17 +138,9 @@ void BM_AcknowledgedTransfer(benchmark::State& state)
     const MemberId ids[] = {MemberId::DelsaText, MemberId::DelsaBinary, MemberId::DelsaTy, MemberId::IepcoreTySlow};
     const MemberId id = ids[state.range(0)];
     const int size = id == MemberId::IepcoreTySlow ? 256 * 1024 : 1024 * 1024;
-    QByteArray file(size, '\0');
-    QRandomGenerator gen(42);
-    for (char& ch : file)
-        ch = static_cast<char>(gen.bounded(256));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("quelle.bin"));
-    {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(file);
-    }
+    const QByteArray file = bench::writeRandomFile(path, size);
 
     double engine = 0;
     double plain = 0;

@@ -105,19 +105,27 @@ RawMember bank(RawMemberId id, const QString& form, const char* flload)
     return m;
 }
 
-RawMember mainCopy(RawMemberId id, int index, const QString& title, const QString& filter, PathList paths, int slot)
+// A menu of the main window: its dialog, the choice saved at once, the chunking.
+RawMember mainMenu(RawMemberId id, const char* handler, const QString& title, const QString& filter, PathList paths,
+                   int slot, bool roundChunk, double k)
 {
     RawMember m;
     m.id = id;
     m.form = QStringLiteral("frmTerminal");
-    m.name = QStringLiteral("frmTerminal.mnusendtext_Click");
+    m.name = QStringLiteral("frmTerminal.") + QLatin1String(handler);
     m.dialogTitle = title;
     m.filter = filter;
     m.paths = paths;
     m.slot = slot;
     m.saveAtOnce = true;
-    m.roundChunk = true;
-    m.k = 3.5;
+    m.roundChunk = roundChunk;
+    m.k = k;
+    return m;
+}
+
+RawMember mainCopy(RawMemberId id, int index, const QString& title, const QString& filter, PathList paths, int slot)
+{
+    RawMember m = mainMenu(id, "mnusendtext_Click", title, filter, paths, slot, true, 3.5);
     m.before = QList<StreamStep>{progress()}
                + commandAwaitingEcho(index == 5 ? "SD /TY/ 0B -- COPY PRIO 1 /TYB/ > /h0/test"
                                                 : "SD /TY/ 0B -- COPY PRIO 1 /TYB/ > /ed/test")
@@ -166,31 +174,14 @@ QList<RawMember> buildMembers()
                      PathList::Purpose, 5);
     rows << mainCopy(Id::MainCopyH0, 5, QStringLiteral("Datei senden (h0)"), kAllFiles, PathList::Transfer, 0);
 
-    RawMember load;
-    load.id = Id::MainLoad;
-    load.form = QStringLiteral("frmTerminal");
-    load.name = QStringLiteral("frmTerminal.mnuloadText_Click");
-    load.dialogTitle = QStringLiteral("Datei laden");
-    load.filter = kAllFiles;
-    load.paths = PathList::Program;
-    load.slot = 0;
-    load.saveAtOnce = true;
-    load.k = 4;
+    RawMember load = mainMenu(Id::MainLoad, "mnuloadText_Click", QStringLiteral("Datei laden"), kAllFiles,
+                              PathList::Program, 0, false, 4);
     load.before = QList<StreamStep>{progress()} + commandAwaitingEcho("LOAD PRIO 1 /TYB/");
     load.after = {wait(10), ctrlD()};
     rows << load;
 
-    RawMember sendOnly;
-    sendOnly.id = Id::MainSendOnly;
-    sendOnly.form = QStringLiteral("frmTerminal");
-    sendOnly.name = QStringLiteral("frmTerminal.mnusendonly_Click");
-    sendOnly.dialogTitle = QStringLiteral("Datei senden");
-    sendOnly.filter = kAllFiles;
-    sendOnly.paths = PathList::Transfer;
-    sendOnly.slot = 0;
-    sendOnly.saveAtOnce = true;
-    sendOnly.roundChunk = true;
-    sendOnly.k = 3.5;
+    RawMember sendOnly = mainMenu(Id::MainSendOnly, "mnusendonly_Click", QStringLiteral("Datei senden"), kAllFiles,
+                                  PathList::Transfer, 0, true, 3.5);
     sendOnly.before = {progress(), resetErrors()};
     sendOnly.after = {ctrlA(), wait(10), line("SD /TY/ 33", true)};
     rows << sendOnly;

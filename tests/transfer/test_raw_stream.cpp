@@ -86,22 +86,8 @@ private:
     qint64 good_;
 };
 
-class RawStreamTest : public kovartest::ScriptedDialogsTest {
+class RawStreamTest : public kovartest::TransferEngineTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        qputenv("KOVAR_HOME", QFile::encodeName(home.path()));
-        kovar::settings() = {};
-        kovar::moduleState() = {};
-    }
-    void TearDown() override
-    {
-        kovar::moduleState() = {};
-        kovar::settings() = {};
-        ScriptedDialogsTest::TearDown();
-    }
-
     // The member over `content`: chosen in its dialog, or given as the fixed file.
     Outcome run(RawMemberId id, const QByteArray& content, int argument = 0)
     {
@@ -135,10 +121,8 @@ protected:
         return data;
     }
 
-    QTemporaryDir home;
     kovartest::ScopedTimeScale scale{0.02};
     DrainingHost host;
-    kovar::ModuleState& ms = kovar::moduleState();
 };
 
 } // namespace
