@@ -149,7 +149,7 @@ void BM_Archive150(benchmark::State& state)
         const QByteArray tail = kovar::encodeDerivedMetadata(archive);
         QFile::remove(rawPath);
         t0 = Clock::now();
-        if (kovar::SaveArchive(archive, saving) != kovar::SaveOutcome::Saved) {
+        if (kovar::SaveArchive(archive, saving) != kovar::ArchiveSaveOutcome::Saved) {
             state.SkipWithError("save failed");
             return;
         }

@@ -325,6 +325,14 @@ QString nowText(const QDateTime& t)
     return t.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
 }
 
+QString generalDateText(const QDateTime& t)
+{
+    const QTime time = t.time();
+    if (time.hour() == 0 && time.minute() == 0 && time.second() == 0)
+        return t.toString(QStringLiteral("dd.MM.yyyy"));
+    return nowText(t);
+}
+
 std::optional<double> parseGermanNumber(const QString& text)
 {
     bool ok = false;

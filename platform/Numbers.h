@@ -29,6 +29,9 @@ QString formatNumber(double value, const QString& pattern);
 QString formatDateTime(const QDateTime& t, const QString& pattern);
 // The general "Now" text of the German locale: "dd.MM.yyyy hh:mm:ss".
 QString nowText(const QDateTime& t);
+// A date value in the general date format of the German locale: as nowText, but a moment at midnight shows as its
+// date alone ("11.12.2024").
+QString generalDateText(const QDateTime& t);
 
 // German text to number: "0,75" -> 0.75; blanks around are ignored; "1.000,5" -> 1000.5. Nothing when the text is
 // not a number.

@@ -38,7 +38,7 @@ int main(int argc, char** argv)
         kovar::OpenArchive archive;
         archive.buildNew(150, 2020, QDate(2024, 1, 1));
         const kovar::ArchiveWindowState window{args.value(2), true, 1, 1, 2024};
-        ok = kovar::SaveArchive(archive, window) == kovar::SaveOutcome::Saved;
+        ok = kovar::SaveArchive(archive, window) == kovar::ArchiveSaveOutcome::Saved;
     }
     std::printf("%ld\n", peakResidentKb());
     return ok ? 0 : 1;

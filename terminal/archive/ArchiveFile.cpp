@@ -249,7 +249,7 @@ qint64 archiveFileLength(const OpenArchive& archive)
            + encodeDerivedMetadata(archive).size();
 }
 
-ArchiveReadResult ReadArchive(OpenArchive& archive, ArchiveWindowState& window)
+ArchiveReadResult ReadArchive(OpenArchive& archive, ArchiveWindowState& window, ArchiveMessages messages)
 {
     ArchiveReadResult result;
     window.archiveLoaded = false;
@@ -298,26 +298,28 @@ ArchiveReadResult ReadArchive(OpenArchive& archive, ArchiveWindowState& window)
     }
 
     if (!result.failure.isEmpty()) {
-        platform::msgBox(result.failure, platform::MsgButtons::OK, platform::MsgIcon::Exclamation);
+        if (messages == ArchiveMessages::Show)
+            platform::msgBox(result.failure, platform::MsgButtons::OK, platform::MsgIcon::Exclamation);
         return result;
     }
     window.archiveLoaded = true;
     return result;
 }
 
-SaveOutcome SaveArchive(OpenArchive& archive, const ArchiveWindowState& window)
+ArchiveSaveOutcome SaveArchive(OpenArchive& archive, const ArchiveWindowState& window, ArchiveMessages messages)
 {
     if (!window.archiveLoaded || !archive.isOpen())
-        return SaveOutcome::NotLoaded;
+        return ArchiveSaveOutcome::NotLoaded;
 
     archive.storedViewDay = Variant::fromInteger(int16_t(window.viewDay));
     archive.storedViewMonth = Variant::fromInteger(int16_t(window.viewMonth));
     archive.storedViewYear = Variant::fromInteger(int16_t(window.viewYear));
 
-    const auto refuse = [&window]() {
-        platform::msgBox(cannotSaveText(window.archivePath, QStringLiteral("Texte zu lang für das Dateiformat")),
-                         platform::MsgButtons::OK, platform::MsgIcon::Exclamation);
-        return SaveOutcome::Refused;
+    const auto refuse = [&window, messages]() {
+        if (messages == ArchiveMessages::Show)
+            platform::msgBox(cannotSaveText(window.archivePath, QStringLiteral("Texte zu lang für das Dateiformat")),
+                             platform::MsgButtons::OK, platform::MsgIcon::Exclamation);
+        return ArchiveSaveOutcome::Refused;
     };
     QByteArray header, tail;
     try {
@@ -339,11 +341,12 @@ SaveOutcome SaveArchive(OpenArchive& archive, const ArchiveWindowState& window)
                     && writer.write(header) && writer.write(reinterpret_cast<const char*>(derived.data()), derived.byteSize())
                     && writer.write(tail) && writer.commit();
     if (ok)
-        return SaveOutcome::Saved;
+        return ArchiveSaveOutcome::Saved;
     writer.abort();
-    platform::msgBox(cannotSaveText(window.archivePath, writer.errorString()), platform::MsgButtons::OK,
-                     platform::MsgIcon::Exclamation);
-    return SaveOutcome::Failed;
+    if (messages == ArchiveMessages::Show)
+        platform::msgBox(cannotSaveText(window.archivePath, writer.errorString()), platform::MsgButtons::OK,
+                         platform::MsgIcon::Exclamation);
+    return ArchiveSaveOutcome::Failed;
 }
 
 } // namespace kovar

@@ -72,6 +72,10 @@ struct ArchiveWindowState {
     int viewYear = 0;
 };
 
+// Whether reading and saving show their failures in a message box. During the automatic collection nobody answers
+// boxes: the caller reports the failure itself.
+enum class ArchiveMessages { Show, Silent };
+
 struct ArchiveReadResult {
     ArchiveLayout layout;
     bool opened = false;         // the file could be opened
@@ -89,9 +93,10 @@ struct ArchiveReadResult {
 // exclamation icon and archiveLoaded stays False. Without a failure archiveLoaded becomes True.
 // The formula-version steps and duration-curve defaults are the opener's next steps, not part of reading. Throws
 // std::bad_alloc when the arrays cannot be allocated (the archive is then empty).
-ArchiveReadResult ReadArchive(OpenArchive& archive, ArchiveWindowState& window);
+ArchiveReadResult ReadArchive(OpenArchive& archive, ArchiveWindowState& window,
+                              ArchiveMessages messages = ArchiveMessages::Show);
 
-enum class SaveOutcome {
+enum class ArchiveSaveOutcome {
     NotLoaded, // archiveLoaded was False: nothing written
     Saved,
     Refused, // the file would leave its length range or a text is too long: nothing written
@@ -102,6 +107,7 @@ enum class SaveOutcome {
 // written and flushed. Copies the view date into storedViewDay/Month/Year first. A refusal or failure is shown in a
 // message box with the exclamation icon ("Datenarchivierungsdatei kann nicht gespeichert werden: <path> (<reason>)");
 // the old file stays as it was and no temporary file is left.
-SaveOutcome SaveArchive(OpenArchive& archive, const ArchiveWindowState& window);
+ArchiveSaveOutcome SaveArchive(OpenArchive& archive, const ArchiveWindowState& window,
+                               ArchiveMessages messages = ArchiveMessages::Show);
 
 } // namespace kovar

@@ -12,6 +12,7 @@ namespace kovar {
 
 struct ArchiveWindowState;
 struct ArchiveReadResult;
+enum class ArchiveMessages;
 
 // The open archive of one plant: everything its file holds (see ArchiveFile.h), held whole in memory while the
 // evaluation window shows the plant. Only one archive is open at a time; every creation and every load starts from a
@@ -138,7 +139,7 @@ public:
     std::array<Variant, 6> archiveSpareValues; // archiveSpareValue1..6
 
 private:
-    friend ArchiveReadResult ReadArchive(OpenArchive& archive, ArchiveWindowState& window);
+    friend ArchiveReadResult ReadArchive(OpenArchive& archive, ArchiveWindowState& window, ArchiveMessages messages);
 
     // A fresh object sized for `channelCount`: arrays allocated but NOT initialised, every Variant Empty.
     void startFresh(int channelCount);

@@ -75,12 +75,15 @@ frmTerminal::frmTerminal(QWidget* parent) : QMainWindow(parent)
     wireLink();
     wireScanner();
     wirePhoneBook();
+    wireArchiveWindow();
+    wireKeysAndRecording();
 
     Form_Load();
 }
 
 frmTerminal::~frmTerminal()
 {
+    qApp->removeEventFilter(this);
     // The phone book's window belongs to this one; it goes first, without a close (the program has ended).
     frmtelefon::destroyInstance();
 }
@@ -96,8 +99,10 @@ void frmTerminal::buildControls()
 
     buildRemoteDisplay(client);
 
-    txtsnapshot = new QTextEdit(client);
+    txtsnapshot = new kovar::TextBoxView(snapshotText, client);
     txtsnapshot->setObjectName(QStringLiteral("txtsnapshot"));
+    txtsnapshot->setFont(QFont(QStringLiteral("Courier New")));
+    txtsnapshot->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtsnapshot->hide();
     clrtxtsnap = new QPushButton(QStringLiteral("Löschen"), client);
     clrtxtsnap->setObjectName(QStringLiteral("clrtxtsnap"));

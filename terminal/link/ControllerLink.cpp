@@ -155,15 +155,19 @@ void ControllerLink::DispatchReceivedChunk(const QByteArray& received, Transport
     // This handling's own copy: nested handlings started by a wait further down work on theirs.
     QByteArray chunk = received;
 
+    // A capture needs its receive box; with none (the archive window is not loaded) the capture is over and the chunk
+    // takes the ordinary road. The receive road never loads that window.
+    if (ms.captureMode && !captureBox_)
+        ms.captureMode = false;
     if (ms.captureMode) {
         platform::convertUmlauts(chunk);
         if (ms.testWindowOn)
             TestWindow::dumpReceived(txttest10, chunk);
         if (ms.captureClearPending) {
-            if (captureBox_)
-                captureBox_->clearReceiveBox();
             ms.captureClearPending = false;
+            captureBox_->clearReceiveBox();
         }
+        // The clearing's change handler may have closed the window.
         if (captureBox_)
             captureBox_->appendToReceiveBox(chunk);
         return;

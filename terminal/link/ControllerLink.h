@@ -25,7 +25,8 @@ struct LinkTransports {
     platform::TcpSocket* Winsock1 = nullptr;
 };
 
-// The archive window's receive box `txtempf`, which takes every chunk while a quarter-hour download captures.
+// The archive window's receive box `txtempf`, which takes every chunk while a quarter-hour download captures. The
+// window registers it for as long as it is loaded (setCaptureReceiveBox) and takes it back when it closes.
 class CaptureReceiveBox {
 public:
     virtual ~CaptureReceiveBox() = default;
@@ -73,6 +74,7 @@ public:
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
     void setTransports(LinkTransports transports) { transports_ = transports; }
     void setCaptureReceiveBox(CaptureReceiveBox* box) { captureBox_ = box; }
+    CaptureReceiveBox* captureReceiveBox() const { return captureBox_; }
 
     // Sends over TCP/IP while the TCP mode is on and the socket is connected, else over the serial port when it is
     // open; otherwise the text is dropped. A secret text shows as '*' in the test window.

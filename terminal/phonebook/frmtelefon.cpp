@@ -136,6 +136,8 @@ void frmtelefon::install(MainWindow mainWindow)
     hooks.startTimer14 = [] { instance().ensureLoaded().Timer14.setEnabled(true); };
     hooks.startTimer15 = [] { instance().ensureLoaded().Timer15.setEnabled(true); };
     hooks.stopTimer4 = [] { instance().ensureLoaded().Timer4.setEnabled(false); };
+    hooks.vortagcheck = [] { return instance().vortagcheckValue; };
+    hooks.viertelcheck = [] { return instance().viertelcheckValue; };
 }
 
 frmtelefon& frmtelefon::ensureLoaded()

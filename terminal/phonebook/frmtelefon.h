@@ -119,6 +119,10 @@ public:
     int16_t swapFirstIndex = 0;
     int16_t swapSecondIndex = 0;
     bool blinkRed = false;             // phase of the caller-name warning
+    // State of the collection panel's check boxes `vortagcheck` and `viertelcheck`; other windows read them through
+    // PhoneBookHooks without loading this one.
+    bool vortagcheckValue = false;
+    bool viertelcheckValue = false;
     // The login window of a direct dial (loginWindowOpen, phoneBookWaitTicks).
     kovar::IpLogin ipLogin;
     // The entry the last dial chose; the dial through the pool modem and the second pool modem work on it.

@@ -24,6 +24,11 @@ QByteArray time()
     return platform::Clock::now().time().toString(QStringLiteral("HH:mm:ss")).toLatin1();
 }
 
+QByteArray entry(const QByteArray& text)
+{
+    return time() + text + "\r\n\r\n\r\n";
+}
+
 QByteArray connectLine()
 {
     return QByteArrayLiteral("\r\n\r\n") + time() + " CONNECT  \r\n";

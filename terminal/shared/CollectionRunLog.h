@@ -13,6 +13,9 @@ bool append(const QByteArray& bytes);
 // The time of a log line: "hh:mm:ss" of the clock.
 QByteArray time();
 
+// The usual entry: the time, the text, CR LF, then an empty line pair (CR LF CR LF).
+QByteArray entry(const QByteArray& text);
+
 // The line of a "CONNECT" seen during the collection.
 QByteArray connectLine();
 

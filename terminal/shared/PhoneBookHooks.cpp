@@ -29,4 +29,16 @@ bool onOperatorPath()
     return telnetChecked && telnetChecked() && !moduleState().entryIsHost;
 }
 
+bool collectUntilYesterday()
+{
+    const auto& read = phoneBookHooks().vortagcheck;
+    return read && read();
+}
+
+bool collectQuarterHourPackets()
+{
+    const auto& read = phoneBookHooks().viertelcheck;
+    return read && read();
+}
+
 } // namespace kovar

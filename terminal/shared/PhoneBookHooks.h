@@ -24,6 +24,11 @@ struct PhoneBookHooks {
     std::function<void()> startTimer14;
     std::function<void()> startTimer15;
     std::function<void()> stopTimer4;
+    // The check boxes of the collection panel as the phone book keeps them: `vortagcheck` ("Daten nur bis zum Vortag
+    // abholen": an automatic download ends yesterday) and `viertelcheck` ("immer nur 1/4h Pakete abholen"). Model
+    // values: reading them loads no window. Left empty: not ticked.
+    std::function<bool()> vortagcheck;
+    std::function<bool()> viertelcheck;
 };
 
 PhoneBookHooks& phoneBookHooks();
@@ -35,5 +40,8 @@ QByteArray phoneBookModemInit();
 // Plants are reached through the operator's modem pool: the phone book's `telnet` is ticked and the selected entry's
 // number is not a host.
 bool onOperatorPath();
+// The phone book's `vortagcheck` and `viertelcheck` are ticked.
+bool collectUntilYesterday();
+bool collectQuarterHourPackets();
 
 } // namespace kovar

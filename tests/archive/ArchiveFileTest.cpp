@@ -27,7 +27,7 @@ using archivetest::ArchiveTest;
 using kovar::ArchiveLayout;
 using kovar::ArchiveWindowState;
 using kovar::OpenArchive;
-using kovar::SaveOutcome;
+using kovar::ArchiveSaveOutcome;
 using kovar::Variant;
 
 constexpr qint64 kValues30 = 50036480;   // item 1 at 30 channels
@@ -129,7 +129,7 @@ TEST_F(ArchiveTest, NewArchiveIsSavedInTheStoredLayout)
     EXPECT_TRUE(kovar::moduleState().sharedFileNumber.isEmpty());
     const ArchiveWindowState window{path("anlage.dat"), true, 15, 3, 2024};
     ASSERT_EQ(kovar::archiveFileLength(a), kNewFile30);
-    ASSERT_EQ(kovar::SaveArchive(a, window), SaveOutcome::Saved);
+    ASSERT_EQ(kovar::SaveArchive(a, window), ArchiveSaveOutcome::Saved);
     EXPECT_EQ(kovar::moduleState().sharedFileNumber, integer(1));
 
     QFile f(window.archivePath);
@@ -225,7 +225,7 @@ TEST_F(ArchiveTest, RoundTripKeepsValuesTypesAndTexts)
 
     kovar::holdFileNumber(1); // as the open LOG file does
     const ArchiveWindowState window{QStringLiteral("c:\\Daten\\Anlage.dat"), true, 1, 2, 2021};
-    ASSERT_EQ(kovar::SaveArchive(a, window), SaveOutcome::Saved);
+    ASSERT_EQ(kovar::SaveArchive(a, window), ArchiveSaveOutcome::Saved);
     kovar::releaseFileNumber(1);
     EXPECT_EQ(kovar::moduleState().sharedFileNumber, integer(2));
     EXPECT_EQ(a.storedViewDay, integer(1));
@@ -251,7 +251,7 @@ TEST_F(ArchiveTest, RoundTripKeepsValuesTypesAndTexts)
 
     // Saved again, the file is the same byte for byte.
     const ArchiveWindowState again{path("zweit.dat"), true, 1, 2, 2021};
-    ASSERT_EQ(kovar::SaveArchive(b, again), SaveOutcome::Saved);
+    ASSERT_EQ(kovar::SaveArchive(b, again), ArchiveSaveOutcome::Saved);
     EXPECT_EQ(fileHash(again.archivePath), fileHash(file));
 }
 
@@ -318,7 +318,7 @@ TEST_F(ArchiveTest, Version1FileIsConvertedAndSavedAsVersion2)
         EXPECT_TRUE(spare.isEmpty());
 
     // Written back as version 2 with Empty spare values just before the derived array.
-    ASSERT_EQ(kovar::SaveArchive(a, window), SaveOutcome::Saved);
+    ASSERT_EQ(kovar::SaveArchive(a, window), ArchiveSaveOutcome::Saved);
     EXPECT_EQ(kovar::archiveLayoutOfFile(file), layout(60, 2));
     EXPECT_EQ(readAt(file, valueBytes + items.data().size(), 12), QByteArray(12, '\0'));
     OpenArchive b;
@@ -382,7 +382,7 @@ TEST_F(ArchiveTest, SmallerArchiveReplacesALargerFile)
     OpenArchive a;
     a.buildNew(30, 2024, platform::Clock::today());
     ArchiveWindowState window{file, true, 15, 3, 2024};
-    ASSERT_EQ(kovar::SaveArchive(a, window), SaveOutcome::Saved);
+    ASSERT_EQ(kovar::SaveArchive(a, window), ArchiveSaveOutcome::Saved);
     EXPECT_EQ(QFileInfo(file).size(), kNewFile30);
     ASSERT_TRUE(kovar::ReadArchive(a, window).ok());
     EXPECT_EQ(a.channelCount(), 30);
@@ -396,7 +396,7 @@ TEST_F(ArchiveTest, NothingIsWrittenWhileTheArchiveIsNotLoaded)
     a.buildNew(30, 2024, platform::Clock::today());
     a.value(1, 1, 1, 1, 1) = 12.0f;
     const ArchiveWindowState window{file, false, 15, 3, 2024};
-    EXPECT_EQ(kovar::SaveArchive(a, window), SaveOutcome::NotLoaded);
+    EXPECT_EQ(kovar::SaveArchive(a, window), ArchiveSaveOutcome::NotLoaded);
     EXPECT_EQ(readAt(file, 0, 100), QByteArray("alter Inhalt"));
     EXPECT_EQ(files(), QStringList{QStringLiteral("anlage.dat")});
     EXPECT_TRUE(kovar::moduleState().sharedFileNumber.isEmpty());
@@ -408,7 +408,7 @@ TEST_F(ArchiveTest, SaveFailingMidwayKeepsTheOldFile)
     OpenArchive a;
     a.buildNew(30, 2024, platform::Clock::today());
     const ArchiveWindowState window{file, true, 15, 3, 2024};
-    ASSERT_EQ(kovar::SaveArchive(a, window), SaveOutcome::Saved);
+    ASSERT_EQ(kovar::SaveArchive(a, window), ArchiveSaveOutcome::Saved);
     const QByteArray before = fileHash(file);
     a.value(5, 5, 5, 5, 5) = 1.0f;
 
@@ -422,11 +422,11 @@ TEST_F(ArchiveTest, SaveFailingMidwayKeepsTheOldFile)
     struct rlimit tight = old;
     tight.rlim_cur = 10 << 20;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-    const SaveOutcome outcome = kovar::SaveArchive(a, window);
+    const ArchiveSaveOutcome outcome = kovar::SaveArchive(a, window);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_EQ(outcome, SaveOutcome::Failed);
+    EXPECT_EQ(outcome, ArchiveSaveOutcome::Failed);
     expectFailureShown(text);
     EXPECT_EQ(fileHash(file), before);
     EXPECT_EQ(files(), QStringList{QStringLiteral("anlage.dat")}) << "no temporary file is left";
@@ -471,7 +471,7 @@ TEST_F(ArchiveTest, SaveRefusesAFileOutsideItsLengthRange)
         const QByteArray before = fileHash(file);
         if (!c.saved)
             dialogs->expectMessage(refusal, platform::MsgResult::OK);
-        EXPECT_EQ(kovar::SaveArchive(a, window), c.saved ? SaveOutcome::Saved : SaveOutcome::Refused) << c.label;
+        EXPECT_EQ(kovar::SaveArchive(a, window), c.saved ? ArchiveSaveOutcome::Saved : ArchiveSaveOutcome::Refused) << c.label;
         if (c.saved) {
             // It loads again.
             OpenArchive b;

@@ -9,6 +9,8 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <csignal>
@@ -60,6 +62,23 @@ protected:
             qputenv("KOVAR_TIME_SCALE", previousScale);
     }
 
+    // The terminal with its line to the plant and remote operation on.
+    frmTerminal& connected()
+    {
+        frmTerminal& w = start();
+        EXPECT_TRUE(waitUntil([&] { return !w.Timer26.enabled(); }));
+        if (GetParam() == Line::Tcp) {
+            w.Winsock1.connectTo(QStringLiteral("127.0.0.1"), simulator->plantEndpoint(0).port());
+            EXPECT_TRUE(waitUntil([&] { return w.Winsock1.state() == platform::TcpSocket::Connected; }));
+            kovar::moduleState().tcpMode = true;
+        } else {
+            EXPECT_TRUE(w.MSComm1.portOpen());
+        }
+        w.tbrButton(QStringLiteral("bildumschalt"))->trigger();
+        EXPECT_TRUE(w.link.fields.remoteActive);
+        return w;
+    }
+
     // The exit status of the visualisation program once it has ended.
     bool ended(int& status)
     {
@@ -80,17 +99,7 @@ protected:
 
 TEST_P(VisualisationProgramTest, ToolbarStartsTheProgramWhichShowsEveryBlockAndQuitsOnBeenden)
 {
-    frmTerminal& w = start();
-    ASSERT_TRUE(waitUntil([&] { return !w.Timer26.enabled(); }));
-    if (GetParam() == Line::Tcp) {
-        w.Winsock1.connectTo(QStringLiteral("127.0.0.1"), simulator->plantEndpoint(0).port());
-        ASSERT_TRUE(waitUntil([&] { return w.Winsock1.state() == platform::TcpSocket::Connected; }));
-        kovar::moduleState().tcpMode = true;
-    } else {
-        ASSERT_TRUE(w.MSComm1.portOpen());
-    }
-    w.tbrButton(QStringLiteral("bildumschalt"))->trigger();
-    ASSERT_TRUE(w.link.fields.remoteActive);
+    frmTerminal& w = connected();
     kovar::moduleState().visualisationPath = QStringLiteral("c:\\Programme\\Kovar\\halvoriavis.exe");
 
     // Every "v" the controller gets, timed from the click.
@@ -142,6 +151,79 @@ TEST_P(VisualisationProgramTest, ToolbarStartsTheProgramWhichShowsEveryBlockAndQ
     EXPECT_GE(backspaceAt - endeAt, platform::FormTimer::scaled(2500) - 5);
     EXPECT_FALSE(w.link.fields.visLinkActive);
 }
+
+// What the program showed: a program built from the same site library writes it down at its end.
+class VisualisationContentsTest : public VisualisationProgramTest {};
+
+TEST_P(VisualisationContentsTest, AfterTwoBlocksTheWindowShowsTheSecondBlocksValuesFaultsAndReport)
+{
+    QTemporaryDir dir;
+    const QString shownFile = dir.filePath(QStringLiteral("gezeigt.txt"));
+    qputenv("KOVAR_VIS_PROBE_OUT", QFile::encodeName(shownFile));
+    frmTerminal& w = connected();
+    kovar::moduleState().visualisationPath = QStringLiteral(KOVAR_BIN_DIR "/kovar-vis-probe");
+    w.tbrButton(QStringLiteral("visualstart"))->trigger();
+    pid = w.visualisation.visualisationPid;
+    ASSERT_GT(pid, 0) << "the program did not start";
+
+    // The second block handed over, and the feed ended at once.
+    ASSERT_TRUE(waitUntil([&] { return w.link.txttovis.text().endsWith("VISEND2"); }, 30000));
+    kovar::EndVisualisationFeed(w.link);
+    int status = 0;
+    ASSERT_TRUE(waitUntil([&] { return ended(status); }, 30000)) << "the program did not end";
+    qunsetenv("KOVAR_VIS_PROBE_OUT");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    QFile file(shownFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "nothing written at the end";
+    // The sections, one per parse, by the block number behind the end mark.
+    QMap<QString, QStringList> parses;
+    QStringList order;
+    QString current;
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw);
+        if (line.startsWith(QStringLiteral("block|"))) {
+            current = line.mid(6);
+            order << current;
+            parses[current].clear();
+        } else if (!line.isEmpty()) {
+            parses[current] << line;
+        }
+    }
+    ASSERT_TRUE(parses.contains(QStringLiteral("2"))) << order.join(u',').toStdString();
+    const QStringList second = parses.value(QStringLiteral("2"));
+    auto has = [&](const QString& line) { return second.contains(line); };
+
+    // Values of the simulated plant's second block.
+    EXPECT_TRUE(has(QStringLiteral("caption|aitx_1|-4,3°C")));
+    EXPECT_TRUE(has(QStringLiteral("caption|thtx_1|70,4°C")));
+    EXPECT_TRUE(has(QStringLiteral("caption|aitx_32|2,06bar")));
+    EXPECT_TRUE(has(QStringLiteral("caption|ptktx_1|47kW")));
+    EXPECT_TRUE(has(QStringLiteral("caption|grtx_1|1,50bar")));
+    EXPECT_FALSE(second.filter(QStringLiteral("|XX")).size() > 0) << "every field got its value";
+    EXPECT_TRUE(has(QStringLiteral("status|heatingPumpOn|2|1")));
+    EXPECT_TRUE(has(QStringLiteral("status|heatingPumpOn|1|0")));
+    EXPECT_TRUE(has(QStringLiteral("status|binaryInput|66|1")));
+    EXPECT_TRUE(has(QStringLiteral("label|abstx1|Tag")));
+    EXPECT_TRUE(has(QStringLiteral("label|abstx2|Nacht")));
+    EXPECT_EQ(second.filter(QStringLiteral("fault|")),
+              (QStringList{"fault|anstehende Störungen:", "fault|", "fault|07 Kesselstörung   ",
+                           "fault|keine weiteren Störungen"}));
+    const QStringList report = second.filter(QStringLiteral("report|"));
+    ASSERT_EQ(report.size(), 22);
+    EXPECT_TRUE(report[0].startsWith(QStringLiteral("report|Zähler:  Halvoria Brennig  ")));
+    EXPECT_EQ(report[2], QStringLiteral("report|Wärme BHKW:                   114,5 kWh         225,5 kWh         336,5 kWh"));
+    EXPECT_EQ(report[21], QStringLiteral("report|Kessel Betrieb:              1714,5 Bh         1825,5 Bh         1936,5 Bh "));
+
+    // The quit path emptied the block: its parse cleared the fault list and kept the counters.
+    ASSERT_EQ(order.last(), QString());
+    const QStringList last = parses.value(QString());
+    EXPECT_EQ(last.filter(QStringLiteral("fault|")).size(), 3);
+    EXPECT_EQ(last.filter(QStringLiteral("report|")).mid(1), report.mid(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Serial, VisualisationContentsTest, ::testing::Values(Line::Serial),
+                         [](const auto&) { return std::string("Serial"); });
 
 INSTANTIATE_TEST_SUITE_P(Lines, VisualisationProgramTest, ::testing::Values(Line::Serial, Line::Tcp),
                          [](const auto& info) { return std::string(info.param == Line::Serial ? "Serial" : "Tcp"); });

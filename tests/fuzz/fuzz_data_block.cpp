@@ -1,5 +1,6 @@
 // The data-block parser: any block, at either site, is read to its end without a fault, writes status arrays only
-// within their bounds, and ends either with the quit word or with a finished fault list.
+// within their bounds, and ends either with the quit word or with a finished fault list; site A's counters and their
+// report take whatever the counter records hold.
 #include "engine/DataBlockParser.h"
 
 #include "siteA/SiteA.h"
@@ -31,8 +32,11 @@ public:
         ++lists;
     }
     void closingSteps() override { ++closings; }
+    // Site A keeps its counters; site B's are its own and go elsewhere.
+    void counterRecord(const vis::RecordFields& r) override { vis::storeCounter(counters, r); }
     int lists = 0;
     int closings = 0;
+    vis::CounterValues counters{};
 
 private:
     const vis::SiteConfig& site_;
@@ -59,5 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (outcome.endMarkSeen && outcome.rest != block.size())
         std::abort();
+    // Whatever the counters hold, the report has its 22 lines.
+    if (!b && sink.closings == 1) {
+        static const QDateTime time(QDate(2024, 5, 17), QTime(14, 5));
+        if (vis::counterReport(sink.counters, time).count(QStringLiteral("\r\n")) != 21)
+            std::abort();
+    }
     return 0;
 }

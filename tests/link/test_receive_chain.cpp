@@ -70,6 +70,24 @@ TEST_F(LinkTest, CaptureTakesTheChunkAndNothingElseSeesIt)
     EXPECT_TRUE(link.txttest10.text().contains(QString::fromUtf8("228 ä\r\n")));
 }
 
+TEST_F(LinkTest, CaptureWithoutItsReceiveBoxEndsAndTheChunkTakesTheOrdinaryRoad)
+{
+    ArchiveBox box;
+    link.setCaptureReceiveBox(&box);
+    auto& ms = kovar::moduleState();
+    ms.captureMode = true;
+    receive({"block 1"});
+    EXPECT_EQ(box.text, QByteArray("block 1"));
+
+    // The archive window closed without clearing the flag: the next chunk is shown and scanned, not lost.
+    link.setCaptureReceiveBox(nullptr);
+    receive({"Kessel 1: 71,5"});
+    EXPECT_FALSE(ms.captureMode);
+    EXPECT_EQ(link.txtterm.text(), QStringLiteral("Kessel 1: 71,5"));
+    EXPECT_TRUE(link.scanner.txtvergl.text().contains("Kessel 1: 71,5"));
+    EXPECT_EQ(box.text, QByteArray("block 1"));
+}
+
 struct Route {
     const char* name;
     Transport transport;

@@ -83,8 +83,9 @@ TEST(SimAnswers, RemoteOperationStartsAndEndsByItsScript)
 
         const int readsBefore = t.reads;
         ASSERT_TRUE(t.sendAndSettle("\x01" "FERNBED\r"));
-        EXPECT_EQ(show(t.got),
-                  show("FERNBED\r\n*FERNBED\r\n\x1a" + kHeader + "Anlage Ost" + QByteArray(30, ' ') + "\r\n"));
+        const QByteArray startScreen = sim::RemoteMenu(sim::RemoteScript::header("Anlage Ost")).start();
+        EXPECT_TRUE(startScreen.startsWith("\x1a" + kHeader + "Anlage Ost" + QByteArray(30, ' ') + "\r\n"));
+        EXPECT_EQ(show(t.got), show("FERNBED\r\n*FERNBED\r\n" + startScreen));
         EXPECT_GE(t.reads - readsBefore, 2) << "the header comes in a chunk of its own";
         EXPECT_TRUE(plant.answers.remoteOn());
 
@@ -113,6 +114,35 @@ TEST(SimAnswers, TransferAnswersAndResumePosition)
     plant.answers.sendLogEnd("weiter");
     ASSERT_TRUE(t.waitFor("weiter"));
     EXPECT_EQ(t.got, QByteArray("\x1b\x1b" "Eweiter"));
+}
+
+// The plant asks for a quarter-hour download on request, or by the option a set time after every connect.
+TEST(SimAnswers, DownloadRequestOnRequestAndAfterEveryConnect)
+{
+    {
+        AnsweringPlant plant;
+        Terminal t;
+        ASSERT_TRUE(t.connectTo(plant.endpoint.port()));
+        ASSERT_TRUE(t.sendAndSettle(""));
+        t.got.clear();
+        plant.answers.requestDownload();
+        ASSERT_TRUE(t.waitFor("q"));
+        EXPECT_EQ(show(t.got), show("\x1b\x1b" "q"));
+    }
+    sim::Options options;
+    ASSERT_FALSE(sim::parseOptions({QStringLiteral("kovar-sim"), QStringLiteral("--plant"), QStringLiteral("0"),
+                                    QStringLiteral("--request-download"), QStringLiteral("50")},
+                                   options));
+    EXPECT_EQ(options.answers.requestDownloadAfterMs, 50);
+    sim::Simulator simulator(options);
+    for (int connect = 0; connect < 2; ++connect) {
+        Terminal t;
+        ASSERT_TRUE(t.connectTo(simulator.plantEndpoint(0).port()));
+        ASSERT_TRUE(t.waitFor("\x1b\x1b" "q")) << "connect " << connect;
+        EXPECT_EQ(show(t.got), show("\x1b\x1b" "q"));
+        t.socket.close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !simulator.plantEndpoint(0).isOpen(); }, 5000));
+    }
 }
 
 // After a connect the controller asks who calls; what the terminal answers, up to its next command line, is kept.

@@ -1,14 +1,19 @@
 #include "controller-sim/ControllerAnswers.h"
 
+#include "controller-sim/ScreenWriter.h"
+
 namespace sim {
+
+QByteArray RemoteScript::header(const QByteArray& plantName)
+{
+    return " Ende: <E>      Invers: <I>             " + plantName.leftJustified(40, ' ', true);
+}
 
 RemoteScript RemoteScript::builtIn(const QByteArray& plantName, bool endWithBeendet, int pieceGapMs)
 {
-    const QByteArray name = plantName.leftJustified(40, ' ', true);
     RemoteScript s;
-    s.onFernbed.add("*FERNBED\r\n")
-        .pause(pieceGapMs)
-        .add("\x1a Ende: <E>      Invers: <I>             " + name + "\r\n");
+    s.menu = true;
+    s.onFernbed.add("*FERNBED\r\n").pause(pieceGapMs).add(RemoteMenu(header(plantName)).start());
     s.onEdInfo.add("*EDINFO\r\n");
     s.onEnd.add(endWithBeendet ? QByteArray("   Fernbedienung beendet   ") : QByteArray(" - OFFLINE - "));
     return s;
@@ -32,11 +37,16 @@ ControllerAnswers::ControllerAnswers(SimController& controller, const Config& co
     , controller_(controller)
     , config_(config)
     , script_(RemoteScript::builtIn(config.plantName, config.endWithBeendet, config.pieceGapMs))
+    , menu_(RemoteScript::header(config.plantName))
+    , batram_(std::make_unique<BatramDumpSource>(controller, config.batram))
 {
-    if (config.fernbedScript)
+    if (config.fernbedScript) {
         script_.onFernbed = *config.fernbedScript;
+        script_.menu = false;
+    }
     controller.onCommand("FERNBED", [this](SimController&, const QByteArray&) {
         remoteOn_ = true;
+        menu_.start();
         play(script_.onFernbed);
     });
     controller.onCommand("EDINFO", [this](SimController&, const QByteArray&) {
@@ -59,15 +69,24 @@ ControllerAnswers::ControllerAnswers(SimController& controller, const Config& co
     connect(&controller, &SimController::keyPressed, this, [this](char key) {
         if (awaitingId_)
             idAnswer_.append(key);
+        if (key == '\b')
+            ++protocolAcks_;
+        if (remoteOn_ && script_.menu) {
+            if (const QByteArray answer = menu_.key(key); !answer.isEmpty())
+                controller_.send(answer);
+        }
     });
     connect(&controller, &SimController::commandLine, this, [this] { awaitingId_ = false; });
     idPromptTimer_.setSingleShot(true);
     connect(&idPromptTimer_, &QTimer::timeout, this, &ControllerAnswers::sendIdPrompt);
+    requestTimer_.setSingleShot(true);
+    connect(&requestTimer_, &QTimer::timeout, this, &ControllerAnswers::requestDownload);
 }
 
 void ControllerAnswers::restart()
 {
     idPromptTimer_.stop();
+    requestTimer_.stop();
     remoteOn_ = false;
     awaitingId_ = false;
     idAnswer_.clear();
@@ -78,6 +97,8 @@ void ControllerAnswers::connected()
     restart();
     if (config_.idPrompt != IdPrompt::None)
         idPromptTimer_.start(scaledMs(config_.idPromptDelayMs));
+    if (config_.requestDownloadAfterMs >= 0)
+        requestTimer_.start(scaledMs(config_.requestDownloadAfterMs));
 }
 
 void ControllerAnswers::sendIdPrompt()
@@ -90,6 +111,17 @@ void ControllerAnswers::sendIdPrompt()
 void ControllerAnswers::sendLogEnd(const QByteArray& more)
 {
     controller_.send("\x1b\x1b" "E" + more);
+}
+
+void ControllerAnswers::sendProtocol(const QByteArray& text)
+{
+    protocolAcks_ = 0;
+    controller_.send(ScreenWriter().startRecording().text(text).endRecording());
+}
+
+void ControllerAnswers::requestDownload()
+{
+    controller_.send(ScreenWriter().requestDownload());
 }
 
 void ControllerAnswers::play(const ScreenScript& script)

@@ -208,6 +208,38 @@ std::optional<QString> parseOptions(const QStringList& arguments, Options& o)
             if (eq < 1)
                 return QStringLiteral("--answer needs COMMAND=WORD");
             o.answers.answers.insert(v->left(eq).toLocal8Bit(), v->mid(eq + 1).toLocal8Bit());
+        } else if (a == QLatin1String("--batram-image")) {
+            const auto v = value();
+            if (!v)
+                return missing();
+            QFile image(*v);
+            if (!image.open(QIODevice::ReadOnly))
+                return QStringLiteral("--batram-image %1: %2").arg(*v, image.errorString());
+            o.answers.batram.image = image.readAll();
+        } else if (a == QLatin1String("--batram-fault")) {
+            const auto v = value();
+            const qsizetype colon = v ? v->indexOf(QLatin1Char(':')) : -1;
+            const auto block = colon > 0 ? number(v->mid(colon + 1)) : std::nullopt;
+            static const QHash<QString, BatramDumpSource::Fault> kinds = {
+                {QStringLiteral("sum"), BatramDumpSource::Fault::BadSum},
+                {QStringLiteral("position"), BatramDumpSource::Fault::WrongPosition},
+                {QStringLiteral("duplicate"), BatramDumpSource::Fault::Duplicate},
+                {QStringLiteral("digit"), BatramDumpSource::Fault::NonDigit},
+                {QStringLiteral("range"), BatramDumpSource::Fault::OutOfRange},
+            };
+            const QString kind = colon > 0 ? v->left(colon) : QString();
+            if (!block || *block < 1 || !kinds.contains(kind))
+                return QStringLiteral("--batram-fault needs KIND:BLOCK (sum, position, duplicate, digit, range; "
+                                      "blocks from 1)");
+            o.answers.batram.faults.append({kinds.value(kind), *block});
+        } else if (a == QLatin1String("--batram-end-late")) {
+            o.answers.batram.endAfterAnswer = true;
+        } else if (a == QLatin1String("--request-download")) {
+            const auto v = value();
+            const auto n = v ? number(*v) : std::nullopt;
+            if (!n)
+                return missing();
+            o.answers.requestDownloadAfterMs = *n;
         } else if (a == QLatin1String("--load-idle")) {
             const auto v = value();
             const auto n = v ? number(*v) : std::nullopt;

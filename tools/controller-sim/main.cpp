@@ -56,7 +56,12 @@ const char* usage = R"(usage: kovar-sim [options]
   --end-beendet          remote operation ends with "   Fernbedienung beendet   " instead of " - OFFLINE - "
   --id-prompt KIND       after a connect the controller asks who calls: dots (34 dots) or blanks (2 blanks, 32 dots)
   --answer COMMAND=WORD  the controller answers COMMAND with WORD (OKK, ERR, NEUV2.0); repeatable
+  --request-download MS  MS after every connect the plant asks for a quarter-hour download (ESC ESC "q")
   --stdin                every line typed goes to the newest connection (\r \n \e \xNN \\ as escapes)
+  --batram-image FILE    "SENDBATB2BIN" and "SENDBIN" are answered with a BATRAM dump of the file's bytes
+  --batram-fault K:N     block N (from 1) of the dump is sent wrong once: K is sum, position, digit (a letter in
+                         the position), range (a pair outside 0..255) or duplicate (sent again after its OKK)
+  --batram-end-late      the dump's end mark comes after the last block's answer, not right behind the block
   --vis A|B              answer each bare "v" with the next data block of site A or B for its visualisation
   --vis-end esc          end those blocks with ESC ESC "v" instead of "VISEND"
   --vis-silent           answer "v" with nothing

@@ -1,0 +1,522 @@
+// The evaluation window as a frame: the one instance, its controls and layout, its load, its two tickers, and every
+// way it closes.
+#include "archive/frmgrafick.h"
+
+#include "shared/ArchiveWindowHooks.h"
+#include "shared/CollectionRunLog.h"
+#include "shared/ModuleState.h"
+
+#include "platform/BusyPointer.h"
+#include "platform/Dialogs.h"
+#include "platform/System.h"
+#include "platform/Text.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+// Restored, the window has this size (it opens maximized).
+constexpr int kDesignWidth = 1350;
+constexpr int kDesignHeight = 720;
+// The screen is wider than this many pixels: the channel list shows two columns.
+constexpr int kWideAbove = 1350;
+
+// The main window that owns the window; it may be gone (the end of the program, tests).
+QPointer<QWidget>& ownerSlot()
+{
+    static QPointer<QWidget> owner;
+    return owner;
+}
+
+QPointer<frmgrafick>& currentSlot()
+{
+    static QPointer<frmgrafick> current;
+    return current;
+}
+
+QLabel* label(const QString& text, QWidget* parent, const QString& name, const QRect& geometry)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setGeometry(geometry);
+    return l;
+}
+
+QPushButton* button(const QString& text, QWidget* parent, const QString& name, const QRect& geometry)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setGeometry(geometry);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QCheckBox* checkBox(QWidget* parent, const QString& name, const QRect& geometry)
+{
+    auto* c = new QCheckBox(parent);
+    c->setObjectName(name);
+    c->setGeometry(geometry);
+    return c;
+}
+
+QComboBox* dateBox(QWidget* parent, const QString& name, const QRect& geometry)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setEditable(true);
+    c->setGeometry(geometry);
+    return c;
+}
+
+} // namespace
+
+// --- the one instance ------------------------------------------------------------------------------------------------
+
+void frmgrafick::install(Owner owner)
+{
+    ownerSlot() = owner.window;
+    kovar::ArchiveWindowHooks& hooks = kovar::archiveWindowHooks();
+    hooks.loadAndShowModeless = [] { loadAndShowModeless(); };
+    hooks.unloadIfLoaded = [] { unloadIfLoaded(); };
+}
+
+frmgrafick::Charts& frmgrafick::charts()
+{
+    static Charts registered;
+    return registered;
+}
+
+void frmgrafick::registerCharts(Charts registered)
+{
+    charts() = std::move(registered);
+}
+
+frmgrafick* frmgrafick::loaded()
+{
+    return currentSlot().data();
+}
+
+frmgrafick& frmgrafick::load()
+{
+    if (frmgrafick* w = loaded())
+        return *w;
+    auto* w = new frmgrafick(ownerSlot().data());
+    currentSlot() = w;
+    w->Form_Load();
+    return *w;
+}
+
+bool frmgrafick::showModal()
+{
+    if (frmgrafick* open = loaded()) {
+        // The collection's window (or one already shown): it stays as it is, in front.
+        open->raise();
+        open->activateWindow();
+        return false;
+    }
+    QPointer<frmgrafick> w = &load();
+    w->setWindowModality(Qt::ApplicationModal);
+    w->showMaximized();
+    if (!w || w->closed_)
+        return true;
+    QEventLoop loop;
+    connect(w, &frmgrafick::unloaded, &loop, &QEventLoop::quit);
+    connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
+    loop.exec();
+    return true;
+}
+
+void frmgrafick::loadAndShowModeless()
+{
+    // The collection's download and a controller's request never run in one window.
+    kovar::moduleState().graphicsRequested = false;
+    frmgrafick& w = load();
+    w.openedByCollection_ = true;
+    w.setWindowModality(Qt::NonModal);
+    w.showMaximized();
+}
+
+void frmgrafick::unloadIfLoaded()
+{
+    if (frmgrafick* w = loaded())
+        w->Unload();
+}
+
+frmgrafick::frmgrafick(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("frmgrafick"));
+    resize(kDesignWidth, kDesignHeight);
+    buildControls();
+    connect(&Timer2, &platform::FormTimer::tick, this, &frmgrafick::Timer2_Timer);
+    connect(&Timer3, &platform::FormTimer::tick, this, &frmgrafick::Timer3_Timer);
+    connect(&Timer4, &platform::FormTimer::tick, this, &frmgrafick::Timer4_Timer);
+}
+
+frmgrafick::~frmgrafick()
+{
+    destroyEditorEvents();
+    if (kovar::ControllerLink* link = kovar::ControllerLink::instance();
+        link && link->captureReceiveBox() == this)
+        link->setCaptureReceiveBox(nullptr);
+}
+
+frmgrafick::Operation::~Operation()
+{
+    if (--w_.operations_ == 0 && w_.closed_)
+        w_.deleteLater();
+}
+
+// --- controls ----------------------------------------------------------------------------------------------------------
+
+void frmgrafick::buildControls()
+{
+    Picture1 = new QWidget(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setGeometry(0, 0, 560, 600);
+    Picture1->setAutoFillBackground(true);
+    QPalette white = Picture1->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    Picture1->setPalette(white);
+
+    buildChannelList(this);
+
+    comtag = button(QStringLiteral("Tagesgang"), this, QStringLiteral("comtag"), {10, 610, 100, 24});
+    comwoch = button(QStringLiteral("Wochengang"), this, QStringLiteral("comwoch"), {115, 610, 100, 24});
+    commonat = button(QStringLiteral("Monatsgang"), this, QStringLiteral("commonat"), {220, 610, 100, 24});
+    comjahr = button(QStringLiteral("Jahresgang"), this, QStringLiteral("comjahr"), {325, 610, 100, 24});
+    for (QPushButton* b : {comtag, comwoch, commonat, comjahr})
+        b->setAutoFillBackground(true);
+
+    Label46 = label(QStringLiteral("neueste 1/4h-Daten (Spur1):"), this, QStringLiteral("Label46"), {10, 645, 170, 20});
+    neudat = label({}, this, QStringLiteral("neudat"), {185, 645, 20, 20});
+    neumon = label({}, this, QStringLiteral("neumon"), {210, 645, 20, 20});
+    neujah = label({}, this, QStringLiteral("neujah"), {235, 645, 40, 20});
+    Label33 = label({}, this, QStringLiteral("Label33"), {290, 645, 260, 20});
+    Label33->hide();
+
+    opendathol = button(QStringLiteral("Daten holen"), this, QStringLiteral("opendathol"), {10, 680, 110, 26});
+    opendathol->setToolTip(QStringLiteral("Daten von Steuerung herunterladen"));
+    neupfad = button(QStringLiteral("neuer Pfad für Datendatei"), this, QStringLiteral("neupfad"), {130, 680, 180, 26});
+    neupfad->setToolTip(QStringLiteral("bereits vorhandene Datei wird eingelesen"));
+    schließen = button(QStringLiteral("Schließen"), this, QStringLiteral("schließen"), {1150, 680, 110, 26});
+    schließen->setToolTip(QStringLiteral("Schließen (aktueller Zustand wird gespeichert)"));
+    schließen2 = button({}, this, QStringLiteral("schließen2"), {1265, 680, 26, 26});
+    schließen2->setToolTip(QStringLiteral("Schließen ohne Speichern"));
+
+    buildDownloadPanel(this);
+    buildEditorPanel(this);
+
+    connect(schließen, &QPushButton::clicked, this, [this] { schließen_Click(); });
+    connect(schließen2, &QPushButton::clicked, this, [this] { schließen2_Click(); });
+    connect(neupfad, &QPushButton::clicked, this, [this] { neupfad_Click(); });
+    connect(opendathol, &QPushButton::clicked, this, [this] { opendathol_Click(); });
+    connect(download, &QPushButton::clicked, this, [this] { download_Click(); });
+    connect(com1bis30, &QPushButton::clicked, this, [this] { com1bis30_Click(); });
+}
+
+void frmgrafick::buildChannelList(QWidget* parent)
+{
+    // Rows lie 20 pixels apart; rows 31..60 form the second column of the wide layout.
+    for (int i = 1; i <= kListRows; ++i) {
+        const int x = i <= 30 ? 565 : 900;
+        const int y = (i <= 30 ? i : i - 30) * 20 - 10;
+        const QString n = QString::number(i);
+        Commandkanal[i] = button({}, parent, QStringLiteral("Commandkanal") + n, {x, y, 18, 18});
+        Commandkanal[i]->setAutoFillBackground(true);
+        txkanal[i] = new QLineEdit(parent);
+        txkanal[i]->setObjectName(QStringLiteral("txkanal") + n);
+        txkanal[i]->setGeometry(x + 20, y, 250, 18);
+        txkanal[i]->setReadOnly(true);
+        kanallinks[i] = checkBox(parent, QStringLiteral("kanallinks") + n, {x + 275, y, 18, 18});
+        kanalrechts[i] = checkBox(parent, QStringLiteral("kanalrechts") + n, {x + 295, y, 18, 18});
+        connect(kanallinks[i], &QCheckBox::clicked, this, [this, i] { kanallinks_Click(i); });
+        connect(kanalrechts[i], &QCheckBox::clicked, this, [this, i] { kanalrechts_Click(i); });
+    }
+    Label1 = label(QStringLiteral("Y-Skala    li   re"), parent, QStringLiteral("Label1"), {820, 0, 80, 10});
+    Label2 = label(QStringLiteral("ø"), parent, QStringLiteral("Label2"), {780, 0, 20, 10});
+    Label3 = label(QStringLiteral("Summe"), parent, QStringLiteral("Label3"), {740, 0, 40, 10});
+    Label28 = label(QStringLiteral("Y-Skala    li   re"), parent, QStringLiteral("Label28"), {1155, 0, 80, 10});
+    Label27 = label(QStringLiteral("ø"), parent, QStringLiteral("Label27"), {1115, 0, 20, 10});
+    Label21 = label(QStringLiteral("Summe"), parent, QStringLiteral("Label21"), {1075, 0, 40, 10});
+
+    // Derived rows 0 and 1 under the measured rows; rows 2..4 stand on the special-functions panel.
+    Label101 = label(QStringLiteral("B1:"), parent, QStringLiteral("Label101"), {565, 620, 25, 18});
+    label100 = label(QStringLiteral("B2:"), parent, QStringLiteral("label100"), {900, 620, 25, 18});
+    for (int k = 0; k < 5; ++k) {
+        const QString n = QString::number(k);
+        const int x = k == 1 ? 900 : 565;
+        const int y = k < 2 ? 620 : 0;
+        Commandkanalb[k] = button({}, parent, QStringLiteral("Commandkanalb") + n, {x + 30, y, 18, 18});
+        Commandkanalb[k]->setAutoFillBackground(true);
+        kanallinksb[k] = checkBox(parent, QStringLiteral("kanallinksb") + n, {x + 275, y, 18, 18});
+        kanalrechtsb[k] = checkBox(parent, QStringLiteral("kanalrechtsb") + n, {x + 295, y, 18, 18});
+        connect(kanallinksb[k], &QCheckBox::clicked, this, [this, k] { kanallinksb_Click(k); });
+        connect(kanalrechtsb[k], &QCheckBox::clicked, this, [this, k] { kanalrechtsb_Click(k); });
+        if (k >= 2) {
+            Commandkanalb[k]->hide();
+            kanallinksb[k]->hide();
+            kanalrechtsb[k]->hide();
+        }
+        if (k < 2) {
+            txkanalb[k] = new QLineEdit(parent);
+            txkanalb[k]->setObjectName(QStringLiteral("txkanalb") + n);
+            txkanalb[k]->setGeometry(x + 50, y, 220, 18);
+            txkanalb[k]->setReadOnly(true);
+        }
+    }
+    txberech1 = label({}, parent, QStringLiteral("txberech1"), {565, 642, 300, 16});
+    txberech2 = label({}, parent, QStringLiteral("txberech2"), {900, 642, 300, 16});
+    openformel2 = button(QStringLiteral("="), parent, QStringLiteral("openformel2"), {1220, 620, 22, 18});
+    openformel2->setToolTip(QStringLiteral("Eingabe Berechnung"));
+
+    com1bis30 = button(QStringLiteral("31 - 60 anzeigen"), parent, QStringLiteral("com1bis30"), {565, 660, 130, 22});
+}
+
+void frmgrafick::buildDownloadPanel(QWidget* parent)
+{
+    picdownload = new QFrame(parent);
+    picdownload->setObjectName(QStringLiteral("picdownload"));
+    picdownload->setFrameShape(QFrame::Box);
+    picdownload->setGeometry(20, 20, 500, 300);
+    picdownload->setAutoFillBackground(true);
+    cbodatstart = dateBox(picdownload, QStringLiteral("cbodatstart"), {10, 40, 50, 22});
+    cbomonstart = dateBox(picdownload, QStringLiteral("cbomonstart"), {65, 40, 50, 22});
+    cbojahrstart = dateBox(picdownload, QStringLiteral("cbojahrstart"), {120, 40, 70, 22});
+    cbodatstop = dateBox(picdownload, QStringLiteral("cbodatstop"), {10, 80, 50, 22});
+    cbomonstop = dateBox(picdownload, QStringLiteral("cbomonstop"), {65, 80, 50, 22});
+    cbojahrstop = dateBox(picdownload, QStringLiteral("cbojahrstop"), {120, 80, 70, 22});
+    labstatus = label({}, picdownload, QStringLiteral("labstatus"), {10, 120, 480, 20});
+    download = button(QStringLiteral("Download starten"), picdownload, QStringLiteral("download"), {10, 150, 140, 26});
+    txtempf = new QPlainTextEdit(picdownload);
+    txtempf->setObjectName(QStringLiteral("txtempf"));
+    txtempf->setReadOnly(true);
+    txtempf->setGeometry(10, 185, 480, 105);
+    txtempf->hide();
+    picdownload->hide();
+}
+
+QString frmgrafick::caption() const
+{
+    return QStringLiteral("1/4h-Daten Auswertung  <") + kovar::moduleState().archiveProjectName + QLatin1Char('>');
+}
+
+// --- load -----------------------------------------------------------------------------------------------------------
+
+void frmgrafick::Form_Load()
+{
+    wideLayout = platform::screenSize().width() > kWideAbove;
+    com1bis30->setVisible(!wideLayout);
+    for (int i = 31; i <= kListRows; ++i) {
+        Commandkanal[i]->setVisible(wideLayout);
+        txkanal[i]->setVisible(wideLayout);
+        kanallinks[i]->setVisible(wideLayout);
+        kanalrechts[i]->setVisible(wideLayout);
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{Commandkanalb[1], txkanalb[1], kanallinksb[1], kanalrechtsb[1],
+                                                      openformel2, txberech2, Label28, Label27, Label21, label100})
+        w->setVisible(wideLayout);
+
+    setWindowTitle(caption());
+
+    const QSize screen = platform::screenSize();
+    move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
+
+    Timer3.setEnabled(true);
+    keyPreview = true;
+    closeWithoutSaving = false;
+
+    if (kovar::ControllerLink* link = kovar::ControllerLink::instance())
+        link->setCaptureReceiveBox(this);
+}
+
+// --- tickers and waits ------------------------------------------------------------------------------------------------
+
+void frmgrafick::Timer1_Timer()
+{
+    tickCounter.tick();
+}
+
+void frmgrafick::Timer2_Timer()
+{
+    redrawTicks -= 1;
+    if (redrawTicks < 1) {
+        redrawLock = false;
+        Timer2.setEnabled(false);
+    }
+}
+
+bool frmgrafick::waitTicks(int n, const std::function<bool()>& keepWaiting)
+{
+    if (closed_)
+        return false;
+    // The window is not deleted while one of its operations waits, so the guard may look at it.
+    platform::waitTicks(tickCounter, n, [this, &keepWaiting] { return !closed_ && (!keepWaiting || keepWaiting()); });
+    return !closed_;
+}
+
+void frmgrafick::press(QPushButton* button)
+{
+    Q_EMIT button->clicked(false);
+}
+
+QColor frmgrafick::backColour(const QWidget* control)
+{
+    return control->palette().color(QPalette::Button);
+}
+
+void frmgrafick::setBackColour(QWidget* control, const QColor& colour)
+{
+    QPalette p = control->palette();
+    p.setColor(QPalette::Button, colour);
+    p.setColor(QPalette::Window, colour);
+    control->setPalette(p);
+}
+
+// --- the receive box ---------------------------------------------------------------------------------------------------
+
+void frmgrafick::clearReceiveBox()
+{
+    txtempfBytes_.clear();
+    showTxtempfLater();
+    txtempf_Change();
+}
+
+void frmgrafick::appendToReceiveBox(const QByteArray& chunk)
+{
+    txtempfBytes_.append(chunk);
+    showTxtempfLater();
+    txtempf_Change();
+}
+
+void frmgrafick::showTxtempfLater()
+{
+    // The visible box follows the bytes once per pass of the event loop, however many chunks came meanwhile.
+    if (txtempfRefreshPending_)
+        return;
+    txtempfRefreshPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        txtempfRefreshPending_ = false;
+        txtempf->setPlainText(platform::fromCp1252(txtempfBytes_));
+    });
+}
+
+// --- closing -------------------------------------------------------------------------------------------------------
+
+void frmgrafick::schließen_Click()
+{
+    closeWithoutSaving = false;
+    Unload();
+}
+
+void frmgrafick::schließen2_Click()
+{
+    Operation running(*this);
+    const platform::MsgResult answer = platform::msgBox(QStringLiteral("Aktueller Zustand wird nicht gespeichert!!"),
+                                                        platform::MsgButtons::OKCancel, platform::MsgIcon::None,
+                                                        platform::Dialogs::applicationTitle());
+    if (closed_)
+        return;
+    if (answer != platform::MsgResult::OK) {
+        closeWithoutSaving = false;
+        return;
+    }
+    closeWithoutSaving = true;
+    Unload();
+}
+
+void frmgrafick::closeEvent(QCloseEvent* event)
+{
+    if (!closed_)
+        Unload();
+    if (closed_)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void frmgrafick::Unload()
+{
+    if (closed_ || unloading_)
+        return;
+    Operation running(*this);
+    unloading_ = true;
+    const bool close = Form_QueryUnload();
+    unloading_ = false;
+    if (!close || closed_)
+        return;
+    closed_ = true;
+    for (platform::FormTimer* t : {&Timer1, &Timer2, &Timer3, &Timer4})
+        t->setEnabled(false);
+    if (currentSlot() == this)
+        currentSlot() = nullptr;
+    hide();
+    Q_EMIT unloaded();
+}
+
+bool frmgrafick::saveForClose(const QString& question)
+{
+    if (!archiveLoaded)
+        return true;
+    const bool collecting = kovar::moduleState().autoCollectBusy;
+    platform::BusyPointer busy;
+    const kovar::ArchiveSaveOutcome outcome =
+        kovar::SaveArchive(archive, *this, collecting ? kovar::ArchiveMessages::Silent : kovar::ArchiveMessages::Show);
+    busy.release();
+    if (outcome == kovar::ArchiveSaveOutcome::Saved || outcome == kovar::ArchiveSaveOutcome::NotLoaded)
+        return true;
+    if (collecting) {
+        // Nobody answers boxes in the collection: the failure is reported, and the run goes on.
+        report(" DATEI FEHLERHAFT!!!");
+        return true;
+    }
+    // Downloaded records and edits are not dropped unseen.
+    return platform::msgBox(question, platform::MsgButtons::YesNo, platform::MsgIcon::Exclamation, {}, 1)
+           == platform::MsgResult::Yes;
+}
+
+bool frmgrafick::Form_QueryUnload()
+{
+    if (!closeWithoutSaving
+        && !saveForClose(QStringLiteral("Die 1/4h-Daten wurden nicht gespeichert. Fenster trotzdem schließen?")))
+        return false;
+    kovar::ModuleState& ms = kovar::moduleState();
+    ms.captureMode = false;
+    ms.autoCollectBusy = false;
+    ms.archiveFormOpen = false;
+    if (kovar::ControllerLink* link = kovar::ControllerLink::instance();
+        link && link->captureReceiveBox() == this)
+        link->setCaptureReceiveBox(nullptr);
+    return true;
+}
+
+// --- reports --------------------------------------------------------------------------------------------------------
+
+void frmgrafick::report(const QByteArray& text)
+{
+    const QByteArray time = kovar::CollectionRunLog::time();
+    if (kovar::ControllerLink* link = kovar::ControllerLink::instance()) {
+        kovar::TextBoxModel& terminal = link->txtterm;
+        terminal.setSelText(platform::fromCp1252("\r" + time + text + "\r"));
+        terminal.setSelStart(terminal.length());
+    }
+    kovar::CollectionRunLog::append(kovar::CollectionRunLog::entry(text));
+}
+
+// --- the download's handlers ---------------------------------------------------------------------------------------------
+
+void frmgrafick::opendathol_Click() {}
+
+void frmgrafick::download_Click() {}
+
+void frmgrafick::Timer4_Timer() {}
+
+void frmgrafick::txtempf_Change() {}

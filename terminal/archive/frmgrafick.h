@@ -1,0 +1,390 @@
+#pragma once
+
+#include "archive/ArchiveFile.h"
+#include "archive/ChartDate.h"
+#include "archive/OpenArchive.h"
+#include "archive/ValueEditorTable.h"
+
+#include "link/ControllerLink.h"
+
+#include "platform/FormTimer.h"
+#include "platform/MovablePanel.h"
+#include "platform/Wait.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollBar;
+
+namespace kovar {
+struct PhoneBookRecord;
+}
+
+// The evaluation window ("1/4h-Daten Auswertung"): the one window in which a plant's quarter-hour archive is open.
+// It is loaded when it is opened and unloaded when it closes; there is at most one loaded window.
+//
+// Who opens it:
+// - by hand and at the controller's request, the main window's mnugrafick_Click: showModal();
+// - the automatic collection, once per plant: the entry points registered in kovar::archiveWindowHooks()
+//   (loadAndShowModeless, unloadIfLoaded).
+// Its load only lays the window out and starts Timer3; Timer3's first tick opens the archive (Timer3_Timer): the
+// selected phone-book entry's file is loaded, or created by hand after its file, first year and channel count were
+// chosen; at the controller's request or in the collection the download is started.
+//
+// Every close, whatever its cause, runs Form_QueryUnload: the archive is saved unless the user chose "Schließen ohne
+// Speichern", the capture ends, autoCollectBusy and archiveFormOpen are cleared, the receive box goes back to the link.
+// The object is deleted later (deleteLater), never while one of its operations is running: an operation that waits
+// or shows a dialog holds an Operation, and a close that comes meanwhile only marks the window closed. Every wait of
+// the window (waitTicks) and every dialog ends with a look at closed(); after a close the operation returns without
+// touching the window's controls or the shared state again.
+//
+// Seams for the parts built on this window:
+// - Charts: what the chart layer registers (registerCharts). RefreshChannelsAndRedraw sets redrawLock, calls
+//   `refreshAndDraw` (fill the channel rows, formula texts and chart from the archive) and clears the lock.
+// - `evaluateFormulas`: EvaluateFormulas, called after a creation, after a load and by the download's end.
+// - Download controls: opendathol_Click, download_Click, Timer4_Timer and txtempf_Change are the download's handlers
+//   (empty here); the opening presses the two buttons (press()) and writes the six date combo boxes, labstatus and
+//   the watchdog counters. setFileChoiceEnabled() keeps neupfad off while a download captures.
+// - The receive box: while the window is loaded it is the link's capture box; txtempf keeps the captured bytes.
+class frmgrafick : public QWidget, public kovar::CaptureReceiveBox, public kovar::ArchiveWindowState {
+    Q_OBJECT
+public:
+    // What the window uses of the main window, registered at its start.
+    struct Owner {
+        QWidget* window = nullptr; // parent of the window
+    };
+    // What the chart layer and the formulas register; a function left empty does nothing.
+    struct Charts {
+        // Steps 2..6 of RefreshChannelsAndRedraw, run while redrawLock is set.
+        std::function<void(frmgrafick&)> refreshAndDraw;
+        // EvaluateFormulas: the derived channels B2 and B1 for every slot.
+        std::function<void(frmgrafick&)> evaluateFormulas;
+    };
+
+    // Registers the owner and fills kovar::archiveWindowHooks().
+    static void install(Owner owner);
+    static void registerCharts(Charts charts);
+    static Charts& charts();
+
+    // The loaded window, or nullptr.
+    static frmgrafick* loaded();
+    // The loaded window; loads it (Form_Load) when none is.
+    static frmgrafick& load();
+    // Loads the window and shows it modally; returns when it has closed. A window the collection loaded is brought to
+    // the front instead, and this returns at once (false); true when this call showed the window.
+    static bool showModal();
+    // The collection's entry points (see kovar::ArchiveWindowHooks).
+    static void loadAndShowModeless();
+    static void unloadIfLoaded();
+
+    ~frmgrafick() override;
+
+    // The window has closed (it is deleted later).
+    bool closed() const { return closed_; }
+    // Loaded by the automatic collection.
+    bool openedByCollection() const { return openedByCollection_; }
+    // The opening (Timer3_Timer) is running, or due after a choice of another file.
+    bool openingRunning() const { return openingRunning_ || Timer3.enabled(); }
+
+    // --- fields ----------------------------------------------------------------------------------------------------
+    // archivePath, archiveLoaded and the view date viewDay/viewMonth/viewYear are ArchiveWindowState's.
+    kovar::OpenArchive archive;
+    int16_t channelCount = 0;        // N of the archive in the window; 0 before one was opened
+    bool wideLayout = false;         // 60 list rows in two columns (screen wider than 1350 pixels)
+    bool closeWithoutSaving = false; // the next close does not save
+    bool redrawLock = false;         // set while the chart is redrawn and for two ticks after an axis click
+    bool keyPreview = false;         // the window's key handler sees every key first (the value editor uses it)
+    // Each ticker counts its own counter, so that no wait ends early: Timer1 the waits, Timer2 the redraw lock.
+    platform::FormTimer Timer1{100, false};
+    platform::WaitCounter tickCounter{&Timer1};
+    int redrawTicks = 0;
+
+    int newestDay = 1;
+    int newestMonth = 1;
+    int newestYear = 2000;
+    bool newestComplete = false;
+    std::array<QString, 8> weekdayNames; // 1..7 "Mo".."So"
+
+    int viewDayNumber = 0; // days since 1 January 2000
+    int viewWeekday = 1;   // 1 Monday .. 7 Sunday
+    int workDay = 1;
+    int workMonth = 1;
+    int workYear = 2000;
+
+    bool alwaysQuarterHours = false;
+    bool durationCurveMode = false;
+    bool averageDayMode = false;
+    int firstListedChannel = 121;
+    bool listOnFirstPage = false;
+    // After duration curves were drawn: positions 1..37000 hold the last curve, sorted descending.
+    std::vector<float> durationBuffer = std::vector<float>(37001, 0.0f);
+
+    // Download state.
+    int16_t packetMode = 1; // 0 four-hour packets, 1 quarter-hour packets
+    int16_t downloadPhase = 0;
+    int32_t newRecordCount = 0;
+    int savedViewDay = 0;
+    int savedViewMonth = 0;
+    int savedViewYear = 0;
+    int32_t idleSeconds = 0;
+    int32_t downloadSeconds = 0;
+
+    // The file dialog's file name of its last use while the window is open.
+    QString dialogFileName;
+
+    // --- timers -------------------------------------------------------------------------------------------------
+    platform::FormTimer Timer2{100, false}; // releases redrawLock
+    platform::FormTimer Timer3{100, false}; // one-shot start of the opening
+    platform::FormTimer Timer4{1000, false}; // download watchdog
+
+    // --- controls -------------------------------------------------------------------------------------------------
+    static constexpr int kListRows = 60;
+    QWidget* Picture1 = nullptr; // the chart
+    std::array<QPushButton*, kListRows + 1> Commandkanal{}; // 1..60
+    std::array<QLineEdit*, kListRows + 1> txkanal{};
+    std::array<QCheckBox*, kListRows + 1> kanallinks{};
+    std::array<QCheckBox*, kListRows + 1> kanalrechts{};
+    std::array<QPushButton*, 5> Commandkanalb{}; // derived rows 0..4 (2..4 stand on the special-functions panel)
+    std::array<QLineEdit*, 2> txkanalb{};
+    std::array<QCheckBox*, 5> kanallinksb{};
+    std::array<QCheckBox*, 5> kanalrechtsb{};
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label21 = nullptr;
+    QLabel* Label27 = nullptr;
+    QLabel* Label28 = nullptr;
+    QLabel* Label101 = nullptr; // title of derived row 0
+    QLabel* label100 = nullptr; // "B2:"
+    QLabel* txberech1 = nullptr;
+    QLabel* txberech2 = nullptr;
+    QPushButton* openformel2 = nullptr;
+    QPushButton* com1bis30 = nullptr;
+    QPushButton* comtag = nullptr;
+    QPushButton* comwoch = nullptr;
+    QPushButton* commonat = nullptr;
+    QPushButton* comjahr = nullptr;
+    QLabel* Label46 = nullptr;
+    QLabel* neudat = nullptr;
+    QLabel* neumon = nullptr;
+    QLabel* neujah = nullptr;
+    QLabel* Label33 = nullptr;
+    QPushButton* schließen = nullptr;
+    QPushButton* schließen2 = nullptr;
+    QPushButton* neupfad = nullptr;
+
+    // The download panel, as far as the opening writes it.
+    QPushButton* opendathol = nullptr;
+    QFrame* picdownload = nullptr;
+    QComboBox* cbodatstart = nullptr;
+    QComboBox* cbomonstart = nullptr;
+    QComboBox* cbojahrstart = nullptr;
+    QComboBox* cbodatstop = nullptr;
+    QComboBox* cbomonstop = nullptr;
+    QComboBox* cbojahrstop = nullptr;
+    QLabel* labstatus = nullptr;
+    QPushButton* download = nullptr;
+    QPlainTextEdit* txtempf = nullptr; // shows the captured bytes
+
+    // --- the receive box ---------------------------------------------------------------------------------------------
+    // What txtempf holds: the captured bytes since it was last emptied.
+    const QByteArray& txtempfBytes() const { return txtempfBytes_; }
+    void clearReceiveBox() override;
+    void appendToReceiveBox(const QByteArray& chunk) override;
+
+    // --- the frame ------------------------------------------------------------------------------------------------
+    void Form_Load();
+    // Every close ends here. False only when the user keeps the window open after a failed save.
+    bool Form_QueryUnload();
+    // Closes the window: Form_QueryUnload, then the window goes (deleted later).
+    void Unload();
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void schließen_Click();
+    void schließen2_Click();
+
+    // A wait of n ticks on tickCounter, also ended by `keepWaiting` returning false. False when the window closed
+    // meanwhile: the caller must then return at once.
+    bool waitTicks(int n, const std::function<bool()>& keepWaiting = {});
+    // Presses a button from code: its click handler runs at once, as a click would (also when it is hidden).
+    static void press(QPushButton* button);
+    // Back colour of a button (the period buttons, the colour buttons of the channel list).
+    static QColor backColour(const QWidget* control);
+    static void setBackColour(QWidget* control, const QColor& colour);
+
+    // --- the opening (Timer3) -----------------------------------------------------------------------------------------
+    void Timer3_Timer();
+    void FindNewestData();
+    void AskArchiveParameters();
+    void neupfad_Click();
+    // The window's part of the opening after the archive: weekday names, period buttons, modes, the list's first page.
+    void FillWindow();
+    // neupfad is enabled while no opening runs and no download captures.
+    void setFileChoiceEnabled();
+    // A report of the collection: CR, "hh:mm:ss" + text, CR into the terminal window, and the run-log entry.
+    static void report(const QByteArray& text);
+
+    // --- the download's controls (handlers of the download) ------------------------------------------------------------
+    void opendathol_Click();
+    void download_Click();
+    void Timer4_Timer();
+    void txtempf_Change();
+
+    // --- channel list and dates -----------------------------------------------------------------------------------
+    void RefreshChannelsAndRedraw();
+    void com1bis30_Click();
+    void kanallinks_Click(int Index);
+    void kanalrechts_Click(int Index);
+    void kanallinksb_Click(int Index);
+    void kanalrechtsb_Click(int Index);
+    void NormaliseViewDate();
+    void NormaliseWorkDate();
+    int archiveStartYear() const;
+
+    // --- the value editor (panel picbearb, frmgrafick_Editor.cpp) --------------------------------------------------
+    // The table's state and what its last fill wrote; the panel shows it. Only the editor's own actions refill it.
+    kovar::ValueEditorTable editor{archive, workDay, workMonth, workYear, durationCurveMode, durationBuffer};
+    // Dragging of the window's panels; its anchor is the window's dragStartX / dragStartY.
+    platform::MovablePanels movablePanels;
+    QPushButton* openbearb = nullptr;
+    QFrame* picbearb = nullptr;
+    std::array<QLineEdit*, kovar::ValueEditorTable::kColumns + 1> txbearb{}; // headers 1..6
+    std::array<QLineEdit*, kovar::ValueEditorTable::kRows + 1> txbearbdat{}; // row labels 1..15
+    // The value cells of columns 1..6, rows 1..15.
+    std::array<QLineEdit*, kovar::ValueEditorTable::kRows + 1> datbearb1{}, datbearb2{}, datbearb3{}, datbearb4{},
+        datbearb5{}, datbearb6{};
+    QScrollBar* srollbearbzeit = nullptr;
+    QScrollBar* srollbearbdat = nullptr;
+    QPushButton* bearbminus15viert = nullptr;
+    QPushButton* bearbplus15viert = nullptr;
+    QPushButton* bearbminustag = nullptr;
+    QPushButton* bearbplustag = nullptr;
+    QPushButton* bearbminusmonat = nullptr;
+    QPushButton* bearbplusmonat = nullptr;
+    QLabel* bearbmonat = nullptr;
+    QLabel* bearbjahr = nullptr;
+    QLabel* Label4 = nullptr; // legend "übertragene Fehldaten"
+    QLabel* Label5 = nullptr; // legend "noch nicht übertragene Daten"
+    QWidget* picabdeck = nullptr;
+    QPushButton* closebearb = nullptr;
+    // The value cell of `column` 1..6, `row` 1..15.
+    QLineEdit* datbearb(int column, int row) const;
+
+    void openbearb_Click();
+    void closebearb_Click();
+    void srollbearbzeit_Change();
+    void srollbearbdat_Change();
+    void bearbminus15viert_Click();
+    void bearbplus15viert_Click();
+    void bearbminustag_Click();
+    void bearbplustag_Click();
+    void bearbminusmonat_Click();
+    void bearbplusmonat_Click();
+    void datbearb1_LostFocus(int Index);
+    void datbearb2_LostFocus(int Index);
+    void datbearb3_LostFocus(int Index);
+    void datbearb4_LostFocus(int Index);
+    void datbearb5_LostFocus(int Index);
+    void datbearb6_LostFocus(int Index);
+    // The window's key preview: every key typed into one of its fields comes here first.
+    void Form_KeyPress(int KeyAscii);
+    void FillEditorTable();
+    void ClampEditorMonth();
+    void NormaliseWorkQuarter();
+
+Q_SIGNALS:
+    // The window has closed (Form_QueryUnload ran); it is deleted later.
+    void unloaded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    explicit frmgrafick(QWidget* parent);
+
+    // Marks an operation of the window as running: while one runs, a close does not delete the window.
+    class Operation {
+    public:
+        explicit Operation(frmgrafick& w) : w_(w) { ++w_.operations_; }
+        ~Operation();
+        Operation(const Operation&) = delete;
+        Operation& operator=(const Operation&) = delete;
+
+    private:
+        frmgrafick& w_;
+    };
+
+    void buildControls();
+    void buildChannelList(QWidget* parent);
+    void buildDownloadPanel(QWidget* parent);
+    QString caption() const;
+
+    // Steps of the opening; createArchive is false when the opening ends there.
+    void runOpening();
+    bool createArchive();
+    // The file chosen in the creation dialog: nothing when the dialog was cancelled; `existingArchive` when the user
+    // chose to load the archive the file already holds.
+    struct NewFileChoice {
+        std::optional<QString> path;
+        bool existingArchive = false;
+    };
+    NewFileChoice chooseNewArchiveFile();
+    void loadArchive();
+    void askToUseDamagedData();
+    void startControllerRequest();
+    void startAutomaticDownload();
+    // The view date into three date boxes of the download panel, as decimal numbers without leading zeros.
+    void showViewDateIn(QComboBox* day, QComboBox* month, QComboBox* year);
+    // A chosen path that the stored format cannot keep (code page 1252): the user is told; true when refused.
+    static bool refusedPath(const QString& path);
+    // The phone-book record of the selected entry; nullptr when none is selected.
+    static kovar::PhoneBookRecord* selectedRecord();
+    // Saves the archive for a close or another file. After a failed save the user decides (`question`, Yes/No) whether
+    // to go on; in the collection the failure is reported instead. True when the caller may go on.
+    bool saveForClose(const QString& question);
+    void axisClicked(QCheckBox* clicked, QCheckBox* partner, kovar::Variant* rightAxis, bool clickedIsRight,
+                     bool lockAfterwards);
+    void setViewDate(const kovar::ChartDate& d);
+    kovar::ChartDate viewDate() const { return {viewDay, viewMonth, viewYear}; }
+
+    void showTxtempfLater();
+
+    class EditorEvents;
+    void buildEditorPanel(QWidget* parent);
+    // The panel shows what the editor's last fill wrote (the scroll bars set without their own change signals).
+    void showEditorTable();
+    void editorCellLostFocus(int column, int row);
+    void refuseEntry();
+    void destroyEditorEvents();
+    // Deleted first in the destructor, so that no event of the controls being destroyed reaches the editor.
+    EditorEvents* editorEvents_ = nullptr;
+    bool entryRefusalPending_ = false;
+
+    QByteArray txtempfBytes_;
+    bool txtempfRefreshPending_ = false;
+    bool closed_ = false;
+    bool unloading_ = false;
+    bool openedByCollection_ = false;
+    bool openingRunning_ = false;
+    // Why the file open in the window must never be written back: it could not be read whole, or its length is no
+    // archive's.
+    enum class Damage { None, Unreadable, NoLayout };
+    Damage damage_ = Damage::None;
+    int operations_ = 0;
+};
