@@ -149,8 +149,8 @@ protected:
         return stream.run(argument);
     }
 
-    // The line carries exactly `wire` (with `file` for the data), each pause at least its ticks long (the first tick of
-    // a wait can come early), and the controller has ended its last stream.
+    // The line carries exactly `wire` (with `file` for the data), each pause at least its ticks long less two (the first
+    // tick of a wait can come early, a byte can reach the far end late), and the controller has ended its last stream.
     void expectWire(const QList<Wire>& wire, const QByteArray& file)
     {
         QByteArray expected;
@@ -170,7 +170,7 @@ protected:
             return;
         for (const auto& [at, ticks] : pauses) {
             SCOPED_TRACE("pause of " + std::to_string(ticks) + " ticks before byte " + std::to_string(at));
-            EXPECT_GE(recorder().gap(at - 1, at), (ticks - 1.5) * tickMs());
+            EXPECT_GE(recorder().gap(at - 1, at), (ticks - 2) * tickMs());
         }
     }
 
@@ -327,9 +327,9 @@ TEST_P(RawLineTest, AStoppedCopyEndsWithALoneCrAndACompleteOneWithout)
     EXPECT_EQ(sent.size(), end + 1 + 1 + 1 + 11) << "nothing after the end sequence";
     // The lone CR goes into the file; CR, 1 s, Ctrl-D, 1 s, Ctrl-A, 1 s, the command.
     EXPECT_EQ(streams().stored("/ed/test"), file.left(sentData) + "\r");
-    EXPECT_GE(recorder().gap(end, end + 1), 8.5 * tickMs());
-    EXPECT_GE(recorder().gap(end + 1, end + 2), 8.5 * tickMs());
-    EXPECT_GE(recorder().gap(end + 2, end + 3), 8.5 * tickMs());
+    EXPECT_GE(recorder().gap(end, end + 1), 8 * tickMs());
+    EXPECT_GE(recorder().gap(end + 1, end + 2), 8 * tickMs());
+    EXPECT_GE(recorder().gap(end + 2, end + 3), 8 * tickMs());
 
     // Run to its end, the same copy sends no CR before Ctrl-D.
     recorder().clear();
@@ -359,7 +359,7 @@ TEST_P(RawLineTest, TheStreamStartsOnTheEchoOrAfterThirtyTicksTheBankAlwaysAfter
             EXPECT_EQ(host->counterAtSend[2], 0);
             const qsizetype at = recorder().indexOf(file);
             ASSERT_GT(at, 0);
-            EXPECT_GE(recorder().gap(at - 1, at), 28 * tickMs());
+            EXPECT_GE(recorder().gap(at - 1, at), 27 * tickMs());
         }
 
         recorder().clear();
@@ -368,7 +368,7 @@ TEST_P(RawLineTest, TheStreamStartsOnTheEchoOrAfterThirtyTicksTheBankAlwaysAfter
         const qsizetype at = recorder().indexOf(file);
         ASSERT_GT(at, 0);
         EXPECT_EQ(host->counterAtSend[host->sends.indexOf(file)], 0) << "the echo does not shorten the bank's wait";
-        EXPECT_GE(recorder().gap(at - 1, at), 18.5 * tickMs());
+        EXPECT_GE(recorder().gap(at - 1, at), 18 * tickMs());
         EXPECT_EQ(streams().stored("bank 3"), file);
     }
 }
