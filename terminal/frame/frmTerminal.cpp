@@ -367,6 +367,7 @@ const ToolButtonDesign kToolBar[] = {
     {nullptr, "", "", 0, true},
     {"DialPhoneNumber", "Telefonnummer wählen...", "Dial Phone Number...", 3, true},
     {"HangUpPhone", "Modem auflegen", "Hang Up Phone", 4, true},
+    {"TransmitTextFile", "Datei > ed.test senden...", "Transmit Text File...", 8, false},
     {"Properties", "Einstellungen...", "Properties...", 5, true},
     {nullptr, "", "", 0, true},
     {"clearall", "Bildschirm löschen", "", 6, true},
@@ -392,6 +393,7 @@ QIcon toolIcon(int picture)
     case 3: return s->standardIcon(QStyle::SP_DialogYesButton);
     case 4: return s->standardIcon(QStyle::SP_DialogNoButton);
     case 5: return s->standardIcon(QStyle::SP_FileDialogDetailedView);
+    case 8: return s->standardIcon(QStyle::SP_ArrowUp);
     case 6: return s->standardIcon(QStyle::SP_DialogResetButton);
     case 7: return s->standardIcon(QStyle::SP_MediaPlay);
     case 13: return s->standardIcon(QStyle::SP_MediaStop);

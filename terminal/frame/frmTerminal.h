@@ -11,6 +11,8 @@
 
 #include "shared/SettingsLoader.h"
 
+#include "transfer/RawStream.h"
+
 #include "platform/FormTimer.h"
 #include "platform/SerialPort.h"
 #include "platform/TcpSocket.h"
@@ -267,6 +269,11 @@ public:
     // The snapshot box's text as the bytes it holds.
     QByteArray snapshotBytes() const;
 
+    // The copy of a file into the controller as mnusendtext_Click runs it, for a sequence that holds the gate and
+    // passes its hold (the BATRAM menus with indexes 2..4). Returns after "SD /TY/ 33" has gone, or at once when the
+    // dialog was cancelled.
+    kovar::transfer::RawStream::Outcome mnusendtext_Under(int Index, const kovar::ControllerOperationGate::Hold* under);
+
     // The receive chain's last stage while remote operation is on: every character through the emulator, then the
     // drawing pass.
     void EmulateRemoteDisplay(const QByteArray& chunk, kovar::Transport transport);
@@ -419,6 +426,10 @@ private:
     bool sendCommandLine(const QByteArray& command);
     // The device menu items: the command line when there is one, then the panel, then saveeinst.
     void openDevicePanel(const QByteArray& command, const QString& panel);
+    // A file-sending menu's stream on this window's counter; "TransmitTextFile" enabled when it ends.
+    kovar::transfer::RawStream::Outcome runSendingMenu(const kovar::transfer::RawMember& member,
+                                                       const kovar::ControllerOperationGate::Hold* under = nullptr);
+    void enableTransmitKey();
 
     // Sets awaitingModemOk and waits up to `ticks` for the scanner to clear it on the modem's "OK"; false when the
     // window is gone or the program ended meanwhile.

@@ -26,6 +26,8 @@ void frmTerminal::tbrToolBar_ButtonClick(QAction* Button)
         mnutelefonbuch_Click();
     else if (key == QLatin1String("HangUpPhone"))
         hangUpByKey();
+    else if (key == QLatin1String("TransmitTextFile"))
+        mnusendtext_Click(1);
     else if (key == QLatin1String("Properties"))
         mnuProperties_Click();
     else if (key == QLatin1String("clearall"))
@@ -149,8 +151,4 @@ void frmTerminal::clrtxtsnap_Click()
 void frmTerminal::savebatdelsa_Click(int Index) {}
 void frmTerminal::savebatdelsa2_Click(int Index) {}
 void frmTerminal::sendbatdelsa_Click(int Index) {}
-void frmTerminal::mnusendtext_Click(int Index) {}
-void frmTerminal::mnuloadText_Click(int Index) {}
-void frmTerminal::mnuCHKSUM_Click() {}
-void frmTerminal::mnusendonly_Click() {}
 void frmTerminal::mnubatram_Click() {}

@@ -100,6 +100,7 @@ const ToolButton kToolBar[] = {
     {nullptr, "", "", 0, true},
     {"DialPhoneNumber", "Telefonnummer wählen...", "Dial Phone Number...", 3, true},
     {"HangUpPhone", "Modem auflegen", "Hang Up Phone", 4, true},
+    {"TransmitTextFile", "Datei > ed.test senden...", "Transmit Text File...", 8, false},
     {"Properties", "Einstellungen...", "Properties...", 5, true},
     {nullptr, "", "", 0, true},
     {"clearall", "Bildschirm löschen", "", 6, true},

@@ -44,6 +44,9 @@ const char* usage = R"(usage: kovar-sim [options]
   --no-announce          no "NEUV2.0" after a transfer's start command
   --extra-padding N      zeros expected after a last frame beyond the frame's length (0 or 1)
   --resume-position P    the position "EMPFWEITER" reports
+  --load-idle MS         "LOAD /TYB/" and "LOAD PRIO 5 AD 1FFF0 /TYB/" take bytes until the line is idle this long
+                         (default 1000); every stream is reported as it ends ("stream into /ed/test: 812 bytes,
+                         ended by Ctrl-D"), and with --log every stray byte (one outside command lines and streams)
   --log                  print every received byte with its time
   --remote-script FILE   the controller's whole answer to "FERNBED" (after the echo): the file's bytes, with
                          <nnn> for the byte of decimal code nnn and <pause MS> for a pause; line breaks are
