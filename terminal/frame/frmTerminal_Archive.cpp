@@ -4,6 +4,8 @@
 
 #include "archive/frmgrafick.h"
 
+#include "charts/ChartLayer.h"
+
 #include "shared/ModuleState.h"
 
 #include <QPointer>
@@ -13,6 +15,7 @@ void frmTerminal::wireArchiveWindow()
     frmgrafick::Owner owner;
     owner.window = this;
     frmgrafick::install(owner);
+    kovar::installCharts();
 }
 
 void frmTerminal::mnugrafick_Click()

@@ -14,6 +14,7 @@ void SimController::restart()
     lines_.clear();
     keysReceived_.clear();
     output_.clear();
+    Q_EMIT restarted();
 }
 
 void SimController::fromTerminal(const QByteArray& bytes)
@@ -25,6 +26,8 @@ void SimController::fromTerminal(const QByteArray& bytes)
             if (receiver(*this, c))
                 continue;
         }
+        if (takenByMore(c))
+            continue;
         if (c == '\x01') {
             inLine_ = true;
             line_.clear();
@@ -45,6 +48,22 @@ void SimController::fromTerminal(const QByteArray& bytes)
             handler(*this, c);
         }
     }
+}
+
+bool SimController::takenByMore(char c)
+{
+    const QList<RawReceiver> receivers = moreRaw_;
+    for (const RawReceiver& receiver : receivers)
+        if (receiver(*this, c))
+            return true;
+    return false;
+}
+
+void SimController::takeLine(const QByteArray& line)
+{
+    inLine_ = false;
+    line_ = line;
+    lineDone();
 }
 
 void SimController::lineDone()

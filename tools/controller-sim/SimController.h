@@ -30,6 +30,8 @@ public:
     void onCommand(const QByteArray& command, CommandHandler handler) { commands_.insert(command, std::move(handler)); }
     void onKey(char key, KeyHandler handler) { keys_.insert(key, std::move(handler)); }
     void setRawReceiver(RawReceiver receiver) { raw_ = std::move(receiver); }
+    // A further raw receiver; receivers see each byte in the order they were set, until one keeps it.
+    void addRawReceiver(RawReceiver receiver) { moreRaw_.append(std::move(receiver)); }
     void setEcho(bool on) { echo_ = on; }
 
     void send(const QByteArray& bytes) { output_.send(bytes); }
@@ -41,19 +43,26 @@ public:
     QByteArray keysReceived() const { return keysReceived_; }
 
     void fromTerminal(const QByteArray& bytes) override;
+    // A command line that came without its Ctrl-A (the controller takes one right after an input stream ended):
+    // handled as any command line.
+    void takeLine(const QByteArray& line);
     // A new session: half-read lines and queued output are dropped; handlers stay.
     void restart() override;
 
 Q_SIGNALS:
     void commandLine(const QByteArray& line);
     void keyPressed(char key);
+    // A new session began (restart()).
+    void restarted();
 
 private:
     void lineDone();
+    bool takenByMore(char c);
 
     QHash<QByteArray, CommandHandler> commands_;
     QHash<char, KeyHandler> keys_;
     RawReceiver raw_;
+    QList<RawReceiver> moreRaw_;
     bool echo_ = true;
     bool inLine_ = false;
     QByteArray line_;
