@@ -6,86 +6,35 @@
 // The time scale is the run's (KOVAR_TIME_SCALE, default 1); the child gets the same.
 
 #include "ControllerText.h"
+#include "SimChild.h"
 
 #include "transfer/AckTransfer.h"
 #include "transfer/TransferFrames.h"
 #include "transfer/TransferHost.h"
 
-#include "link/ControllerLink.h"
 #include "platform/Dialogs.h"
 #include "platform/FormTimer.h"
-#include "platform/TcpSocket.h"
 #include "platform/Wait.h"
 #include "shared/ModuleState.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <memory>
-#include <stdexcept>
 #include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace kovar::transfer;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int ms = 10000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return condition();
-}
-
-// kovar-sim with one plant port, for the whole run.
-class Simulator {
-public:
-    Simulator()
-    {
-        process_.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/kovar-sim"));
-        process_.setArguments({QStringLiteral("--plant"), QStringLiteral("0")});
-        process_.start();
-        if (!process_.waitForStarted(10000))
-            throw std::runtime_error("kovar-sim does not start");
-        QByteArray out;
-        while (!out.contains('\n') && process_.waitForReadyRead(10000))
-            out += process_.readAllStandardOutput();
-        const qsizetype colon = out.indexOf("127.0.0.1:");
-        if (colon < 0)
-            throw std::runtime_error("kovar-sim names no plant port");
-        port_ = out.mid(colon + 10).trimmed().split(' ').first().toInt();
-    }
-    ~Simulator()
-    {
-        process_.terminate();
-        process_.waitForFinished(5000);
-    }
-    int port() const { return port_; }
-
-private:
-    QProcess process_;
-    int port_ = 0;
-};
-
-Simulator& simulator()
-{
-    static Simulator sim;
-    return sim;
-}
+using bench::PlainClient;
+using bench::simulator;
 
 // The engine's side: the link on a socket, a panel's counter, the progress dialog; the first and the last byte of the
 // frames are timed.
@@ -110,89 +59,17 @@ public:
 
 double engineSeconds(MemberId id, const QString& path)
 {
-    kovar::moduleState() = {};
-    kovar::ControllerLink link;
-    platform::TcpSocket socket;
-    QObject::connect(&socket, &platform::TcpSocket::dataArrival, [&](int n) { link.Winsock1_DataArrival(n); });
-    link.setTransports({nullptr, &socket});
-    socket.connectTo(QStringLiteral("127.0.0.1"), simulator().port());
-    if (!waitFor([&] { return socket.state() == platform::TcpSocket::Connected; }))
-        throw std::runtime_error("no connection to kovar-sim");
-    kovar::moduleState().tcpMode = true;
-
+    bench::LinkToSimulator line;
     platform::FormTimer ticker(100, false);
     platform::WaitCounter counter(&ticker);
-    TimedHost host(link, counter);
+    TimedHost host(line.link, counter);
     platform::ScriptedDialogs dialogs;
     dialogs.expectFile(member(id).dialogTitle, path);
     AckTransfer transfer(member(id), host);
     if (transfer.run(1) != AckTransfer::Outcome::Completed)
         throw std::runtime_error("the transfer did not complete");
-    socket.close();
     return host.lastNs / 1e9;
 }
-
-// The plain client: blocking writes with the engine's write boundaries, each answer read before the next frame.
-class PlainClient {
-public:
-    explicit PlainClient(int port)
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int one = 1;
-        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
-            throw std::runtime_error("plain client cannot connect");
-    }
-    ~PlainClient() { ::close(fd_); }
-
-    void write(const QByteArray& b)
-    {
-        qsizetype done = 0;
-        while (done < b.size()) {
-            const ssize_t n = ::write(fd_, b.constData() + done, static_cast<size_t>(b.size() - done));
-            if (n <= 0)
-                throw std::runtime_error("plain client write failed");
-            done += n;
-        }
-    }
-    void writeEach(const QByteArray& b, int unit)
-    {
-        for (qsizetype i = 0; i < b.size(); i += unit)
-            write(b.mid(i, unit));
-    }
-    void writeGroups(const QByteArray& b, int tail)
-    {
-        qsizetype at = 0;
-        for (int size : tyHandOverSizes(static_cast<int>(b.size()), tail)) {
-            write(b.mid(at, size));
-            at += size;
-        }
-    }
-    // Reads until `word` has come; what came is dropped.
-    void awaitWord(const QByteArray& word)
-    {
-        for (;;) {
-            const qsizetype at = got_.indexOf(word);
-            if (at >= 0) {
-                got_.remove(0, at + word.size());
-                return;
-            }
-            char buf[4096];
-            const ssize_t n = ::read(fd_, buf, sizeof buf);
-            if (n <= 0)
-                throw std::runtime_error("plain client read failed");
-            got_.append(buf, n);
-        }
-    }
-
-private:
-    int fd_ = -1;
-    QByteArray got_;
-};
 
 double plainSeconds(MemberId id, const QByteArray& file)
 {
@@ -261,17 +138,9 @@ void BM_AcknowledgedTransfer(benchmark::State& state)
     const MemberId ids[] = {MemberId::DelsaText, MemberId::DelsaBinary, MemberId::DelsaTy, MemberId::IepcoreTySlow};
     const MemberId id = ids[state.range(0)];
     const int size = id == MemberId::IepcoreTySlow ? 256 * 1024 : 1024 * 1024;
-    QByteArray file(size, '\0');
-    QRandomGenerator gen(42);
-    for (char& ch : file)
-        ch = static_cast<char>(gen.bounded(256));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("quelle.bin"));
-    {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(file);
-    }
+    const QByteArray file = bench::writeRandomFile(path, size);
 
     double engine = 0;
     double plain = 0;

@@ -215,6 +215,9 @@ QString QtDialogs::inputBox(const InputBoxRequest& request)
 std::optional<QString> QtDialogs::fileDialog(const FileDialogRequest& request)
 {
     QString folder = hostPath(request.initDir);
+    // A remembered full file name opens the dialog in its folder.
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir())
+        folder = QFileInfo(folder).absolutePath();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
     QFileDialog dialog(dialogParent(), request.title, folder);

@@ -17,6 +17,7 @@ namespace platform {
 
 namespace {
 QSize screenOverride;
+bool clipboardRefused = false;
 }
 
 bool installGermanQtTranslation()
@@ -59,10 +60,28 @@ QString clipboardText()
     return clipboard ? clipboard->text() : QString();
 }
 
-void setClipboardText(const QString& text)
+bool clearClipboard()
 {
-    if (QClipboard* clipboard = QGuiApplication::clipboard())
-        clipboard->setText(text);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard || clipboardRefused)
+        return false;
+    clipboard->clear();
+    return true;
+}
+
+bool setClipboardText(const QString& text)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard || clipboardRefused)
+        return false;
+    clipboard->setText(text);
+    // The system may not let the program own the clipboard; then it does not hold the text.
+    return clipboard->text() == text;
+}
+
+void setClipboardRefused(bool refused)
+{
+    clipboardRefused = refused;
 }
 
 QPrinter* newPrintJob(const QString& jobName)

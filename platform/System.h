@@ -20,9 +20,12 @@ void setScreenSize(const QSize& size); // an empty size: back to the real screen
 // started program's process id goes to `pid` when given.
 bool startProgram(const QString& path, qint64* pid = nullptr);
 
-// Clipboard text.
+// Clipboard text. Clearing and setting report whether the clipboard took the change.
 QString clipboardText();
-void setClipboardText(const QString& text);
+bool clearClipboard();
+bool setClipboardText(const QString& text);
+// Tests can make the clipboard refuse every change, as it does while another program holds it.
+void setClipboardRefused(bool refused);
 
 // A printer for one job: the system's default printer, or, when KOVAR_PRINT_TO names a folder, a PDF file there
 // (named after the job and a running number). The caller paints onto it and deletes it to finish the job.

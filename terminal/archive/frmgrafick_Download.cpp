@@ -2,7 +2,7 @@
 // uses of the window.
 #include "archive/frmgrafick.h"
 
-#include "platform/PlacedControls.h"
+#include "platform/FormControls.h"
 
 #include "shared/CollectionRunLog.h"
 #include "shared/ModuleState.h"
@@ -20,10 +20,10 @@
 
 namespace {
 
-using platform::placed::button;
-using platform::placed::checkBox;
-using platform::placed::dateBox;
-using platform::placed::label;
+using platform::formcontrols::button;
+using platform::formcontrols::checkBox;
+using platform::formcontrols::dateBox;
+using platform::formcontrols::label;
 
 void fill(QComboBox* box, int from, int to)
 {
@@ -179,9 +179,7 @@ void frmgrafick::opendathol_Click()
     if (closed_)
         return;
     durationCurveMode = false;
-    // The charts' duration-curve button, when the charts have built it.
-    if (auto* comdauer = findChild<QPushButton*>(QStringLiteral("comdauer")))
-        setBackColour(comdauer, QColor(224, 224, 224));
+    setBackColour(comdauer, QColor(224, 224, 224));
 
     picdownload->show();
     picdownload->raise();

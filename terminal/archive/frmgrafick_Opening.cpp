@@ -330,14 +330,12 @@ void frmgrafick::FillWindow()
 {
     weekdayNames = {QString(),           QStringLiteral("Mo"), QStringLiteral("Di"), QStringLiteral("Mi"),
                     QStringLiteral("Do"), QStringLiteral("Fr"), QStringLiteral("Sa"), QStringLiteral("So")};
-    // The button of the period shown (1 day, 2 week, 3 month, 4 year) stands out.
-    const int period = archive.viewPeriod.toInt(0);
-    QPushButton* const periods[] = {comtag, comwoch, commonat, comjahr};
-    for (int p = 1; p <= 4; ++p)
-        setBackColour(periods[p - 1], p == period ? QColor(255, 128, 128) : QColor(224, 224, 224));
+    showPeriod();
     alwaysQuarterHours = false;
+    checkviertel->setChecked(false);
     durationCurveMode = false;
     averageDayMode = false;
+    showViewModes();
     firstListedChannel = 121;
     listOnFirstPage = false;
 

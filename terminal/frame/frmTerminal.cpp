@@ -76,12 +76,14 @@ frmTerminal::frmTerminal(QWidget* parent) : QMainWindow(parent)
     wireScanner();
     wirePhoneBook();
     wireArchiveWindow();
+    wireKeysAndRecording();
 
     Form_Load();
 }
 
 frmTerminal::~frmTerminal()
 {
+    qApp->removeEventFilter(this);
     // The phone book's window belongs to this one; it goes first, without a close (the program has ended).
     frmtelefon::destroyInstance();
 }
@@ -97,8 +99,10 @@ void frmTerminal::buildControls()
 
     buildRemoteDisplay(client);
 
-    txtsnapshot = new QTextEdit(client);
+    txtsnapshot = new kovar::TextBoxView(snapshotText, client);
     txtsnapshot->setObjectName(QStringLiteral("txtsnapshot"));
+    txtsnapshot->setFont(QFont(QStringLiteral("Courier New")));
+    txtsnapshot->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtsnapshot->hide();
     clrtxtsnap = new QPushButton(QStringLiteral("Löschen"), client);
     clrtxtsnap->setObjectName(QStringLiteral("clrtxtsnap"));
@@ -363,6 +367,7 @@ const ToolButtonDesign kToolBar[] = {
     {nullptr, "", "", 0, true},
     {"DialPhoneNumber", "Telefonnummer wählen...", "Dial Phone Number...", 3, true},
     {"HangUpPhone", "Modem auflegen", "Hang Up Phone", 4, true},
+    {"TransmitTextFile", "Datei > ed.test senden...", "Transmit Text File...", 8, false},
     {"Properties", "Einstellungen...", "Properties...", 5, true},
     {nullptr, "", "", 0, true},
     {"clearall", "Bildschirm löschen", "", 6, true},
@@ -388,6 +393,7 @@ QIcon toolIcon(int picture)
     case 3: return s->standardIcon(QStyle::SP_DialogYesButton);
     case 4: return s->standardIcon(QStyle::SP_DialogNoButton);
     case 5: return s->standardIcon(QStyle::SP_FileDialogDetailedView);
+    case 8: return s->standardIcon(QStyle::SP_ArrowUp);
     case 6: return s->standardIcon(QStyle::SP_DialogResetButton);
     case 7: return s->standardIcon(QStyle::SP_MediaPlay);
     case 13: return s->standardIcon(QStyle::SP_MediaStop);

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "link/BatramDumpReception.h"
 #include "link/ControllerLink.h"
 #include "link/DayRecordHandOver.h"
+#include "link/ProtocolRecording.h"
 #include "link/RemoteDisplay.h"
 #include "link/RemoteDisplayPainter.h"
 #include "link/TextBoxView.h"
 #include "link/WeeklyCalendarView.h"
 
 #include "shared/SettingsLoader.h"
+
+#include "transfer/RawStream.h"
 
 #include "platform/FormTimer.h"
 #include "platform/SerialPort.h"
@@ -122,8 +126,15 @@ public:
     kovar::WeeklyCalendarView picabsImage;
     // Hands day records to the one-day chart window; its key replay is the window's own key handling.
     kovar::DayRecordHandOver dayRecordHandOver;
-    // ESC ESC "P": the start steps of a protocol recording; empty until the recording is built.
+    // ESC ESC "P": the start steps of a protocol recording.
     std::function<void()> startProtocolRecording;
+
+    // --- protocol recording, BATRAM dump, snapshots ------------------------------------------------------------
+    // Both run at the end of every scan, on the scan buffer.
+    kovar::ProtocolRecording recording{link.scanner.txtvergl};
+    kovar::BatramDumpReception batramDump{link.scanner.txtvergl};
+    // The text of the snapshot box: one character per byte of code page 1252, line ends as they were written.
+    kovar::TextBoxModel snapshotText;
 
     // --- controls ------------------------------------------------------------------------------------------------
     kovar::TextBoxView* txtterm = nullptr; // terminal window, showing link.txtterm
@@ -133,7 +144,7 @@ public:
     QLineEdit* txttovis = nullptr;
     QLineEdit* txttovis2 = nullptr;
     QLineEdit* txttoterm = nullptr;
-    QTextEdit* txtsnapshot = nullptr;
+    kovar::TextBoxView* txtsnapshot = nullptr; // showing snapshotText
     QPushButton* clrtxtsnap = nullptr;
     QLineEdit* txtbattload = nullptr;
     QLineEdit* txtprotschreib = nullptr;
@@ -241,6 +252,28 @@ public:
     void StartRemoteOperation();
     void StartVisualisation();
 
+    // The keyboard. The window sees every key first, whichever of its controls has the focus, and each press runs
+    // Form_KeyDown, then, for a key that produces a character, Form_KeyPress, once; no control acts on a key itself.
+    // The text area's handlers get what the window's left of the key.
+    void Form_KeyDown(int16_t& KeyCode, int16_t Shift);
+    void Form_KeyPress(int16_t& KeyAscii);
+    void txtterm_KeyDown(int16_t& KeyCode, int16_t Shift);
+    void txtterm_KeyPress(int16_t& KeyAscii);
+    // The serial port is open or the TCP/IP mode is on.
+    bool linkUp() const;
+
+    // The start of a BATRAM dump into `path`, as the BATRAM save menus make it before they send the dump command.
+    // False with the system's reason when the file cannot be prepared (nothing is started then).
+    bool startBatramDump(const QString& path, QString* error = nullptr);
+
+    // The snapshot box's text as the bytes it holds.
+    QByteArray snapshotBytes() const;
+
+    // The copy of a file into the controller as mnusendtext_Click runs it, for a sequence that holds the gate and
+    // passes its hold (the BATRAM menus with indexes 2..4). Returns after "SD /TY/ 33" has gone, or at once when the
+    // dialog was cancelled.
+    kovar::transfer::RawStream::Outcome mnusendtext_Under(int Index, const kovar::ControllerOperationGate::Hold* under);
+
     // The receive chain's last stage while remote operation is on: every character through the emulator, then the
     // drawing pass.
     void EmulateRemoteDisplay(const QByteArray& chunk, kovar::Transport transport);
@@ -335,6 +368,8 @@ public Q_SLOTS:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // The key preview.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
@@ -352,6 +387,8 @@ private:
     void hangUpByKey();
     void endRemoteByKey();
     void switchView();
+    // Remote operation on: the remote display shown and cleared, the emulator at its start.
+    void showRemoteDisplay();
     void clearAll();
     void clearPicture1();
     void buildRemoteDisplay(QWidget* client);
@@ -362,6 +399,16 @@ private:
     std::unique_ptr<kovar::RemoteDisplaySink> displaySink_;
 
     void wireLink();
+    // The keyboard, the protocol recording, the BATRAM dump and the snapshot box.
+    void wireKeysAndRecording();
+    // A function-key macro: Ctrl-A and a tick, the payload, a tick and CR, as its tokens ask.
+    void sendMacro(const QByteArray& text);
+    // Shows an exclamation box once the event being handled has returned (the receive chain never asks).
+    void exclaimLater(const QString& text);
+    // The toolbar keys of the snapshots.
+    void takeSnapshot();
+    void toggleSnapshotView();
+    void printSnapshots();
     // Registers this window with the phone book and fills the phone book's hooks.
     void wirePhoneBook();
     // Registers this window as the evaluation window's owner, with the collection's entry points.
@@ -379,6 +426,10 @@ private:
     bool sendCommandLine(const QByteArray& command);
     // The device menu items: the command line when there is one, then the panel, then saveeinst.
     void openDevicePanel(const QByteArray& command, const QString& panel);
+    // A file-sending menu's stream on this window's counter; "TransmitTextFile" enabled when it ends.
+    kovar::transfer::RawStream::Outcome runSendingMenu(const kovar::transfer::RawMember& member,
+                                                       const kovar::ControllerOperationGate::Hold* under = nullptr);
+    void enableTransmitKey();
 
     // Sets awaitingModemOk and waits up to `ticks` for the scanner to clear it on the modem's "OK"; false when the
     // window is gone or the program ended meanwhile.

@@ -4,6 +4,8 @@
 
 #include "archive/frmgrafick.h"
 
+#include "charts/ChartLayer.h"
+
 #include "shared/ModuleState.h"
 
 #include <QPointer>
@@ -22,6 +24,7 @@ void frmTerminal::wireArchiveWindow()
             alive->Timer31.setEnabled(true);
     };
     frmgrafick::install(owner);
+    kovar::installCharts();
 }
 
 void frmTerminal::mnugrafick_Click()

@@ -26,6 +26,8 @@ void frmTerminal::tbrToolBar_ButtonClick(QAction* Button)
         mnutelefonbuch_Click();
     else if (key == QLatin1String("HangUpPhone"))
         hangUpByKey();
+    else if (key == QLatin1String("TransmitTextFile"))
+        mnusendtext_Click(1);
     else if (key == QLatin1String("Properties"))
         mnuProperties_Click();
     else if (key == QLatin1String("clearall"))
@@ -34,16 +36,18 @@ void frmTerminal::tbrToolBar_ButtonClick(QAction* Button)
         StartRemoteOperation();
     else if (key == QLatin1String("notfernbed"))
         endRemoteByKey();
-    else if (key == QLatin1String("snapshot")) {
-        // Display snapshot: not in the program yet.
-    } else if (key == QLatin1String("looksnap")) {
+    else if (key == QLatin1String("snapshot"))
+        takeSnapshot();
+    else if (key == QLatin1String("looksnap")) {
         if (kovar::moduleState().protocolFileValid)
             frmedit::showModal(this);
-        // Otherwise the snapshot view: not in the program yet.
+        else
+            toggleSnapshotView();
     } else if (key == QLatin1String("drucken")) {
         if (kovar::moduleState().protocolFileValid)
             frmedit::showModal(this);
-        // Otherwise snapshot printing: not in the program yet.
+        else
+            printSnapshots();
     } else if (key == QLatin1String("visualstart"))
         StartVisualisation();
     else if (key == QLatin1String("grafick")) {
@@ -74,15 +78,22 @@ void frmTerminal::switchView()
         f.edInfoMode = false;
         picabs->setVisible(false);
     } else {
-        f.remoteActive = true;
-        txtterm->setVisible(false);
-        Picture1->setVisible(true);
-        clearPicture1();
-        f.edInfoMode = false;
-        f.emulatorState = 0;
-        f.cursorRow = 1;
-        f.cursorCol = 1;
+        showRemoteDisplay();
     }
+}
+
+void frmTerminal::showRemoteDisplay()
+{
+    kovar::LinkFields& f = link.fields;
+    f.remoteActive = true;
+    txtterm->setVisible(false);
+    Picture1->setVisible(true);
+    clearPicture1();
+    // The emulator starts over at the screen's first cell; the screen's cells stay.
+    f.edInfoMode = false;
+    f.emulatorState = 0;
+    f.cursorRow = 1;
+    f.cursorCol = 1;
 }
 
 void frmTerminal::uhrterm_Click()
@@ -131,21 +142,13 @@ void frmTerminal::Command1_Click()
 
 void frmTerminal::clrtxtsnap_Click()
 {
-    txtsnapshot->clear();
+    snapshotText.clear();
 }
 
 // --- present and wired, not in the program yet ------------------------------------------------------------------
 
-void frmTerminal::Timer10_Timer() {}
-
-
-void frmTerminal::StartRemoteOperation() {}
 
 void frmTerminal::savebatdelsa_Click(int Index) {}
 void frmTerminal::savebatdelsa2_Click(int Index) {}
 void frmTerminal::sendbatdelsa_Click(int Index) {}
-void frmTerminal::mnusendtext_Click(int Index) {}
-void frmTerminal::mnuloadText_Click(int Index) {}
-void frmTerminal::mnuCHKSUM_Click() {}
-void frmTerminal::mnusendonly_Click() {}
 void frmTerminal::mnubatram_Click() {}

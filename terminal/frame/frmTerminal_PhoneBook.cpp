@@ -6,7 +6,6 @@
 #include "platform/Text.h"
 
 #include <QPointer>
-#include <QTextEdit>
 
 void frmTerminal::wirePhoneBook()
 {
@@ -14,7 +13,7 @@ void frmTerminal::wirePhoneBook()
     access.window = this;
     access.projectPanel = [this] { return panelText(QStringLiteral("projekt")); };
     access.setProjectPanel = [this](const QString& text) { setPanelText(QStringLiteral("projekt"), text); };
-    access.setSnapshot = [this](const QByteArray& text) { txtsnapshot->setPlainText(platform::fromCp1252(text)); };
+    access.setSnapshot = [this](const QByteArray& text) { snapshotText.setText(platform::fromCp1252(text)); };
     access.startModemInit = [this] { Timer6.setEnabled(true); };
     access.resetSecondsCounter = [this] { secondsCounter = 0; };
     access.MSComm1 = &MSComm1;

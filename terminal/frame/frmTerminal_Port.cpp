@@ -42,6 +42,8 @@ void frmTerminal::mnuOpen_Click()
     mnutelefonbuch->setEnabled(true);
     if (QAction* dial = tbrButton(QStringLiteral("DialPhoneNumber")))
         dial->setEnabled(true);
+    if (QAction* transmit = tbrButton(QStringLiteral("TransmitTextFile")))
+        transmit->setEnabled(open);
     if (open) {
         mnuHangUp->setEnabled(true);
         if (QAction* hangUp = tbrButton(QStringLiteral("HangUpPhone")))

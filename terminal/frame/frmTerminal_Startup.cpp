@@ -168,6 +168,10 @@ void frmTerminal::layOutViews(int width, int height)
     Command1->move(Frame1->width() + 8, viewHeight + 5);
     txttest3->move(Command1->x() + Command1->width() + 8, viewHeight + 5);
     picipunterbr->move(txttest3->x() + txttest3->width() + 8, viewHeight + 4);
+    // The notices of a protocol recording (one of the two at a time) and of a BATRAM dump, below the lamps.
+    txtprotschreib->setGeometry(0, viewHeight + 34, 360, 24);
+    txtprotwarn->setGeometry(0, viewHeight + 34, 360, 24);
+    txtbattload->setGeometry(368, viewHeight + 34, 300, 24);
 }
 
 void frmTerminal::applyFontsAndPort()

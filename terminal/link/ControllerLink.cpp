@@ -108,6 +108,11 @@ int ControllerLink::pendingOutput() const
     return 0;
 }
 
+int ControllerLink::outBufferSize() const
+{
+    return transports_.MSComm1 ? transports_.MSComm1->outBufferSize() : 512;
+}
+
 QString ControllerLink::takeSendError()
 {
     QString error;

@@ -86,6 +86,8 @@ public:
     // buffer and the kernel's queue); on TCP/IP the bytes the socket has not yet passed to the system. 0 when
     // nothing is in use.
     int pendingOutput() const;
+    // The size of the serial port's output buffer (the serial control's, also while the link is TCP/IP).
+    int outBufferSize() const;
     // The text of the error the transport raised on the last refused send, taken once; empty when none. The send
     // routine itself drops a refused text silently; a file transfer reports it.
     QString takeSendError();

@@ -43,6 +43,7 @@ ControllerScanner::ControllerScanner(LinkFields& fields, TerminalLog& log, bool 
     key_.okk = txtvergl.add("OKK");
     key_.neuv = txtvergl.add("NEUV2.0");
     key_.fortsetzung = txtvergl.add("Fortsetzung Datei");
+    key_.recordingStart = txtvergl.add("\x1b\x1b" "P");
 }
 
 void ControllerScanner::send(const QByteArray& text)
@@ -136,7 +137,9 @@ void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk)
         }
     }
 
-    if (!ms.protocolRecording) {
+    // The transfer answers belong to a protocol while it is recorded, also to one whose start stands in this buffer
+    // (it starts at the end of this scan): clearing the buffer for them would lose the start.
+    if (!ms.protocolRecording && txtvergl.find(key_.recordingStart) < 0) {
         answer(key_.err, 1);
         answer(key_.okk, 2);
         answer(key_.neuv, 10);

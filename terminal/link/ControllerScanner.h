@@ -68,7 +68,7 @@ public:
 private:
     struct Keys {
         ScanBuffer::Key escEscE, fernbed, edInfo, offline, fernbedBeendet, headerEnde, headerAusstieg, dots,
-            blanksDots, ok, lf, connect, username, password, err, okk, neuv, fortsetzung;
+            blanksDots, ok, lf, connect, username, password, err, okk, neuv, fortsetzung, recordingStart;
     };
 
     void logRaw(const QByteArray& chunk);

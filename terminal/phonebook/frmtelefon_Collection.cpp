@@ -11,7 +11,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
-#include "platform/PlacedControls.h"
+#include "platform/FormControls.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -24,10 +24,10 @@
 
 namespace {
 
-using platform::placed::button;
-using platform::placed::checkBox;
-using platform::placed::label;
-using platform::placed::textBox;
+using platform::formcontrols::button;
+using platform::formcontrols::checkBox;
+using platform::formcontrols::label;
+using platform::formcontrols::textBox;
 
 // A whole number from -32768 to 32767, blanks around it allowed.
 std::optional<int> wholeInt16(const QString& text)

@@ -2,26 +2,24 @@
 
 #include <QFile>
 
+#include <cerrno>
+
 namespace kovar {
 
 bool appendToFile(const QString& path, const QByteArray& bytes, QString* error)
 {
     // Append mode puts every write at the end the file has at that moment, whatever else writes to it meanwhile.
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        if (error)
-            *error = file.errorString();
-        return false;
+    errno = 0;
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Append);
+    if (written) {
+        written = file.write(bytes) == bytes.size() && file.flush();
+        file.close();
+        written = written && file.error() == QFileDevice::NoError;
     }
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
     if (!written && error)
-        *error = file.errorString();
-    file.close();
-    if (written && file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+        // The system's reason ("No space left on device"); the device's own text is often only "Unknown error".
+        *error = errno ? qt_error_string(errno) : file.errorString();
     return written;
 }
 

@@ -44,6 +44,18 @@ bool AtomicFileWriter::write(const char* data, qint64 size)
     return true;
 }
 
+bool AtomicFileWriter::flush()
+{
+    if (!open_ || failed_)
+        return false;
+    errno = 0;
+    if (!file_.flush()) {
+        fail(errno ? qt_error_string(errno) : file_.errorString());
+        return false;
+    }
+    return true;
+}
+
 bool AtomicFileWriter::commit()
 {
     if (!open_) {

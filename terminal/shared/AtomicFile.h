@@ -21,6 +21,9 @@ public:
     // Appends a piece. After the first failure every further write is ignored and commit() fails.
     bool write(const char* data, qint64 size);
     bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
+    // Hands what was written so far to the system, so that a full disk or a lost device shows now and not only at
+    // commit(). False with errorString() when that fails; commit() then fails too.
+    bool flush();
     // Flushes, checks, and puts the file in place. False with errorString() when anything failed; the old file then
     // stays as it was.
     bool commit();

@@ -24,12 +24,19 @@ bool isUsable(const QString& storedPath)
     return info.isFile() && info.size() >= 4;
 }
 
-bool append(const QByteArray& entry)
+bool append(const QByteArray& entry, QString* error)
 {
     const ModuleState& ms = moduleState();
     if (!ms.protocolFileValid || ms.protocolFilePath.isEmpty())
         return false;
-    return appendToFile(platform::hostPath(ms.protocolFilePath), entry);
+    return appendAt(ms.protocolFilePath, entry, error);
+}
+
+bool appendAt(const QString& storedPath, const QByteArray& bytes, QString* error)
+{
+    if (storedPath.isEmpty())
+        return false;
+    return appendToFile(platform::hostPath(storedPath), bytes, error);
 }
 
 QByteArray creationLine()

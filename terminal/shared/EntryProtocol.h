@@ -15,8 +15,12 @@ bool isUsable(const QString& storedPath);
 // and closes the file each time, so that every entry lands at the end the file has at that moment: behind whatever
 // else was written meanwhile, and in the new file after the editor replaced the old one. A recorded protocol goes
 // through here chunk by chunk as it arrives, then recordingEnd(). False when nothing was written (not valid, or the
-// file could not be opened or written); callers that need not report this ignore it.
-bool append(const QByteArray& entry);
+// file could not be opened or written, with the system's reason in `error`); callers that need not report this
+// ignore it.
+bool append(const QByteArray& entry, QString* error = nullptr);
+// The same write to the protocol file at `storedPath`, whatever `protocolFileValid` says now: for a recording, which
+// keeps writing into the file it started in.
+bool appendAt(const QString& storedPath, const QByteArray& bytes, QString* error = nullptr);
 
 // The first line of a protocol file chosen in the phone book: "neu angelegt am:  " and the clock's date
 // ("dd.MM.yyyy"), CR LF.

@@ -8,88 +8,36 @@
 #include "platform/Paths.h"
 #include "platform/Wait.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <limits>
 
 namespace kovar::transfer {
 
-const QString AckTransfer::BusyText = QStringLiteral("Es läuft bereits eine Übertragung oder Befehlsfolge.");
-const QString AckTransfer::RecordingText =
-    QStringLiteral("Während der Protokollaufzeichnung ist keine Übertragung möglich.");
-const QString AckTransfer::NoLinkText = QStringLiteral("Keine Verbindung zum Regler.");
+const QString& AckTransfer::BusyText = RefusalTexts::Busy;
+const QString& AckTransfer::RecordingText = RefusalTexts::Recording;
+const QString& AckTransfer::NoLinkText = RefusalTexts::NoLink;
 const QString AckTransfer::CancelText = QStringLiteral("Abbruch durch Benutzer");
 const QString AckTransfer::NoResumePositionText = QStringLiteral("Keine Fortsetzungsposition vom Regler erhalten.");
 const QString AckTransfer::BadResumePositionText = QStringLiteral("Ungültige Fortsetzungsposition: ");
-const QString AckTransfer::TooLargeText = QStringLiteral("Die Datei ist zu groß für die Übertragung: ");
+const QString& AckTransfer::TooLargeText = RefusalTexts::TooLarge;
 
 namespace {
 
 // The output-buffer wait goes on while this many characters or more wait to leave.
 constexpr int kPacingLimit = 100;
-// A pacing pass sleeps until an event comes, but no longer than this: the kernel's serial queue drains without one.
-constexpr int kPacingWakeMs = 1;
 
 } // namespace
 
-AckTransfer::AckTransfer(const TransferMember& member, TransferHost& host) : member_(member), host_(host)
+AckTransfer::AckTransfer(const TransferMember& member, TransferHost& host) : member_(member), host_(host), watch_(host)
 {
-    wake_.setSingleShot(true);
-    wake_.setTimerType(Qt::PreciseTimer);
-    wake_.setInterval(kPacingWakeMs);
-}
-
-void AckTransfer::message(const QString& text)
-{
-    platform::msgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation);
-}
-
-bool AckTransfer::checkAlive()
-{
-    if (!dead_ && !host_.alive()) {
-        dead_ = true;
-        moduleState().transferStop = true;
-    }
-    return !dead_;
-}
-
-void AckTransfer::watchLink()
-{
-    if (!watching_)
-        return;
-    const LinkInUse now = host_.linkInUse();
-    if (now == LinkInUse::None || now != startLink_)
-        moduleState().transferStop = true;
-}
-
-bool AckTransfer::admit(const ControllerOperationGate::Hold* under, ControllerOperationGate::Hold& hold)
-{
-    if (!under || !under->held()) {
-        hold = ControllerOperationGate::instance().tryAcquire(member_.name);
-        if (!hold) {
-            message(BusyText);
-            return false;
-        }
-    }
-    if (host_.protocolRecording()) {
-        message(RecordingText);
-        return false;
-    }
-    if (host_.linkInUse() == LinkInUse::None) {
-        message(NoLinkText);
-        return false;
-    }
-    return true;
 }
 
 AckTransfer::Outcome AckTransfer::run(int argument, const ControllerOperationGate::Hold* under)
 {
     argument_ = argument;
     ControllerOperationGate::Hold hold;
-    if (!admit(under, hold))
+    if (!admitTransfer(host_, member_.name, under, hold))
         return Outcome::Refused;
     host_.clearScanBuffer();
     moduleState().awaitingModemOk = false;
@@ -102,7 +50,7 @@ AckTransfer::Outcome AckTransfer::run(int argument, const ControllerOperationGat
 AckTransfer::Outcome AckTransfer::runFile(const QString& path, const ControllerOperationGate::Hold* under)
 {
     ControllerOperationGate::Hold hold;
-    if (!admit(under, hold))
+    if (!admitTransfer(host_, member_.name, under, hold))
         return Outcome::Refused;
     return transfer(path);
 }
@@ -114,20 +62,14 @@ std::optional<QString> AckTransfer::chooseFile()
     request.title = member_.dialogTitle;
     request.filter = member_.filter;
     request.initDir = slot.toString();
-    for (;;) {
-        request.fileName.clear();
-        const std::optional<QString> chosen = platform::Dialogs::instance().fileDialog(request);
-        if (!chosen) {
-            message(CancelText);
-            return std::nullopt;
-        }
-        if (QFileInfo(platform::hostPath(*chosen)).isFile()) {
-            // In memory only: the settings files get it at the next saveeinst.
-            slot = Variant::fromText(*chosen);
-            return chosen;
-        }
-        message(*chosen + QStringLiteral(" nicht gefunden!"));
+    const std::optional<QString> chosen = chooseExistingFile(request);
+    if (!chosen) {
+        showExclamation(CancelText);
+        return std::nullopt;
     }
+    // In memory only: the settings files get it at the next saveeinst.
+    slot = Variant::fromText(*chosen);
+    return chosen;
 }
 
 AckTransfer::Outcome AckTransfer::transfer(const QString& path)
@@ -135,19 +77,18 @@ AckTransfer::Outcome AckTransfer::transfer(const QString& path)
     totalSum_ = 0;
     pendingError_.clear();
     failed_ = false;
-    dead_ = false;
-    watching_ = false;
+    watch_.reset();
 
     file_.setFileName(platform::hostPath(path));
     if (!file_.open(QIODevice::ReadOnly)) {
-        message(file_.errorString());
+        showExclamation(file_.errorString());
         return close(Outcome::OpenFailed, member_.kind != FrameKind::Ty);
     }
     // The counters that the progress dialog and the frames share are 32-bit; a TY position runs a frame beyond.
     const qint64 length = file_.size();
     const qint64 limit = std::numeric_limits<int32_t>::max() - (member_.kind == FrameKind::Ty ? member_.tyFrameSize : 0);
     if (length > limit) {
-        message(TooLargeText + path);
+        showExclamation(TooLargeText + path);
         return close(Outcome::OpenFailed, member_.kind != FrameKind::Ty);
     }
     return announce(path);
@@ -160,9 +101,7 @@ AckTransfer::Outcome AckTransfer::announce(const QString& path)
     ms.transferErrors = 0;
     ms.transferStop = false;
     host_.showProgress(member_.labelPrefix + path);
-    startLink_ = host_.linkInUse();
-    watching_ = true;
-    watchLink();
+    watch_.watchFromNow();
 
     send(QByteArray(1, '\x01'));
     if (!wait(member_.ctrlAPause))
@@ -183,7 +122,7 @@ AckTransfer::Outcome AckTransfer::announce(const QString& path)
     if (member_.kind == FrameKind::Ty)
         ms.awaitingAnswer = true;
     wait(member_.newLayoutWait, [&ms] { return ms.answerCode > 8 || ms.transferStop; });
-    if (dead_)
+    if (watch_.dead())
         return close(Outcome::Stopped);
     if (member_.kind == FrameKind::Ty)
         return sendTyFrames(length);
@@ -203,24 +142,24 @@ bool AckTransfer::awaitResumePosition(qint64 length, qint64& startOffset)
     ModuleState& ms = moduleState();
     ms.awaitingResumePosition = true;
     wait(6000, [&ms] { return !ms.awaitingResumePosition || ms.transferStop; });
-    if (dead_ || ms.transferStop || ms.awaitingResumePosition) {
-        const bool noAnswer = !dead_ && !ms.transferStop;
+    if (watch_.dead() || ms.transferStop || ms.awaitingResumePosition) {
+        const bool noAnswer = !watch_.dead() && !ms.transferStop;
         ms.awaitingResumePosition = false;
         if (noAnswer) {
-            message(NoResumePositionText);
+            showExclamation(NoResumePositionText);
             failed_ = true;
         }
         return false;
     }
     const qint64 p = ms.transferPosition;
     if (p < 1 || p > length + 1) {
-        message(BadResumePositionText + QString::number(p));
+        showExclamation(BadResumePositionText + QString::number(p));
         failed_ = true;
         return false;
     }
     startOffset = p - 1;
     if (!file_.seek(startOffset)) {
-        message(file_.errorString());
+        showExclamation(file_.errorString());
         failed_ = true;
         return false;
     }
@@ -245,7 +184,7 @@ bool AckTransfer::showPendingError()
 {
     if (pendingError_.isEmpty())
         return false;
-    message(pendingError_);
+    showExclamation(pendingError_);
     pendingError_.clear();
     failed_ = true;
     return true;
@@ -267,7 +206,7 @@ AckTransfer::Outcome AckTransfer::sendBlockFrames(qint64 length, qint64 startOff
 
     // The first frame goes out even when "Abbrechen" came during the start: its data is skipped, its trailer is not.
     do {
-        if (dead_)
+        if (watch_.dead())
             break;
         const int n = static_cast<int>(std::min<qint64>(frameSize, length - readSoFar));
         const bool last = n < frameSize;
@@ -310,7 +249,7 @@ AckTransfer::Outcome AckTransfer::sendBlockFrames(qint64 length, qint64 startOff
         }
         if (showPendingError())
             return close(Outcome::Failed);
-    } while (!done && !ms.transferStop && !dead_);
+    } while (!done && !ms.transferStop && !watch_.dead());
     return close(done ? Outcome::Completed : stoppedOrFailed());
 }
 
@@ -327,7 +266,7 @@ AckTransfer::Outcome AckTransfer::sendTyFrames(qint64 length)
     qint64 readSoFar = 0;
 
     do {
-        if (dead_)
+        if (watch_.dead())
             break;
         const int n = static_cast<int>(std::min<qint64>(frameSize, length - readSoFar));
         const bool last = n < frameSize;
@@ -380,7 +319,7 @@ AckTransfer::Outcome AckTransfer::sendTyFrames(qint64 length)
         }
         if (showPendingError())
             return close(Outcome::Failed);
-    } while (!done && !ms.transferStop && !dead_);
+    } while (!done && !ms.transferStop && !watch_.dead());
     return close(done ? Outcome::Completed : stoppedOrFailed());
 }
 
@@ -396,7 +335,7 @@ bool AckTransfer::judgeAnswer(bool last, bool& done)
     if (member_.brake && ms.brakeLevel > 0)
         wait(ms.brakeLevel);
     // Any other answer than "OKK" (also a late "NEUV2.0") sends the frame again.
-    return ms.answerCode == 2 || ms.transferStop || done || dead_;
+    return ms.answerCode == 2 || ms.transferStop || done || watch_.dead();
 }
 
 AckTransfer::Outcome AckTransfer::stoppedOrFailed() const
@@ -407,8 +346,8 @@ AckTransfer::Outcome AckTransfer::stoppedOrFailed() const
 AckTransfer::Outcome AckTransfer::close(Outcome outcome, bool sumKnown)
 {
     ModuleState& ms = moduleState();
-    watching_ = false;
-    if (!dead_) {
+    watch_.stopWatching();
+    if (!watch_.dead()) {
         wait(8);
         host_.appendToTerminal(QStringLiteral("\r\n"));
         host_.appendToTerminal(QStringLiteral("PC gesCHKSum: ")
@@ -421,29 +360,16 @@ AckTransfer::Outcome AckTransfer::close(Outcome outcome, bool sumKnown)
     return outcome;
 }
 
-bool AckTransfer::wait(int ticks, const std::function<bool()>& until)
-{
-    if (!checkAlive())
-        return false;
-    platform::waitTicks(host_.waitCounter(), ticks, [&] {
-        if (!checkAlive())
-            return false;
-        watchLink();
-        return !(until && until());
-    });
-    return !dead_;
-}
-
 void AckTransfer::awaitAnswer(int ticks)
 {
     ModuleState& ms = moduleState();
-    if (!checkAlive())
+    if (!watch_.checkAlive())
         return;
     platform::WaitCounter& counter = host_.waitCounter();
     platform::waitTicks(counter, ticks, [&] {
-        if (!checkAlive())
+        if (!watch_.checkAlive())
             return false;
-        watchLink();
+        watch_.watchLink();
         // An answer that arrived wins over the time-out that falls in the same pass.
         if (ms.answerCode > 0 || ms.transferStop)
             return false;
@@ -457,32 +383,14 @@ void AckTransfer::awaitAnswer(int ticks)
 
 void AckTransfer::paceOutput()
 {
-    ModuleState& ms = moduleState();
-    platform::doEvents();
-    if (!checkAlive())
-        return;
-    watchLink();
-    while (!ms.transferStop) {
-        QString error;
-        const int pending = host_.pendingOutput(error);
-        if (!error.isEmpty()) {
-            if (pendingError_.isEmpty())
-                pendingError_ = error;
-            return;
-        }
-        if (pending < kPacingLimit)
-            return;
-        wake_.start();
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        if (!checkAlive())
-            return;
-        watchLink();
-    }
+    const QString error = watch_.pace(kPacingLimit);
+    if (!error.isEmpty() && pendingError_.isEmpty())
+        pendingError_ = error;
 }
 
 void AckTransfer::send(const QByteArray& bytes)
 {
-    if (dead_)
+    if (watch_.dead())
         return;
     const QString error = host_.send(bytes);
     if (!error.isEmpty() && pendingError_.isEmpty())

@@ -4,10 +4,10 @@
 #include "transfer/TransferFrames.h"
 #include "transfer/TransferHost.h"
 #include "transfer/TransferMembers.h"
+#include "transfer/TransferSupport.h"
 
 #include <QFile>
 #include <QString>
-#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -48,16 +48,15 @@ public:
 
     // Texts of this program (the refusals, the resume's failures, a file too large for the 32-bit counters, the
     // cancelled dialog).
-    static const QString BusyText;
-    static const QString RecordingText;
-    static const QString NoLinkText;
+    static const QString& BusyText;
+    static const QString& RecordingText;
+    static const QString& NoLinkText;
     static const QString CancelText;
     static const QString NoResumePositionText;
     static const QString BadResumePositionText;
-    static const QString TooLargeText;
+    static const QString& TooLargeText;
 
 private:
-    bool admit(const ControllerOperationGate::Hold* under, ControllerOperationGate::Hold& hold);
     std::optional<QString> chooseFile();
     Outcome transfer(const QString& path);
     Outcome announce(const QString& path);
@@ -69,18 +68,14 @@ private:
     // the frame needs no further attempt.
     bool judgeAnswer(bool last, bool& done);
 
-    // The Parts' waits on the caller's counter; false when the caller's window went meanwhile.
-    bool wait(int ticks, const std::function<bool()>& until = {});
+    // A timed wait on the caller's counter; false when the caller's window went meanwhile.
+    bool wait(int ticks, const std::function<bool()>& until = {}) { return watch_.wait(ticks, until); }
     void awaitAnswer(int ticks);
     // Before each data or padding character: events once, then again while 100 or more characters wait.
     void paceOutput();
     void send(const QByteArray& bytes);
     QByteArray readFrame(int n);
     bool showPendingError();
-    void message(const QString& text);
-    bool checkAlive();
-    // A link that went down or changed stops the transfer, as closing the port by its menu does.
-    void watchLink();
     Outcome stoppedOrFailed() const;
 
     const TransferMember& member_;
@@ -91,10 +86,7 @@ private:
     std::uint64_t totalSum_ = 0;
     QString pendingError_;
     bool failed_ = false;
-    bool dead_ = false;
-    bool watching_ = false;
-    LinkInUse startLink_ = LinkInUse::None;
-    QTimer wake_;
+    TransferWatch watch_;
 };
 
 } // namespace kovar::transfer

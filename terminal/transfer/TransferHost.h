@@ -31,6 +31,8 @@ public:
     virtual QString send(const QByteArray& bytes) = 0;
     // Bytes not yet on their way; `error` gets the text of a failing query.
     virtual int pendingOutput(QString& error) = 0;
+    // The size of the serial output buffer (the chunks of a raw stream are a fifth of it).
+    virtual int outBufferSize() const = 0;
 
     // Appends text at the end of the terminal window `txtterm`.
     virtual void appendToTerminal(const QString& text) = 0;
@@ -55,6 +57,7 @@ public:
     LinkInUse linkInUse() const override { return link_.linkInUse(); }
     QString send(const QByteArray& bytes) override;
     int pendingOutput(QString& error) override;
+    int outBufferSize() const override { return link_.outBufferSize(); }
     void appendToTerminal(const QString& text) override;
     void clearScanBuffer() override;
     bool protocolRecording() const override;

@@ -226,25 +226,24 @@ public:
     int showings = 0;
 };
 
+// The key that closed the chart is handled as pressed in the terminal: Down goes to the controller as Chr(10), once.
 TEST_F(RemoteDisplayTest, SecondDayRecordWhileTheChartIsShownReplacesItAndOneKeyIsReplayed)
 {
     frmTerminal& w = startRemote(Line::Serial);
     ChartWindow chart;
     kovar::dayChartWindowProvider() = [&] { return &chart; };
-    QList<int> replayed;
-    w.dayRecordHandOver.setKeyReplay([&](int16_t code, int16_t) { replayed.append(code); });
 
     // The second record comes while the first is shown, cut in three chunks.
     chart.whileShown = [&] { send(Line::Serial, ScreenWriter().dayRecord("Tag 2"), sim::Cut::at({3, 9})); };
     send(Line::Serial, ScreenWriter().dayRecord("Tag 1"));
-    ASSERT_TRUE(waitUntil([&] { return !replayed.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return serialSent.contains("\n"); }));
+    EXPECT_EQ(sent(Line::Serial), QByteArray("\n"));
 
     EXPECT_EQ(chart.showings, 1);
     EXPECT_TRUE(chart.shownWith);
     ASSERT_EQ(chart.records.size(), 2);
     EXPECT_EQ(chart.records[0], "Tag 1\x1b\x1bG0");
     EXPECT_EQ(chart.records[1], "Tag 2\x1b\x1bG0");
-    EXPECT_EQ(replayed, QList<int>{40});
     EXPECT_FALSE(kovar::moduleState().dayChartShown);
     EXPECT_TRUE(w.txttograph96.isEmpty());
     kovar::dayChartWindowProvider() = {};

@@ -108,8 +108,14 @@ TEST_P(ModemConnectTest, DialAnsweredConnectStartsRemoteOperationAsSet)
     // Timer4 was started with the answer; once it has run, the question was asked or not.
     EXPECT_TRUE(waitUntil([&] { return !w.Timer4.enabled(); }));
     EXPECT_EQ(dialogs->shownTexts(), autoStart == 0 ? QStringList{kStartQuestion} : QStringList{});
-    EXPECT_EQ(sentOnSerial(), QByteArray("ATD4711\r\x11"));
-    EXPECT_TRUE(w.link.scanner.txtvergl.isEmpty());
+    QByteArray expected("ATD4711\r\x11");
+    if (autoStart != 0) {
+        // Remote operation starts: Ctrl-A, and "FERNBED" after the pause.
+        ASSERT_TRUE(waitUntil([&] { return controller.commandLines().contains("FERNBED"); }));
+        expected += "\x01" "FERNBED\r";
+    }
+    EXPECT_EQ(sentOnSerial(), expected);
+    EXPECT_FALSE(w.link.scanner.txtvergl.text().contains("CONNECT"));
 }
 
 INSTANTIATE_TEST_SUITE_P(RemoteAutoStart, ModemConnectTest, ::testing::Values(0, 1),

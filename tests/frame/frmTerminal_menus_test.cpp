@@ -100,6 +100,7 @@ const ToolButton kToolBar[] = {
     {nullptr, "", "", 0, true},
     {"DialPhoneNumber", "Telefonnummer wählen...", "Dial Phone Number...", 3, true},
     {"HangUpPhone", "Modem auflegen", "Hang Up Phone", 4, true},
+    {"TransmitTextFile", "Datei > ed.test senden...", "Transmit Text File...", 8, false},
     {"Properties", "Einstellungen...", "Properties...", 5, true},
     {nullptr, "", "", 0, true},
     {"clearall", "Bildschirm löschen", "", 6, true},
@@ -240,9 +241,15 @@ TEST_F(MenuTest, SwitchesFlipTheirStateAndCheckMark)
     EXPECT_TRUE(w.txttest10->isHidden());
     EXPECT_EQ(w.link.txttest10.text(), QStringLiteral("neu"));
 
-    // "looksnap" shows pressed only while the snapshot view is open; a click by itself does not press it.
+    // "looksnap" shows pressed exactly while the snapshot view is open.
     QAction* looksnap = w.tbrButton(QStringLiteral("looksnap"));
+    looksnap->setChecked(true);
     looksnap->trigger();
+    EXPECT_FALSE(w.txtsnapshot->isHidden());
+    EXPECT_TRUE(looksnap->isChecked());
+    looksnap->setChecked(false);
+    looksnap->trigger();
+    EXPECT_TRUE(w.txtsnapshot->isHidden());
     EXPECT_FALSE(looksnap->isChecked());
 }
 

@@ -243,13 +243,16 @@ TEST_F(ToolWindowsTest, MenuAndToolbarOpenTheirWindowsModally)
     EXPECT_EQ(platform::Dialogs::applicationTitle(), QStringLiteral("Fraktal"));
     platform::Dialogs::setApplicationTitle(QStringLiteral("Kovar"));
 
-    // Without a valid protocol file the keys do not open the editor.
+    // Without a valid protocol file the keys do not open the editor: "looksnap" opens the snapshot view instead.
     kovar::ModuleState& ms = kovar::moduleState();
     ms.protocolFilePath = home.filePath(QStringLiteral("anlage.txt"));
     ASSERT_TRUE(writeFileBytes(ms.protocolFilePath, "neu angelegt am:  11.12.2024\r\n"));
     QAction* looksnap = w.tbrButton(QStringLiteral("looksnap"));
     looksnap->trigger();
-    EXPECT_FALSE(looksnap->isChecked());
+    EXPECT_TRUE(looksnap->isChecked());
+    EXPECT_FALSE(w.txtsnapshot->isHidden());
+    looksnap->trigger();
+    EXPECT_TRUE(w.txtsnapshot->isHidden());
 
     ms.protocolFileValid = true;
     for (const char* key : {"looksnap", "drucken"}) {

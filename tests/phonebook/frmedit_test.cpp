@@ -5,6 +5,7 @@
 #include "shared/ModuleState.h"
 
 #include "support/FileChecks.h"
+#include "support/PrintedPdfs.h"
 #include "support/ScriptedDialogsFixture.h"
 
 #include "platform/Clock.h"
@@ -12,9 +13,7 @@
 
 #include <QDir>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -304,37 +303,19 @@ protected:
     {
         EditorTest::SetUp();
         ASSERT_TRUE(printed.isValid());
-        qputenv("KOVAR_PRINT_TO", QFile::encodeName(printed.path()));
-    }
-    void TearDown() override
-    {
-        qunsetenv("KOVAR_PRINT_TO");
-        EditorTest::TearDown();
     }
 
-    QStringList pdfs() const { return QDir(printed.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name); }
-    QString textOf(const QString& pdf) const
-    {
-        QProcess pdftotext;
-        pdftotext.start(QStringLiteral("pdftotext"), {QDir(printed.path()).filePath(pdf), QStringLiteral("-")});
-        pdftotext.waitForFinished(30000);
-        return QString::fromUtf8(pdftotext.readAllStandardOutput());
-    }
-    void expectPrinter(bool confirm)
-    {
-        platform::ScriptedDialogs::Expectation e;
-        e.kind = platform::ScriptedDialogs::Kind::Printer;
-        e.cancel = !confirm;
-        dialogs->expect(e);
-    }
+    QStringList pdfs() const { return printed.pdfs(); }
+    QString textOf(const QString& pdf) const { return printed.textOf(pdf); }
+    void expectPrinter(bool confirm) { kovartest::PrintedPdfs::expectPrinter(*dialogs, confirm); }
 
-    QTemporaryDir printed;
+    kovartest::PrintedPdfs printed;
 };
 
 // "Drucken" prints the selection when there is one, else the whole text; a cancelled print dialog prints nothing.
 TEST_F(EditorPrintTest, PrintsTheSelectionOrTheWholeText)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+    if (!kovartest::PrintedPdfs::canRead())
         GTEST_SKIP() << "pdftotext not installed";
     protocol("Kessel Nord\r\nBrenner S\xfc" "d\r\nPumpe West\r\n");
     frmedit& e = open();

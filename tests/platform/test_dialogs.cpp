@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -176,6 +177,31 @@ TEST(QtDialogs, FileDialogOffersGermanButtons)
     EXPECT_FALSE(qt.fileDialog(request));
     EXPECT_TRUE(buttons.contains(QStringLiteral("Abbrechen"))) << buttons.join(u',').toStdString();
     EXPECT_TRUE(buttons.contains(QStringLiteral("Öffnen"))) << buttons.join(u',').toStdString();
+}
+
+// A remembered full file name (the transfers keep the file chosen last) opens the dialog in that file's folder; a
+// folder opens as itself.
+TEST(QtDialogs, FileDialogStartsInTheFolderOfARememberedFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("programme")));
+    const QString folder = dir.filePath(QStringLiteral("programme"));
+    QtDialogs qt;
+    for (const QString& initDir : {folder + QStringLiteral("/letzte.psr"), folder}) {
+        SCOPED_TRACE(initDir.toStdString());
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            shown = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        platform::FileDialogRequest request;
+        request.title = QStringLiteral("Datei senden");
+        request.initDir = initDir;
+        EXPECT_FALSE(qt.fileDialog(request));
+        EXPECT_EQ(shown, folder);
+    }
 }
 
 TEST(QtDialogs, StoredFileFiltersBecomeQtNameFilters)

@@ -123,7 +123,8 @@ TEST(SimScreenScript, ScriptIsTheWholeAnswerToFernbedAfterTheEcho)
             times.append(clock.elapsed());
         });
         controller.fromTerminal("\x01" "FERNBED\r");
-        const QByteArray last = c.scripted ? "CD" : "\r\n";
+        const QByteArray last =
+            c.scripted ? QByteArray("CD") : sim::RemoteMenu(sim::RemoteScript::header("Anlage")).start();
         ASSERT_TRUE(QTest::qWaitFor([&] { return chunks.join().endsWith(last) && controller.output().idle(); }, 10000));
         EXPECT_TRUE(show(chunks.join()).starts_with(c.answer)) << show(chunks.join());
         for (const QByteArray& chunk : chunks)

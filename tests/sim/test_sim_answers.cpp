@@ -83,8 +83,9 @@ TEST(SimAnswers, RemoteOperationStartsAndEndsByItsScript)
 
         const int readsBefore = t.reads;
         ASSERT_TRUE(t.sendAndSettle("\x01" "FERNBED\r"));
-        EXPECT_EQ(show(t.got),
-                  show("FERNBED\r\n*FERNBED\r\n\x1a" + kHeader + "Anlage Ost" + QByteArray(30, ' ') + "\r\n"));
+        const QByteArray startScreen = sim::RemoteMenu(sim::RemoteScript::header("Anlage Ost")).start();
+        EXPECT_TRUE(startScreen.startsWith("\x1a" + kHeader + "Anlage Ost" + QByteArray(30, ' ') + "\r\n"));
+        EXPECT_EQ(show(t.got), show("FERNBED\r\n*FERNBED\r\n" + startScreen));
         EXPECT_GE(t.reads - readsBefore, 2) << "the header comes in a chunk of its own";
         EXPECT_TRUE(plant.answers.remoteOn());
 

@@ -3,6 +3,9 @@
 #include "transfer/TransferHost.h"
 
 #include "shared/ModuleState.h"
+#include "shared/Settings.h"
+
+#include "support/ScriptedDialogsFixture.h"
 
 #include "platform/FormTimer.h"
 #include "platform/Wait.h"
@@ -13,6 +16,7 @@
 #include <QFile>
 #include <QList>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
@@ -27,6 +31,27 @@ inline QString writeSourceFile(const QString& path, const QByteArray& content)
         ADD_FAILURE() << "cannot write " << path.toStdString();
     return path;
 }
+
+// A transfer engine run in a fresh program folder, with the settings and the module state reset before and after.
+class TransferEngineTest : public ScriptedDialogsTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        qputenv("KOVAR_HOME", QFile::encodeName(home.path()));
+        kovar::settings() = {};
+        kovar::moduleState() = {};
+    }
+    void TearDown() override
+    {
+        kovar::moduleState() = {};
+        kovar::settings() = {};
+        ScriptedDialogsTest::TearDown();
+    }
+
+    QTemporaryDir home;
+    kovar::ModuleState& ms = kovar::moduleState();
+};
 
 // A host on a fake link: every send is kept with the tick it happened in and the counter's value then, and a
 // scripted controller answers frames by setting answerCode (the keyword scanner's job on the real link). Ticks come
@@ -63,6 +88,7 @@ public:
         error = pendingError;
         return pending;
     }
+    int outBufferSize() const override { return bufferSize; }
     void appendToTerminal(const QString& text) override { terminal += text; }
     void clearScanBuffer() override { ++scanClears; }
     bool protocolRecording() const override { return recording; }
@@ -100,6 +126,7 @@ public:
     QString sendError;
     QString pendingError;
     int pending = 0;
+    int bufferSize = 512;
     QList<Write> writes;
     QString terminal;
     int scanClears = 0;

@@ -35,22 +35,8 @@ QByteArray pattern(int n)
     return b;
 }
 
-class AckTransferTest : public kovartest::ScriptedDialogsTest {
+class AckTransferTest : public kovartest::TransferEngineTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        qputenv("KOVAR_HOME", QFile::encodeName(home.path()));
-        kovar::settings() = {};
-        kovar::moduleState() = {};
-    }
-    void TearDown() override
-    {
-        kovar::moduleState() = {};
-        kovar::settings() = {};
-        ScriptedDialogsTest::TearDown();
-    }
-
     QString writeFile(const QByteArray& content, const QString& name = QStringLiteral("send.epr"))
     {
         return kovartest::writeSourceFile(home.filePath(name), content);
@@ -81,11 +67,9 @@ protected:
         return at;
     }
 
-    QTemporaryDir home;
     kovartest::ScopedTimeScale scale{0.05};
     kovartest::FakeTransferHost host;
     std::uint64_t totalSum = 0;
-    kovar::ModuleState& ms = kovar::moduleState();
 };
 
 } // namespace

@@ -1,11 +1,12 @@
 // The visualisation window against a fake terminal made of a server for "kovar|frmTerminal|txttovis" and a link to
 // the window's "sceno|frmsceno|txttoterm".
-#include "support/DdeNamespace.h"
+#include "SiteAWindow.h"
 #include "support/QtPrinters.h"
 #include "support/ScriptedDialogsFixture.h"
 #include "support/TimeScale.h"
 #include "support/WaitUntil.h"
 
+#include "engine/Controls.h"
 #include "engine/frmsceno.h"
 #include "siteA/SiteA.h"
 
@@ -22,7 +23,6 @@
 #include <csignal>
 #include <memory>
 
-using kovartest::ScopedDdeNamespace;
 using kovartest::ScopedTimeScale;
 using kovartest::waitUntil;
 
@@ -30,56 +30,9 @@ namespace {
 
 const QByteArray kBlock = "AI001 1 010002150\r\nVISEND7";
 
-// The terminal's side of the exchange: it serves the blocks and follows what the window writes.
-class FakeTerminal : public QObject {
-public:
-    FakeTerminal()
-    {
-        QObject::connect(&txttoterm, &platform::dde::Link::changed, this, [this](const QByteArray& text) {
-            history.append(text);
-            if (onChange)
-                onChange(text);
-        });
-        QObject::connect(&txttoterm, &platform::dde::Link::failed, this, [this] {
-            if (following)
-                QTimer::singleShot(5, this, [this] { txttoterm.open(); });
-        });
-    }
-    bool serve() { return txttovis.listen() == platform::dde::Server::ListenResult::Listening; }
-    // Follows the window's item, trying until it is there.
-    void follow()
-    {
-        following = true;
-        txttoterm.open();
-    }
-    bool followed() const { return txttoterm.state() == platform::dde::Link::State::Open; }
-    void hand(const QByteArray& text) { txttovis.setText(text); }
-    int count(const QByteArray& text) const { return int(history.count(text)); }
-
-    platform::dde::Server txttovis{QStringLiteral("kovar"), "frmTerminal", "txttovis"};
-    platform::dde::Link txttoterm{QStringLiteral("sceno"), "frmsceno", "txttoterm"};
-    QList<QByteArray> history;
-    std::function<void(const QByteArray&)> onChange;
-    bool following = false;
-};
-
-class WindowTest : public kovartest::ScriptedDialogsTest {
+// The window of a site with one display field, aitx 1.
+class WindowTest : public kovartest::SiteAWindowTest {
 protected:
-    void SetUp() override
-    {
-        platform::setScreenSize(QSize(1024, 768));
-        frmsceno::setExitHook([this](int code) { exits.append(code); });
-    }
-    void TearDown() override
-    {
-        window.reset();
-        frmsceno::setExitHook({});
-        platform::setScreenSize({});
-        platform::Clock::reset();
-        ScriptedDialogsTest::TearDown();
-    }
-
-    // A site with one display field, aitx 1.
     static vis::SiteConfig testSite()
     {
         vis::SiteConfig site = vis::siteAConfig();
@@ -91,28 +44,10 @@ protected:
         return site;
     }
 
-    frmsceno& open()
-    {
-        window = std::make_unique<frmsceno>(testSite());
-        return *window;
-    }
-    // The window and the fake terminal linked both ways.
-    frmsceno& openLinked()
-    {
-        EXPECT_TRUE(terminal.serve());
-        frmsceno& w = open();
-        terminal.follow();
-        EXPECT_TRUE(waitUntil([&] { return terminal.followed() && terminal.txttovis.linkCount() == 1; }));
-        return w;
-    }
+    frmsceno& open() { return SiteAWindowTest::open(testSite()); }
+    frmsceno& openLinked() { return SiteAWindowTest::openLinked(testSite()); }
     QString caption() const { return window->findChild<QLabel*>(QStringLiteral("aitx1"))->text(); }
     bool ended() const { return !exits.isEmpty(); }
-
-    ScopedDdeNamespace ns;
-    ScopedTimeScale scale{0.02};
-    FakeTerminal terminal;
-    QList<int> exits;
-    std::unique_ptr<frmsceno> window;
 };
 
 TEST_F(WindowTest, BlockIsParsedAndAnsweredWithNeuanfAfterASecondThenTheWatchdogAsksAgain)
@@ -126,7 +61,7 @@ TEST_F(WindowTest, BlockIsParsedAndAnsweredWithNeuanfAfterASecondThenTheWatchdog
     ASSERT_TRUE(waitUntil([&] { return terminal.count("neuanf") == 1; }));
     EXPECT_EQ(caption(), QStringLiteral("21,5°C"));
     EXPECT_TRUE(w.txtdate->text().startsWith(QStringLiteral("05.03.2024 14:30:"))) << w.txtdate->text().toStdString();
-    EXPECT_EQ(w.textstoerzeig, QStringLiteral("anstehende Störungen:\r\n\r\nkeine weiteren Störungen"));
+    EXPECT_EQ(w.textstoerzeig->text(), QStringLiteral("anstehende Störungen:\r\n\r\nkeine weiteren Störungen"));
     EXPECT_EQ(terminal.history, (QList<QByteArray>{"neuanf"})) << "the empty text at the start is no change yet";
 
     // No further block: every 8 s the empty text, and 1 s later "neuanf" again.

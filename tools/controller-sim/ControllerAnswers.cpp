@@ -4,13 +4,16 @@
 
 namespace sim {
 
+QByteArray RemoteScript::header(const QByteArray& plantName)
+{
+    return " Ende: <E>      Invers: <I>             " + plantName.leftJustified(40, ' ', true);
+}
+
 RemoteScript RemoteScript::builtIn(const QByteArray& plantName, bool endWithBeendet, int pieceGapMs)
 {
-    const QByteArray name = plantName.leftJustified(40, ' ', true);
     RemoteScript s;
-    s.onFernbed.add("*FERNBED\r\n")
-        .pause(pieceGapMs)
-        .add("\x1a Ende: <E>      Invers: <I>             " + name + "\r\n");
+    s.menu = true;
+    s.onFernbed.add("*FERNBED\r\n").pause(pieceGapMs).add(RemoteMenu(header(plantName)).start());
     s.onEdInfo.add("*EDINFO\r\n");
     s.onEnd.add(endWithBeendet ? QByteArray("   Fernbedienung beendet   ") : QByteArray(" - OFFLINE - "));
     return s;
@@ -34,11 +37,16 @@ ControllerAnswers::ControllerAnswers(SimController& controller, const Config& co
     , controller_(controller)
     , config_(config)
     , script_(RemoteScript::builtIn(config.plantName, config.endWithBeendet, config.pieceGapMs))
+    , menu_(RemoteScript::header(config.plantName))
+    , batram_(std::make_unique<BatramDumpSource>(controller, config.batram))
 {
-    if (config.fernbedScript)
+    if (config.fernbedScript) {
         script_.onFernbed = *config.fernbedScript;
+        script_.menu = false;
+    }
     controller.onCommand("FERNBED", [this](SimController&, const QByteArray&) {
         remoteOn_ = true;
+        menu_.start();
         play(script_.onFernbed);
     });
     controller.onCommand("EDINFO", [this](SimController&, const QByteArray&) {
@@ -61,6 +69,12 @@ ControllerAnswers::ControllerAnswers(SimController& controller, const Config& co
     connect(&controller, &SimController::keyPressed, this, [this](char key) {
         if (awaitingId_)
             idAnswer_.append(key);
+        if (key == '\b')
+            ++protocolAcks_;
+        if (remoteOn_ && script_.menu) {
+            if (const QByteArray answer = menu_.key(key); !answer.isEmpty())
+                controller_.send(answer);
+        }
     });
     connect(&controller, &SimController::commandLine, this, [this] { awaitingId_ = false; });
     idPromptTimer_.setSingleShot(true);
@@ -97,6 +111,12 @@ void ControllerAnswers::sendIdPrompt()
 void ControllerAnswers::sendLogEnd(const QByteArray& more)
 {
     controller_.send("\x1b\x1b" "E" + more);
+}
+
+void ControllerAnswers::sendProtocol(const QByteArray& text)
+{
+    protocolAcks_ = 0;
+    controller_.send(ScreenWriter().startRecording().text(text).endRecording());
 }
 
 void ControllerAnswers::requestDownload()

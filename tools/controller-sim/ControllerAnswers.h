@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controller-sim/BatramDumpSource.h"
+#include "controller-sim/RemoteMenu.h"
 #include "controller-sim/ScreenScript.h"
 #include "controller-sim/SimController.h"
 
@@ -9,6 +11,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 namespace sim {
@@ -19,12 +22,17 @@ struct RemoteScript {
     ScreenScript onFernbed; // the command "FERNBED"
     ScreenScript onEdInfo;  // the command "EDINFO"
     ScreenScript onEnd;     // the key "E" during remote operation
+    // The start screen's fields answer the keys (only with the built-in answer to "FERNBED").
+    bool menu = false;
 
-    // "*FERNBED", a pause of `pieceGapMs` (so that the terminal reads the screen as a chunk of its own), then a
-    // cleared screen whose first row is the header " Ende: <E>      Invers: <I>             " followed by the
-    // plant's name (padded or cut to 40 characters); "*EDINFO"; and " - OFFLINE - " or, with `endWithBeendet`,
+    // "*FERNBED", a pause of `pieceGapMs` (so that the terminal reads the screen as a chunk of its own), then the
+    // start screen (RemoteMenu): a cleared screen whose first row is the header
+    // " Ende: <E>      Invers: <I>             " followed by the plant's name (padded or cut to 40 characters), then
+    // its first page of fields with the first one marked; "*EDINFO"; and " - OFFLINE - " or, with `endWithBeendet`,
     // "   Fernbedienung beendet   ".
     static RemoteScript builtIn(const QByteArray& plantName, bool endWithBeendet, int pieceGapMs);
+    // The header row of the built-in start screen.
+    static QByteArray header(const QByteArray& plantName);
 };
 
 // The controller's answers that the terminal's keyword scanner waits for, on top of a SimController:
@@ -33,6 +41,8 @@ struct RemoteScript {
 //   characters), whose answer is recorded: every key up to the next command line;
 // - a chosen answer ("OKK", "ERR", "NEUV2.0") to given commands, and the resume position to "EMPFWEITER";
 // - the end of the terminal's LOG, ESC ESC "E", followed by more text;
+// - a BATRAM dump to "SENDBATB2BIN" and "SENDBIN" (BatramDumpSource);
+// - a protocol for the terminal to record, ESC ESC "P" text ESC ESC "O", after which Chr(8) is expected.
 // - the plant's request for a quarter-hour download, ESC ESC "q": on request, or a set time after every connect.
 class ControllerAnswers : public QObject {
     Q_OBJECT
@@ -52,6 +62,7 @@ public:
         // Command (whole line or first word) -> the word sent back.
         QHash<QByteArray, QByteArray> answers;
         int resumePosition = 12345;
+        BatramDumpSource::Config batram;
         // Nominal milliseconds from a connect to the download request; -1: none of its own.
         int requestDownloadAfterMs = -1;
     };
@@ -65,6 +76,11 @@ public:
     bool remoteOn() const { return remoteOn_; }
     // The keys received after the identification prompt, up to the next command line.
     QByteArray idAnswer() const { return idAnswer_; }
+    // The start screen of the built-in answer, as the keys left it.
+    const RemoteMenu& menu() const { return menu_; }
+    BatramDumpSource& batram() { return *batram_; }
+    // Backspaces received since the last protocol was sent: the terminal's answer to its end.
+    int protocolAcks() const { return protocolAcks_; }
 
     // The identification prompt on its own, and the same prompt with what follows it.
     static QByteArray idPromptText(IdPrompt prompt);
@@ -76,6 +92,8 @@ public Q_SLOTS:
     void connected();
     // ESC ESC "E", then `more`.
     void sendLogEnd(const QByteArray& more);
+    // ESC ESC "P", the text, ESC ESC "O" (cut as the output's default cut).
+    void sendProtocol(const QByteArray& text);
     // ESC ESC "q": the plant asks the terminal for a quarter-hour download (the terminal hears it over TCP/IP only).
     void requestDownload();
 
@@ -89,6 +107,9 @@ private:
     bool remoteOn_ = false;
     bool awaitingId_ = false;
     QByteArray idAnswer_;
+    RemoteMenu menu_;
+    std::unique_ptr<BatramDumpSource> batram_;
+    int protocolAcks_ = 0;
     QTimer idPromptTimer_;
     QTimer requestTimer_;
 };

@@ -135,6 +135,12 @@ ScreenWriter& ScreenWriter::startRecording()
     return *this;
 }
 
+ScreenWriter& ScreenWriter::endRecording()
+{
+    bytes_ += "\x1b\x1bO";
+    return *this;
+}
+
 ScreenWriter& ScreenWriter::requestDownload()
 {
     bytes_ += "\x1b\x1bq";

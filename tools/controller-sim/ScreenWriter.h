@@ -37,6 +37,7 @@ public:
 
     ScreenWriter& openLog();         // ESC ESC "R": the terminal opens a LOG file and answers CR
     ScreenWriter& startRecording();  // ESC ESC "P"
+    ScreenWriter& endRecording();    // ESC ESC "O"
     ScreenWriter& requestDownload(); // ESC ESC "q" (heard over TCP/IP only)
     // ESC ESC "G" "1", the record, ESC ESC "G" "0".
     ScreenWriter& dayRecord(const QByteArray& record);

@@ -59,13 +59,20 @@ bool SimController::takenByMore(char c)
     return false;
 }
 
+void SimController::takeLine(const QByteArray& line)
+{
+    inLine_ = false;
+    line_ = line;
+    lineDone();
+}
+
 void SimController::lineDone()
 {
     inLine_ = false;
     const QByteArray line = line_;
     line_.clear();
     lines_.append(line);
-    if (echo_ && !unechoed_.contains(line))
+    if (echo_)
         send(line + "\r\n");
     Q_EMIT commandLine(line);
 

@@ -46,6 +46,9 @@ public:
     QByteArray keysReceived() const { return keysReceived_; }
 
     void fromTerminal(const QByteArray& bytes) override;
+    // A command line that came without its Ctrl-A (the controller takes one right after an input stream ended):
+    // handled as any command line.
+    void takeLine(const QByteArray& line);
     // A new session: half-read lines and queued output are dropped; handlers stay.
     void restart() override;
 

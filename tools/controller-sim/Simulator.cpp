@@ -262,12 +262,44 @@ std::optional<QString> parseOptions(const QStringList& arguments, Options& o)
             if (eq < 1)
                 return QStringLiteral("--answer needs COMMAND=WORD");
             o.answers.answers.insert(v->left(eq).toLocal8Bit(), v->mid(eq + 1).toLocal8Bit());
+        } else if (a == QLatin1String("--batram-image")) {
+            const auto v = value();
+            if (!v)
+                return missing();
+            QFile image(*v);
+            if (!image.open(QIODevice::ReadOnly))
+                return QStringLiteral("--batram-image %1: %2").arg(*v, image.errorString());
+            o.answers.batram.image = image.readAll();
+        } else if (a == QLatin1String("--batram-fault")) {
+            const auto v = value();
+            const qsizetype colon = v ? v->indexOf(QLatin1Char(':')) : -1;
+            const auto block = colon > 0 ? number(v->mid(colon + 1)) : std::nullopt;
+            static const QHash<QString, BatramDumpSource::Fault> kinds = {
+                {QStringLiteral("sum"), BatramDumpSource::Fault::BadSum},
+                {QStringLiteral("position"), BatramDumpSource::Fault::WrongPosition},
+                {QStringLiteral("duplicate"), BatramDumpSource::Fault::Duplicate},
+                {QStringLiteral("digit"), BatramDumpSource::Fault::NonDigit},
+                {QStringLiteral("range"), BatramDumpSource::Fault::OutOfRange},
+            };
+            const QString kind = colon > 0 ? v->left(colon) : QString();
+            if (!block || *block < 1 || !kinds.contains(kind))
+                return QStringLiteral("--batram-fault needs KIND:BLOCK (sum, position, duplicate, digit, range; "
+                                      "blocks from 1)");
+            o.answers.batram.faults.append({kinds.value(kind), *block});
+        } else if (a == QLatin1String("--batram-end-late")) {
+            o.answers.batram.endAfterAnswer = true;
         } else if (a == QLatin1String("--request-download")) {
             const auto v = value();
             const auto n = v ? number(*v) : std::nullopt;
             if (!n)
                 return missing();
             o.answers.requestDownloadAfterMs = *n;
+        } else if (a == QLatin1String("--load-idle")) {
+            const auto v = value();
+            const auto n = v ? number(*v) : std::nullopt;
+            if (!n)
+                return missing();
+            o.loadIdleMs = scaledMs(*n);
         } else if (a == QLatin1String("--stdin")) {
             o.stdinLines = true;
         } else {
@@ -295,6 +327,7 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
         ptyRecorder_->attach(*pty_);
         ptyAnswers_ = std::make_unique<ControllerAnswers>(*ptyController_, options.answers);
         ptyTransfers_ = transfersFor(*ptyController_);
+        ptyStreams_ = streamsFor(*ptyController_, QStringLiteral("pty"));
         opened_.append(pty_.get());
         if (options.ptyModem) {
             ptyModem_ = std::make_unique<HayesModem>(options.modem);
@@ -330,6 +363,7 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
         answerVisualisation(plant->controller);
         plant->answers = std::make_unique<ControllerAnswers>(plant->controller, options.answers);
         plant->transfers = transfersFor(plant->controller);
+        plant->streams = streamsFor(plant->controller, QStringLiteral("plant:%1").arg(plant->endpoint.port()));
         if (options.login)
             connect(&plant->login, &PlantLogin::loggedIn, plant->answers.get(), &ControllerAnswers::connected);
         else
@@ -363,6 +397,7 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
             connect(&pool_->modem(i), &HayesModem::hungUp, answers.get(), &ControllerAnswers::restart);
             track(pool_->endpoint(i));
             poolAnswers_.push_back(std::move(answers));
+            poolStreams_.push_back(streamsFor(pool_->controller(i), QStringLiteral("pool:%1").arg(pool_->port(i))));
         }
         for (int i : options.silentPool) {
             pool_->setRefusing(i, true);
@@ -380,6 +415,28 @@ std::unique_ptr<TransferReceiver> Simulator::transfersFor(SimController& control
     receiver->script = options_.transfers;
     if (!receiver->script.resumePosition && !receiver->script.resumeText)
         receiver->script.resumePosition = options_.answers.resumePosition;
+    return receiver;
+}
+
+std::unique_ptr<StreamReceiver> Simulator::streamsFor(SimController& controller, const QString& where)
+{
+    auto receiver = std::make_unique<StreamReceiver>(controller);
+    if (options_.loadIdleMs >= 0)
+        receiver->idleMs = options_.loadIdleMs;
+    StreamReceiver* r = receiver.get();
+    connect(r, &StreamReceiver::streamEnded, this, [this, r, where] {
+        const StreamReceiver::Stream& s = *r->last();
+        Q_EMIT logLine(QStringLiteral("%1 stream into %2: %3 bytes, ended by %4")
+                           .arg(where, QString::fromLatin1(s.target))
+                           .arg(s.data.size())
+                           .arg(s.end == StreamReceiver::End::CtrlD   ? QStringLiteral("Ctrl-D")
+                                : s.end == StreamReceiver::End::Idle ? QStringLiteral("silence")
+                                                                     : QStringLiteral("the end of the session")));
+    });
+    if (options_.log)
+        connect(r, &StreamReceiver::stray, this, [this, where](char byte) {
+            Q_EMIT logLine(QStringLiteral("%1 stray %2").arg(where, Recorder::readable(QByteArray(1, byte))));
+        });
     return receiver;
 }
 

@@ -10,6 +10,7 @@
 #include "controller-sim/SimPty.h"
 #include "controller-sim/SilentPort.h"
 #include "controller-sim/SimTcpEndpoint.h"
+#include "controller-sim/StreamReceiver.h"
 #include "controller-sim/TransferReceiver.h"
 #include "controller-sim/VisBlocks.h"
 
@@ -43,6 +44,7 @@ struct Options {
     QList<int> silentPool;    // pool modems (0-based) that never answer a connect
     ControllerAnswers::Config answers; // remote operation, identification prompt, transfer answers
     bool stdinLines = false;  // lines typed on standard input go to the newest connection
+    int loadIdleMs = -1;      // a load that nothing ends is over after this much silence (-1: the receiver's default)
 };
 
 // Parses the program's command line into options; an error text when it is wrong.
@@ -61,11 +63,13 @@ public:
     SimController* ptyController() { return ptyController_.get(); }
     TransferReceiver* ptyTransfers() { return ptyTransfers_.get(); }
     Recorder* ptyRecorder() { return ptyRecorder_.get(); }
+    StreamReceiver* ptyStreams() { return ptyStreams_.get(); }
     int plantCount() const { return static_cast<int>(plants_.size()); }
     SimTcpEndpoint& plantEndpoint(int i) { return plants_.at(i)->endpoint; }
     SimController& plantController(int i) { return plants_.at(i)->controller; }
     TransferReceiver& plantTransfers(int i) { return *plants_.at(i)->transfers; }
     Recorder& plantRecorder(int i) { return plants_.at(i)->recorder; }
+    StreamReceiver& plantStreams(int i) { return *plants_.at(i)->streams; }
     ModemPool* pool() { return pool_.get(); }
     ControllerAnswers* ptyAnswers() { return ptyAnswers_.get(); }
     ControllerAnswers& plantAnswers(int i) { return *plants_.at(i)->answers; }
@@ -92,12 +96,15 @@ private:
         std::unique_ptr<TransferReceiver> transfers;
         Recorder recorder;
         std::unique_ptr<ControllerAnswers> answers;
+        std::unique_ptr<StreamReceiver> streams;
     };
     void logFrom(Recorder& recorder, const QString& where);
     void answerVisualisation(SimController& controller);
     void track(Endpoint& endpoint);
     // The receive programs for files, on a controller whose other answers are set up.
     std::unique_ptr<TransferReceiver> transfersFor(SimController& controller) const;
+    // The commands that read a stream, reported as each stream ends (strays too, with logging on).
+    std::unique_ptr<StreamReceiver> streamsFor(SimController& controller, const QString& where);
 
     Options options_;
     std::unique_ptr<SimPty> pty_;
@@ -105,11 +112,13 @@ private:
     std::unique_ptr<SimController> ptyController_;
     std::unique_ptr<TransferReceiver> ptyTransfers_;
     std::unique_ptr<Recorder> ptyRecorder_;
+    std::unique_ptr<StreamReceiver> ptyStreams_;
     std::vector<std::unique_ptr<Plant>> plants_;
     std::unique_ptr<ModemPool> pool_;
     std::vector<std::unique_ptr<Recorder>> poolRecorders_;
     std::unique_ptr<ControllerAnswers> ptyAnswers_;
     std::vector<std::unique_ptr<ControllerAnswers>> poolAnswers_;
+    std::vector<std::unique_ptr<StreamReceiver>> poolStreams_;
     std::vector<std::unique_ptr<SilentPort>> silentPorts_;
     std::unique_ptr<DownloadPlayer> ptyDownload_;
     std::vector<std::unique_ptr<DownloadPlayer>> plantDownloads_;

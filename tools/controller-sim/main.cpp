@@ -44,6 +44,9 @@ const char* usage = R"(usage: kovar-sim [options]
   --no-announce          no "NEUV2.0" after a transfer's start command
   --extra-padding N      zeros expected after a last frame beyond the frame's length (0 or 1)
   --resume-position P    the position "EMPFWEITER" reports
+  --load-idle MS         "LOAD /TYB/" and "LOAD PRIO 5 AD 1FFF0 /TYB/" take bytes until the line is idle this long
+                         (default 1000); every stream is reported as it ends ("stream into /ed/test: 812 bytes,
+                         ended by Ctrl-D"), and with --log every stray byte (one outside command lines and streams)
   --log                  print every received byte with its time
   --remote-script FILE   the controller's whole answer to "FERNBED" (after the echo): the file's bytes, with
                          <nnn> for the byte of decimal code nnn and <pause MS> for a pause; line breaks are
@@ -55,6 +58,10 @@ const char* usage = R"(usage: kovar-sim [options]
   --answer COMMAND=WORD  the controller answers COMMAND with WORD (OKK, ERR, NEUV2.0); repeatable
   --request-download MS  MS after every connect the plant asks for a quarter-hour download (ESC ESC "q")
   --stdin                every line typed goes to the newest connection (\r \n \e \xNN \\ as escapes)
+  --batram-image FILE    "SENDBATB2BIN" and "SENDBIN" are answered with a BATRAM dump of the file's bytes
+  --batram-fault K:N     block N (from 1) of the dump is sent wrong once: K is sum, position, digit (a letter in
+                         the position), range (a pair outside 0..255) or duplicate (sent again after its OKK)
+  --batram-end-late      the dump's end mark comes after the last block's answer, not right behind the block
   --vis A|B              answer each bare "v" with the next data block of site A or B for its visualisation
   --vis-end esc          end those blocks with ESC ESC "v" instead of "VISEND"
   --vis-silent           answer "v" with nothing

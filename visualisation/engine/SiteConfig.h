@@ -46,6 +46,38 @@ struct RecordFields {
     std::optional<double> value; // the value field as a number, not scaled
 };
 
+// The phase counter that picks a running symbol's frame.
+enum class Phase {
+    Pump,  // 1, 2, 3, 1, ...: turning pumps and flames
+    Wheel, // 1, 2, 3, 0, 1, ...: the engine's crank
+    Motor, // 1, 0, 1, ...: the engine's drive
+};
+
+// One element of a status array ("heatingPumpOn", 1).
+struct StatusElement {
+    QString array;
+    int index = 0;
+};
+
+// One line of a site's animation table: on every tick the symbol gets the running frame of its frame set when any of
+// its states is on, else the stopped frame.
+struct AnimationStep {
+    QString symbol; // the control array of the symbol ("phk")
+    int index = 0;  // its member
+    QList<StatusElement> states;
+    QString frames; // the frame set ("pmpdreh")
+    Phase phase = Phase::Pump;
+    int offset = 0; // running frame = phase + offset
+    int stoppedFrame = 0;
+};
+
+// The site's own part of the window: its form-level fields and the controls only it has. The site's display makes it
+// and the site's handlers find it on the window again.
+class SiteForm {
+public:
+    virtual ~SiteForm() = default;
+};
+
 // Everything that makes one site's program out of the engine. The parser reads the parser settings; the window calls
 // the site's parts, each of which may be left empty.
 struct SiteConfig {
@@ -75,6 +107,10 @@ struct SiteConfig {
     std::function<void(frmsceno&)> beforeEndMarks;
     // After the fault list is finished, before the closing wait.
     std::function<void(frmsceno&)> closingSteps;
+
+    // --- animation ---
+    // The symbols the animation timer turns, in the order it gives them their frames.
+    QList<AnimationStep> animation;
 };
 
 // Tags 1 to 29 of the priority list that both sites share (site B inserts its "BH" before "ZZ").

@@ -1,16 +1,23 @@
 #include "engine/frmsceno.h"
 
+#include "engine/Controls.h"
+#include "engine/Display.h"
+#include "engine/Frames.h"
+
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 #include "platform/System.h"
+#include "platform/Text.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
+#include <QPrinter>
 #include <QPushButton>
 
 #include <cstdio>
@@ -29,6 +36,14 @@ constexpr int kTwipsPerPixel = 15;
 constexpr double kWidthTwips = 11535;
 constexpr double kHeightTwips = 8970;
 
+const QColor kRed(255, 0, 0);
+const QColor kGreen(0, 255, 0);
+const QColor kBlack(0, 0, 0);
+
+// The texts of the window's buttons, panels and messages.
+const QString kNoPrint = QStringLiteral("Die Visualisierung kann nicht gedruckt werden.");
+const QString kNoClipboard = QStringLiteral("Der Text kann nicht in die Zwischenablage kopiert werden.");
+
 } // namespace
 
 void frmsceno::setExitHook(ExitHook hook)
@@ -43,6 +58,7 @@ frmsceno::frmsceno(const vis::SiteConfig& site, QWidget* parent)
     buildControls();
 
     connect(&Timer3, &platform::FormTimer::tick, this, &frmsceno::Timer3_Timer);
+    connect(&Timer4, &platform::FormTimer::tick, this, &frmsceno::Timer4_Timer);
     connect(&Timer5, &platform::FormTimer::tick, this, &frmsceno::Timer5_Timer);
     connect(&txttovisLink, &platform::dde::Link::changed, this, [this](const QByteArray& text) {
         if (!ended_)
@@ -70,7 +86,10 @@ void frmsceno::buildControls()
     setPalette(pal);
     setAutoFillBackground(true);
 
-    auto* client = new QWidget(this);
+    // The client area: a site that draws its plant on the form itself paints it there.
+    auto* client = new vis::PictureBox(vis::kPictureGrey, this);
+    client->setObjectName(QStringLiteral("clientArea"));
+    clientArea = client;
     setCentralWidget(client);
 
     labDate = new QLabel(QStringLiteral("PC-Zeit:"), client);
@@ -93,6 +112,44 @@ void frmsceno::buildControls()
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setGeometry(186, 560, 170, 28);
     connect(Command2, &QPushButton::clicked, this, &frmsceno::Command2_Click);
+
+    // The fault window, red, with the fault list in red; the site places it and its buttons.
+    Picstoer = new vis::PictureBox(kRed, client);
+    Picstoer->setObjectName(QStringLiteral("Picstoer"));
+    Picstoer->setGeometry(150, 120, 440, 260);
+    textstoerzeig = new vis::TextBox(Picstoer);
+    textstoerzeig->setObjectName(QStringLiteral("textstoerzeig"));
+    QPalette faultPal = textstoerzeig->palette();
+    faultPal.setColor(QPalette::Text, kRed);
+    textstoerzeig->setPalette(faultPal);
+    textstoerzeig->setGeometry(8, 36, 424, 216);
+    textstoerzeig->setText(platform::fromCp1252(vis::DataBlockParser::kFaultListHead));
+    closestoer = new QPushButton(QStringLiteral("Schließen"), Picstoer);
+    closestoer->setObjectName(QStringLiteral("closestoer"));
+    closestoer->setGeometry(352, 4, 80, 26);
+    connect(closestoer, &QPushButton::clicked, this, &frmsceno::closestoer_Click);
+    openstoer = new QPushButton(QStringLiteral("anstehende Störungen anzeigen"), client);
+    openstoer->setObjectName(QStringLiteral("openstoer"));
+    openstoer->setToolTip(QStringLiteral("Störungsfenster öffnen"));
+    openstoer->setGeometry(364, 560, 200, 28);
+    connect(openstoer, &QPushButton::clicked, this, &frmsceno::openstoer_Click);
+    panels_.append(Picstoer);
+    Picstoer->hide();
+
+    // The general-fault lamp beside the fault button, green until the first tick says otherwise.
+    stoerges = new vis::Lamp(client);
+    stoerges->setObjectName(QStringLiteral("stoerges"));
+    stoerges->setGeometry(570, 566, 16, 16);
+
+    // The print title, hidden but while the window is printed.
+    prjlab = new QLabel(site_.caption, client);
+    prjlab->setObjectName(QStringLiteral("prjlab"));
+    QFont titleFont = prjlab->font();
+    titleFont.setPointSize(12);
+    titleFont.setBold(true);
+    prjlab->setFont(titleFont);
+    prjlab->setGeometry(8, 2, 560, 24);
+    prjlab->hide();
 }
 
 void frmsceno::Form_Load()
@@ -116,8 +173,60 @@ void frmsceno::Form_Load()
     // Key preview: every key pressed in the window comes here before the control that has the focus.
     qApp->installEventFilter(this);
 
+    frameSets = vis::drawFrameSets();
     if (site_.buildDisplay)
         site_.buildDisplay(*this);
+    finishDisplay();
+}
+
+void frmsceno::finishDisplay()
+{
+    for (QWidget* panel : std::as_const(panels_))
+        panel->raise();
+    prjlab->raise();
+    for (QWidget* picture : std::as_const(draggables_))
+        for (QWidget* child : picture->findChildren<QWidget*>())
+            child->setAttribute(Qt::WA_NoMousePropagation);
+
+    static const QList<QPixmap> kNoFrames;
+    animation_.clear();
+    for (const vis::AnimationStep& step : std::as_const(site_.animation)) {
+        Animated a;
+        a.symbol = symbols.value(step.symbol).value(step.index);
+        if (!a.symbol)
+            continue;
+        for (const vis::StatusElement& state : step.states) {
+            if (const std::vector<bool>* array = statusArrays.array(state.array)) {
+                a.arrays.push_back(array);
+                a.indexes.push_back(state.index);
+            }
+        }
+        const auto frames = frameSets.constFind(step.frames);
+        a.frames = frames == frameSets.cend() ? &kNoFrames : &frames.value();
+        a.frameSet = step.frames;
+        a.phase = step.phase == vis::Phase::Pump ? &pumpPhase : step.phase == vis::Phase::Wheel ? &wheelPhase : &motorPhase;
+        a.offset = step.offset;
+        a.stoppedFrame = step.stoppedFrame;
+        animation_.push_back(a);
+        // Until the first tick every status is off.
+        showFrame(a, a.stoppedFrame);
+    }
+}
+
+void frmsceno::addPanel(QWidget* panel, QAbstractButton* openButton, QAbstractButton* closeButton)
+{
+    panels_.append(panel);
+    panel->hide();
+    if (openButton)
+        connect(openButton, &QAbstractButton::clicked, this, [this, panel] { togglePanel(panel); });
+    if (closeButton)
+        connect(closeButton, &QAbstractButton::clicked, this, [this, panel] { hidePanel(panel); });
+}
+
+void frmsceno::addDraggable(QWidget* picture)
+{
+    draggables_.append(picture);
+    draggable_.attach(picture);
 }
 
 void frmsceno::Timer3_Timer()
@@ -192,7 +301,87 @@ void frmsceno::Command1_Click()
 
 void frmsceno::Command2_Click()
 {
-    // Printing the window: not in the program yet.
+    prjlab->setVisible(true);
+    const QPixmap image = centralWidget()->grab();
+    const bool printed = printImage(image);
+    prjlab->setVisible(false);
+    // The program runs on as before: nothing but the message depends on the printer.
+    if (!printed)
+        platform::msgBox(kNoPrint, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, site_.caption);
+}
+
+bool frmsceno::printImage(const QPixmap& image)
+{
+    std::unique_ptr<QPrinter> printer(platform::newPrintJob(site_.caption));
+    printer->setPageOrientation(image.width() > image.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QPainter painter;
+    if (!painter.begin(printer.get()))
+        return false;
+    // As large as the page takes it, without changing its proportions, from the top left of the printable area.
+    const QRect page = painter.viewport();
+    const QSize size = image.size().scaled(page.size(), Qt::KeepAspectRatio);
+    painter.drawPixmap(QRect(page.topLeft(), size), image);
+    return painter.end() && printer->printerState() != QPrinter::Error;
+}
+
+void frmsceno::puttoclip_Click()
+{
+    if (!textzaehl)
+        return;
+    if (!platform::clearClipboard() || !platform::setClipboardText(textzaehl->text()))
+        platform::msgBox(kNoClipboard, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, site_.caption);
+}
+
+void frmsceno::Timer4_Timer()
+{
+    pumpPhase = pumpPhase + 1 > 3 ? 1 : pumpPhase + 1;
+    wheelPhase = wheelPhase + 1 > 3 ? 0 : wheelPhase + 1;
+    motorPhase = motorPhase + 1 > 1 ? 0 : motorPhase + 1;
+
+    for (const Animated& step : animation_) {
+        bool on = false;
+        for (size_t i = 0; i < step.arrays.size() && !on; ++i) {
+            const std::vector<bool>& array = *step.arrays[i];
+            const int index = step.indexes[i];
+            on = index >= 0 && size_t(index) < array.size() && array[size_t(index)];
+        }
+        showFrame(step, on ? *step.phase + step.offset : step.stoppedFrame);
+    }
+
+    if (stoerges)
+        stoerges->setFillColor(statusArrays.generalFault ? (pumpPhase == 3 ? kRed : kBlack) : kGreen);
+    for (int input : {35, 66}) {
+        const std::vector<bool>& inputs = statusArrays.binaryInput;
+        const bool on = size_t(input) < inputs.size() && inputs[size_t(input)];
+        if (vis::Lamp* lamp = bdi.value(input))
+            lamp->setFillColor(on ? kRed : kGreen);
+    }
+}
+
+void frmsceno::showFrame(const Animated& step, int frame)
+{
+    if (frame >= 0 && frame < step.frames->size())
+        step.symbol->setFrame(step.frameSet, frame, step.frames->at(frame));
+}
+
+void frmsceno::openstoer_Click()
+{
+    togglePanel(Picstoer);
+}
+
+void frmsceno::closestoer_Click()
+{
+    hidePanel(Picstoer);
+}
+
+void frmsceno::togglePanel(QWidget* panel)
+{
+    panel->setVisible(panel->isHidden());
+}
+
+void frmsceno::hidePanel(QWidget* panel)
+{
+    panel->setVisible(false);
 }
 
 void frmsceno::closeEvent(QCloseEvent* event)
@@ -243,8 +432,7 @@ void frmsceno::endProgram(int exitCode)
 
 void frmsceno::caption(const vis::TagSpec& tag, int index, const QString& text)
 {
-    if (QLabel* label = controlArrays.value(tag.target).value(index))
-        label->setText(text);
+    vis::setCaption(*this, tag.target, index, text);
 }
 
 void frmsceno::status(const vis::TagSpec& tag, int index, bool on)
@@ -262,7 +450,7 @@ void frmsceno::generalFault(bool on)
 void frmsceno::faultList(const QString& text)
 {
     textstoer = text;
-    textstoerzeig = textstoer;
+    textstoerzeig->setText(textstoer);
 }
 
 void frmsceno::analogRecord(const vis::TagSpec& tag, const vis::RecordFields& fields)

@@ -2,14 +2,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRect>
 #include <QString>
 
-// Controls of a window laid out by hand, each made with its name and placed at its design position.
-namespace platform::placed {
+// Makers of the controls of a window laid out by hand: each gets its name (the control's name in the form) and its
+// place in window pixels.
+namespace platform::formcontrols {
 
 inline QLabel* label(const QString& text, QWidget* parent, const QString& name, const QRect& geometry)
 {
@@ -54,4 +56,16 @@ inline QComboBox* dateBox(QWidget* parent, const QString& name, const QRect& geo
     return c;
 }
 
-} // namespace platform::placed
+// A panel that opens over the window (hidden until needed).
+inline QFrame* panel(QWidget* parent, const QString& name, const QRect& geometry)
+{
+    auto* p = new QFrame(parent);
+    p->setObjectName(name);
+    p->setFrameShape(QFrame::Box);
+    p->setAutoFillBackground(true);
+    p->setGeometry(geometry);
+    p->hide();
+    return p;
+}
+
+} // namespace platform::formcontrols

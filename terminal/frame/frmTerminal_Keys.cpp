@@ -1,0 +1,122 @@
+// The main window as the controller's keyboard: the key preview, the key handlers, the function-key macros and the
+// start of remote operation.
+#include "frame/frmTerminal.h"
+
+#include "link/KeyMap.h"
+#include "link/VisualisationBridge.h"
+
+#include "shared/EntryProtocol.h"
+#include "shared/ModuleState.h"
+#include "shared/Settings.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+
+using kovar::KeyMap;
+
+bool frmTerminal::linkUp() const
+{
+    return MSComm1.portOpen() || kovar::moduleState().tcpMode;
+}
+
+bool frmTerminal::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+    // Every key of this window is handled here, before any control sees it, and is then done with: the text area
+    // never edits itself, Tab moves no focus, and a key is never handled a second time on its way to the window.
+    auto* key = static_cast<QKeyEvent*>(event);
+    key->accept();
+    const KeyMap::Press press = KeyMap::fromQt(key->key(), key->modifiers(), key->text());
+    const bool inTextArea = widget == txtterm || txtterm->isAncestorOf(widget);
+    QPointer<frmTerminal> alive(this);
+
+    int16_t keyCode = press.keyCode;
+    Form_KeyDown(keyCode, press.shift);
+    if (!alive)
+        return true;
+    if (inTextArea && keyCode != 0)
+        txtterm_KeyDown(keyCode, press.shift);
+    if (press.character) {
+        int16_t keyAscii = static_cast<unsigned char>(*press.character);
+        Form_KeyPress(keyAscii);
+        if (alive && inTextArea && keyAscii != 0)
+            txtterm_KeyPress(keyAscii);
+    }
+    return true;
+}
+
+void frmTerminal::Form_KeyDown(int16_t& KeyCode, int16_t Shift)
+{
+    // Any key but "V" ends the visualisation feed; "V" is the visualisation's own key.
+    if (KeyCode != KeyMap::KeyV)
+        kovar::EndVisualisationFeed(link);
+    const KeyMap::KeyDown action = KeyMap::keyDown(KeyCode, Shift);
+    if (action.macro != 0) {
+        const kovar::TerminalSettings& t = kovar::settings().terminal;
+        const kovar::Variant& text = action.ctrlMacro ? t.ctrlFkeyTexts[action.macro] : t.fkeyTexts[action.macro];
+        sendMacro(text.toBytes());
+        return;
+    }
+    if (action.onlyWithLink) {
+        if (linkUp())
+            link.SendToController(action.sends.front());
+        KeyCode = static_cast<unsigned char>(action.sends.front().front());
+        return;
+    }
+    for (const QByteArray& code : action.sends)
+        link.SendToController(code);
+}
+
+void frmTerminal::Form_KeyPress(int16_t& KeyAscii)
+{
+    const char character = static_cast<char>(KeyAscii);
+    if (linkUp())
+        link.SendToController(QByteArray(1, character));
+    if (kovar::moduleState().batramDumpActive && (character == 'e' || character == 'E'))
+        batramDump.endByKey();
+    link.txtterm.setSelStart(link.txtterm.length());
+    KeyAscii = 0;
+}
+
+// The window's handlers have sent the key's codes; the text area only keeps from acting on the key.
+void frmTerminal::txtterm_KeyDown(int16_t& KeyCode, int16_t)
+{
+    KeyCode = 0;
+}
+
+void frmTerminal::txtterm_KeyPress(int16_t& KeyAscii)
+{
+    KeyAscii = 0;
+}
+
+void frmTerminal::sendMacro(const QByteArray& text)
+{
+    const KeyMap::Macro macro = KeyMap::splitMacro(text);
+    if (macro.ctrlA) {
+        link.SendToController(QByteArray(1, '\x01'));
+        if (!waitAlive(1))
+            return;
+    }
+    if (!macro.payload.isEmpty())
+        link.SendToController(macro.payload);
+    if (macro.cr) {
+        if (!waitAlive(1))
+            return;
+        link.SendToController("\r");
+    }
+}
+
+void frmTerminal::StartRemoteOperation()
+{
+    showRemoteDisplay();
+    link.SendToController(QByteArray(1, '\x01'));
+    if (!waitAlive(22))
+        return;
+    link.SendToController("FERNBED\r");
+    kovar::EntryProtocol::append(kovar::EntryProtocol::remoteEntry());
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "link/ScanBuffer.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kovar {
+
+class AtomicFileWriter;
+
+// The reception of a BATRAM dump: the controller sends its battery-buffered memory as blocks of 100 character pairs
+// with an 8-digit position and a 6-digit checksum, each block ended by ESC ESC "b2", the whole headed by ESC ESC "b1"
+// and ended by ESC ESC "b3". Every block is checked, decoded, written once and answered "OKK" or "ERR" with CR; the
+// terminal window shows "OKK", "OKK2", "ERR1" or "ERR2" for it, and the totals at the end.
+//
+// The backup is the only copy of a controller's parameters: the decoded blocks go into a temporary file beside the
+// chosen one, which replaces the old backup only when the end mark has come. A dump ended by the key "e", by a write
+// failure or by the program's end leaves the old backup as it was.
+class BatramDumpReception {
+public:
+    struct Hooks {
+        // SendToController.
+        std::function<void(const QByteArray& text)> send;
+        // The serial port's pending output discarded (when it is open).
+        std::function<void()> discardPendingOutput;
+        // Text for the terminal window, at its insertion point.
+        std::function<void(const QString& text)> toTerminal;
+        // `txtbattload` ("BATRAM1 download, beenden mit "e"") shown or hidden.
+        std::function<void(bool visible)> showHint;
+        // A message the user must see (exclamation), shown after the receive event.
+        std::function<void(const QString& text)> report;
+    };
+
+    explicit BatramDumpReception(ScanBuffer& buffer);
+    ~BatramDumpReception();
+
+    Hooks& hooks() { return hooks_; }
+    // Runs whenever a running dump ends, however it ends (the BATRAM menus release their hold on the controller
+    // there).
+    void setEndedHook(std::function<void()> hook) { ended_ = std::move(hook); }
+
+    // The start of a dump as the BATRAM save menus make it, before they send the dump command: the file for `path`
+    // prepared under `batramFileNumber`, the totals 0, the header flag reset (so that a dump waits for its own
+    // ESC ESC "b1"), `batramDumpActive` on and `txtbattload` shown. False with the system's reason when the file
+    // cannot be prepared; nothing else changes then. A dump that is still running is ended first.
+    bool start(const QString& path, QString* error = nullptr);
+    // The scan's last step, only while `batramDumpActive`.
+    void scan(ScanBuffer& buffer);
+    // The key "e" or "E": the dump ends without totals; the old backup stays.
+    void endByKey();
+    bool active() const;
+    QString path() const { return path_; }
+
+    // The byte a pair stands for: "A" code - 60, "B" code + 150, "C" code + 80, any other letter the value character
+    // itself. Nothing when the byte falls outside 0..255.
+    static std::optional<uint8_t> decodePair(char mode, char value);
+
+    int16_t batramFileNumber = 0;
+    bool batramHeaderSeen = false;
+    int32_t batramBlockPosition = 0;
+    int32_t batramBlockSum = 0;
+    int32_t batramBlockChecksum = 0;
+    int32_t batramTotalChars = 0;
+    int32_t batramTotalChecksum = 0;
+
+    static constexpr int PairChars = 200;
+    static constexpr int PositionDigits = 8;
+    static constexpr int ChecksumDigits = 6;
+    static constexpr int BlockChars = PairChars + PositionDigits + ChecksumDigits;
+    // ESC ESC "b3" ends the dump when it begins within this many characters of the block's start.
+    static constexpr int EndMarkWithin = 249;
+
+private:
+    enum class Verdict { Malformed, BadSum, Next, Again, WrongPosition };
+    Verdict judge(const QByteArray& block, QByteArray& decoded);
+    void answer(const QByteArray& reply, const QString& word);
+    // Stops the dump: the flag off, the hint hidden, the file number released, the ended hook.
+    void stop();
+    void finish();
+    void fail(const QString& reason);
+
+    Hooks hooks_;
+    std::function<void()> ended_;
+    ScanBuffer::Key headerKey_;
+    ScanBuffer::Key blockEndKey_;
+    ScanBuffer::Key endKey_;
+    QString path_;
+    std::unique_ptr<AtomicFileWriter> file_;
+    // The last block handled was written or acknowledged again (true before the first block).
+    bool lastBlockTaken_ = true;
+};
+
+} // namespace kovar

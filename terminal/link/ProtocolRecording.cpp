@@ -1,0 +1,134 @@
+#include "link/ProtocolRecording.h"
+
+#include "shared/EntryProtocol.h"
+#include "shared/FileNumbers.h"
+#include "shared/ModuleState.h"
+
+namespace kovar {
+
+ProtocolRecording::ProtocolRecording(ScanBuffer& buffer)
+    : startKey_(buffer.add("\x1b\x1b" "P"))
+    , endKey_(buffer.add("\x1b\x1b" "O"))
+{
+}
+
+void ProtocolRecording::send(const QByteArray& text)
+{
+    if (hooks_.send)
+        hooks_.send(text);
+}
+
+void ProtocolRecording::start()
+{
+    ModuleState& ms = moduleState();
+    if (!ms.protocolFileValid) {
+        if (hooks_.showWarning)
+            hooks_.showWarning(true);
+        if (hooks_.runCountdown)
+            hooks_.runCountdown(true);
+        protocolCountdown = WarningSeconds;
+        return;
+    }
+    if (ms.protocolRecording)
+        return;
+    ms.protocolRecording = true;
+    protocolFileNumber = freeFileNumber();
+    holdFileNumber(protocolFileNumber);
+    path_ = ms.protocolFilePath;
+    failureReported_ = false;
+    // Opened for writing now, so that a file that cannot be written is reported when the recording starts.
+    write({});
+    if (hooks_.showWriting)
+        hooks_.showWriting(true);
+    if (hooks_.runCountdown)
+        hooks_.runCountdown(true);
+    protocolCountdown = RecordingSeconds;
+}
+
+void ProtocolRecording::write(const QByteArray& bytes)
+{
+    QString reason;
+    if (EntryProtocol::appendAt(path_, bytes, &reason) || failureReported_)
+        return;
+    // The controller is not told: the recording runs on and ends as it would, only this one message is shown.
+    failureReported_ = true;
+    if (hooks_.reportFailure)
+        hooks_.reportFailure(path_, reason);
+}
+
+void ProtocolRecording::close(const QByteArray& text)
+{
+    if (!text.isEmpty())
+        write(text);
+    write(EntryProtocol::recordingEnd());
+    moduleState().protocolRecording = false;
+    releaseFileNumber(protocolFileNumber);
+}
+
+void ProtocolRecording::acknowledge()
+{
+    send(QByteArray(1, '\b'));
+    if (hooks_.runCountdown)
+        hooks_.runCountdown(false);
+}
+
+void ProtocolRecording::end(const QByteArray& text)
+{
+    if (!moduleState().protocolRecording)
+        return;
+    close(text);
+    acknowledge();
+}
+
+void ProtocolRecording::scan(ScanBuffer& buffer)
+{
+    ModuleState& ms = moduleState();
+    if (const qsizetype at = buffer.find(startKey_); at >= 0) {
+        buffer.dropFront(at + 3);
+        start();
+    }
+
+    if (ms.protocolRecording) {
+        // The end code is looked for before anything is written: text behind it, in the same chunk, is no part of
+        // the record.
+        if (const qsizetype at = buffer.find(endKey_); at >= 0) {
+            end(buffer.text().left(at));
+        } else {
+            const qsizetype n = buffer.size();
+            if (n > FlushAbove) {
+                const qsizetype flushed = n - KeepChars;
+                protocolCharsWritten += int32_t(flushed);
+                write(buffer.text().left(flushed));
+                buffer.dropFront(flushed);
+            }
+            if (protocolCharsWritten > CharLimit)
+                end({});
+        }
+    }
+
+    if (!ms.protocolRecording) {
+        protocolCharsWritten = 0;
+        if (hooks_.showWriting)
+            hooks_.showWriting(false);
+    }
+}
+
+void ProtocolRecording::countdownTick()
+{
+    protocolCountdown -= 1;
+    if (protocolCountdown >= 1) {
+        if (hooks_.setCountdownTexts)
+            hooks_.setCountdownTexts(
+                QStringLiteral("Protokoll wird in Datei geschrieben   ") + QString::number(protocolCountdown),
+                QStringLiteral("ACHTUNG!!!  keine Protokolldatei ausgewählt   ") + QString::number(protocolCountdown));
+        return;
+    }
+    if (hooks_.showWarning)
+        hooks_.showWarning(false);
+    // A mere warning ends with Chr(8) as well.
+    if (moduleState().protocolRecording)
+        close({});
+    acknowledge();
+}
+
+} // namespace kovar

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "link/ScanBuffer.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace kovar {
+
+// The controller's protocol recording: what it prints between ESC ESC "P" and ESC ESC "O" goes into the selected
+// plant's protocol file. It runs on the scan buffer at the end of every scan; a countdown of 50 s and a limit of
+// 8000 characters end it otherwise. Without a usable protocol file a warning counts down 10 s instead. Every end
+// sends Chr(8), so that the controller goes on.
+//
+// The file is written through the protocol file's append service, piece by piece, each write at the end the file
+// has at that moment: no handle is held, so entries written meanwhile and an editor that replaced the file are kept.
+// The recording stays with the file it started in.
+class ProtocolRecording {
+public:
+    struct Hooks {
+        // SendToController.
+        std::function<void(const QByteArray& text)> send;
+        // `txtprotschreib` ("Protokoll wird in Datei geschrieben") and `txtprotwarn` shown or hidden.
+        std::function<void(bool visible)> showWriting;
+        std::function<void(bool visible)> showWarning;
+        // The texts of both fields while the countdown runs.
+        std::function<void(const QString& writing, const QString& warning)> setCountdownTexts;
+        // Timer10 on or off.
+        std::function<void(bool on)> runCountdown;
+        // The protocol file could not be written: once per recording, with the file and the system's reason.
+        std::function<void(const QString& path, const QString& reason)> reportFailure;
+    };
+
+    // Registers its codes with the scan buffer it will be given.
+    explicit ProtocolRecording(ScanBuffer& buffer);
+
+    Hooks& hooks() { return hooks_; }
+
+    // The start steps, as ESC ESC "P" asks for them (from the scan or from the remote-display emulator).
+    void start();
+    // The scan's last steps but the dump: ESC ESC "P" in the buffer (the buffer keeps what follows it, then the start
+    // steps), then, while a recording runs, its writing and its end.
+    void scan(ScanBuffer& buffer);
+    // Timer10: one second of the countdown.
+    void countdownTick();
+
+    // While `protocolRecording` (module state) is on, the file's number is held under this number.
+    int16_t protocolFileNumber = 0;
+    int32_t protocolCharsWritten = 0;
+    int16_t protocolCountdown = 0;
+
+    static constexpr int KeepChars = 28;
+    static constexpr int FlushAbove = 52;
+    static constexpr int32_t CharLimit = 8000;
+    static constexpr int16_t RecordingSeconds = 50;
+    static constexpr int16_t WarningSeconds = 10;
+
+private:
+    void write(const QByteArray& bytes);
+    // The file gets the text (if any) and CR LF twice; the recording is off.
+    void close(const QByteArray& text);
+    // Chr(8) to the controller; the countdown off.
+    void acknowledge();
+    // Ends a running recording: close, then acknowledge.
+    void end(const QByteArray& text);
+    void send(const QByteArray& text);
+
+    Hooks hooks_;
+    ScanBuffer::Key startKey_;
+    ScanBuffer::Key endKey_;
+    // The file the running recording writes into.
+    QString path_;
+    bool failureReported_ = false;
+};
+
+} // namespace kovar

@@ -1,0 +1,141 @@
+#include "transfer/TransferSupport.h"
+
+#include "shared/ModuleState.h"
+
+#include "platform/Paths.h"
+#include "platform/Wait.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+
+namespace kovar::transfer {
+
+const QString RefusalTexts::Busy = QStringLiteral("Es läuft bereits eine Übertragung oder Befehlsfolge.");
+const QString RefusalTexts::Recording = QStringLiteral("Während der Protokollaufzeichnung ist keine Übertragung möglich.");
+const QString RefusalTexts::NoLink = QStringLiteral("Keine Verbindung zum Regler.");
+const QString RefusalTexts::TooLarge = QStringLiteral("Die Datei ist zu groß für die Übertragung: ");
+
+namespace {
+
+// A pacing pass sleeps until an event comes, but no longer than this: the kernel's serial queue drains without one.
+constexpr int kPacingWakeMs = 1;
+
+} // namespace
+
+void showExclamation(const QString& text)
+{
+    platform::msgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation);
+}
+
+bool admitTransfer(TransferHost& host, const QString& holder, const ControllerOperationGate::Hold* under,
+                   ControllerOperationGate::Hold& hold)
+{
+    if (!under || !under->held()) {
+        hold = ControllerOperationGate::instance().tryAcquire(holder);
+        if (!hold) {
+            showExclamation(RefusalTexts::Busy);
+            return false;
+        }
+    }
+    if (host.protocolRecording()) {
+        showExclamation(RefusalTexts::Recording);
+        hold.release();
+        return false;
+    }
+    if (host.linkInUse() == LinkInUse::None) {
+        showExclamation(RefusalTexts::NoLink);
+        hold.release();
+        return false;
+    }
+    return true;
+}
+
+std::optional<QString> chooseExistingFile(platform::FileDialogRequest request)
+{
+    for (;;) {
+        request.fileName.clear();
+        const std::optional<QString> chosen = platform::Dialogs::instance().fileDialog(request);
+        if (!chosen)
+            return std::nullopt;
+        if (QFileInfo(platform::hostPath(*chosen)).isFile())
+            return chosen;
+        showExclamation(*chosen + QStringLiteral(" nicht gefunden!"));
+    }
+}
+
+TransferWatch::TransferWatch(TransferHost& host) : host_(host)
+{
+    wake_.setSingleShot(true);
+    wake_.setTimerType(Qt::PreciseTimer);
+    wake_.setInterval(kPacingWakeMs);
+}
+
+void TransferWatch::reset()
+{
+    dead_ = false;
+    watching_ = false;
+}
+
+void TransferWatch::watchFromNow()
+{
+    startLink_ = host_.linkInUse();
+    watching_ = true;
+    watchLink();
+}
+
+bool TransferWatch::checkAlive()
+{
+    if (!dead_ && !host_.alive()) {
+        dead_ = true;
+        moduleState().transferStop = true;
+    }
+    return !dead_;
+}
+
+void TransferWatch::watchLink()
+{
+    if (!watching_)
+        return;
+    const LinkInUse now = host_.linkInUse();
+    if (now == LinkInUse::None || now != startLink_)
+        moduleState().transferStop = true;
+}
+
+bool TransferWatch::wait(int ticks, const std::function<bool()>& until)
+{
+    if (!checkAlive())
+        return false;
+    platform::waitTicks(host_.waitCounter(), ticks, [&] {
+        if (!checkAlive())
+            return false;
+        watchLink();
+        return !(until && until());
+    });
+    return !dead_;
+}
+
+QString TransferWatch::pace(double limit)
+{
+    ModuleState& ms = moduleState();
+    platform::doEvents();
+    if (!checkAlive())
+        return {};
+    watchLink();
+    while (!ms.transferStop) {
+        QString error;
+        const int pending = host_.pendingOutput(error);
+        if (!error.isEmpty())
+            return error;
+        if (pending < limit)
+            return {};
+        wake_.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (!checkAlive())
+            return {};
+        watchLink();
+    }
+    return {};
+}
+
+} // namespace kovar::transfer
