@@ -59,6 +59,8 @@ protected:
         modemConfig.guardBeforeMs = modemConfig.guardAfterMs = 50;
         modem = std::make_unique<sim::HayesModem>(modemConfig);
         sim::chain(pty, {modem.get(), controller.get()});
+        // Dialled by hand long ago, as far as the terminal knows: its CONNECT starts no remote operation.
+        ms().dialAgeTicks = 1000;
         window->MSComm1.output("ATD0531123\r");
         ASSERT_TRUE(waitUntil([&] { return modem->carrier() && terminal().contains(QStringLiteral("CONNECT")); }));
         serialSent.clear();
