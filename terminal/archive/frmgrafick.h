@@ -406,6 +406,17 @@ public:
     void comjahr_Click();
     void comdauer_Click();
     void comtagschnitt_Click();
+    // --- the exports (frmgrafick_Export.cpp) ---------------------------------------------------------------------------
+    // The phone-book entry the archive was opened for: its index is the project export's project number.
+    int archiveEntryIndex = -1;
+    // The shown period into a text file for a spreadsheet (kovar::ViewExport); no message at the end.
+    void datexport_Click();
+    // One CSV file per channel and day of 1..20 January 2014 (kovar::ChannelDayCsv), then " FERTIG!".
+    void datexport2_Click();
+    // The fixed-width project file (kovar::ProjectExport) for the days from `start` to `stop`, then " FERTIG!"; a date
+    // that is not whole numbers is nothing. The project number is archiveEntryIndex.
+    void exportProject(const std::optional<kovar::ChartDate>& start, const std::optional<kovar::ChartDate>& stop);
+
     // --- the value editor (panel picbearb, frmgrafick_Editor.cpp) --------------------------------------------------
     // The table's state and what its last fill wrote; the panel shows it. Only the editor's own actions refill it.
     kovar::ValueEditorTable editor{archive, workDay, workMonth, workYear, durationCurveMode, durationBuffer};

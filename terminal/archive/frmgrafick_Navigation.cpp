@@ -73,6 +73,7 @@ void frmgrafick::buildChartControls()
     connect(checkviertel, &QCheckBox::clicked, this, [this] { checkviertel_Click(); });
     datexport = button(QStringLiteral("Daten exportieren"), this, QStringLiteral("datexport"), {316, 619, 130, 24});
     datexport->setToolTip(QStringLiteral("aktuell angezeigte Daten werden in Textdatei (Excel-tauglich) übertragen"));
+    connect(datexport, &QPushButton::clicked, this, [this] { datexport_Click(); });
 
     buildScalePanel();
     buildChannelDialogs();

@@ -87,6 +87,7 @@ void frmgrafick::runOpening()
             Unload();
         return;
     }
+    archiveEntryIndex = ms.selectedEntryIndex;
     archivePath = selectedRecord()->QuarterHourFile.toString();
     if (kovar::archiveLayoutOfFile(archivePath).kind == kovar::ArchiveLayout::Kind::Missing) {
         // The collection never creates an archive.

@@ -3,6 +3,8 @@
 #include "archive/ArchiveFile.h"
 #include "shared/FileNumbers.h"
 
+#include "support/FileChecks.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
@@ -97,30 +99,7 @@ void expectSameContents(const OpenArchive& a, const OpenArchive& b)
     EXPECT_EQ(a.archiveSpareValues, b.archiveSpareValues);
 }
 
-// Root opens files whatever their permissions. While this object lives, the thread works without the two
-// capabilities that allow it, so a file without read permission cannot be opened.
-class WithoutPermissionOverride {
-public:
-    WithoutPermissionOverride()
-    {
-        if (geteuid() != 0)
-            return;
-        active_ = syscall(SYS_capget, &header_, saved_) == 0;
-        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        active_ = active_ && syscall(SYS_capset, &header_, reduced) == 0;
-    }
-    ~WithoutPermissionOverride()
-    {
-        if (active_)
-            syscall(SYS_capset, &header_, saved_);
-    }
-
-private:
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved_[2] = {};
-    bool active_ = false;
-};
+using kovartest::WithoutPermissionOverride;
 
 TEST_F(ArchiveTest, NewArchiveIsSavedInTheStoredLayout)
 {

@@ -5,8 +5,11 @@
 
 #include <csignal>
 
+#include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace kovartest {
 
@@ -45,6 +48,32 @@ private:
     struct rlimit old_ {};
     void (*handler_)(int) = nullptr;
     bool lifted_ = false;
+};
+
+// Root opens files whatever their permissions. While this object lives, the thread works without the two
+// capabilities that allow it, so a file without read permission cannot be opened and a folder without write permission
+// takes no new file.
+class WithoutPermissionOverride {
+public:
+    WithoutPermissionOverride()
+    {
+        if (geteuid() != 0)
+            return;
+        active_ = syscall(SYS_capget, &header_, saved_) == 0;
+        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        active_ = active_ && syscall(SYS_capset, &header_, reduced) == 0;
+    }
+    ~WithoutPermissionOverride()
+    {
+        if (active_)
+            syscall(SYS_capset, &header_, saved_);
+    }
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2] = {};
+    bool active_ = false;
 };
 
 } // namespace kovartest

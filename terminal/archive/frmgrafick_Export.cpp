@@ -1,0 +1,107 @@
+// The window's exports: the shown period (datexport), the day files per channel (datexport2) and the project file
+// (datexport3). The files are made by the plain classes ViewExport, ChannelDayCsv and ProjectExport; each is written
+// to a temporary file and replaces the target only when complete, so a failure leaves an older file as it was.
+#include "archive/frmgrafick.h"
+
+#include "archive/ChannelDayCsv.h"
+#include "archive/ExportFileChoice.h"
+#include "archive/ExportWriter.h"
+#include "archive/ProjectExport.h"
+#include "archive/ViewExport.h"
+
+#include "platform/Dialogs.h"
+
+namespace {
+
+void finished()
+{
+    platform::msgBox(QStringLiteral(" FERTIG!"), platform::MsgButtons::OK, platform::MsgIcon::None);
+}
+
+void inputError(const QString& text)
+{
+    platform::msgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation);
+}
+
+} // namespace
+
+void frmgrafick::datexport_Click()
+{
+    if (closed_ || !archive.isOpen())
+        return;
+    Operation running(*this);
+    const std::optional<QString> path = kovar::chooseExportFile(dialogFileName, [this] { return closed_; });
+    if (!path || closed_)
+        return;
+
+    const int period = archive.viewPeriod.toInt(0);
+    if (period == 3)
+        NormaliseViewDate();
+    kovar::ChartDate first = viewDate();
+    kovar::normaliseChartDate(first, archiveStartYear());
+    const kovar::ViewExport view(archive, first, period, alwaysQuarterHours);
+    kovar::ExportWriter out(*path);
+    if (out.open())
+        view.write(out);
+    const kovar::ChartDate work = view.workDateAfter();
+    workDay = work.day;
+    workMonth = work.month;
+    workYear = work.year;
+    if (!out.commit())
+        kovar::showExportFailure(out.errorString());
+}
+
+void frmgrafick::datexport2_Click()
+{
+    if (closed_)
+        return;
+    Operation running(*this);
+    const kovar::ChannelDayCsv csv(archive);
+    const kovar::ChannelDayCsv::Outcome outcome = csv.writeAll();
+    switch (outcome.kind) {
+    case kovar::ChannelDayCsv::Outcome::Written:
+        workDay = kovar::ChannelDayCsv::kLastDay.day + 1;
+        workMonth = kovar::ChannelDayCsv::kLastDay.month;
+        workYear = kovar::ChannelDayCsv::kLastDay.year;
+        finished();
+        break;
+    case kovar::ChannelDayCsv::Outcome::NoDays:
+        inputError(QStringLiteral(" Eingabefehler!"));
+        break;
+    case kovar::ChannelDayCsv::Outcome::Failed:
+        kovar::showExportFailure(outcome.error);
+        break;
+    }
+}
+
+void frmgrafick::exportProject(const std::optional<kovar::ChartDate>& start, const std::optional<kovar::ChartDate>& stop)
+{
+    if (closed_)
+        return;
+    Operation running(*this);
+    const int project = archiveEntryIndex;
+    if (!kovar::ProjectExport::isProjectNumber(project)) {
+        inputError(QStringLiteral(" Eingabefehler!  P  500 bis 9999 "));
+        return;
+    }
+    if (!start || !stop || !kovar::ProjectExport::isRange(*start, *stop) || !archive.isOpen()) {
+        inputError(QStringLiteral(" Eingabefehler!"));
+        return;
+    }
+    const std::optional<QString> path = kovar::chooseExportFile(dialogFileName, [this] { return closed_; });
+    if (!path || closed_)
+        return;
+
+    const kovar::ProjectExport file(archive, project, *start, *stop);
+    kovar::ExportWriter out(*path);
+    if (out.open())
+        file.write(out);
+    const kovar::ChartDate work = file.workDateAfter();
+    workDay = work.day;
+    workMonth = work.month;
+    workYear = work.year;
+    if (out.commit())
+        finished();
+    else
+        kovar::showExportFailure(out.errorString());
+}
