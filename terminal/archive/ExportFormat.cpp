@@ -14,8 +14,8 @@ namespace kovar {
 namespace {
 
 // The rounded digits of |value| to two places and the count of its integer digits (may be 0 or negative: the digits
-// then start behind the comma). The same two ways as the format function takes: straight from the binary value when
-// it is not close to halfway between two hundredths, else from its 15-digit decimal form, halves away from zero.
+// then start behind the comma), from the value's 15-digit decimal form with halves away from zero: the format
+// function's way for values close to halfway between two hundredths and for very large ones.
 struct Digits {
     char text[24];
     int size = 0;
@@ -24,17 +24,6 @@ struct Digits {
 
 void roundedDigits(double value, Digits& d)
 {
-    const double scaled = std::fabs(value) * 100.0;
-    if (scaled < 1e15) {
-        double whole = 0;
-        const double fraction = std::modf(scaled, &whole);
-        if (std::fabs(fraction - 0.5) > 1e-9 * std::max(1.0, scaled)) {
-            const auto units = static_cast<unsigned long long>(fraction > 0.5 ? whole + 1 : whole);
-            d.size = int(std::to_chars(d.text, d.text + sizeof d.text, units).ptr - d.text);
-            d.intDigits = d.size - 2;
-            return;
-        }
-    }
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
     d.text[0] = buf[0];
@@ -72,6 +61,26 @@ std::size_t formatTwoDecimals(double value, char* out)
         const QByteArray text = platform::formatNumber(value, QStringLiteral("0.00")).toLatin1();
         std::memcpy(out, text.constData(), std::size_t(text.size()));
         return std::size_t(text.size());
+    }
+    // The common case, straight from the binary value: a count of hundredths that fits a whole number exactly and
+    // lies clearly off the halfway point between two of them.
+    const double scaled = std::fabs(value) * 100.0;
+    if (scaled < 1e15) {
+        // The whole part by conversion (exact below 2^63, the same as modf without its call).
+        const auto truncated = static_cast<unsigned long long>(scaled);
+        const double fraction = scaled - double(truncated);
+        if (std::fabs(fraction - 0.5) > 1e-9 * std::max(1.0, scaled)) {
+            const unsigned long long units = fraction > 0.5 ? truncated + 1 : truncated;
+            char* p = out;
+            if (value < 0 && units != 0)
+                *p++ = '-';
+            p = std::to_chars(p, p + 24, units / 100).ptr;
+            const unsigned cents = unsigned(units % 100);
+            p[0] = ',';
+            p[1] = char('0' + cents / 10);
+            p[2] = char('0' + cents % 10);
+            return std::size_t(p + 3 - out);
+        }
     }
     Digits d;
     roundedDigits(value, d);
