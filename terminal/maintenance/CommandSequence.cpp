@@ -161,15 +161,21 @@ CommandSequence::Outcome CommandSequence::run(const Sequence& steps, const Contr
 {
     if (!acquire(under))
         return Outcome::Refused;
-    return runSteps(steps);
+    const Outcome outcome = runSteps(steps);
+    // The whole sequence has run: the next operation may start.
+    hold_.release();
+    admitted_ = false;
+    return outcome;
 }
 
 bool CommandSequence::wait(int ticks)
 {
     if (!host_.alive())
         return false;
-    platform::waitTicks(host_.waitCounter(), ticks, [this] { return host_.alive(); });
-    return host_.alive();
+    // A wait that did not run out (its window went or stopped, or its ticker was stopped at the program's end) ends
+    // the sequence.
+    const bool ranOut = platform::waitTicks(host_.waitCounter(), ticks, [this] { return host_.alive(); });
+    return ranOut && host_.alive();
 }
 
 CommandSequence::Outcome CommandSequence::runSteps(const Sequence& steps)

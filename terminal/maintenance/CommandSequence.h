@@ -102,7 +102,8 @@ public:
     CommandSequence(const CommandSequence&) = delete;
     CommandSequence& operator=(const CommandSequence&) = delete;
 
-    // Takes the gate (or runs under `under`, the hold of a sequence this one is a step of) and runs the steps.
+    // Takes the gate (or runs under `under`, the hold of a sequence this one is a step of), runs the steps and gives
+    // the gate back.
     Outcome run(const Sequence& steps, const ControllerOperationGate::Hold* under = nullptr);
     // Takes the gate; false (with the refusal shown) when another operation holds it.
     bool acquire(const ControllerOperationGate::Hold* under = nullptr);
