@@ -4,6 +4,8 @@
 #include "controller-sim/SimController.h"
 #include "controller-sim/SimTcpEndpoint.h"
 
+#include "FeedController.h"
+
 #include "support/WaitUntil.h"
 
 #include <QTcpSocket>
@@ -20,15 +22,7 @@ struct Line {
     int speed = 19200;
     MaintenanceReceiver receiver{controller, [this] { return speed; }};
 
-    void feed(const QByteArray& bytes, bool byteByByte)
-    {
-        if (!byteByByte) {
-            controller.fromTerminal(bytes);
-            return;
-        }
-        for (char c : bytes)
-            controller.fromTerminal(QByteArray(1, c));
-    }
+    void feed(const QByteArray& bytes, bool byteByByte) { kovartest::feed(controller, bytes, byteByByte); }
 };
 
 } // namespace
