@@ -147,6 +147,9 @@ protected:
         return path;
     }
 
+    // Ticks of 5 ms: timings are counted in ticks, and a byte then reaches the far end within the tick it was sent
+    // in also on a busy machine.
+    ScopedTimeScale tickScale{0.05};
     sim::SimController ptyController;
     sim::SimController plantController;
     sim::PlantLogin plantLogin{sim::PlantLogin::Config{"service", "geheim"}};

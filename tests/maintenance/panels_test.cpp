@@ -245,7 +245,6 @@ INSTANTIATE_TEST_SUITE_P(Panels, PanelWindowTest, ::testing::ValuesIn(panelCases
 TEST_F(PanelTest, OneInstanceEachAndTheMenuSendsItsCommandAgain)
 {
     frmTerminal& w = startSerial();
-    ScopedTimeScale slower(0.05);
     clock.count(w.Timer5);
     auto menu = [&](const char* item) { w.findChild<QAction*>(QString::fromLatin1(item))->trigger(); };
 
