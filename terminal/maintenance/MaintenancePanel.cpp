@@ -344,9 +344,8 @@ QWidget* MaintenancePanel::buildGroup(const PanelGroup& group)
     return box;
 }
 
-void MaintenancePanel::addItem(QLayout* row, const PanelItem& item)
+void MaintenancePanel::addItem(QHBoxLayout* line, const PanelItem& item)
 {
-    auto* line = static_cast<QHBoxLayout*>(row);
     switch (item.kind) {
     case PanelItem::Button: {
         auto* b = new QPushButton(item.text, this);

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class QAbstractButton;
+class QHBoxLayout;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -87,6 +88,8 @@ public:
     bool operationRunning() const { return ownOperations_ > 0; }
     // Shows the panel (again) as the menu or the end of a hidden transfer does: brought to the front and activated.
     void showPanel();
+    // False once the panel has gone or was stopped, or the program has ended: waits end, nothing more goes out.
+    static bool running(const QPointer<MaintenancePanel>& panel);
 
     // The text of the refused close.
     static const QString CloseRefusedText;
@@ -99,12 +102,6 @@ protected:
 
     // The program ends: the running operation stops where it waits and sends nothing more.
     virtual void stopOperation();
-    bool stopped() const { return stopped_; }
-public:
-    // False once the panel has gone or was stopped, or the program has ended: waits end, nothing more goes out.
-    static bool running(const QPointer<MaintenancePanel>& panel);
-
-protected:
     // The handler name the gate shows for a control.
     QString handlerName(const QString& control) const;
 
@@ -131,7 +128,7 @@ private:
     void build();
     void buildToFit(const QSize& client);
     QWidget* buildGroup(const PanelGroup& group);
-    void addItem(QLayout* row, const PanelItem& item);
+    void addItem(QHBoxLayout* row, const PanelItem& item);
     void clicked(const PanelItem& item);
     void runTransfer(const PanelAction& action);
     void updateEnabled();
