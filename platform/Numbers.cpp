@@ -155,6 +155,19 @@ std::optional<int32_t> toInt32(double value)
     return static_cast<int32_t>(r);
 }
 
+QString numberText(double value, int significantDigits)
+{
+    QLocale locale = german();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'g', std::clamp(significantDigits, 1, 17));
+}
+
+QString printForm(double value, int significantDigits)
+{
+    const QString text = numberText(value, significantDigits);
+    return (text.startsWith(u'-') ? text : QLatin1Char(' ') + text) + QLatin1Char(' ');
+}
+
 QString formatNumber(double value, const QString& pattern)
 {
     const qsizetype point = pattern.indexOf(u'.');

@@ -24,6 +24,14 @@ std::optional<int32_t> toInt32(double value);
 // Format(7, "00") = "07". Rounds halves away from zero, as the format function does.
 QString formatNumber(double value, const QString& pattern);
 
+// A number as text in its shortest form with up to `significantDigits` digits (15 for a double, 7 for a single), German
+// decimal comma, no grouping, exponent form only for very large or small values: 3 -> "3", 2.5 -> "2,5",
+// 1/3 -> "0,333333333333333". The conversion of a number to text wherever a number lands in a text field.
+QString numberText(double value, int significantDigits = 15);
+// A number as a print statement writes it: numberText with a blank in place of the plus sign in front and one blank
+// behind: 6 -> " 6 ", -5 -> "-5 ", 2.5 -> " 2,5 ".
+QString printForm(double value, int significantDigits = 15);
+
 // Date/time formatting with the classic tokens: "hh:mm:ss", "dd.mm.yyyy", "yyyy", "mm" (month, or minutes after
 // hh/before ss), "nn" (minutes), "d", "m".
 QString formatDateTime(const QDateTime& t, const QString& pattern);

@@ -2,12 +2,15 @@
 // way it closes.
 #include "archive/frmgrafick.h"
 
+#include "platform/FormControls.h"
+
 #include "shared/ArchiveWindowHooks.h"
 #include "shared/CollectionRunLog.h"
 #include "shared/ModuleState.h"
 
 #include "platform/BusyPointer.h"
 #include "platform/Dialogs.h"
+#include "platform/ImageBox.h"
 #include "platform/System.h"
 #include "platform/Text.h"
 
@@ -29,6 +32,11 @@ constexpr int kDesignWidth = 1350;
 constexpr int kDesignHeight = 720;
 // The screen is wider than this many pixels: the channel list shows two columns.
 constexpr int kWideAbove = 1350;
+// The chart's picture, and the channel list's two columns beside it.
+constexpr int kChartWidth = 640;
+constexpr int kChartHeight = 560;
+constexpr int kListLeft = 640;
+constexpr int kSecondColumnLeft = 975;
 
 // The main window that owns the window; it may be gone (the end of the program, tests).
 QPointer<QWidget>& ownerSlot()
@@ -43,47 +51,24 @@ QPointer<frmgrafick>& currentSlot()
     return current;
 }
 
-QLabel* label(const QString& text, QWidget* parent, const QString& name, const QRect& geometry)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setGeometry(geometry);
-    return l;
-}
-
-QPushButton* button(const QString& text, QWidget* parent, const QString& name, const QRect& geometry)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setGeometry(geometry);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QCheckBox* checkBox(QWidget* parent, const QString& name, const QRect& geometry)
-{
-    auto* c = new QCheckBox(parent);
-    c->setObjectName(name);
-    c->setGeometry(geometry);
-    return c;
-}
-
-QComboBox* dateBox(QWidget* parent, const QString& name, const QRect& geometry)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->setEditable(true);
-    c->setGeometry(geometry);
-    return c;
-}
+using platform::formcontrols::button;
+using platform::formcontrols::checkBox;
+using platform::formcontrols::label;
 
 } // namespace
 
 // --- the one instance ------------------------------------------------------------------------------------------------
 
-void frmgrafick::install(Owner owner)
+frmgrafick::Owner& frmgrafick::owner()
 {
-    ownerSlot() = owner.window;
+    static Owner registered;
+    return registered;
+}
+
+void frmgrafick::install(Owner registered)
+{
+    ownerSlot() = registered.window;
+    owner() = std::move(registered);
     kovar::ArchiveWindowHooks& hooks = kovar::archiveWindowHooks();
     hooks.loadAndShowModeless = [] { loadAndShowModeless(); };
     hooks.unloadIfLoaded = [] { unloadIfLoaded(); };
@@ -156,9 +141,11 @@ frmgrafick::frmgrafick(QWidget* parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("frmgrafick"));
     resize(kDesignWidth, kDesignHeight);
     buildControls();
+    setUpDownload();
     connect(&Timer2, &platform::FormTimer::tick, this, &frmgrafick::Timer2_Timer);
     connect(&Timer3, &platform::FormTimer::tick, this, &frmgrafick::Timer3_Timer);
     connect(&Timer4, &platform::FormTimer::tick, this, &frmgrafick::Timer4_Timer);
+    connect(&Timer5, &platform::FormTimer::tick, this, &frmgrafick::Timer5_Timer);
 }
 
 frmgrafick::~frmgrafick()
@@ -179,20 +166,24 @@ frmgrafick::Operation::~Operation()
 
 void frmgrafick::buildControls()
 {
-    Picture1 = new QWidget(this);
+    // The chart: one pixel per chart unit, 96 dots per inch as on the screen the fonts are measured for.
+    picture1Image = QImage(kChartWidth, kChartHeight, QImage::Format_RGB32);
+    picture1Image.setDotsPerMeterX(3780);
+    picture1Image.setDotsPerMeterY(3780);
+    picture1Image.fill(Qt::white);
+    Picture1 = new platform::ImageBox(picture1Image, this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->setGeometry(0, 0, 560, 600);
-    Picture1->setAutoFillBackground(true);
+    Picture1->setGeometry(0, 0, kChartWidth, kChartHeight);
     QPalette white = Picture1->palette();
     white.setColor(QPalette::Window, Qt::white);
     Picture1->setPalette(white);
 
     buildChannelList(this);
 
-    comtag = button(QStringLiteral("Tagesgang"), this, QStringLiteral("comtag"), {10, 610, 100, 24});
-    comwoch = button(QStringLiteral("Wochengang"), this, QStringLiteral("comwoch"), {115, 610, 100, 24});
-    commonat = button(QStringLiteral("Monatsgang"), this, QStringLiteral("commonat"), {220, 610, 100, 24});
-    comjahr = button(QStringLiteral("Jahresgang"), this, QStringLiteral("comjahr"), {325, 610, 100, 24});
+    comtag = button(QStringLiteral("Tagesgang"), this, QStringLiteral("comtag"), {4, 592, 100, 24});
+    comwoch = button(QStringLiteral("Wochengang"), this, QStringLiteral("comwoch"), {108, 592, 100, 24});
+    commonat = button(QStringLiteral("Monatsgang"), this, QStringLiteral("commonat"), {212, 592, 100, 24});
+    comjahr = button(QStringLiteral("Jahresgang"), this, QStringLiteral("comjahr"), {316, 592, 100, 24});
     for (QPushButton* b : {comtag, comwoch, commonat, comjahr})
         b->setAutoFillBackground(true);
 
@@ -212,6 +203,7 @@ void frmgrafick::buildControls()
     schließen2 = button({}, this, QStringLiteral("schließen2"), {1265, 680, 26, 26});
     schließen2->setToolTip(QStringLiteral("Schließen ohne Speichern"));
 
+    buildChartControls();
     buildDownloadPanel(this);
     buildEditorPanel(this);
 
@@ -219,89 +211,74 @@ void frmgrafick::buildControls()
     connect(schließen2, &QPushButton::clicked, this, [this] { schließen2_Click(); });
     connect(neupfad, &QPushButton::clicked, this, [this] { neupfad_Click(); });
     connect(opendathol, &QPushButton::clicked, this, [this] { opendathol_Click(); });
-    connect(download, &QPushButton::clicked, this, [this] { download_Click(); });
     connect(com1bis30, &QPushButton::clicked, this, [this] { com1bis30_Click(); });
 }
 
 void frmgrafick::buildChannelList(QWidget* parent)
 {
-    // Rows lie 20 pixels apart; rows 31..60 form the second column of the wide layout.
+    // Rows lie 20 pixels apart, row i at the top i * 20 + 10, beside the chart; rows 31..60 form the second column
+    // of the wide layout. A row: colour button, text, the two axis boxes, sum and average.
     for (int i = 1; i <= kListRows; ++i) {
-        const int x = i <= 30 ? 565 : 900;
-        const int y = (i <= 30 ? i : i - 30) * 20 - 10;
+        const int x = i <= 30 ? kListLeft : kSecondColumnLeft;
+        const int y = (i <= 30 ? i : i - 30) * 20 + 10;
         const QString n = QString::number(i);
-        Commandkanal[i] = button({}, parent, QStringLiteral("Commandkanal") + n, {x, y, 18, 18});
+        Commandkanal[i] = button({}, parent, QStringLiteral("Commandkanal") + n, {x + 2, y, 18, 18});
         Commandkanal[i]->setAutoFillBackground(true);
         txkanal[i] = new QLineEdit(parent);
         txkanal[i]->setObjectName(QStringLiteral("txkanal") + n);
-        txkanal[i]->setGeometry(x + 20, y, 250, 18);
+        txkanal[i]->setGeometry(x + 22, y, 170, 18);
         txkanal[i]->setReadOnly(true);
-        kanallinks[i] = checkBox(parent, QStringLiteral("kanallinks") + n, {x + 275, y, 18, 18});
-        kanalrechts[i] = checkBox(parent, QStringLiteral("kanalrechts") + n, {x + 295, y, 18, 18});
+        kanallinks[i] = checkBox(parent, QStringLiteral("kanallinks") + n, {x + 196, y, 18, 18});
+        kanalrechts[i] = checkBox(parent, QStringLiteral("kanalrechts") + n, {x + 214, y, 18, 18});
+        summkanal[i] = label({}, parent, QStringLiteral("summkanal") + n, {x + 234, y, 48, 18});
+        schnittkanal[i] = label({}, parent, QStringLiteral("schnittkanal") + n, {x + 284, y, 48, 18});
+        summkanal[i]->hide();
+        schnittkanal[i]->hide();
         connect(kanallinks[i], &QCheckBox::clicked, this, [this, i] { kanallinks_Click(i); });
         connect(kanalrechts[i], &QCheckBox::clicked, this, [this, i] { kanalrechts_Click(i); });
     }
-    Label1 = label(QStringLiteral("Y-Skala    li   re"), parent, QStringLiteral("Label1"), {820, 0, 80, 10});
-    Label2 = label(QStringLiteral("ø"), parent, QStringLiteral("Label2"), {780, 0, 20, 10});
-    Label3 = label(QStringLiteral("Summe"), parent, QStringLiteral("Label3"), {740, 0, 40, 10});
-    Label28 = label(QStringLiteral("Y-Skala    li   re"), parent, QStringLiteral("Label28"), {1155, 0, 80, 10});
-    Label27 = label(QStringLiteral("ø"), parent, QStringLiteral("Label27"), {1115, 0, 20, 10});
-    Label21 = label(QStringLiteral("Summe"), parent, QStringLiteral("Label21"), {1075, 0, 40, 10});
+    Label1 = label(QStringLiteral("Y-Skala    li   re"), parent, QStringLiteral("Label1"), {kListLeft + 141, 10, 96, 18});
+    Label3 = label(QStringLiteral("Summe"), parent, QStringLiteral("Label3"), {kListLeft + 238, 10, 50, 18});
+    Label2 = label(QStringLiteral("ø"), parent, QStringLiteral("Label2"), {kListLeft + 290, 10, 20, 18});
+    Label28 = label(QStringLiteral("Y-Skala    li   re"), parent, QStringLiteral("Label28"),
+                    {kSecondColumnLeft + 141, 10, 96, 18});
+    Label21 = label(QStringLiteral("Summe"), parent, QStringLiteral("Label21"), {kSecondColumnLeft + 238, 10, 50, 18});
+    Label27 = label(QStringLiteral("ø"), parent, QStringLiteral("Label27"), {kSecondColumnLeft + 290, 10, 20, 18});
 
-    // Derived rows 0 and 1 under the measured rows; rows 2..4 stand on the special-functions panel.
-    Label101 = label(QStringLiteral("B1:"), parent, QStringLiteral("Label101"), {565, 620, 25, 18});
-    label100 = label(QStringLiteral("B2:"), parent, QStringLiteral("label100"), {900, 620, 25, 18});
+    // Derived rows 0 and 1 under the measured rows; rows 4, 2 and 3 stand on the special-functions panel, which the
+    // special functions fill.
+    picsonder = platform::formcontrols::panel(parent, QStringLiteral("picsonder"), {40, 40, 560, 420});
+    Label101 = label(QStringLiteral("B1:"), parent, QStringLiteral("Label101"), {kListLeft + 2, 632, 22, 18});
+    label100 = label(QStringLiteral("B2:"), parent, QStringLiteral("label100"), {kSecondColumnLeft + 2, 632, 22, 18});
     for (int k = 0; k < 5; ++k) {
         const QString n = QString::number(k);
-        const int x = k == 1 ? 900 : 565;
-        const int y = k < 2 ? 620 : 0;
-        Commandkanalb[k] = button({}, parent, QStringLiteral("Commandkanalb") + n, {x + 30, y, 18, 18});
+        QWidget* host = k < 2 ? parent : picsonder;
+        const int x = k == 0 ? kListLeft : k == 1 ? kSecondColumnLeft : 20;
+        const int y = k < 2 ? 632 : k == 4 ? 25 : k == 2 ? 250 : 272;
+        Commandkanalb[k] = button({}, host, QStringLiteral("Commandkanalb") + n, {x + 24, y, 18, 18});
         Commandkanalb[k]->setAutoFillBackground(true);
-        kanallinksb[k] = checkBox(parent, QStringLiteral("kanallinksb") + n, {x + 275, y, 18, 18});
-        kanalrechtsb[k] = checkBox(parent, QStringLiteral("kanalrechtsb") + n, {x + 295, y, 18, 18});
+        kanallinksb[k] = checkBox(host, QStringLiteral("kanallinksb") + n, {x + 196, y, 18, 18});
+        kanalrechtsb[k] = checkBox(host, QStringLiteral("kanalrechtsb") + n, {x + 214, y, 18, 18});
+        summkanalb[k] = label({}, host, QStringLiteral("summkanalb") + n, {x + 234, y, 48, 18});
+        schnittkanalb[k] = label({}, host, QStringLiteral("schnittkanalb") + n, {x + 284, y, 48, 18});
+        summkanalb[k]->hide();
+        schnittkanalb[k]->hide();
         connect(kanallinksb[k], &QCheckBox::clicked, this, [this, k] { kanallinksb_Click(k); });
         connect(kanalrechtsb[k], &QCheckBox::clicked, this, [this, k] { kanalrechtsb_Click(k); });
-        if (k >= 2) {
-            Commandkanalb[k]->hide();
-            kanallinksb[k]->hide();
-            kanalrechtsb[k]->hide();
-        }
         if (k < 2) {
             txkanalb[k] = new QLineEdit(parent);
             txkanalb[k]->setObjectName(QStringLiteral("txkanalb") + n);
-            txkanalb[k]->setGeometry(x + 50, y, 220, 18);
+            txkanalb[k]->setGeometry(x + 44, y, 148, 18);
             txkanalb[k]->setReadOnly(true);
         }
     }
-    txberech1 = label({}, parent, QStringLiteral("txberech1"), {565, 642, 300, 16});
-    txberech2 = label({}, parent, QStringLiteral("txberech2"), {900, 642, 300, 16});
-    openformel2 = button(QStringLiteral("="), parent, QStringLiteral("openformel2"), {1220, 620, 22, 18});
+    txberech1 = label({}, parent, QStringLiteral("txberech1"), {kListLeft + 2, 654, 330, 16});
+    txberech2 = label({}, parent, QStringLiteral("txberech2"), {kSecondColumnLeft + 2, 654, 300, 16});
+    openformel2 = button(QStringLiteral("="), parent, QStringLiteral("openformel2"), {kSecondColumnLeft + 310, 654, 22, 18});
     openformel2->setToolTip(QStringLiteral("Eingabe Berechnung"));
 
-    com1bis30 = button(QStringLiteral("31 - 60 anzeigen"), parent, QStringLiteral("com1bis30"), {565, 660, 130, 22});
-}
-
-void frmgrafick::buildDownloadPanel(QWidget* parent)
-{
-    picdownload = new QFrame(parent);
-    picdownload->setObjectName(QStringLiteral("picdownload"));
-    picdownload->setFrameShape(QFrame::Box);
-    picdownload->setGeometry(20, 20, 500, 300);
-    picdownload->setAutoFillBackground(true);
-    cbodatstart = dateBox(picdownload, QStringLiteral("cbodatstart"), {10, 40, 50, 22});
-    cbomonstart = dateBox(picdownload, QStringLiteral("cbomonstart"), {65, 40, 50, 22});
-    cbojahrstart = dateBox(picdownload, QStringLiteral("cbojahrstart"), {120, 40, 70, 22});
-    cbodatstop = dateBox(picdownload, QStringLiteral("cbodatstop"), {10, 80, 50, 22});
-    cbomonstop = dateBox(picdownload, QStringLiteral("cbomonstop"), {65, 80, 50, 22});
-    cbojahrstop = dateBox(picdownload, QStringLiteral("cbojahrstop"), {120, 80, 70, 22});
-    labstatus = label({}, picdownload, QStringLiteral("labstatus"), {10, 120, 480, 20});
-    download = button(QStringLiteral("Download starten"), picdownload, QStringLiteral("download"), {10, 150, 140, 26});
-    txtempf = new QPlainTextEdit(picdownload);
-    txtempf->setObjectName(QStringLiteral("txtempf"));
-    txtempf->setReadOnly(true);
-    txtempf->setGeometry(10, 185, 480, 105);
-    txtempf->hide();
-    picdownload->hide();
+    com1bis30 = button(QStringLiteral("31 - 60 anzeigen"), parent, QStringLiteral("com1bis30"),
+                       {kListLeft + 2, 674, 130, 22});
 }
 
 QString frmgrafick::caption() const
@@ -375,6 +352,9 @@ QColor frmgrafick::backColour(const QWidget* control)
 
 void frmgrafick::setBackColour(QWidget* control, const QColor& colour)
 {
+    // Every redraw sets the list's colours again; a colour that stays costs nothing.
+    if (control->palette().color(QPalette::Button) == colour && control->palette().color(QPalette::Window) == colour)
+        return;
     QPalette p = control->palette();
     p.setColor(QPalette::Button, colour);
     p.setColor(QPalette::Window, colour);
@@ -383,16 +363,21 @@ void frmgrafick::setBackColour(QWidget* control, const QColor& colour)
 
 // --- the receive box ---------------------------------------------------------------------------------------------------
 
+const QByteArray& frmgrafick::txtempfBytes() const
+{
+    return downloadSession_->capture();
+}
+
 void frmgrafick::clearReceiveBox()
 {
-    txtempfBytes_.clear();
+    downloadSession_->clearCapture();
     showTxtempfLater();
     txtempf_Change();
 }
 
 void frmgrafick::appendToReceiveBox(const QByteArray& chunk)
 {
-    txtempfBytes_.append(chunk);
+    downloadSession_->appendCaptured(chunk);
     showTxtempfLater();
     txtempf_Change();
 }
@@ -405,7 +390,7 @@ void frmgrafick::showTxtempfLater()
     txtempfRefreshPending_ = true;
     QTimer::singleShot(0, this, [this] {
         txtempfRefreshPending_ = false;
-        txtempf->setPlainText(platform::fromCp1252(txtempfBytes_));
+        txtempf->setPlainText(platform::fromCp1252(txtempfBytes()));
     });
 }
 
@@ -454,7 +439,7 @@ void frmgrafick::Unload()
     if (!close || closed_)
         return;
     closed_ = true;
-    for (platform::FormTimer* t : {&Timer1, &Timer2, &Timer3, &Timer4})
+    for (platform::FormTimer* t : {&Timer1, &Timer2, &Timer3, &Timer4, &Timer5})
         t->setEnabled(false);
     if (currentSlot() == this)
         currentSlot() = nullptr;
@@ -502,21 +487,11 @@ bool frmgrafick::Form_QueryUnload()
 
 void frmgrafick::report(const QByteArray& text)
 {
-    const QByteArray time = kovar::CollectionRunLog::time();
-    if (kovar::ControllerLink* link = kovar::ControllerLink::instance()) {
-        kovar::TextBoxModel& terminal = link->txtterm;
-        terminal.setSelText(platform::fromCp1252("\r" + time + text + "\r"));
-        terminal.setSelStart(terminal.length());
-    }
+    writeToTerminal(kovar::CollectionRunLog::terminalLine(text));
     kovar::CollectionRunLog::append(kovar::CollectionRunLog::entry(text));
 }
 
-// --- the download's handlers ---------------------------------------------------------------------------------------------
-
-void frmgrafick::opendathol_Click() {}
-
-void frmgrafick::download_Click() {}
-
-void frmgrafick::Timer4_Timer() {}
-
-void frmgrafick::txtempf_Change() {}
+void frmgrafick::writeToTerminal(const QByteArray& text)
+{
+    kovar::InsertIntoTerminal(text);
+}

@@ -2,7 +2,10 @@
 
 #include "archive/ArchiveFile.h"
 #include "archive/ChartDate.h"
+#include "archive/ChartView.h"
+#include "archive/DownloadSession.h"
 #include "archive/OpenArchive.h"
+#include "archive/RedrawGuard.h"
 #include "archive/ValueEditorTable.h"
 
 #include "link/ControllerLink.h"
@@ -13,6 +16,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -20,6 +24,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -30,6 +35,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QRadioButton;
 class QScrollBar;
 
 namespace kovar {
@@ -55,30 +61,47 @@ struct PhoneBookRecord;
 // touching the window's controls or the shared state again.
 //
 // Seams for the parts built on this window:
-// - Charts: what the chart layer registers (registerCharts). RefreshChannelsAndRedraw sets redrawLock, calls
-//   `refreshAndDraw` (fill the channel rows, formula texts and chart from the archive) and clears the lock.
-// - `evaluateFormulas`: EvaluateFormulas, called after a creation, after a load and by the download's end.
-// - Download controls: opendathol_Click, download_Click, Timer4_Timer and txtempf_Change are the download's handlers
-//   (empty here); the opening presses the two buttons (press()) and writes the six date combo boxes, labstatus and
-//   the watchdog counters. setFileChoiceEnabled() keeps neupfad off while a download captures.
-// - The receive box: while the window is loaded it is the link's capture box; txtempf keeps the captured bytes.
-class frmgrafick : public QWidget, public kovar::CaptureReceiveBox, public kovar::ArchiveWindowState {
+// - Charts: what the chart layer and the formulas register (registerCharts): `buildFormulaDisplay` and
+//   `drawPeriodChart`, steps of the one redraw entry RefreshChannelsAndRedraw (see there), and `evaluateFormulas`
+//   (EvaluateFormulas, called after a creation, after a load and by the download's end).
+// - One drawing at a time: RefreshChannelsAndRedraw asked for while a drawing or a print runs only notes that one
+//   more drawing is due, which follows when the running one has ended. A print goes through printChart, which runs it
+//   under the same guard. A drawing works on the view taken at its start (currentView()).
+// - The download (frmgrafick_Download.cpp): the panel picdownload with its handlers; the exchange itself is a
+//   kovar::DownloadSession, whose fields (packetMode, downloadPhase, newRecordCount, the watchdog's counters) are the
+//   window's own. The opening presses opendathol and download (press()) and writes the six date boxes.
+//   setFileChoiceEnabled() keeps neupfad off while a download captures.
+// - The receive box: while the window is loaded it is the link's capture box; the session keeps the captured bytes.
+class frmgrafick : public QWidget,
+                   public kovar::CaptureReceiveBox,
+                   public kovar::ArchiveWindowState,
+                   public kovar::DownloadFields {
     Q_OBJECT
 public:
     // What the window uses of the main window, registered at its start.
     struct Owner {
         QWidget* window = nullptr; // parent of the window
+        // The main window's Timer20 (hang-up after a collected plant) and Timer31 (remote operation ended and hang-up
+        // 20 s later), switched on at the end of a download.
+        std::function<void()> startTimer20;
+        std::function<void()> startTimer31;
     };
     // What the chart layer and the formulas register; a function left empty does nothing.
     struct Charts {
-        // Steps 2..6 of RefreshChannelsAndRedraw, run while redrawLock is set.
-        std::function<void(frmgrafick&)> refreshAndDraw;
+        // Step 6 of RefreshChannelsAndRedraw, first: BuildFormulaDisplay, the readable formulas of the derived rows
+        // (txkanalb, txberech1/2).
+        std::function<void(frmgrafick&)> buildFormulaDisplay;
+        // Step 6, then: DrawPeriodChart, the chart of `view` (period curves, duration curves or the average daily
+        // profile) through the window's canvas, showing the statistics labels it fills. Runs while redrawLock is set
+        // and never inside another drawing; it may process events.
+        std::function<void(frmgrafick&, const kovar::ChartView& view)> drawPeriodChart;
         // EvaluateFormulas: the derived channels B2 and B1 for every slot.
         std::function<void(frmgrafick&)> evaluateFormulas;
     };
 
     // Registers the owner and fills kovar::archiveWindowHooks().
     static void install(Owner owner);
+    static Owner& owner();
     static void registerCharts(Charts charts);
     static Charts& charts();
 
@@ -110,6 +133,9 @@ public:
     bool closeWithoutSaving = false; // the next close does not save
     bool redrawLock = false;         // set while the chart is redrawn and for two ticks after an axis click
     bool keyPreview = false;         // the window's key handler sees every key first (the value editor uses it)
+    // Loop counters the renderers, the value editor and the exports share; no routine keeps a meaning in them.
+    int16_t loopChannel = 0;
+    int16_t loopQuarter = 0;
     // Each ticker counts its own counter, so that no wait ends early: Timer1 the waits, Timer2 the redraw lock.
     platform::FormTimer Timer1{100, false};
     platform::WaitCounter tickCounter{&Timer1};
@@ -135,27 +161,31 @@ public:
     // After duration curves were drawn: positions 1..37000 hold the last curve, sorted descending.
     std::vector<float> durationBuffer = std::vector<float>(37001, 0.0f);
 
-    // Download state.
-    int16_t packetMode = 1; // 0 four-hour packets, 1 quarter-hour packets
-    int16_t downloadPhase = 0;
-    int32_t newRecordCount = 0;
+    // Download state besides DownloadFields: the chart date before an automatic download.
     int savedViewDay = 0;
     int savedViewMonth = 0;
     int savedViewYear = 0;
-    int32_t idleSeconds = 0;
-    int32_t downloadSeconds = 0;
 
     // The file dialog's file name of its last use while the window is open.
     QString dialogFileName;
+    // The colour dialog's colour: the colour chosen last in this window (black before the first choice).
+    QColor dialogColour{0, 0, 0};
+    // The channels the two channel dialogs edit (measured 1..N, derived 0..4); kept until the next opening.
+    int dialogChannel = 1;
+    int derivedDialogChannel = 0;
+    // The chart on the screen: white, one pixel per chart unit, shown unscaled by Picture1. The chart layer draws
+    // into it (ChartCanvas) and updates Picture1.
+    QImage picture1Image;
 
     // --- timers -------------------------------------------------------------------------------------------------
     platform::FormTimer Timer2{100, false}; // releases redrawLock
     platform::FormTimer Timer3{100, false}; // one-shot start of the opening
     platform::FormTimer Timer4{1000, false}; // download watchdog
+    platform::FormTimer Timer5{500, false};  // the download's date-range sequencer
 
     // --- controls -------------------------------------------------------------------------------------------------
     static constexpr int kListRows = 60;
-    QWidget* Picture1 = nullptr; // the chart
+    QWidget* Picture1 = nullptr; // the chart: shows picture1Image
     std::array<QPushButton*, kListRows + 1> Commandkanal{}; // 1..60
     std::array<QLineEdit*, kListRows + 1> txkanal{};
     std::array<QCheckBox*, kListRows + 1> kanallinks{};
@@ -189,22 +219,81 @@ public:
     QPushButton* schließen2 = nullptr;
     QPushButton* neupfad = nullptr;
 
-    // The download panel, as far as the opening writes it.
+    // The list's statistics (filled and shown by the chart, hidden by every refresh).
+    std::array<QLabel*, kListRows + 1> summkanal{}; // 1..60
+    std::array<QLabel*, kListRows + 1> schnittkanal{};
+    std::array<QLabel*, 5> summkanalb{}; // 0..4
+    std::array<QLabel*, 5> schnittkanalb{};
+    QCheckBox* checkviertel = nullptr; // always quarter-hour values
+    QLabel* Label40 = nullptr;
+    // The special-functions panel: derived rows 2..4 stand on it.
+    QFrame* picsonder = nullptr;
+    // Navigation, period-mode and export buttons.
+    QPushButton* minustag = nullptr;
+    QPushButton* plustag = nullptr;
+    QPushButton* minuswoche = nullptr;
+    QPushButton* pluswoche = nullptr;
+    QPushButton* minusmonat = nullptr;
+    QPushButton* plusmonat = nullptr;
+    QPushButton* minusjahr = nullptr;
+    QPushButton* plusjahr = nullptr;
+    QPushButton* comdauer = nullptr;
+    QPushButton* comtagschnitt = nullptr;
+    QPushButton* datexport = nullptr; // enabled only while the period curves are shown
+    // The y-scale panel.
+    QPushButton* openyskala = nullptr;
+    QFrame* picyskala = nullptr;
+    QLineEdit* txylimax = nullptr;
+    QLineEdit* txylimin = nullptr;
+    QLineEdit* txylischr = nullptr;
+    QLineEdit* txyremax = nullptr;
+    QLineEdit* txyreschr = nullptr;
+    QPushButton* closepicy = nullptr;
+    // The dialog of a measured channel.
+    QFrame* pickanal = nullptr;
+    QLineEdit* txnam = nullptr;
+    QLineEdit* txeinh = nullptr;
+    QPushButton* comkanalein = nullptr;
+    QPushButton* comkanalaus = nullptr;
+    QPushButton* comkanalfarbe = nullptr;
+    QFrame* pickanalfarbe = nullptr;
+    QPushButton* closepickanal = nullptr;
+    // The dialog of a derived channel.
+    QFrame* pickanalb = nullptr;
+    QPushButton* comkanaleinb = nullptr;
+    QPushButton* comkanalausb = nullptr;
+    QPushButton* comkanalfarbeb = nullptr;
+    QFrame* pickanalfarbeb = nullptr;
+    QPushButton* closepickanalb = nullptr;
+
+    // The download panel.
     QPushButton* opendathol = nullptr;
     QFrame* picdownload = nullptr;
+    QLabel* Label12 = nullptr; // instructions
+    QLabel* Label13 = nullptr; // "Startdatum:"
+    QLabel* Label17 = nullptr; // "Stopdatum:"
+    QLabel* Label14 = nullptr; // "Tag"
+    QLabel* Label15 = nullptr; // "Monat"
+    QLabel* Label16 = nullptr; // "Jahr"
     QComboBox* cbodatstart = nullptr;
     QComboBox* cbomonstart = nullptr;
     QComboBox* cbojahrstart = nullptr;
     QComboBox* cbodatstop = nullptr;
     QComboBox* cbomonstop = nullptr;
     QComboBox* cbojahrstop = nullptr;
+    QFrame* Frame1 = nullptr; // holds the packet-size options
+    std::array<QRadioButton*, 2> optuebertrag{}; // 0 "4h Pakete", 1 "1/4h Pakete"
+    QCheckBox* checkauflegen = nullptr;
+    QLabel* Label53 = nullptr; // "Auflegen wenn Fertig"
     QLabel* labstatus = nullptr;
     QPushButton* download = nullptr;
+    QPushButton* closedathol = nullptr;
     QPlainTextEdit* txtempf = nullptr; // shows the captured bytes
+    QLabel* Label58 = nullptr;         // "Dateinr. " during an automatic download
 
     // --- the receive box ---------------------------------------------------------------------------------------------
-    // What txtempf holds: the captured bytes since it was last emptied.
-    const QByteArray& txtempfBytes() const { return txtempfBytes_; }
+    // What txtempf holds: the captured bytes since it was last emptied (or since the last marker).
+    const QByteArray& txtempfBytes() const;
     void clearReceiveBox() override;
     void appendToReceiveBox(const QByteArray& chunk) override;
 
@@ -239,24 +328,84 @@ public:
     void setFileChoiceEnabled();
     // A report of the collection: CR, "hh:mm:ss" + text, CR into the terminal window, and the run-log entry.
     static void report(const QByteArray& text);
+    // Bytes into the terminal window at its caret; the caret then goes to the end.
+    static void writeToTerminal(const QByteArray& text);
 
-    // --- the download's controls (handlers of the download) ------------------------------------------------------------
+    // --- the download (frmgrafick_Download.cpp) --------------------------------------------------------------------
     void opendathol_Click();
+    void optuebertrag_Click(int Index);
     void download_Click();
-    void Timer4_Timer();
     void txtempf_Change();
+    void Timer4_Timer();
+    void Timer5_Timer();
+    void closedathol_Click();
+    kovar::DownloadSession& downloadSession();
 
     // --- channel list and dates -----------------------------------------------------------------------------------
+    // The one redraw entry, in this order: 1. set redrawLock; 2./3. refresh list rows 1..30 (and 31..60 in the wide
+    // layout with more than 30 channels) from the channel metadata: text, colour button (white when hidden), axis
+    // boxes; 4. the derived rows 0, (1 in the wide layout,) 4, 2, 3; 5. hide every statistics label; 6. the charts'
+    // buildFormulaDisplay, then drawPeriodChart of currentView(); 7. clear redrawLock. Asked for while a drawing or a
+    // print runs, it draws once more after that one (RedrawGuard) instead.
     void RefreshChannelsAndRedraw();
+    // Runs a print job under the redraw guard: at once when nothing draws, else after the running drawing and the
+    // redraw waiting behind it. The job sets up the printer (the canvas's print mode), draws with drawOnceForPrint()
+    // and ends the print mode before it returns.
+    void printChart(std::function<void()> job);
+    // Steps 1..7 of RefreshChannelsAndRedraw once, now: only inside a job that printChart runs.
+    void drawOnceForPrint();
+    // A drawing or a print is running.
+    bool drawingRunning() const { return redrawGuard_.drawing(); }
+    // The view a drawing starting now works on.
+    kovar::ChartView currentView() const;
     void com1bis30_Click();
     void kanallinks_Click(int Index);
     void kanalrechts_Click(int Index);
     void kanallinksb_Click(int Index);
     void kanalrechtsb_Click(int Index);
+    void checkviertel_Click();
     void NormaliseViewDate();
     void NormaliseWorkDate();
     int archiveStartYear() const;
 
+    // --- the y-scale panel --------------------------------------------------------------------------------------------
+    // Opens the panel with the five scale values; the opening changes nothing (the right-step rule runs only on the
+    // user's changes of txyremax).
+    void openyskala_Click();
+    // Takes the five fields; when they cannot draw a chart (see kovar::drawableChartScales) it says " Eingabefehler!",
+    // the panel stays open with the typed texts, and the five values are put back to what they were before the
+    // opening. Otherwise it closes the panel, keeps the texts as typed and redraws.
+    void closepicy_Click();
+    // Every change of txyremax: the five fields into the five values, then the right step for common zero lines.
+    void txyremax_Change();
+
+    // --- the channel dialogs ---------------------------------------------------------------------------------------------
+    void Commandkanal_Click(int Index);
+    void comkanalein_Click();
+    void comkanalaus_Click();
+    void closepickanal_Click();
+    void comkanalfarbe_Click();
+    void Commandkanalb_Click(int Index);
+    void comkanaleinb_Click();
+    void comkanalausb_Click();
+    void closepickanalb_Click();
+    void comkanalfarbeb_Click();
+
+    // --- navigation, period and view modes ---------------------------------------------------------------------------
+    void minustag_Click();
+    void plustag_Click();
+    void minuswoche_Click();
+    void pluswoche_Click();
+    void minusmonat_Click();
+    void plusmonat_Click();
+    void minusjahr_Click();
+    void plusjahr_Click();
+    void comtag_Click();
+    void comwoch_Click();
+    void commonat_Click();
+    void comjahr_Click();
+    void comdauer_Click();
+    void comtagschnitt_Click();
     // --- the value editor (panel picbearb, frmgrafick_Editor.cpp) --------------------------------------------------
     // The table's state and what its last fill wrote; the panel shows it. Only the editor's own actions refill it.
     kovar::ValueEditorTable editor{archive, workDay, workMonth, workYear, durationCurveMode, durationBuffer};
@@ -332,7 +481,28 @@ private:
 
     void buildControls();
     void buildChannelList(QWidget* parent);
+    // The chart's controls: navigation, periods and modes, the statistics labels, the scale panel, the channel
+    // dialogs and the special-functions panel that carries derived rows 2..4.
+    void buildChartControls();
+    void buildScalePanel();
+    void buildChannelDialogs();
+    // Steps 1..7 of the redraw entry.
+    void refreshChannelsAndDraw();
+    void refreshChannelRows();
+    void refreshDerivedRow(int row);
+    void hideStatistics();
+    // The period buttons by viewPeriod, and the two mode buttons and datexport by the modes.
+    void showPeriod();
+    void showViewModes();
+    void choosePeriod(int period);
+    void stepViewDate(int days, int months, int years);
+    // The colour chooser, starting from the last colour chosen; the chosen colour or nothing (Cancel).
+    std::optional<QColor> chooseColour();
+    void takeChannelDialogFields();
     void buildDownloadPanel(QWidget* parent);
+    // The download's session and what it uses of the window.
+    class DownloadHost;
+    void setUpDownload();
     QString caption() const;
 
     // Steps of the opening; createArchive is false when the opening ends there.
@@ -358,13 +528,19 @@ private:
     // Saves the archive for a close or another file. After a failed save the user decides (`question`, Yes/No) whether
     // to go on; in the collection the failure is reported instead. True when the caller may go on.
     bool saveForClose(const QString& question);
-    void axisClicked(QCheckBox* clicked, QCheckBox* partner, kovar::Variant* rightAxis, bool clickedIsRight,
-                     bool lockAfterwards);
+    // An axis box's click: the channel's axis from the box's state, the partner box the other way round. True when the
+    // partner box changed (its own handler then runs, as a click on it would).
+    bool setAxisBoxes(QCheckBox* clicked, QCheckBox* partner, kovar::Variant* rightAxis, bool clickedIsRight);
+    // After a measured row's axis click: one redraw unless the lock holds, then the lock for two ticks of Timer2.
+    void redrawAfterAxisClick();
     void setViewDate(const kovar::ChartDate& d);
     kovar::ChartDate viewDate() const { return {viewDay, viewMonth, viewYear}; }
 
     void showTxtempfLater();
 
+    kovar::RedrawGuard redrawGuard_{[this] { refreshChannelsAndDraw(); }, [this] { return !closed_; }};
+    // The five scale values as they were when the scale panel was opened.
+    std::array<kovar::Variant, 5> scaleValuesAtOpening_;
     class EditorEvents;
     void buildEditorPanel(QWidget* parent);
     // The panel shows what the editor's last fill wrote (the scroll bars set without their own change signals).
@@ -376,7 +552,11 @@ private:
     EditorEvents* editorEvents_ = nullptr;
     bool entryRefusalPending_ = false;
 
-    QByteArray txtempfBytes_;
+    struct DownloadHostDeleter {
+        void operator()(DownloadHost* host) const;
+    };
+    std::unique_ptr<DownloadHost, DownloadHostDeleter> downloadHost_;
+    std::unique_ptr<kovar::DownloadSession> downloadSession_;
     bool txtempfRefreshPending_ = false;
     bool closed_ = false;
     bool unloading_ = false;

@@ -1,16 +1,21 @@
-// The evaluation window's channel list as far as the window itself needs it: the one redraw entry with its lock, the
-// page button, the axis boxes, and the two date fields' normalisation. The chart layer fills the rows and draws
-// through the Charts it registers.
+// The evaluation window's channel list: the one redraw entry with its lock and its guard against drawing inside a
+// drawing, the rows refreshed from the channel metadata, the page button, the axis boxes, and the two date fields'
+// normalisation. The chart itself is drawn by what the chart layer registers (Charts).
 #include "archive/frmgrafick.h"
 
+#include "archive/ChannelList.h"
 #include "archive/ChannelPaging.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 
 #include <algorithm>
+
+using kovar::metadataElement;
+using kovar::metadataValue;
 
 int frmgrafick::archiveStartYear() const
 {
@@ -42,16 +47,103 @@ void frmgrafick::NormaliseWorkDate()
     workYear = d.year;
 }
 
+// --- the redraw entry ----------------------------------------------------------------------------------------------
+
 void frmgrafick::RefreshChannelsAndRedraw()
 {
     Operation running(*this);
-    redrawLock = true;
-    if (charts().refreshAndDraw)
-        charts().refreshAndDraw(*this);
+    redrawGuard_.redraw();
+}
+
+void frmgrafick::printChart(std::function<void()> job)
+{
+    Operation running(*this);
+    redrawGuard_.print(std::move(job));
+}
+
+void frmgrafick::drawOnceForPrint()
+{
+    refreshChannelsAndDraw();
+}
+
+void frmgrafick::refreshChannelsAndDraw()
+{
     if (closed_)
         return;
-    redrawLock = false;
+    // The lock holds from the first row to the end of the drawing, also when the drawing fails.
+    struct Lock {
+        frmgrafick& w;
+        explicit Lock(frmgrafick& window) : w(window) { w.redrawLock = true; }
+        ~Lock()
+        {
+            if (!w.closed_)
+                w.redrawLock = false;
+        }
+    } lock(*this);
+
+    refreshChannelRows();
+    hideStatistics();
+    if (charts().buildFormulaDisplay)
+        charts().buildFormulaDisplay(*this);
+    if (closed_)
+        return;
+    if (charts().drawPeriodChart)
+        charts().drawPeriodChart(*this, currentView());
 }
+
+namespace {
+
+// The two axis boxes of a row by the channel's axis, the left box first. Set by the program, they raise no click.
+void showAxis(QCheckBox* left, QCheckBox* right, const kovar::Variant& rightAxis)
+{
+    const QSignalBlocker quietLeft(left);
+    const QSignalBlocker quietRight(right);
+    const bool onRight = rightAxis.toBool();
+    left->setChecked(!onRight);
+    right->setChecked(onRight);
+}
+
+} // namespace
+
+void frmgrafick::refreshChannelRows()
+{
+    const int rows = wideLayout && channelCount > 30 ? kListRows : 30;
+    for (int i = 1; i <= rows; ++i) {
+        const int k = kovar::listedChannel(firstListedChannel, i);
+        txkanal[i]->setText(kovar::channelRowText(k, metadataValue(archive.channelNames, k),
+                                                  metadataValue(archive.channelUnits, k)));
+        setBackColour(Commandkanal[i], kovar::channelButtonColour(metadataValue(archive.channelColours, k),
+                                                                  metadataValue(archive.channelShown, k)));
+        showAxis(kanallinks[i], kanalrechts[i], metadataValue(archive.channelRightAxis, k));
+    }
+    refreshDerivedRow(0);
+    if (wideLayout)
+        refreshDerivedRow(1);
+    for (int row : {4, 2, 3})
+        refreshDerivedRow(row);
+}
+
+void frmgrafick::refreshDerivedRow(int row)
+{
+    const int d = kovar::derivedChannelOfRow(row, wideLayout, listOnFirstPage);
+    setBackColour(Commandkanalb[row], kovar::channelButtonColour(metadataValue(archive.derivedColours, d),
+                                                                 metadataValue(archive.derivedShown, d)));
+    showAxis(kanallinksb[row], kanalrechtsb[row], metadataValue(archive.derivedRightAxis, d));
+}
+
+void frmgrafick::hideStatistics()
+{
+    for (int i = 1; i <= kListRows; ++i) {
+        schnittkanal[i]->hide();
+        summkanal[i]->hide();
+    }
+    for (int j = 0; j < 5; ++j) {
+        schnittkanalb[j]->hide();
+        summkanalb[j]->hide();
+    }
+}
+
+// --- paging ----------------------------------------------------------------------------------------------------------
 
 void frmgrafick::com1bis30_Click()
 {
@@ -65,21 +157,26 @@ void frmgrafick::com1bis30_Click()
     RefreshChannelsAndRedraw();
 }
 
-void frmgrafick::axisClicked(QCheckBox* clicked, QCheckBox* partner, kovar::Variant* rightAxis, bool clickedIsRight,
-                             bool lockAfterwards)
+// --- axis boxes ------------------------------------------------------------------------------------------------------
+
+bool frmgrafick::setAxisBoxes(QCheckBox* clicked, QCheckBox* partner, kovar::Variant* rightAxis, bool clickedIsRight)
 {
     const bool checked = clicked->isChecked();
     if (rightAxis)
         *rightAxis = kovar::Variant::fromBoolean(clickedIsRight == checked);
-    {
-        // A box set by the program raises no click of its own.
-        const QSignalBlocker blocker(partner);
-        partner->setChecked(!checked);
-    }
+    if (partner->isChecked() == !checked)
+        return false;
+    const QSignalBlocker quiet(partner);
+    partner->setChecked(!checked);
+    return true;
+}
+
+void frmgrafick::redrawAfterAxisClick()
+{
     if (redrawLock)
         return;
     RefreshChannelsAndRedraw();
-    if (closed_ || !lockAfterwards)
+    if (closed_)
         return;
     // Further axis clicks within two ticks change their channel without drawing again.
     redrawLock = true;
@@ -87,49 +184,37 @@ void frmgrafick::axisClicked(QCheckBox* clicked, QCheckBox* partner, kovar::Vari
     Timer2.setEnabled(true);
 }
 
-namespace {
-
-// The element `index` of a metadata array, or nullptr when the archive has none.
-template <typename Array> kovar::Variant* element(Array& array, int index)
-{
-    return index >= 0 && std::size_t(index) < std::size(array) ? &array[std::size_t(index)] : nullptr;
-}
-
-} // namespace
-
 void frmgrafick::kanallinks_Click(int Index)
 {
-    const int k = std::min(firstListedChannel + Index - 1, int(channelCount));
-    axisClicked(kanallinks[Index], kanalrechts[Index], element(archive.channelRightAxis, k), false, true);
+    const int k = std::min(kovar::listedChannel(firstListedChannel, Index), int(channelCount));
+    if (setAxisBoxes(kanallinks[Index], kanalrechts[Index], metadataElement(archive.channelRightAxis, k), false))
+        kanalrechts_Click(Index);
+    redrawAfterAxisClick();
 }
 
 void frmgrafick::kanalrechts_Click(int Index)
 {
-    const int k = std::min(firstListedChannel + Index - 1, int(channelCount));
-    axisClicked(kanalrechts[Index], kanallinks[Index], element(archive.channelRightAxis, k), true, true);
+    const int k = std::min(kovar::listedChannel(firstListedChannel, Index), int(channelCount));
+    if (setAxisBoxes(kanalrechts[Index], kanallinks[Index], metadataElement(archive.channelRightAxis, k), true))
+        kanallinks_Click(Index);
+    redrawAfterAxisClick();
 }
 
-namespace {
-
-// The derived channel an axis box of derived row `Index` moves: row 0 of the narrow layout shows B2 on the later pages
-// of the list.
-int derivedChannelOfRow(int Index, bool wideLayout, bool listOnFirstPage)
-{
-    if (Index > 1 || wideLayout)
-        return Index;
-    return listOnFirstPage ? 0 : 1;
-}
-
-} // namespace
-
+// A derived row's click draws without the lock; with the partner's handler that makes two drawings per click.
 void frmgrafick::kanallinksb_Click(int Index)
 {
-    const int d = derivedChannelOfRow(Index, wideLayout, listOnFirstPage);
-    axisClicked(kanallinksb[Index], kanalrechtsb[Index], element(archive.derivedRightAxis, d), false, false);
+    const int d = kovar::derivedChannelOfRow(Index, wideLayout, listOnFirstPage);
+    if (setAxisBoxes(kanallinksb[Index], kanalrechtsb[Index], metadataElement(archive.derivedRightAxis, d), false))
+        kanalrechtsb_Click(Index);
+    if (!redrawLock)
+        RefreshChannelsAndRedraw();
 }
 
 void frmgrafick::kanalrechtsb_Click(int Index)
 {
-    const int d = derivedChannelOfRow(Index, wideLayout, listOnFirstPage);
-    axisClicked(kanalrechtsb[Index], kanallinksb[Index], element(archive.derivedRightAxis, d), true, false);
+    const int d = kovar::derivedChannelOfRow(Index, wideLayout, listOnFirstPage);
+    if (setAxisBoxes(kanalrechtsb[Index], kanallinksb[Index], metadataElement(archive.derivedRightAxis, d), true))
+        kanallinksb_Click(Index);
+    if (!redrawLock)
+        RefreshChannelsAndRedraw();
 }

@@ -330,14 +330,12 @@ void frmgrafick::FillWindow()
 {
     weekdayNames = {QString(),           QStringLiteral("Mo"), QStringLiteral("Di"), QStringLiteral("Mi"),
                     QStringLiteral("Do"), QStringLiteral("Fr"), QStringLiteral("Sa"), QStringLiteral("So")};
-    // The button of the period shown (1 day, 2 week, 3 month, 4 year) stands out.
-    const int period = archive.viewPeriod.toInt(0);
-    QPushButton* const periods[] = {comtag, comwoch, commonat, comjahr};
-    for (int p = 1; p <= 4; ++p)
-        setBackColour(periods[p - 1], p == period ? QColor(255, 128, 128) : QColor(224, 224, 224));
+    showPeriod();
     alwaysQuarterHours = false;
+    checkviertel->setChecked(false);
     durationCurveMode = false;
     averageDayMode = false;
+    showViewModes();
     firstListedChannel = 121;
     listOnFirstPage = false;
 
@@ -374,24 +372,18 @@ void frmgrafick::FindNewestData()
 
 void frmgrafick::startControllerRequest()
 {
-    kovar::ModuleState& ms = kovar::moduleState();
     packetMode = 1;
     press(opendathol);
     if (closed_)
         return;
-    ms.captureMode = true;
-    ms.captureClearPending = true;
-    txtempf->show();
-    // No initialisation block comes for this request: record blocks are expected at once.
-    downloadPhase = 0;
-    kovar::SendToController(QByteArray(1, '\x01'));
-    if (!waitTicks(3))
-        return;
-    kovar::SendToController("DUE5\r");
-    labstatus->setText(QStringLiteral("warte auf Rückmeldung"));
-    idleSeconds = 0;
-    downloadSeconds = 0;
-    Timer4.setEnabled(true);
+    // Record blocks come at once; the range of the panel goes out only when the controller asks for one.
+    const std::optional<QByteArray> range =
+        kovar::DownloadSession::dateRange(cbodatstart->currentText(), cbomonstart->currentText(),
+                                          cbojahrstart->currentText(), cbodatstop->currentText(),
+                                          cbomonstop->currentText(), cbojahrstop->currentText());
+    downloadSession_->requestAtControllersCall(range.value_or(QByteArray()));
+    if (!closed_)
+        setFileChoiceEnabled();
 }
 
 void frmgrafick::showViewDateIn(QComboBox* day, QComboBox* month, QComboBox* year)

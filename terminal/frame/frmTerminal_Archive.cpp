@@ -4,6 +4,8 @@
 
 #include "archive/frmgrafick.h"
 
+#include "charts/ChartLayer.h"
+
 #include "shared/ModuleState.h"
 
 #include <QPointer>
@@ -12,7 +14,17 @@ void frmTerminal::wireArchiveWindow()
 {
     frmgrafick::Owner owner;
     owner.window = this;
+    QPointer<frmTerminal> alive(this);
+    owner.startTimer20 = [alive] {
+        if (alive)
+            alive->Timer20.setEnabled(true);
+    };
+    owner.startTimer31 = [alive] {
+        if (alive)
+            alive->Timer31.setEnabled(true);
+    };
     frmgrafick::install(owner);
+    kovar::installCharts();
 }
 
 void frmTerminal::mnugrafick_Click()

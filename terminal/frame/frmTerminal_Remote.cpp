@@ -2,7 +2,7 @@
 // recording, download, day records, weekly view, lines, font reset, drawing passes), and the display's menus.
 #include "frame/frmTerminal.h"
 
-#include "frame/ImageBox.h"
+#include "platform/ImageBox.h"
 
 #include "link/CellMetrics.h"
 
@@ -112,12 +112,12 @@ private:
 
 void frmTerminal::buildRemoteDisplay(QWidget* client)
 {
-    auto* picture = new ImageBox(picture1Image.image(), client);
+    auto* picture = new platform::ImageBox(picture1Image.image(), client);
     picture->setObjectName(QStringLiteral("Picture1"));
     picture->hide();
     Picture1 = picture;
 
-    auto* panel = new ImageBox(picabsImage.image(), client);
+    auto* panel = new platform::ImageBox(picabsImage.image(), client);
     panel->setObjectName(QStringLiteral("picabs"));
     panel->setGeometry(QRect(kovar::WeeklyCalendarView::Position,
                              QSize(kovar::WeeklyCalendarView::Width, kovar::WeeklyCalendarView::Height)));

@@ -4,7 +4,6 @@
 #include "platform/Text.h"
 
 #include <QDate>
-#include <QLocale>
 #include <QTime>
 
 #include <bit>
@@ -15,13 +14,6 @@ namespace kovar {
 namespace {
 
 const QDate kDateZero(1899, 12, 30);
-
-QLocale displayLocale()
-{
-    QLocale locale(QLocale::German, QLocale::Germany);
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale;
-}
 
 QString currencyText(int64_t units)
 {
@@ -225,9 +217,9 @@ QByteArray Variant::toBytes() const
     case VarType::Currency:
         return currencyText(int_).toLatin1();
     case VarType::Single:
-        return displayLocale().toString(float_, 'g', 7).toLatin1();
+        return platform::numberText(float_, 7).toLatin1();
     case VarType::Double:
-        return displayLocale().toString(float_, 'g', 15).toLatin1();
+        return platform::numberText(float_, 15).toLatin1();
     case VarType::Date:
         return dateText(float_).toLatin1();
     }

@@ -3,6 +3,8 @@
 #include "archive/ArchiveFile.h"
 #include "archive/frmgrafick.h"
 
+#include "UnloadWindow.h"
+
 #include "shared/ArchiveWindowHooks.h"
 #include "shared/ModuleState.h"
 #include "shared/PhoneBook.h"
@@ -61,7 +63,7 @@ protected:
         record(2).QuarterHourFile = kovar::Variant::fromText(QStringLiteral("c:\\Daten\\sued.dat"));
 
         frmgrafick::Charts charts;
-        charts.refreshAndDraw = [this](frmgrafick& w) {
+        charts.drawPeriodChart = [this](frmgrafick& w, const kovar::ChartView&) {
             ++redraws;
             locksSeen += w.redrawLock;
         };
@@ -71,11 +73,7 @@ protected:
 
     void TearDown() override
     {
-        if (frmgrafick* w = frmgrafick::loaded()) {
-            w->closeWithoutSaving = true;
-            w->Unload();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        unloadWithoutSaving();
         frmgrafick::registerCharts({});
         kovar::resetPhoneBook();
         LinkedFrameTest::TearDown();

@@ -109,7 +109,7 @@ TEST_F(CollectionTest, TheDownloadRunsFromTheNewestStoredDayToTodayOrYesterday)
         EXPECT_EQ(runLog(), QByteArray("06:15:02 starte Download\r\n\r\n\r\n"));
         EXPECT_FALSE(book.isLoaded()) << "reading the check box loads no window";
         EXPECT_FALSE(sentOnSerial().contains("DUE5"));
-        EXPECT_FALSE(ms().captureMode);
+        EXPECT_TRUE(ms().captureMode) << "the download has begun";
         w->schließen->click();
         ASSERT_TRUE(gone(w));
     }
@@ -220,9 +220,9 @@ protected:
         ASSERT_TRUE(closed);
 
         ASSERT_EQ(sent.bytes(), QByteArray("\x01" "DUE5\r"));
-        // A wait of 3 ticks (0.3 s, here 150 ms) between Ctrl-A and the command; the line's own delay in the
-        // recording is a few milliseconds at most.
-        EXPECT_GE(sent.gap(0, 1), 150 - 10);
+        // A wait of 3 ticks (0.3 s, here 150 ms) between Ctrl-A and the command. The recording of Ctrl-A can lag behind
+        // its sending by the window's first paint, which runs in the same wait; more than two ticks show the wait.
+        EXPECT_GE(sent.gap(0, 1), 100);
         EXPECT_FALSE(terminal().contains(QStringLiteral("DUE5")));
         EXPECT_FALSE(ms().captureMode);
         EXPECT_FALSE(ms().archiveFormOpen);

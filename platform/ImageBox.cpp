@@ -1,7 +1,9 @@
-#include "frame/ImageBox.h"
+#include "platform/ImageBox.h"
 
 #include <QPaintEvent>
 #include <QPainter>
+
+namespace platform {
 
 ImageBox::ImageBox(const QImage& image, QWidget* parent) : QWidget(parent), image_(image)
 {
@@ -14,3 +16,5 @@ void ImageBox::paintEvent(QPaintEvent* event)
     p.fillRect(event->rect(), palette().color(QPalette::Window));
     p.drawImage(event->rect().topLeft(), image_, event->rect());
 }
+
+} // namespace platform

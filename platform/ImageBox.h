@@ -3,8 +3,10 @@
 #include <QImage>
 #include <QWidget>
 
+namespace platform {
 
-// A picture box that shows an image drawn elsewhere, at its top-left corner.
+// A picture box that shows an image drawn elsewhere, unscaled at its top-left corner; the image must outlive the box.
+// Mouse positions on the box are the image's pixels.
 class ImageBox : public QWidget {
 public:
     explicit ImageBox(const QImage& image, QWidget* parent = nullptr);
@@ -15,3 +17,5 @@ protected:
 private:
     const QImage& image_;
 };
+
+} // namespace platform
