@@ -213,6 +213,8 @@ void frmgrafick::buildControls()
     connect(opendathol, &QPushButton::clicked, this, [this] { opendathol_Click(); });
     connect(download, &QPushButton::clicked, this, [this] { download_Click(); });
     connect(com1bis30, &QPushButton::clicked, this, [this] { com1bis30_Click(); });
+    // Last: the panel under everything built before.
+    buildReadoutControls();
 }
 
 void frmgrafick::buildChannelList(QWidget* parent)

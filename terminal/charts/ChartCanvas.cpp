@@ -142,6 +142,39 @@ void ChartCanvas::DrawLine(int x1, int y1, int x2, int y2, int32_t colour)
     releaseScreenPainter();
 }
 
+void ChartCanvas::DrawLines(std::span<const Line> lines, int32_t colour)
+{
+    if (lines.empty())
+        return;
+    const QColor c = colourOf(colour);
+    if (printer_) {
+        for (const Line& l : lines)
+            drawPrinterLine(l.x1, l.y1, l.x2, l.y2, c);
+        return;
+    }
+    if (!screen_)
+        return;
+    // QPainter draws a line of a batch exactly as it draws the same line alone.
+    QVector<QLine> segments;
+    QVector<QPoint> points;
+    segments.reserve(qsizetype(lines.size()));
+    for (const Line& l : lines) {
+        const QPoint from(l.x1, baseline_ - l.y1);
+        const QPoint to(l.x2, baseline_ - l.y2);
+        if (from == to)
+            points.push_back(from);
+        else
+            segments.push_back(QLine(from, to));
+    }
+    QPainter& p = screenPainter();
+    p.setPen(QPen(c, 0));
+    if (!segments.isEmpty())
+        p.drawLines(segments);
+    if (!points.isEmpty())
+        p.drawPoints(points.constData(), int(points.size()));
+    releaseScreenPainter();
+}
+
 void ChartCanvas::drawPrinterLine(int x1, int y1, int x2, int y2, const QColor& colour)
 {
     const int X1 = printerX(x1);
@@ -175,21 +208,25 @@ void ChartCanvas::DrawDottedLine(int x1, int y1, int x2, int y2)
 {
     const int dx = x2 - x1;
     const int dy = y2 - y1;
+    dots_.clear();
     if (std::abs(dx) <= std::abs(dy)) {
         const int n = std::max(1, std::abs(dy / 4));
         for (int i = 0; i <= n; ++i) {
             const int y = dy >= 0 ? y1 + 4 * i : y1 - 4 * i;
             const int x = x1 + int(platform::roundHalfEven(double(dx) / n * i));
-            DrawLine(x, y, x, y + 1, 0);
+            dots_.push_back({x, y, x, y + 1});
         }
     } else {
         const int n = std::max(1, std::abs(dx / 4));
         for (int i = 0; i <= n; ++i) {
             const int x = dx >= 0 ? x1 + 4 * i : x1 - 4 * i;
             const int y = y1 + int(platform::roundHalfEven(double(dy) / n * i));
-            DrawLine(x, y, x, y + 1, 0);
+            dots_.push_back({x, y, x, y + 1});
         }
     }
+    // Each dot is a DrawLine of its own; drawn together. On the printer a dot beyond 16 bits ends the call there, as
+    // the single lines would.
+    DrawLines(dots_, 0);
 }
 
 void ChartCanvas::MoveTextCursor(int x, int y)
