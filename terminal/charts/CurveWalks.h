@@ -52,7 +52,14 @@ struct SampleList {
     void point(int x, double value) { samples.push_back({x, value}); }
     void gap() { samples.push_back({0, std::nullopt}); }
     // The points alone, in order.
-    std::vector<CurveSample> points() const;
+    std::vector<CurveSample> points() const
+    {
+        std::vector<CurveSample> p;
+        for (const CurveSample& s : samples)
+            if (s.value)
+                p.push_back(s);
+        return p;
+    }
 };
 
 // --- the period curves -------------------------------------------------------------------------------------------------
