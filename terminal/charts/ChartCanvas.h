@@ -31,6 +31,9 @@ public:
 // Screen: an image (white, painted without antialiasing), one pixel per unit; chart point (x, y) is the pixel
 // (x, baseline - y). The evaluation window's chart uses the baseline 550 and shows its image unscaled, so mouse
 // positions are pixels; the one-day chart uses 270. Texts start in "Arial" 8.25 pt (or the system's substitute).
+// Lines are set pixel by pixel: one pixel on every row of a line at least as tall as wide (on every column of a wider
+// one), in the column (row) of the exact line there rounded with halves upward; both ends included, and the same
+// pixels whichever end the line is drawn from. A curve of a year's quarter-hours draws many thousand of them.
 //
 // Printer (printMode): any QPainter device, its origin at the printable area's corner. Chart point (x, y) is the
 // printer position in twips (1/1440 inch) X = R(x * 16.75 + 400), Y = R((550 - y) * 11.765 + 1500), R rounding

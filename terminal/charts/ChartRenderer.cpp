@@ -5,6 +5,7 @@
 #include "platform/Numbers.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace kovar {
 
@@ -51,45 +52,48 @@ ValueMapping ValueMapping::of(const ChartScales& s)
 
 // --- polyline with gaps ---------------------------------------------------------------------------------------------------
 
-CurvePlotter::CurvePlotter(ChartCanvas& canvas, std::vector<ChartCanvas::Line>& lines) : canvas_(canvas), lines_(lines)
-{
-}
+CurvePlotter::CurvePlotter(std::vector<ChartCanvas::Line>& lines, bool screen) : lines_(lines), screen_(screen) {}
 
-void CurvePlotter::start(int32_t colour)
+void CurvePlotter::start()
 {
     lines_.clear();
-    colour_ = colour;
     inRun_ = false;
 }
 
-void CurvePlotter::point(int x, int y)
+void CurvePlotter::nextColumn(int x, int y)
 {
-    if (!inRun_) {
-        // A curve begins (again) with a point.
-        lines_.push_back({x, y, x, y});
+    if (inRun_) {
+        closeColumn();
+        previous_ = column_;
+        incoming_ = {column_.x, column_.last, x, y};
+        hasIncoming_ = true;
+        startsRun_ = false;
+    } else {
         inRun_ = true;
-        columnX_ = x;
-        columnFirstY_ = columnLowY_ = columnHighY_ = columnLastY_ = y;
-        return;
+        hasIncoming_ = false;
+        startsRun_ = true;
     }
-    if (x == columnX_) {
-        // The lines between points of one column lie on the column: together they cover it from the lowest to the
-        // highest point.
-        columnLowY_ = std::min(columnLowY_, y);
-        columnHighY_ = std::max(columnHighY_, y);
-        columnLastY_ = y;
-        return;
-    }
-    closeColumn();
-    lines_.push_back({columnX_, columnLastY_, x, y});
-    columnX_ = x;
-    columnFirstY_ = columnLowY_ = columnHighY_ = columnLastY_ = y;
+    column_ = {x, y, y, y};
 }
 
 void CurvePlotter::closeColumn()
 {
-    if (columnLowY_ != columnHighY_)
-        lines_.push_back({columnX_, columnLowY_, columnX_, columnHighY_});
+    const bool columnLine = column_.low != column_.high;
+    if (columnLine)
+        lines_.push_back({column_.x, column_.low, column_.x, column_.high});
+    else if (startsRun_)
+        lines_.push_back({column_.x, column_.low, column_.x, column_.low});
+    if (!hasIncoming_)
+        return;
+    // On the screen a line between neighbouring columns sets pixels of the two columns only, within the rows of its
+    // ends.
+    const int low = std::min(incoming_.y1, incoming_.y2);
+    const int high = std::max(incoming_.y1, incoming_.y2);
+    const bool covered = screen_ && std::abs(incoming_.x2 - incoming_.x1) == 1 && columnLine
+                         && previous_.low != previous_.high && previous_.low <= low && high <= previous_.high
+                         && column_.low <= low && high <= column_.high;
+    if (!covered)
+        lines_.push_back(incoming_);
 }
 
 void CurvePlotter::gap()
@@ -99,11 +103,41 @@ void CurvePlotter::gap()
     inRun_ = false;
 }
 
-void CurvePlotter::finish()
+void cutCoveredColumnRows(std::vector<CurveLines>& curves, int columns)
 {
-    gap();
-    canvas_.DrawLines(lines_, colour_);
-    lines_.clear();
+    // Per column, rows that later curves' column lines cover: one block of them (all where the blocks overlap, as
+    // the curves of one chart mostly do; else the larger one).
+    struct Rows {
+        int low = 1;
+        int high = 0; // empty
+    };
+    std::vector<Rows> covered(std::size_t(std::max(columns, 0)));
+    std::vector<ChartCanvas::Line> kept;
+    for (auto curve = curves.rbegin(); curve != curves.rend(); ++curve) {
+        kept.clear();
+        for (const ChartCanvas::Line& l : curve->lines) {
+            if (l.x1 != l.x2 || l.x1 < 0 || l.x1 >= columns) {
+                kept.push_back(l);
+                continue;
+            }
+            const int low = std::min(l.y1, l.y2);
+            const int high = std::max(l.y1, l.y2);
+            Rows& c = covered[std::size_t(l.x1)];
+            if (c.low > c.high || high < c.low || low > c.high) {
+                kept.push_back(l);
+            } else {
+                if (low < c.low)
+                    kept.push_back({l.x1, low, l.x1, c.low - 1});
+                if (high > c.high)
+                    kept.push_back({l.x1, c.high + 1, l.x1, high});
+            }
+            if (c.low > c.high || (low <= c.high + 1 && high >= c.low - 1))
+                c = {std::min(c.low > c.high ? low : c.low, low), std::max(c.low > c.high ? high : c.high, high)};
+            else if (high - low > c.high - c.low)
+                c = {low, high};
+        }
+        curve->lines.swap(kept);
+    }
 }
 
 // --- channels and periods ------------------------------------------------------------------------------------------------
@@ -349,9 +383,14 @@ void ChartRenderer::rightAxisMinimum()
     mapping_.rightMin = double(ValueMapping::rightAxisMinimum(*in_.view.scales));
 }
 
+void ChartRenderer::drawCurve(const std::vector<ChartCanvas::Line>& lines, int32_t colour)
+{
+    canvas_.DrawLines(lines, colour);
+}
+
 ChartRenderer::MappedPlot ChartRenderer::plotFor(const ChartChannel& channel, CurvePlotter& plotter)
 {
-    plotter.start(channel.colour);
+    plotter.start();
     return MappedPlot{mapping_, channel.rightAxis, plotter};
 }
 
@@ -380,14 +419,34 @@ void ChartRenderer::periodCurves()
     if (count == 0)
         return;
     const std::vector<PeriodDay> days = periodDays(viewDate_, count, in_.archive.archiveStartYear.toInt(0));
-    const PeriodSampling sampling{period_, in_.view.alwaysQuarterHours, days};
-    CurvePlotter plotter(canvas_, lines_);
-    for (const ChartChannel& channel : shownChannels(in_.archive)) {
+    // The x of every quarter-hour, once for all curves.
+    std::vector<int16_t> xOfQuarter;
+    if (period_ > 1 && (period_ == 3 || in_.view.alwaysQuarterHours)) {
+        xOfQuarter.resize(days.size() * 96);
+        for (std::size_t k = 1; k <= xOfQuarter.size(); ++k)
+            xOfQuarter[k - 1] = int16_t(quarterX(period_, int(k)));
+    }
+    const PeriodSampling sampling{period_, in_.view.alwaysQuarterHours, days, xOfQuarter};
+    const std::vector<ChartChannel> channels = shownChannels(in_.archive);
+    // On the screen every curve is worked out first and then drawn, without what later curves cover.
+    std::vector<CurveLines> curves(screen() ? channels.size() : 0);
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        const ChartChannel& channel = channels[i];
+        std::vector<ChartCanvas::Line>& lines = screen() ? curves[i].lines : lines_;
+        CurvePlotter plotter(lines, screen());
         MappedPlot plot = plotFor(channel, plotter);
         const CurveStatistics s = walkPeriodCurve(channel.values(in_.archive), sampling, plot);
+        plot.flush();
         plotter.finish();
+        if (screen())
+            curves[i].colour = channel.colour;
+        else
+            drawCurve(lines, channel.colour);
         showStatistics(channel, s);
     }
+    cutCoveredColumnRows(curves, 80 + xAxisLen_ + 1);
+    for (const CurveLines& curve : curves)
+        drawCurve(curve.lines, curve.colour);
 }
 
 // --- duration curves ------------------------------------------------------------------------------------------------------------
@@ -409,12 +468,14 @@ void ChartRenderer::DrawDurationCurves()
 
     const int count = periodDayCount(period_, viewDate_);
     const std::vector<PeriodDay> days = periodDays(viewDate_, count, in_.archive.archiveStartYear.toInt(0));
-    CurvePlotter plotter(canvas_, lines_);
+    CurvePlotter plotter(lines_, screen());
     for (const ChartChannel& channel : shownChannels(in_.archive)) {
         MappedPlot plot = plotFor(channel, plotter);
         const CurveStatistics s =
             walkDurationCurve(channel.values(in_.archive), period_, days, in_.durationBuffer, plot);
+        plot.flush();
         plotter.finish();
+        drawCurve(lines_, channel.colour);
         showStatistics(channel, s);
         if (period_ >= 3) {
             // The finished curve shows while the next one is computed.
@@ -480,11 +541,13 @@ void ChartRenderer::analyticCurve()
 {
     const ChartChannel channel{true, 4, metadataValue(in_.archive.derivedColours, 4).toInt32().value_or(0),
                                metadataValue(in_.archive.derivedRightAxis, 4).toBool(), {}};
-    CurvePlotter plotter(canvas_, lines_);
+    CurvePlotter plotter(lines_, screen());
     MappedPlot plot = plotFor(channel, plotter);
     const CurveStatistics s =
         walkAnalyticCurve(in_.archive.derivedChannelBuffer(), in_.archive.archiveStartYear.toInt(0), plot);
+    plot.flush();
     plotter.finish();
+    drawCurve(lines_, channel.colour);
     // Always in row 4, with its sum, whatever the layout and the unit.
     target_.showStatistics({true, 4, s.averageText(), s.sumText(), true});
     in_.legend.derivedAverages[4] = s.legendAverage();
@@ -540,11 +603,13 @@ void ChartRenderer::averageDayCurves()
     if (count == 0)
         return;
     const std::vector<PeriodDay> days = periodDays(viewDate_, count, in_.archive.archiveStartYear.toInt(0));
-    CurvePlotter plotter(canvas_, lines_);
+    CurvePlotter plotter(lines_, screen());
     for (const ChartChannel& channel : shownChannels(in_.archive)) {
         MappedPlot plot = plotFor(channel, plotter);
         const CurveStatistics s = walkAverageDay(channel.values(in_.archive), period_, days, plot);
+        plot.flush();
         plotter.finish();
+        drawCurve(lines_, channel.colour);
         showStatistics(channel, s);
     }
 }

@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -73,34 +74,66 @@ struct ValueMapping {
     }
 };
 
-// The polyline with gaps of all charts, in one colour: the first point after a gap is drawn as a point, every further
-// one as the line from the point before it; a gap breaks the curve.
+// The polyline with gaps of all charts: the first point after a gap is drawn as a point, every further one as the line
+// from the point before it; a gap breaks the curve. The plotter gives the lines of one curve to draw in its colour.
 //
-// It draws the same pixels as those single lines, with far fewer: of the points that follow one another on one pixel
-// column only the lines into the column, up and down the column, and out of it are drawn (a curve of a year's
-// quarter-hours has 96 points on most columns).
+// They cover the same pixels as those single lines, with far fewer lines: of the points that follow one another on
+// one pixel column only the line up and down the column (from its lowest to its highest point) is drawn, and the lines
+// into and out of the column. On the screen, a line between two neighbouring columns whose rows both columns' lines
+// already cover is left out too (on the printer such a line also covers the paper between the columns). A curve of a
+// year's quarter-hours has 96 points on most columns.
 class CurvePlotter {
 public:
-    CurvePlotter(ChartCanvas& canvas, std::vector<ChartCanvas::Line>& lines);
-    void start(int32_t colour);
-    void point(int x, int y);
+    // `lines` receives the lines; `screen`: for the screen picture (not the printer).
+    CurvePlotter(std::vector<ChartCanvas::Line>& lines, bool screen);
+    // A new curve; the lines are emptied.
+    void start();
+    void point(int x, int y)
+    {
+        if (inRun_ && x == column_.x) {
+            column_.low = std::min(column_.low, y);
+            column_.high = std::max(column_.high, y);
+            column_.last = y;
+            return;
+        }
+        nextColumn(x, y);
+    }
     void gap();
-    // Draws what is pending; the curve ends.
-    void finish();
+    // The curve ends: its last lines are added.
+    void finish() { gap(); }
 
 private:
+    struct Column {
+        int x = 0;
+        int low = 0;
+        int high = 0;
+        int last = 0;
+    };
+    void nextColumn(int x, int y);
     void closeColumn();
 
-    ChartCanvas& canvas_;
     std::vector<ChartCanvas::Line>& lines_;
-    int32_t colour_ = 0;
+    bool screen_;
     bool inRun_ = false;
-    int columnX_ = 0;
-    int columnFirstY_ = 0;
-    int columnLowY_ = 0;
-    int columnHighY_ = 0;
-    int columnLastY_ = 0;
+    Column column_;
+    // The column begins a curve piece (drawn as a point when nothing else covers it).
+    bool startsRun_ = false;
+    // The line into the column and the column it comes from.
+    bool hasIncoming_ = false;
+    ChartCanvas::Line incoming_;
+    Column previous_;
 };
+
+// The lines of one curve and its colour.
+struct CurveLines {
+    int32_t colour = 0;
+    std::vector<ChartCanvas::Line> lines;
+};
+// The curves are drawn in order, so a pixel shows the last curve that covers it. Of a curve's column lines, the rows
+// that a later curve's column line covers on the same column are cut away: the screen picture stays the same, with
+// far fewer pixels set when many curves lie over one another. (Not for the printer, where lines are bands that do
+// not cover one another row by row.)
+void cutCoveredColumnRows(std::vector<CurveLines>& curves, int columns);
 
 // A channel as one drawing shows it, taken when the drawing starts.
 struct ChartChannel {
@@ -163,15 +196,56 @@ private:
     void averageDayTitle();
     void averageDayCurves();
 
-    // The mapped points of a walk, into the plotter.
+    // Draws a curve's lines in its colour.
+    void drawCurve(const std::vector<ChartCanvas::Line>& lines, int32_t colour);
+    // The points of a walk onto the scale, into the plotter. The mapping keeps the order of the values, so of the
+    // points on one column only the first, the lowest, the highest and the last are mapped and plotted: the plotter
+    // draws the same pixels for them as for all.
     struct MappedPlot {
         const ValueMapping& mapping;
         bool rightAxis;
         CurvePlotter& plotter;
-        void point(int x, double value) { plotter.point(x, mapping.y(value, rightAxis)); }
-        void gap() { plotter.gap(); }
+        bool open = false;
+        int x = 0;
+        double first = 0;
+        double low = 0;
+        double high = 0;
+        double last = 0;
+
+        void point(int px, double value)
+        {
+            if (open && px == x) {
+                low = std::min(low, value);
+                high = std::max(high, value);
+                last = value;
+                return;
+            }
+            flush();
+            open = true;
+            x = px;
+            first = low = high = last = value;
+        }
+        void gap()
+        {
+            flush();
+            plotter.gap();
+        }
+        void flush()
+        {
+            if (!open)
+                return;
+            open = false;
+            plotter.point(x, mapping.y(first, rightAxis));
+            if (low != high) {
+                plotter.point(x, mapping.y(low, rightAxis));
+                plotter.point(x, mapping.y(high, rightAxis));
+            }
+            if (last != first || low != high)
+                plotter.point(x, mapping.y(last, rightAxis));
+        }
     };
     MappedPlot plotFor(const ChartChannel& channel, CurvePlotter& plotter);
+    bool screen() const { return !canvas_.printMode(); }
     // The statistics of a drawn channel into its list row, the count labels (measured channels) and the legend.
     void showStatistics(const ChartChannel& channel, const CurveStatistics& statistics);
     QString dateText() const; // D: dd.mm.yyyy of the view date

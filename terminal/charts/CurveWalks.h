@@ -12,7 +12,12 @@
 #include "charts/CurveStatistics.h"
 #include "charts/DurationBuffer.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <optional>
 #include <span>
 #include <vector>
@@ -31,13 +36,36 @@ struct ChannelValues {
         return array->record(day.yearIndex, day.date.month, day.date.day, 1) + column;
     }
     std::ptrdiff_t stride() const { return array->width(); }
+    // The day's 96 values, quarter 1 first. One quarter-hour of a channel lies a whole record from the next, so they
+    // are fetched together before they are worked on.
+    void readDay(const PeriodDay& day, std::array<float, 96>& out) const
+    {
+        const float* v = quarters(day);
+        const std::ptrdiff_t step = stride();
+        for (int q = 0; q < 96; ++q)
+            out[std::size_t(q)] = v[q * step];
+    }
+    // Asks for the day's values ahead of their use, so that they arrive while the day before is worked on.
+    void prefetchDay(const PeriodDay& day) const
+    {
+        if (!day.inArchive)
+            return;
+        const float* v = quarters(day);
+        const std::ptrdiff_t step = stride();
+        for (int q = 0; q < 96; ++q)
+            __builtin_prefetch(v + q * step);
+    }
 };
 
-// R, the rounding of chart arithmetic: to the nearest whole number, halves to the even one (the default rounding
-// mode of the floating-point unit, which the program never changes).
+// R, the rounding of chart arithmetic: to the nearest whole number, halves to the even one (the rounding of the
+// processor's conversion in its default mode, which the program never changes). `v` lies well within an int.
 inline int chartRound(double v)
 {
+#if defined(__SSE2__)
+    return _mm_cvtsd_si32(_mm_set_sd(v));
+#else
     return int(std::nearbyint(v));
+#endif
 }
 
 // --- the samples, for tests ------------------------------------------------------------------------------------------
@@ -64,92 +92,116 @@ struct SampleList {
 
 // --- the period curves -------------------------------------------------------------------------------------------------
 
+// The x of quarter-hour k (1, 2, ...) of a period when every quarter-hour is drawn: week 80 + R(k / 672 * 504),
+// month and year 80 + R(k / 2688 * 448) and 80 + R(k / 35040 * 365), in double precision in this order (so quarter
+// 144 of a year, 144 / 35040 * 365 just below one and a half, stands at 81), the month's whatever its length; the day
+// 80 + 5 k.
+inline int quarterX(int period, int k)
+{
+    switch (period) {
+    case 2:
+        return 80 + chartRound(double(k) / 672 * 504);
+    case 3:
+        return 80 + chartRound(double(k) / 2688 * 448);
+    case 4:
+        return 80 + chartRound(double(k) / 35040 * 365);
+    default:
+        return 80 + 5 * k;
+    }
+}
+
 // How the period chart samples a curve: the view period (1 day, 2 week, 3 month, 4 year), whether every quarter-hour
-// is drawn, and the days of the period from the view date (the day view: the view date alone).
+// is drawn, and the days of the period from the view date (the day view: the view date alone). `xOfQuarter` may hold
+// quarterX(period, k) at k - 1 for every quarter-hour of the days, worked out once for all curves of a drawing.
 struct PeriodSampling {
     int period = 1;
     bool alwaysQuarterHours = false;
     std::span<const PeriodDay> days;
+    std::span<const int16_t> xOfQuarter;
 };
 
 // One curve of the period chart. Every quarter-hour of a day within the archive is read; a present value counts into
 // the statistics and into the current interval. The samples:
 //   day:                           every quarter q, at 80 + 5 q
-//   week, every quarter-hour:      quarter k of the week at 80 + R(k / 672 * 504)
+//   week, every quarter-hour:      quarter k of the week at quarterX
 //   week:                          the mean of each 2 hours at 80 + 6, 12, ... 504
-//   month, every quarter-hour:     quarter k at 80 + R(k / 2688 * 448), whatever the month's length
-//   month:                         the mean of each 4 hours at the x of its last quarter
-//   year, every quarter-hour:      quarter k at 80 + R(k / 35040 * 365)
+//   month, every quarter-hour:     quarter k at quarterX
+//   month:                         the mean of each 4 hours at the quarterX of its last quarter
+//   year, every quarter-hour:      quarter k at quarterX
 //   year:                          the mean of each day at 80 + 1, 2, ...
 // A quarter without a present value, or an interval without one, is a gap. The possible count is 96 for the day, 672
-// for the week, and every quarter-hour of the period for month and year (days past the archive included).
+// for the week, and every quarter-hour of the period for month and year (days past the archive included). The sum
+// adds 0.25 v of each present value in the order the values are read.
 template <typename Plot>
 CurveStatistics walkPeriodCurve(const ChannelValues& values, const PeriodSampling& sampling, Plot& plot)
 {
     CurveStatistics s;
     const int period = sampling.period;
-    const bool everyQuarter = sampling.alwaysQuarterHours;
-    double intervalSum = 0;
-    int intervalCount = 0;
+    if (period < 1 || period > 4)
+        return s;
+    const bool everyQuarter = period == 1 || sampling.alwaysQuarterHours;
+    // The quarter-hours of one mean: 2 hours, 4 hours, a day.
+    const int interval = period == 2 ? 8 : period == 3 ? 16 : 96;
+    const bool table = sampling.xOfQuarter.size() >= sampling.days.size() * 96;
+    double sum = 0;
+    int64_t present = 0;
     int j = 0;
-    const std::ptrdiff_t stride = values.stride();
+    std::array<float, 96> dayValues;
+    dayValues.fill(kNotTransferred);
     for (std::size_t d = 0; d < sampling.days.size(); ++d) {
-        const PeriodDay& day = sampling.days[d];
-        const float* v = day.inArchive ? values.quarters(day) : nullptr;
-        for (int q = 1; q <= 96; ++q, v = v ? v + stride : nullptr) {
-            const int k = int(d) * 96 + q;
-            const double value = v ? double(*v) : 0.0;
-            const bool present = v && isPresent(value);
-            if (present) {
-                s.add(value);
-                intervalSum += value;
-                ++intervalCount;
-            }
-            int x = 0;
-            bool sample = true;
-            switch (period) {
-            case 1:
-                x = 80 + 5 * q;
-                break;
-            case 2:
-                if (everyQuarter) {
-                    x = 80 + chartRound(double(k) / 672 * 504);
-                } else if (q % 8 == 0) {
-                    j += 6;
-                    x = 80 + j;
+        const bool inArchive = sampling.days[d].inArchive;
+        if (inArchive)
+            values.readDay(sampling.days[d], dayValues);
+        if (d + 1 < sampling.days.size())
+            values.prefetchDay(sampling.days[d + 1]);
+        const int k0 = int(d) * 96;
+        if (everyQuarter) {
+            for (int q = 1; q <= 96; ++q) {
+                const int k = k0 + q;
+                const int x = period == 1 ? 80 + 5 * q
+                              : table     ? sampling.xOfQuarter[std::size_t(k - 1)]
+                                          : quarterX(period, k);
+                const double v = dayValues[std::size_t(q - 1)];
+                if (inArchive && isPresent(v)) {
+                    sum += 0.25 * v;
+                    ++present;
+                    plot.point(x, v);
                 } else {
-                    sample = false;
+                    plot.gap();
                 }
-                break;
-            case 3:
-                if (everyQuarter || q % 16 == 0)
-                    x = 80 + chartRound(double(k) / 2688 * 448);
-                else
-                    sample = false;
-                break;
-            case 4:
-                if (everyQuarter) {
-                    x = 80 + chartRound(double(k) / 35040 * 365);
-                } else if (q == 96) {
-                    j += 1;
-                    x = 80 + j;
-                } else {
-                    sample = false;
-                }
-                break;
-            default:
-                sample = false;
             }
-            if (!sample)
-                continue;
+            continue;
+        }
+        for (int first = 1; first <= 96; first += interval) {
+            double intervalSum = 0;
+            int intervalCount = 0;
+            if (inArchive) {
+                for (int q = first; q < first + interval; ++q) {
+                    const double v = dayValues[std::size_t(q - 1)];
+                    if (isPresent(v)) {
+                        sum += 0.25 * v;
+                        intervalSum += v;
+                        ++intervalCount;
+                    }
+                }
+            }
+            present += intervalCount;
+            int x;
+            if (period == 3) {
+                const int k = k0 + first + interval - 1;
+                x = table ? sampling.xOfQuarter[std::size_t(k - 1)] : quarterX(3, k);
+            } else {
+                j += period == 2 ? 6 : 1;
+                x = 80 + j;
+            }
             if (intervalCount > 0)
                 plot.point(x, intervalSum / intervalCount);
             else
                 plot.gap();
-            intervalSum = 0;
-            intervalCount = 0;
         }
     }
+    s.sum = sum;
+    s.hours = 0.25 * double(present);
     s.possible = period == 1 ? 96 : period == 2 ? 672 : int64_t(sampling.days.size()) * 96;
     return s;
 }
@@ -170,19 +222,19 @@ CurveStatistics walkDurationCurve(const ChannelValues& values, int period, std::
 {
     CurveStatistics s;
     buffer.Empty();
-    const std::ptrdiff_t stride = values.stride();
+    std::array<float, 96> dayValues;
     for (const PeriodDay& day : days) {
         if (period >= 3)
             s.possible += 96;
         if (!day.inArchive)
             continue;
-        const float* v = values.quarters(day);
-        for (int q = 1; q <= 96; ++q, v += stride) {
-            if (!isPresent(*v))
+        values.readDay(day, dayValues);
+        for (float v : dayValues) {
+            if (!isPresent(v))
                 continue;
             if (period != 1)
-                s.add(*v);
-            buffer.Append(*v);
+                s.add(v);
+            buffer.Append(v);
         }
     }
     buffer.SortDurationBuffer();
@@ -269,10 +321,9 @@ CurveStatistics walkAverageDay(const ChannelValues& values, int period, std::spa
     CurveStatistics s;
     if (period < 1 || period > 4 || days.empty())
         return s;
-    const std::ptrdiff_t stride = values.stride();
     if (period == 1) {
         const float* v = values.quarters(days.front());
-        for (int q = 1; q <= 96; ++q, v += stride) {
+        for (int q = 1; q <= 96; ++q, v += values.stride()) {
             if (isPresent(*v)) {
                 s.add(*v);
                 plot.point(80 + 5 * q, *v);
@@ -283,13 +334,19 @@ CurveStatistics walkAverageDay(const ChannelValues& values, int period, std::spa
         s.possible = 96;
         return s;
     }
+    // The days' values side by side (missing for a day past the archive), then each quarter-hour over the days.
+    std::vector<std::array<float, 96>> dayRows(days.size());
+    for (std::size_t d = 0; d < days.size(); ++d) {
+        if (days[d].inArchive)
+            values.readDay(days[d], dayRows[d]);
+        else
+            dayRows[d].fill(-997.0f);
+    }
     for (int q = 1; q <= 96; ++q) {
         double quarterSum = 0;
         int quarterCount = 0;
-        for (const PeriodDay& day : days) {
-            if (!day.inArchive)
-                continue;
-            const float v = values.quarters(day)[(q - 1) * stride];
+        for (const std::array<float, 96>& day : dayRows) {
+            const float v = day[std::size_t(q - 1)];
             if (isPresent(v)) {
                 s.add(v);
                 quarterSum += v;

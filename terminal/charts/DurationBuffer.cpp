@@ -21,14 +21,6 @@ void DurationBuffer::Empty()
     durationFill_ = 1;
 }
 
-void DurationBuffer::Append(float v)
-{
-    if (durationFill_ < 1 || durationFill_ > kPositions)
-        return;
-    values_[std::size_t(durationFill_)] = v;
-    ++durationFill_;
-}
-
 void DurationBuffer::SortDurationBuffer()
 {
     platform::BusyPointer hourglass;

@@ -25,7 +25,13 @@ public:
     void Empty();
     // The value at the next position (single precision). The caller appends only present values. Beyond the last
     // position nothing is stored (no period reaches it: a year of 366 days appends 35,136 values).
-    void Append(float v);
+    void Append(float v)
+    {
+        if (durationFill_ < 1 || durationFill_ > kPositions)
+            return;
+        values_[std::size_t(durationFill_)] = v;
+        ++durationFill_;
+    }
     // Counts the appended values (durationCount) and sorts positions 1 to durationCount from the largest to the
     // smallest; the positions behind them keep -997. The hourglass shows while it sorts.
     void SortDurationBuffer();

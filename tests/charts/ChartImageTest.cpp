@@ -124,55 +124,70 @@ TEST_F(ChartImage, TimeAxisLabels)
     EXPECT_EQ(at(QStringLiteral("Jan")), QPoint(80 + 353 + 5 - 360, 37)) << "1 January 2017 is day 353";
 }
 
-// The curves draw only some of the lines of a curve (on one pixel column, those into it, along it and out of it): the
-// pixels are those of every single line.
-TEST_F(ChartImage, ACurveDrawsTheSamePixelsAsItsSingleLines)
+// The curves draw only some of the lines of a curve (on one pixel column, those into it, along it and out of it; of
+// what later curves cover, nothing): the pixels are those of every single line, curve after curve.
+TEST_F(ChartImage, CurvesDrawTheSamePixelsAsTheirSingleLines)
 {
     std::mt19937 random(28);
-    std::uniform_int_distribution<int> height(20, 560);
     std::uniform_int_distribution<int> step(0, 11);
     std::uniform_int_distribution<int> gapChance(0, 40);
     struct Point {
         int x;
         int y; // 0: a gap
     };
-    std::vector<Point> curve;
-    int x = 80;
-    for (int i = 0; i < 5000; ++i) {
-        x += step(random) == 0 ? 1 : 0;
-        curve.push_back({x, gapChance(random) == 0 ? 0 : height(random)});
+    // Curves of 5000 points, about 12 on a column, each around its own level.
+    std::vector<std::vector<Point>> curves(12);
+    for (std::size_t c = 0; c < curves.size(); ++c) {
+        std::uniform_int_distribution<int> height(20 + 30 * int(c), 220 + 30 * int(c));
+        int x = 80;
+        for (int i = 0; i < 5000; ++i) {
+            x += step(random) == 0 ? 1 : 0;
+            curves[c].push_back({x, gapChance(random) == 0 ? 0 : height(random)});
+        }
+        ASSERT_LT(x, 640) << "the curves stay on the picture";
     }
+    const auto colourOf = [](std::size_t c) { return int32_t(0x2040C0 + 0x10203 * int(c)); };
 
     QImage single = charttest::chartPicture();
     kovar::ChartCanvas singleCanvas(&single);
-    int lastX = -555;
-    int lastY = -555;
-    for (const Point& p : curve) {
-        if (p.y == 0) {
-            lastX = lastY = -555;
-            continue;
+    for (std::size_t c = 0; c < curves.size(); ++c) {
+        int lastX = -555;
+        int lastY = -555;
+        for (const Point& p : curves[c]) {
+            if (p.y == 0) {
+                lastX = lastY = -555;
+                continue;
+            }
+            if (lastX == -555)
+                singleCanvas.DrawLine(p.x, p.y, p.x, p.y, colourOf(c));
+            else
+                singleCanvas.DrawLine(lastX, lastY, p.x, p.y, colourOf(c));
+            lastX = p.x;
+            lastY = p.y;
         }
-        if (lastX == -555)
-            singleCanvas.DrawLine(p.x, p.y, p.x, p.y, 0x2040C0);
-        else
-            singleCanvas.DrawLine(lastX, lastY, p.x, p.y, 0x2040C0);
-        lastX = p.x;
-        lastY = p.y;
     }
 
-    std::vector<kovar::ChartCanvas::Line> lines;
-    kovar::CurvePlotter plotter(canvas, lines);
-    plotter.start(0x2040C0);
-    for (const Point& p : curve) {
-        if (p.y == 0)
-            plotter.gap();
-        else
-            plotter.point(p.x, p.y);
+    std::vector<kovar::CurveLines> lines(curves.size());
+    std::size_t drawn = 0;
+    for (std::size_t c = 0; c < curves.size(); ++c) {
+        kovar::CurvePlotter plotter(lines[c].lines, true);
+        plotter.start();
+        for (const Point& p : curves[c]) {
+            if (p.y == 0)
+                plotter.gap();
+            else
+                plotter.point(p.x, p.y);
+        }
+        plotter.finish();
+        lines[c].colour = colourOf(c);
+        drawn += lines[c].lines.size();
     }
-    plotter.finish();
-    EXPECT_LT(x, 640) << "the curve stays on the picture";
+    kovar::cutCoveredColumnRows(lines, 640);
+    for (const kovar::CurveLines& curve : lines)
+        canvas.DrawLines(curve.lines, curve.colour);
+    EXPECT_LT(drawn, 12u * 5000 / 4) << "far fewer lines than points";
     EXPECT_TRUE(picture == single);
-    EXPECT_GT(pixelsOf(rgbOf(0x2040C0)), 20000);
+    EXPECT_GT(pixelsOf(rgbOf(colourOf(11))), 20000);
 }
 
 } // namespace

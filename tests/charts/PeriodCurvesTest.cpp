@@ -18,7 +18,7 @@ protected:
         const std::vector<kovar::PeriodDay> d = days(v);
         SampleList list;
         const kovar::CurveStatistics s =
-            kovar::walkPeriodCurve(values(1), kovar::PeriodSampling{v.period, v.alwaysQuarterHours, d}, list);
+            kovar::walkPeriodCurve(values(1), kovar::PeriodSampling{v.period, v.alwaysQuarterHours, d, {}}, list);
         if (statistics)
             *statistics = s;
         return list;
