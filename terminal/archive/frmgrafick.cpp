@@ -2,7 +2,7 @@
 // way it closes.
 #include "archive/frmgrafick.h"
 
-#include "archive/FormControls.h"
+#include "platform/FormControls.h"
 
 #include "shared/ArchiveWindowHooks.h"
 #include "shared/CollectionRunLog.h"
@@ -51,26 +51,24 @@ QPointer<frmgrafick>& currentSlot()
     return current;
 }
 
-using kovar::formcontrols::button;
-using kovar::formcontrols::checkBox;
-using kovar::formcontrols::label;
-
-QComboBox* dateBox(QWidget* parent, const QString& name, const QRect& geometry)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->setEditable(true);
-    c->setGeometry(geometry);
-    return c;
-}
+using platform::formcontrols::button;
+using platform::formcontrols::checkBox;
+using platform::formcontrols::label;
 
 } // namespace
 
 // --- the one instance ------------------------------------------------------------------------------------------------
 
-void frmgrafick::install(Owner owner)
+frmgrafick::Owner& frmgrafick::owner()
 {
-    ownerSlot() = owner.window;
+    static Owner registered;
+    return registered;
+}
+
+void frmgrafick::install(Owner registered)
+{
+    ownerSlot() = registered.window;
+    owner() = std::move(registered);
     kovar::ArchiveWindowHooks& hooks = kovar::archiveWindowHooks();
     hooks.loadAndShowModeless = [] { loadAndShowModeless(); };
     hooks.unloadIfLoaded = [] { unloadIfLoaded(); };
@@ -143,9 +141,11 @@ frmgrafick::frmgrafick(QWidget* parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("frmgrafick"));
     resize(kDesignWidth, kDesignHeight);
     buildControls();
+    setUpDownload();
     connect(&Timer2, &platform::FormTimer::tick, this, &frmgrafick::Timer2_Timer);
     connect(&Timer3, &platform::FormTimer::tick, this, &frmgrafick::Timer3_Timer);
     connect(&Timer4, &platform::FormTimer::tick, this, &frmgrafick::Timer4_Timer);
+    connect(&Timer5, &platform::FormTimer::tick, this, &frmgrafick::Timer5_Timer);
 }
 
 frmgrafick::~frmgrafick()
@@ -211,7 +211,6 @@ void frmgrafick::buildControls()
     connect(schließen2, &QPushButton::clicked, this, [this] { schließen2_Click(); });
     connect(neupfad, &QPushButton::clicked, this, [this] { neupfad_Click(); });
     connect(opendathol, &QPushButton::clicked, this, [this] { opendathol_Click(); });
-    connect(download, &QPushButton::clicked, this, [this] { download_Click(); });
     connect(com1bis30, &QPushButton::clicked, this, [this] { com1bis30_Click(); });
     // Last: the panel under everything built before.
     buildReadoutControls();
@@ -250,7 +249,7 @@ void frmgrafick::buildChannelList(QWidget* parent)
 
     // Derived rows 0 and 1 under the measured rows; rows 4, 2 and 3 stand on the special-functions panel, which the
     // special functions fill.
-    picsonder = kovar::formcontrols::panel(parent, QStringLiteral("picsonder"), {40, 40, 560, 420});
+    picsonder = platform::formcontrols::panel(parent, QStringLiteral("picsonder"), {40, 40, 560, 420});
     Label101 = label(QStringLiteral("B1:"), parent, QStringLiteral("Label101"), {kListLeft + 2, 632, 22, 18});
     label100 = label(QStringLiteral("B2:"), parent, QStringLiteral("label100"), {kSecondColumnLeft + 2, 632, 22, 18});
     for (int k = 0; k < 5; ++k) {
@@ -282,29 +281,6 @@ void frmgrafick::buildChannelList(QWidget* parent)
 
     com1bis30 = button(QStringLiteral("31 - 60 anzeigen"), parent, QStringLiteral("com1bis30"),
                        {kListLeft + 2, 674, 130, 22});
-}
-
-void frmgrafick::buildDownloadPanel(QWidget* parent)
-{
-    picdownload = new QFrame(parent);
-    picdownload->setObjectName(QStringLiteral("picdownload"));
-    picdownload->setFrameShape(QFrame::Box);
-    picdownload->setGeometry(20, 20, 500, 300);
-    picdownload->setAutoFillBackground(true);
-    cbodatstart = dateBox(picdownload, QStringLiteral("cbodatstart"), {10, 40, 50, 22});
-    cbomonstart = dateBox(picdownload, QStringLiteral("cbomonstart"), {65, 40, 50, 22});
-    cbojahrstart = dateBox(picdownload, QStringLiteral("cbojahrstart"), {120, 40, 70, 22});
-    cbodatstop = dateBox(picdownload, QStringLiteral("cbodatstop"), {10, 80, 50, 22});
-    cbomonstop = dateBox(picdownload, QStringLiteral("cbomonstop"), {65, 80, 50, 22});
-    cbojahrstop = dateBox(picdownload, QStringLiteral("cbojahrstop"), {120, 80, 70, 22});
-    labstatus = label({}, picdownload, QStringLiteral("labstatus"), {10, 120, 480, 20});
-    download = button(QStringLiteral("Download starten"), picdownload, QStringLiteral("download"), {10, 150, 140, 26});
-    txtempf = new QPlainTextEdit(picdownload);
-    txtempf->setObjectName(QStringLiteral("txtempf"));
-    txtempf->setReadOnly(true);
-    txtempf->setGeometry(10, 185, 480, 105);
-    txtempf->hide();
-    picdownload->hide();
 }
 
 QString frmgrafick::caption() const
@@ -389,16 +365,21 @@ void frmgrafick::setBackColour(QWidget* control, const QColor& colour)
 
 // --- the receive box ---------------------------------------------------------------------------------------------------
 
+const QByteArray& frmgrafick::txtempfBytes() const
+{
+    return downloadSession_->capture();
+}
+
 void frmgrafick::clearReceiveBox()
 {
-    txtempfBytes_.clear();
+    downloadSession_->clearCapture();
     showTxtempfLater();
     txtempf_Change();
 }
 
 void frmgrafick::appendToReceiveBox(const QByteArray& chunk)
 {
-    txtempfBytes_.append(chunk);
+    downloadSession_->appendCaptured(chunk);
     showTxtempfLater();
     txtempf_Change();
 }
@@ -411,7 +392,7 @@ void frmgrafick::showTxtempfLater()
     txtempfRefreshPending_ = true;
     QTimer::singleShot(0, this, [this] {
         txtempfRefreshPending_ = false;
-        txtempf->setPlainText(platform::fromCp1252(txtempfBytes_));
+        txtempf->setPlainText(platform::fromCp1252(txtempfBytes()));
     });
 }
 
@@ -460,7 +441,7 @@ void frmgrafick::Unload()
     if (!close || closed_)
         return;
     closed_ = true;
-    for (platform::FormTimer* t : {&Timer1, &Timer2, &Timer3, &Timer4})
+    for (platform::FormTimer* t : {&Timer1, &Timer2, &Timer3, &Timer4, &Timer5})
         t->setEnabled(false);
     if (currentSlot() == this)
         currentSlot() = nullptr;
@@ -508,21 +489,11 @@ bool frmgrafick::Form_QueryUnload()
 
 void frmgrafick::report(const QByteArray& text)
 {
-    const QByteArray time = kovar::CollectionRunLog::time();
-    if (kovar::ControllerLink* link = kovar::ControllerLink::instance()) {
-        kovar::TextBoxModel& terminal = link->txtterm;
-        terminal.setSelText(platform::fromCp1252("\r" + time + text + "\r"));
-        terminal.setSelStart(terminal.length());
-    }
+    writeToTerminal(kovar::CollectionRunLog::terminalLine(text));
     kovar::CollectionRunLog::append(kovar::CollectionRunLog::entry(text));
 }
 
-// --- the download's handlers ---------------------------------------------------------------------------------------------
-
-void frmgrafick::opendathol_Click() {}
-
-void frmgrafick::download_Click() {}
-
-void frmgrafick::Timer4_Timer() {}
-
-void frmgrafick::txtempf_Change() {}
+void frmgrafick::writeToTerminal(const QByteArray& text)
+{
+    kovar::InsertIntoTerminal(text);
+}

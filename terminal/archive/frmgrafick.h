@@ -4,6 +4,7 @@
 #include "archive/ChartDate.h"
 #include "archive/ChartLegend.h"
 #include "archive/ChartView.h"
+#include "archive/DownloadSession.h"
 #include "archive/OpenArchive.h"
 #include "archive/RedrawGuard.h"
 #include "archive/ValueEditorTable.h"
@@ -24,6 +25,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -34,6 +36,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QRadioButton;
 class QScrollBar;
 
 namespace kovar {
@@ -65,16 +68,24 @@ struct PhoneBookRecord;
 // - One drawing at a time: RefreshChannelsAndRedraw asked for while a drawing or a print runs only notes that one
 //   more drawing is due, which follows when the running one has ended. A print goes through printChart, which runs it
 //   under the same guard. A drawing works on the view taken at its start (currentView()).
-// - Download controls: opendathol_Click, download_Click, Timer4_Timer and txtempf_Change are the download's handlers
-//   (empty here); the opening presses the two buttons (press()) and writes the six date combo boxes, labstatus and
-//   the watchdog counters. setFileChoiceEnabled() keeps neupfad off while a download captures.
-// - The receive box: while the window is loaded it is the link's capture box; txtempf keeps the captured bytes.
-class frmgrafick : public QWidget, public kovar::CaptureReceiveBox, public kovar::ArchiveWindowState {
+// - The download (frmgrafick_Download.cpp): the panel picdownload with its handlers; the exchange itself is a
+//   kovar::DownloadSession, whose fields (packetMode, downloadPhase, newRecordCount, the watchdog's counters) are the
+//   window's own. The opening presses opendathol and download (press()) and writes the six date boxes.
+//   setFileChoiceEnabled() keeps neupfad off while a download captures.
+// - The receive box: while the window is loaded it is the link's capture box; the session keeps the captured bytes.
+class frmgrafick : public QWidget,
+                   public kovar::CaptureReceiveBox,
+                   public kovar::ArchiveWindowState,
+                   public kovar::DownloadFields {
     Q_OBJECT
 public:
     // What the window uses of the main window, registered at its start.
     struct Owner {
         QWidget* window = nullptr; // parent of the window
+        // The main window's Timer20 (hang-up after a collected plant) and Timer31 (remote operation ended and hang-up
+        // 20 s later), switched on at the end of a download.
+        std::function<void()> startTimer20;
+        std::function<void()> startTimer31;
     };
     // What the chart layer and the formulas register; a function left empty does nothing.
     struct Charts {
@@ -91,6 +102,7 @@ public:
 
     // Registers the owner and fills kovar::archiveWindowHooks().
     static void install(Owner owner);
+    static Owner& owner();
     static void registerCharts(Charts charts);
     static Charts& charts();
 
@@ -154,15 +166,10 @@ public:
     // The averages and sums of the last drawing, for the printed legend.
     kovar::ChartLegend chartLegend;
 
-    // Download state.
-    int16_t packetMode = 1; // 0 four-hour packets, 1 quarter-hour packets
-    int16_t downloadPhase = 0;
-    int32_t newRecordCount = 0;
+    // Download state besides DownloadFields: the chart date before an automatic download.
     int savedViewDay = 0;
     int savedViewMonth = 0;
     int savedViewYear = 0;
-    int32_t idleSeconds = 0;
-    int32_t downloadSeconds = 0;
 
     // The file dialog's file name of its last use while the window is open.
     QString dialogFileName;
@@ -179,6 +186,7 @@ public:
     platform::FormTimer Timer2{100, false}; // releases redrawLock
     platform::FormTimer Timer3{100, false}; // one-shot start of the opening
     platform::FormTimer Timer4{1000, false}; // download watchdog
+    platform::FormTimer Timer5{500, false};  // the download's date-range sequencer
 
     // --- controls -------------------------------------------------------------------------------------------------
     static constexpr int kListRows = 60;
@@ -263,22 +271,34 @@ public:
     QFrame* pickanalfarbeb = nullptr;
     QPushButton* closepickanalb = nullptr;
 
-    // The download panel, as far as the opening writes it.
+    // The download panel.
     QPushButton* opendathol = nullptr;
     QFrame* picdownload = nullptr;
+    QLabel* Label12 = nullptr; // instructions
+    QLabel* Label13 = nullptr; // "Startdatum:"
+    QLabel* Label17 = nullptr; // "Stopdatum:"
+    QLabel* Label14 = nullptr; // "Tag"
+    QLabel* Label15 = nullptr; // "Monat"
+    QLabel* Label16 = nullptr; // "Jahr"
     QComboBox* cbodatstart = nullptr;
     QComboBox* cbomonstart = nullptr;
     QComboBox* cbojahrstart = nullptr;
     QComboBox* cbodatstop = nullptr;
     QComboBox* cbomonstop = nullptr;
     QComboBox* cbojahrstop = nullptr;
+    QFrame* Frame1 = nullptr; // holds the packet-size options
+    std::array<QRadioButton*, 2> optuebertrag{}; // 0 "4h Pakete", 1 "1/4h Pakete"
+    QCheckBox* checkauflegen = nullptr;
+    QLabel* Label53 = nullptr; // "Auflegen wenn Fertig"
     QLabel* labstatus = nullptr;
     QPushButton* download = nullptr;
+    QPushButton* closedathol = nullptr;
     QPlainTextEdit* txtempf = nullptr; // shows the captured bytes
+    QLabel* Label58 = nullptr;         // "Dateinr. " during an automatic download
 
     // --- the receive box ---------------------------------------------------------------------------------------------
-    // What txtempf holds: the captured bytes since it was last emptied.
-    const QByteArray& txtempfBytes() const { return txtempfBytes_; }
+    // What txtempf holds: the captured bytes since it was last emptied (or since the last marker).
+    const QByteArray& txtempfBytes() const;
     void clearReceiveBox() override;
     void appendToReceiveBox(const QByteArray& chunk) override;
 
@@ -313,12 +333,18 @@ public:
     void setFileChoiceEnabled();
     // A report of the collection: CR, "hh:mm:ss" + text, CR into the terminal window, and the run-log entry.
     static void report(const QByteArray& text);
+    // Bytes into the terminal window at its caret; the caret then goes to the end.
+    static void writeToTerminal(const QByteArray& text);
 
-    // --- the download's controls (handlers of the download) ------------------------------------------------------------
+    // --- the download (frmgrafick_Download.cpp) --------------------------------------------------------------------
     void opendathol_Click();
+    void optuebertrag_Click(int Index);
     void download_Click();
-    void Timer4_Timer();
     void txtempf_Change();
+    void Timer4_Timer();
+    void Timer5_Timer();
+    void closedathol_Click();
+    kovar::DownloadSession& downloadSession();
 
     // --- channel list and dates -----------------------------------------------------------------------------------
     // The one redraw entry, in this order: 1. set redrawLock; 2./3. refresh list rows 1..30 (and 31..60 in the wide
@@ -498,6 +524,9 @@ private:
     std::optional<QColor> chooseColour();
     void takeChannelDialogFields();
     void buildDownloadPanel(QWidget* parent);
+    // The download's session and what it uses of the window.
+    class DownloadHost;
+    void setUpDownload();
     QString caption() const;
 
     // Steps of the opening; createArchive is false when the opening ends there.
@@ -547,7 +576,11 @@ private:
     EditorEvents* editorEvents_ = nullptr;
     bool entryRefusalPending_ = false;
 
-    QByteArray txtempfBytes_;
+    struct DownloadHostDeleter {
+        void operator()(DownloadHost* host) const;
+    };
+    std::unique_ptr<DownloadHost, DownloadHostDeleter> downloadHost_;
+    std::unique_ptr<kovar::DownloadSession> downloadSession_;
     bool txtempfRefreshPending_ = false;
     bool closed_ = false;
     bool unloading_ = false;

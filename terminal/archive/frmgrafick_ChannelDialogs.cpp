@@ -4,7 +4,7 @@
 #include "archive/frmgrafick.h"
 
 #include "archive/ChannelList.h"
-#include "archive/FormControls.h"
+#include "platform/FormControls.h"
 
 #include "platform/Dialogs.h"
 #include "platform/MovablePanel.h"
@@ -38,7 +38,7 @@ QFrame* colourBox(QWidget* parent, const QString& name, const QRect& geometry)
 
 void frmgrafick::buildChannelDialogs()
 {
-    using namespace kovar::formcontrols;
+    using namespace platform::formcontrols;
 
     pickanal = panel(this, QStringLiteral("pickanal"), {670, 30, 300, 146});
     label(QStringLiteral("Name:"), pickanal, QStringLiteral("labnam"), {10, 8, 60, 20});

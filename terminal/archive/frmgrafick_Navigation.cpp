@@ -3,16 +3,16 @@
 // through RefreshChannelsAndRedraw.
 #include "archive/frmgrafick.h"
 
-#include "archive/FormControls.h"
+#include "platform/FormControls.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
 
-using kovar::formcontrols::button;
-using kovar::formcontrols::checkBox;
-using kovar::formcontrols::label;
+using platform::formcontrols::button;
+using platform::formcontrols::checkBox;
+using platform::formcontrols::label;
 
 namespace {
 

@@ -372,24 +372,18 @@ void frmgrafick::FindNewestData()
 
 void frmgrafick::startControllerRequest()
 {
-    kovar::ModuleState& ms = kovar::moduleState();
     packetMode = 1;
     press(opendathol);
     if (closed_)
         return;
-    ms.captureMode = true;
-    ms.captureClearPending = true;
-    txtempf->show();
-    // No initialisation block comes for this request: record blocks are expected at once.
-    downloadPhase = 0;
-    kovar::SendToController(QByteArray(1, '\x01'));
-    if (!waitTicks(3))
-        return;
-    kovar::SendToController("DUE5\r");
-    labstatus->setText(QStringLiteral("warte auf Rückmeldung"));
-    idleSeconds = 0;
-    downloadSeconds = 0;
-    Timer4.setEnabled(true);
+    // Record blocks come at once; the range of the panel goes out only when the controller asks for one.
+    const std::optional<QByteArray> range =
+        kovar::DownloadSession::dateRange(cbodatstart->currentText(), cbomonstart->currentText(),
+                                          cbojahrstart->currentText(), cbodatstop->currentText(),
+                                          cbomonstop->currentText(), cbojahrstop->currentText());
+    downloadSession_->requestAtControllersCall(range.value_or(QByteArray()));
+    if (!closed_)
+        setFileChoiceEnabled();
 }
 
 void frmgrafick::showViewDateIn(QComboBox* day, QComboBox* month, QComboBox* year)

@@ -3,7 +3,7 @@
 #include "archive/frmgrafick.h"
 
 #include "archive/ChartScales.h"
-#include "archive/FormControls.h"
+#include "platform/FormControls.h"
 
 #include "platform/Dialogs.h"
 #include "platform/MovablePanel.h"
@@ -16,7 +16,7 @@
 
 void frmgrafick::buildScalePanel()
 {
-    using namespace kovar::formcontrols;
+    using namespace platform::formcontrols;
     picyskala = panel(this, QStringLiteral("picyskala"), {150, 150, 330, 200});
     struct Field {
         QLineEdit** control;

@@ -14,6 +14,15 @@ void frmTerminal::wireArchiveWindow()
 {
     frmgrafick::Owner owner;
     owner.window = this;
+    QPointer<frmTerminal> alive(this);
+    owner.startTimer20 = [alive] {
+        if (alive)
+            alive->Timer20.setEnabled(true);
+    };
+    owner.startTimer31 = [alive] {
+        if (alive)
+            alive->Timer31.setEnabled(true);
+    };
     frmgrafick::install(owner);
     kovar::installCharts();
 }

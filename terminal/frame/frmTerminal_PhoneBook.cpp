@@ -24,6 +24,7 @@ void frmTerminal::wirePhoneBook()
     access.setSettingsPanel = [this](const QString& text) { setPanelText(QStringLiteral("Settings"), text); };
     access.writeToTerminal = [this](const QString& text) { writeToTerminal(text); };
     access.secondsCounter = [this] { return secondsCounter; };
+    access.saveSettings = [this] { saveeinst(); };
     frmtelefon::install(std::move(access));
 }
 

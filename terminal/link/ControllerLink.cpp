@@ -34,6 +34,9 @@ ControllerLink::ControllerLink()
     });
     if (!theInstance)
         theInstance = this;
+    // A run log that cannot be written is reported once in the terminal window.
+    CollectionRunLog::setFailureReporter(
+        [](const QString& line) { InsertIntoTerminal('\r' + platform::toCp1252(line) + '\r'); });
 }
 
 ControllerLink::~ControllerLink()
@@ -197,6 +200,14 @@ void SendToController(const QByteArray& text, bool secret)
 {
     if (ControllerLink* link = ControllerLink::instance())
         link->SendToController(text, secret);
+}
+
+void InsertIntoTerminal(const QByteArray& text)
+{
+    if (ControllerLink* link = ControllerLink::instance()) {
+        link->txtterm.setSelText(platform::fromCp1252(text));
+        link->txtterm.setSelStart(link->txtterm.length());
+    }
 }
 
 } // namespace kovar

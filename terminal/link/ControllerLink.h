@@ -125,4 +125,8 @@ private:
 // The one send routine for every window: through the main window's link.
 void SendToController(const QByteArray& text, bool secret = false);
 
+// Inserts text (code page 1252) into the terminal window at its caret and puts the caret at the end, as the
+// collection's lines are written.
+void InsertIntoTerminal(const QByteArray& text);
+
 } // namespace kovar

@@ -84,6 +84,9 @@ frmtelefon::frmtelefon()
     connect(&Timer14, &platform::FormTimer::tick, this, &frmtelefon::Timer14_Timer);
     connect(&Timer15, &platform::FormTimer::tick, this, &frmtelefon::Timer15_Timer);
     connect(&Timer20, &platform::FormTimer::tick, this, &frmtelefon::Timer20_Timer);
+    connect(&Timer2, &platform::FormTimer::tick, this, &frmtelefon::Timer2_Timer);
+    connect(&Timer5, &platform::FormTimer::tick, this, &frmtelefon::Timer5_Timer);
+    setUpScheduler();
     // The timers run only while the window is loaded.
     Timer1.setEnabled(false);
     Timer3.setEnabled(false);
@@ -271,6 +274,7 @@ void frmtelefon::buildView()
 
     buildSwapPanel(view);
     layout->addWidget(Picture2);
+    buildCollectionPanels(view, layout);
 
     auto* settingsArea = new QFrame(view);
     settingsArea->setFrameShape(QFrame::StyledPanel);
@@ -357,6 +361,7 @@ void frmtelefon::buildList(QWidget* parent)
         viertthumb[i]->setToolTip(QStringLiteral("1/4h-Daten-Auswertung vorhanden"));
         viertthumb[i]->setFixedSize(16, 16);
         viertthumb[i]->hide();
+        viertthumb[i]->installEventFilter(this);
 
         const int row = i + 1;
         grid->addWidget(Picture1[i], row, 0);
@@ -486,6 +491,7 @@ void frmtelefon::clearControls()
     Picture3 = Picture2 = nullptr;
     mnuEinstellungen = mnulogin = nullptr;
     mnutele = mnuuser = mnupass = mnuloginauto = nullptr;
+    clearCollectionControls();
 }
 
 bool frmtelefon::eventFilter(QObject* watched, QEvent* event)
@@ -494,6 +500,10 @@ bool frmtelefon::eventFilter(QObject* watched, QEvent* event)
         return QObject::eventFilter(watched, event);
     const QEvent::Type type = event->type();
     for (int i = 0; i < kRows; ++i) {
+        if (watched == viertthumb[i] && type == QEvent::MouseButtonPress) {
+            viertthumb_MouseDown(i, static_cast<QMouseEvent*>(event)->button());
+            return true;
+        }
         if (watched == Picture1[i]) {
             // The press that begins a double click is its click; the second press is the double click.
             if (type == QEvent::MouseButtonPress) {
@@ -849,12 +859,5 @@ void frmtelefon::mnutele_Click()
     files.phoneBookReadWhole = true;
     files.phoneBookReadPath = t.phoneBookPath.toString();
     VScroll1_Change();
-}
-
-// --- procedures other windows call ----------------------------------------------------------------------------------
-
-void frmtelefon::weiterholen()
-{
-    ensureLoaded();
 }
 

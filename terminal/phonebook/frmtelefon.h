@@ -1,8 +1,10 @@
 #pragma once
 
 #include "link/IpLogin.h"
+#include "phonebook/CollectionScheduler.h"
 
 #include "platform/FormTimer.h"
+#include "platform/Wait.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -22,7 +24,9 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QRadioButton;
 class QScrollBar;
+class QVBoxLayout;
 
 namespace platform {
 class SerialPort;
@@ -83,6 +87,8 @@ public:
         std::function<void(const QString&)> setSettingsPanel;
         std::function<void(const QString&)> writeToTerminal;
         std::function<int32_t()> secondsCounter;
+        // saveeinst: the settings files.
+        std::function<void()> saveSettings;
     };
 
     // The one object of the run, made at its first use.
@@ -137,6 +143,11 @@ public:
     platform::FormTimer Timer14{500, false};  // the dial through the pool modem, half a second after its connect
     platform::FormTimer Timer15{500, false};  // the connect to the second pool modem
     platform::FormTimer Timer20{100, false};  // the login window (on at every load)
+    // The automatic collection runs on while the window is closed: its scheduler, and the resume's wait.
+    platform::FormTimer Timer2{1000, false};
+    platform::FormTimer Timer5{200, false};
+    platform::WaitCounter resumeWaitTicks{&Timer5};
+    kovar::CollectionScheduler scheduler;
 
     // --- controls (nullptr while the window is not loaded) -------------------------------------------------------
     static constexpr int kRows = 10;
@@ -187,6 +198,39 @@ public:
     QLabel* Label13 = nullptr;
     QLabel* Label14 = nullptr;
     QPushButton* Command3 = nullptr; // "Abbruch"
+
+    // The collection-mode panel of an entry.
+    QFrame* picdownload = nullptr;
+    QFrame* Frame3 = nullptr;
+    std::array<QRadioButton*, 2> optuebertrag{}; // 0 "1/4h-Daten automatisch holen", 1 "1/4h-Daten von Hand holen"
+    QPushButton* closedathol = nullptr;          // "OK"
+    QLabel* labstatus = nullptr;
+    // The start panel of the automatic collection.
+    QPushButton* comautohol = nullptr;
+    QFrame* picdownl = nullptr;
+    QLabel* Label20 = nullptr;
+    QLabel* Label21 = nullptr;
+    QLabel* labstartdat = nullptr;
+    QLabel* labstartuhr = nullptr;
+    QPushButton* comdatplus = nullptr;
+    QPushButton* comdatminus = nullptr;
+    QPushButton* comuhrplus = nullptr;
+    QPushButton* comuhrminus = nullptr;
+    QLabel* Label23 = nullptr;
+    QLineEdit* txtstartnr = nullptr;
+    QLabel* Label24 = nullptr;
+    QLineEdit* txtstopnr = nullptr;
+    QCheckBox* vortagcheck = nullptr;
+    QLabel* Label18 = nullptr;
+    QCheckBox* viertelcheck = nullptr;
+    QLabel* Label17 = nullptr;
+    QLabel* labanz = nullptr;
+    QLabel* Label19 = nullptr;
+    QLabel* labzustand = nullptr;
+    QLabel* labdat = nullptr;
+    QLabel* labuhr = nullptr;
+    QPushButton* comstart = nullptr;
+    QPushButton* abbruch = nullptr;
 
     QMenu* mnuEinstellungen = nullptr;
     QAction* mnutele = nullptr;
@@ -241,6 +285,24 @@ public:
     // Resumes an interrupted automatic collection; loads the window hidden first.
     void weiterholen();
 
+    // --- automatic collection (frmtelefon_Collection.cpp) --------------------------------------------------------
+    void viertthumb_MouseDown(int Index, Qt::MouseButton Button);
+    void optuebertrag_Click(int Index);
+    void closedathol_Click();
+    void comautohol_Click();
+    void comdatplus_Click();
+    void comdatminus_Click();
+    void comuhrplus_Click();
+    void comuhrminus_Click();
+    void comstart_Click();
+    void abbruch_Click();
+    void Timer2_Timer();
+    void Timer5_Timer();
+    void ShowStartTime();
+    void NormaliseStartDate();
+    static bool FileExists(const QString& path);
+    static bool FolderExists(const QString& path);
+
     // --- dialing and login ----------------------------------------------------------------------------------------
     // "Wählen": dials the selected entry (also the row's double click and the collection).
     void Command1_Click();
@@ -289,6 +351,10 @@ private:
     void buildList(QWidget* parent);
     void buildSettingsArea(QWidget* parent);
     void buildSwapPanel(QWidget* parent);
+    void buildCollectionPanels(QWidget* parent, QVBoxLayout* layout);
+    void stepStartDay(int days);
+    void clearCollectionControls();
+    void setUpScheduler();
     // The pictures of the row icons and of their holders picauto and picnotauto.
     void setUpEntryIcons();
     // The picker's work for a protocol file: the chosen path into the row's cell and protocolFilePath, the file made

@@ -86,6 +86,9 @@ struct ModuleState {
     // Number of the settings, phone-book or archive file last read or written (see FileNumbers.h); Empty until the
     // first one was taken.
     Variant sharedFileNumber;
+    // The copy of sharedFileNumber that the download's watchdog showed last during an automatic download (the run
+    // log's file number); Empty until then.
+    Variant shownFileNumber;
 };
 
 // The one instance for the run; tests reset it with `moduleState() = {}`.

@@ -109,7 +109,7 @@ TEST_F(CollectionTest, TheDownloadRunsFromTheNewestStoredDayToTodayOrYesterday)
         EXPECT_EQ(runLog(), QByteArray("06:15:02 starte Download\r\n\r\n\r\n"));
         EXPECT_FALSE(book.isLoaded()) << "reading the check box loads no window";
         EXPECT_FALSE(sentOnSerial().contains("DUE5"));
-        EXPECT_FALSE(ms().captureMode);
+        EXPECT_TRUE(ms().captureMode) << "the download has begun";
         w->schließen->click();
         ASSERT_TRUE(gone(w));
     }

@@ -1,15 +1,18 @@
-// The whole terminal program collecting one plant whose modem never answers: the evaluation window, opened as the
-// collection opens it, waits for CONNECT and saves the archive when it gives up, and also when the program is told to
-// end during the wait.
+// The whole terminal program running the automatic collection against the simulated plants: a run started in the
+// phone book's start panel (kovarv72_collection_probe presses its buttons) collects a plant over TCP/IP and one through
+// the modem on the serial line; a program killed during a plant resumes the run at its next start. A plant whose
+// modem never answers is reported and its archive saved, also when the program is told to end during the wait.
 #include "support/FrameFixture.h"
 
 #include "archive/ArchiveFile.h"
+#include "archive/OpenArchive.h"
 #include "controller-sim/Simulator.h"
 #include "shared/PhoneBook.h"
 
 #include "support/ArchiveFiles.h"
 #include "support/FileChecks.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -22,39 +25,27 @@ using kovartest::waitUntil;
 
 namespace {
 
+const QByteArray kStars(44, '*');
+
+struct Plant {
+    int entry;
+    const char* name;
+    const char* number;
+    const char* remarks;
+};
+
 class CollectionProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        sim::Options options;
-        ASSERT_FALSE(sim::parseOptions({QStringLiteral("kovar-sim"), QStringLiteral("--pty"), QStringLiteral("--dial"),
-                                        QStringLiteral("silent")},
-                                       options));
-        simulator = std::make_unique<sim::Simulator>(options);
-
-        // The plant: entry 1 of the phone book, with its archive.
-        archive = home.filePath(QStringLiteral("nord.dat"));
-        kovartest::writeNewArchive(archive, 30, 2014, QDate(2014, 1, 1));
-        auto legacy = std::make_unique<kovar::LegacyPhoneBookArray>();
-        auto records = std::make_unique<kovar::PhoneBookArray>();
-        (*records)[1].Name = kovar::Variant::fromText(QStringLiteral("Anlage Nord"));
-        (*records)[1].Number = kovar::Variant::fromText(QStringLiteral("0531123"));
-        (*records)[1].QuarterHourFile = kovar::Variant::fromText(archive);
-        ASSERT_TRUE(kovartest::writeFileBytes(home.filePath(QStringLiteral("telefon.par")),
-                                              kovar::encodePhoneBook(*legacy, *records)));
-        inode = kovartest::inodeOf(archive);
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        logFolder = home.filePath(QStringLiteral("drives/s/Eigene Dateien/kovar/Viertelstundendaten/log"));
+        ASSERT_TRUE(QDir().mkpath(logFolder));
+        env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("KOVAR_HOME"), home.path());
         env.insert(QStringLiteral("KOVAR_DRIVES"), home.filePath(QStringLiteral("drives")));
-        env.insert(QStringLiteral("KOVAR_COM1"), simulator->pty()->slavePath());
-        env.insert(QStringLiteral("KOVAR_TIME_SCALE"), QStringLiteral("0.02"));
-        env.insert(QStringLiteral("KOVAR_PROBE_ENTRY"), QStringLiteral("1"));
-        env.insert(QStringLiteral("KOVAR_PROBE_LOG"), log());
-        program.setProcessEnvironment(env);
-        program.setProgram(QStringLiteral(KOVAR_BIN_DIR "/kovarv72_collection_probe"));
+        env.insert(QStringLiteral("KOVAR_TIME_SCALE"), QStringLiteral("0.05"));
         program.setProcessChannelMode(QProcess::ForwardedChannels);
     }
 
@@ -66,56 +57,193 @@ protected:
         }
     }
 
-    QString log() const { return home.filePath(QStringLiteral("lauf.txt")); }
-    QByteArray logBytes() const { return QFileInfo::exists(log()) ? kovartest::fileBytes(log()) : QByteArray(); }
-    // The program dialled the plant: the window waits for CONNECT.
-    bool dialled() { return simulator->ptyRecorder()->bytes().toLower().contains("atd0531123\r"); }
-    bool archiveSaved() const
+    // The simulated lines: a modem on a pty (dials answered unless `silentModem`) and a plant on TCP/IP, both with
+    // the controller's download; times on the program's scale.
+    void simulate(bool silentModem = false)
     {
-        return kovartest::inodeOf(archive) != inode
-               && kovar::archiveLayoutOfFile(archive) == kovar::ArchiveLayout{kovar::ArchiveLayout::Kind::Archive, 30, 2};
+        sim::Options options;
+        QStringList args = {QStringLiteral("kovar-sim"), QStringLiteral("--pty"), QStringLiteral("--plant"),
+                            QStringLiteral("0")};
+        if (silentModem)
+            args << QStringLiteral("--dial") << QStringLiteral("silent");
+        ASSERT_FALSE(sim::parseOptions(args, options));
+        options.modem.connectDelayMs = 50;
+        options.modem.guardBeforeMs = options.modem.guardAfterMs = 20;
+        options.download.initDelayMs = 150;
+        options.download.initRetryMs = 400;
+        options.download.gapMs = 10;
+        simulator = std::make_unique<sim::Simulator>(options);
+        env.insert(QStringLiteral("KOVAR_COM1"), simulator->pty()->slavePath());
+        env.insert(QStringLiteral("KOVAR_TCP1100"), QString::number(simulator->plantEndpoint(0).port()));
+    }
+
+    // The phone book: each plant marked for the collection, with a new archive whose newest complete day is
+    // yesterday, kept in four-hour packets.
+    void phoneBook(const QList<Plant>& plants)
+    {
+        auto legacy = std::make_unique<kovar::LegacyPhoneBookArray>();
+        auto records = std::make_unique<kovar::PhoneBookArray>();
+        const QDate yesterday = today.addDays(-1);
+        for (const Plant& p : plants) {
+            kovar::PhoneBookRecord& r = (*records)[std::size_t(p.entry)];
+            r.Name = kovar::Variant::fromBytes(p.name);
+            r.Number = kovar::Variant::fromBytes(p.number);
+            r.Remarks = kovar::Variant::fromBytes(p.remarks);
+            r.CollectMode = 8;
+            r.QuarterHourFile = kovar::Variant::fromText(archive(p.entry));
+            kovartest::writeNewArchive(archive(p.entry), 30, today.year() - 1, yesterday, [&](kovar::OpenArchive& a) {
+                const int y = yesterday.year() - (today.year() - 1);
+                a.value(y, yesterday.month(), yesterday.day(), 1, 1) = 1;
+                a.value(y, yesterday.month(), yesterday.day(), 96, 1) = 1;
+                a.setPacketMode(0);
+            });
+        }
+        ASSERT_TRUE(kovartest::writeFileBytes(home.filePath(QStringLiteral("telefon.par")),
+                                              kovar::encodePhoneBook(*legacy, *records)));
+    }
+
+    void run(const QString& binary)
+    {
+        program.setProcessEnvironment(env);
+        program.setProgram(QStringLiteral(KOVAR_BIN_DIR "/") + binary);
+        program.start();
+        ASSERT_TRUE(program.waitForStarted(10000));
+    }
+
+    QString archive(int entry) const { return home.filePath(QStringLiteral("anlage%1.dat").arg(entry)); }
+    // The run's log (there is one, named by the minute the run was armed).
+    QByteArray logBytes() const
+    {
+        const QStringList logs = QDir(logFolder).entryList({QStringLiteral("log*.txt")}, QDir::Files);
+        return logs.size() == 1 ? kovartest::fileBytes(logFolder + u'/' + logs[0]) : QByteArray();
+    }
+    bool runEnded() const { return logBytes().contains(" Ende automatische Datenabholung  "); }
+    // Today's quarter-hours of channels 1 and 2 as the plant sent them.
+    void expectTodayStored(int entry)
+    {
+        SCOPED_TRACE(entry);
+        kovar::OpenArchive a;
+        kovar::ArchiveWindowState state;
+        state.archivePath = archive(entry);
+        ASSERT_TRUE(kovar::ReadArchive(a, state, kovar::ArchiveMessages::Silent).failure.isEmpty());
+        const int y = today.year() - (today.year() - 1);
+        for (int q : {1, 40, 96})
+            for (int k : {1, 2})
+                EXPECT_EQ(a.value(y, today.month(), today.day(), q, k), float(sim::DownloadPlant::value(today, q, k)))
+                    << "quarter " << q << " channel " << k;
+    }
+    bool dialled(const QByteArray& number) const
+    {
+        return simulator->ptyRecorder()->bytes().toLower().contains("atd" + number + "\r");
     }
 
     QTemporaryDir home;
+    QString logFolder;
+    QProcessEnvironment env;
     std::unique_ptr<sim::Simulator> simulator;
-    QString archive;
-    ino_t inode = 0;
     QProcess program;
+    const QDate today = QDate::currentDate();
 };
+
+TEST_F(CollectionProgramTest, ARunCollectsAPlantOverTcpAndOneThroughTheModem)
+{
+    simulate();
+    phoneBook({{1, "Anlage Nord", "127.0.0.1", "port 1100"}, {2, "Anlage S\xfc" "d", "0531 222", ""}});
+    run(QStringLiteral("kovarv72_collection_probe"));
+    ASSERT_TRUE(waitUntil([&] { return runEnded(); }, 120000)) << logBytes().toStdString();
+
+    const QByteArray log = logBytes();
+    const QList<QByteArray> order = {"\r\nManueller Start ", " Start automatische Datenabholung  ",
+                                     " lade Datei von:  Anlage Nord\r\n", " Anwahl:  ", " starte Download",
+                                     " FERTIG! 96 neue 1/4h-Daten   ", " lade Datei von:  Anlage S\xfc" "d\r\n",
+                                     " Anwahl:  ", " CONNECT  \r\n", " starte Download", " FERTIG! 96 neue 1/4h-Daten   ",
+                                     " Ende automatische Datenabholung  "};
+    qsizetype at = 0;
+    for (const QByteArray& part : order) {
+        const qsizetype found = log.indexOf(part, at);
+        ASSERT_GE(found, 0) << "missing after " << at << ": " << part.toStdString() << "\n" << log.toStdString();
+        at = found + part.size();
+    }
+    EXPECT_FALSE(log.contains("ABBRUCH"));
+    EXPECT_EQ(simulator->plantDownload(0).backspaces(), 1);
+    // (The modem's hang-up began a new session on the line, which the controller's player starts afresh.)
+    EXPECT_EQ(simulator->ptyRecorder()->bytes().count('\x08'), 1);
+    ASSERT_TRUE(waitUntil([&] { return simulator->ptyRecorder()->bytes().toUpper().endsWith("ATH\r"); }, 30000))
+        << "the line was hung up";
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 0);
+    expectTodayStored(1);
+    expectTodayStored(2);
+}
+
+TEST_F(CollectionProgramTest, AProgramKilledDuringAPlantResumesBehindItAtItsNextStart)
+{
+    simulate();
+    phoneBook({{1, "Anlage Nord", "127.0.0.1", "port 1100"},
+               {2, "Anlage S\xfc" "d", "0531 222", ""},
+               {3, "Anlage West", "127.0.0.1", "port 1100"}});
+    run(QStringLiteral("kovarv72_collection_probe"));
+    ASSERT_TRUE(waitUntil([&] { return dialled("0531 222"); }, 120000)) << logBytes().toStdString();
+    program.kill();
+    ASSERT_TRUE(program.waitForFinished(10000));
+    ASSERT_FALSE(logBytes().contains("Anlage West"));
+
+    // The plain program: it finds the run interrupted at entry 2.
+    run(QStringLiteral("kovarv72"));
+    ASSERT_TRUE(waitUntil([&] { return runEnded(); }, 120000)) << logBytes().toStdString();
+    const QByteArray log = logBytes();
+    const qsizetype resumed = log.indexOf("\r\n\r\nAutomatischer Start ");
+    ASSERT_GE(resumed, 0) << log.toStdString();
+    const QByteArray resumeLine = log.mid(resumed + 4, log.indexOf("\r\n", resumed + 4) - resumed - 4);
+    EXPECT_TRUE(resumeLine.endsWith("_Nr0002")) << resumeLine.toStdString();
+    EXPECT_EQ(resumeLine.size(), QByteArray("Automatischer Start 250101_0000_Nr0002").size());
+    const qsizetype west = log.indexOf(" lade Datei von:  Anlage West", resumed);
+    ASSERT_GT(west, resumed) << "the run goes on behind entry 2";
+    EXPECT_GT(log.indexOf(" FERTIG! 96 neue 1/4h-Daten   ", west), west);
+    EXPECT_EQ(log.count(" lade Datei von:  Anlage S\xfc" "d"), 1) << "the entry in work is not taken again";
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(30000));
+    expectTodayStored(1);
+    expectTodayStored(3);
+}
 
 TEST_F(CollectionProgramTest, NoConnectIsReportedAndTheArchiveSaved)
 {
-    program.start();
-    ASSERT_TRUE(program.waitForStarted(10000));
-    ASSERT_TRUE(waitUntil([&] { return dialled(); }, 30000)) << "the plant was not dialled";
+    simulate(true);
+    phoneBook({{1, "Anlage Nord", "0531123", ""}});
+    const ino_t inode = kovartest::inodeOf(archive(1));
+    run(QStringLiteral("kovarv72_collection_probe"));
+    ASSERT_TRUE(waitUntil([&] { return dialled("0531123"); }, 30000)) << "the plant was not dialled";
     // 300 s on the program's clock.
-    ASSERT_TRUE(waitUntil([&] { return logBytes().contains(" KEIN CONNECT"); }, 60000));
-    const QByteArray entry = logBytes();
-    EXPECT_TRUE(entry.endsWith(" KEIN CONNECT\r\n\r\n\r\n")) << entry.toStdString();
-    EXPECT_EQ(entry.size(), 8 + 13 + 6);
-    EXPECT_TRUE(waitUntil([&] { return archiveSaved(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return logBytes().contains(" KEIN CONNECT\r\n\r\n\r\n"); }, 60000));
+    EXPECT_TRUE(waitUntil([&] { return kovartest::inodeOf(archive(1)) != inode; }, 30000)) << "saved";
+    ASSERT_TRUE(waitUntil([&] { return runEnded(); }, 60000));
 
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(kovar::archiveLayoutOfFile(archive(1)), (kovar::ArchiveLayout{kovar::ArchiveLayout::Kind::Archive, 30, 2}));
 }
 
 TEST_F(CollectionProgramTest, EndingTheProgramDuringTheWaitSavesTheArchive)
 {
     // The wait for CONNECT lasts a minute here, longer than the program may take to end.
-    QProcessEnvironment env = program.processEnvironment();
     env.insert(QStringLiteral("KOVAR_TIME_SCALE"), QStringLiteral("0.2"));
-    program.setProcessEnvironment(env);
-    program.start();
-    ASSERT_TRUE(program.waitForStarted(10000));
-    ASSERT_TRUE(waitUntil([&] { return dialled(); }, 30000)) << "the plant was not dialled";
+    simulate(true);
+    phoneBook({{1, "Anlage Nord", "0531123", ""}});
+    const ino_t inode = kovartest::inodeOf(archive(1));
+    run(QStringLiteral("kovarv72_collection_probe"));
+    ASSERT_TRUE(waitUntil([&] { return dialled("0531123"); }, 30000)) << "the plant was not dialled";
 
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
-    EXPECT_TRUE(archiveSaved());
+    EXPECT_NE(kovartest::inodeOf(archive(1)), inode);
     EXPECT_FALSE(logBytes().contains("KEIN CONNECT"));
 }
 

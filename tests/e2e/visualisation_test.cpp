@@ -1,5 +1,5 @@
-// The terminal feeding the real site A visualisation program, started from the toolbar, with the simulated controller
-// answering every "v" with a data block, on a serial line and over TCP/IP.
+// The terminal feeding the real visualisation programs of both sites, started from the toolbar, with the simulated
+// controller answering every "v" with a data block, on a serial line and over TCP/IP.
 #include "support/FrameFixture.h"
 #include "support/QtPrinters.h"
 
@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <optional>
+
 #include <csignal>
 
 #include <sys/prctl.h>
@@ -23,8 +25,19 @@ using kovartest::waitUntil;
 namespace {
 
 enum class Line { Serial, Tcp };
+enum class Site { A, B };
 
-class VisualisationProgramTest : public kovartest::FrameTest, public ::testing::WithParamInterface<Line> {
+struct Run {
+    Line line;
+    Site site;
+};
+
+std::string nameOf(const Run& run)
+{
+    return std::string(run.line == Line::Serial ? "Serial" : "Tcp") + (run.site == Site::A ? "A" : "B");
+}
+
+class VisualisationProgramTest : public kovartest::FrameTest, public ::testing::WithParamInterface<Run> {
 protected:
     void SetUp() override
     {
@@ -37,15 +50,14 @@ protected:
         kovar::VisualisationBridge::setDeliveredProgramFolder(QStringLiteral(KOVAR_BIN_DIR));
 
         sim::Options options;
-        const QStringList args = GetParam() == Line::Serial
-            ? QStringList{QStringLiteral("kovar-sim"), QStringLiteral("--pty"), QStringLiteral("--no-modem"),
-                          QStringLiteral("--vis"), QStringLiteral("A")}
-            : QStringList{QStringLiteral("kovar-sim"), QStringLiteral("--pty"), QStringLiteral("--no-modem"),
-                          QStringLiteral("--plant"), QStringLiteral("0"), QStringLiteral("--vis"), QStringLiteral("A")};
+        QStringList args{QStringLiteral("kovar-sim"), QStringLiteral("--pty"), QStringLiteral("--no-modem")};
+        if (GetParam().line == Line::Tcp)
+            args << QStringLiteral("--plant") << QStringLiteral("0");
+        args << QStringLiteral("--vis") << (GetParam().site == Site::A ? QStringLiteral("A") : QStringLiteral("B"));
         ASSERT_FALSE(sim::parseOptions(args, options));
         simulator = std::make_unique<sim::Simulator>(options);
         mapPort(1, simulator->pty()->slavePath());
-        recorder = GetParam() == Line::Serial ? simulator->ptyRecorder() : &simulator->plantRecorder(0);
+        recorder = GetParam().line == Line::Serial ? simulator->ptyRecorder() : &simulator->plantRecorder(0);
     }
     void TearDown() override
     {
@@ -67,7 +79,7 @@ protected:
     {
         frmTerminal& w = start();
         EXPECT_TRUE(waitUntil([&] { return !w.Timer26.enabled(); }));
-        if (GetParam() == Line::Tcp) {
+        if (GetParam().line == Line::Tcp) {
             w.Winsock1.connectTo(QStringLiteral("127.0.0.1"), simulator->plantEndpoint(0).port());
             EXPECT_TRUE(waitUntil([&] { return w.Winsock1.state() == platform::TcpSocket::Connected; }));
             kovar::moduleState().tcpMode = true;
@@ -77,6 +89,60 @@ protected:
         w.tbrButton(QStringLiteral("bildumschalt"))->trigger();
         EXPECT_TRUE(w.link.fields.remoteActive);
         return w;
+    }
+
+    // The program of the run's site: its path as the phone book stores it, and the start of its blocks.
+    QString storedPath() const
+    {
+        return GetParam().site == Site::A ? QStringLiteral("c:\\Programme\\Kovar\\halvoriavis.exe")
+                                          : QStringLiteral("c:\\Programme\\Kovar\\kerrowvis.exe");
+    }
+    QByteArray blockStart() const { return GetParam().site == Site::A ? "STOE07Kesselst" : "STOE007Kesselst"; }
+
+    // What the probe program of the run's site showed after the second block, started through the toolbar and ended
+    // from the terminal at once: the sections of its record, one per parse, by the block number behind the end mark.
+    struct Shown {
+        QMap<QString, QStringList> parses;
+        QStringList order;
+    };
+    std::optional<Shown> probeTwoBlocks()
+    {
+        QTemporaryDir dir;
+        const QString shownFile = dir.filePath(QStringLiteral("gezeigt.txt"));
+        qputenv("KOVAR_VIS_PROBE_OUT", QFile::encodeName(shownFile));
+        frmTerminal& w = connected();
+        kovar::moduleState().visualisationPath = GetParam().site == Site::A
+            ? QStringLiteral(KOVAR_BIN_DIR "/kovar-vis-probe")
+            : QStringLiteral(KOVAR_BIN_DIR "/kovar-vis-probe-b");
+        w.tbrButton(QStringLiteral("visualstart"))->trigger();
+        pid = w.visualisation.visualisationPid;
+        EXPECT_GT(pid, 0) << "the program did not start";
+        // The second block handed over, and the feed ended at once.
+        EXPECT_TRUE(waitUntil([&] { return w.link.txttovis.text().endsWith("VISEND2"); }, 30000));
+        kovar::EndVisualisationFeed(w.link);
+        int status = 0;
+        EXPECT_TRUE(waitUntil([&] { return ended(status); }, 30000)) << "the program did not end";
+        qunsetenv("KOVAR_VIS_PROBE_OUT");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+        QFile file(shownFile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "nothing written at the end";
+            return std::nullopt;
+        }
+        Shown shown;
+        QString current;
+        for (const QByteArray& raw : file.readAll().split('\n')) {
+            const QString line = QString::fromUtf8(raw);
+            if (line.startsWith(QStringLiteral("block|"))) {
+                current = line.mid(6);
+                shown.order << current;
+                shown.parses[current].clear();
+            } else if (!line.isEmpty()) {
+                shown.parses[current] << line;
+            }
+        }
+        return shown;
     }
 
     // The exit status of the visualisation program once it has ended.
@@ -100,7 +166,7 @@ protected:
 TEST_P(VisualisationProgramTest, ToolbarStartsTheProgramWhichShowsEveryBlockAndQuitsOnBeenden)
 {
     frmTerminal& w = connected();
-    kovar::moduleState().visualisationPath = QStringLiteral("c:\\Programme\\Kovar\\halvoriavis.exe");
+    kovar::moduleState().visualisationPath = storedPath();
 
     // Every "v" the controller gets, timed from the click.
     QElapsedTimer clock;
@@ -122,7 +188,7 @@ TEST_P(VisualisationProgramTest, ToolbarStartsTheProgramWhichShowsEveryBlockAndQ
     EXPECT_GE(requests[0], second - 5);
     for (int i = 1; i < requests.size(); ++i)
         EXPECT_GE(requests[i] - requests[i - 1], second - 5) << "request " << i;
-    EXPECT_TRUE(w.link.txttovis.text().startsWith("STOE07Kesselst")) << "the block handed over last";
+    EXPECT_TRUE(w.link.txttovis.text().startsWith(blockStart())) << "the block handed over last";
     EXPECT_TRUE(w.link.txttovis.text().contains("\r\nGR 01 2 020000150\r\nVISEND"));
     EXPECT_GT(w.visAliveCountdown, 0) << "set by each neuanf";
 
@@ -157,39 +223,10 @@ class VisualisationContentsTest : public VisualisationProgramTest {};
 
 TEST_P(VisualisationContentsTest, AfterTwoBlocksTheWindowShowsTheSecondBlocksValuesFaultsAndReport)
 {
-    QTemporaryDir dir;
-    const QString shownFile = dir.filePath(QStringLiteral("gezeigt.txt"));
-    qputenv("KOVAR_VIS_PROBE_OUT", QFile::encodeName(shownFile));
-    frmTerminal& w = connected();
-    kovar::moduleState().visualisationPath = QStringLiteral(KOVAR_BIN_DIR "/kovar-vis-probe");
-    w.tbrButton(QStringLiteral("visualstart"))->trigger();
-    pid = w.visualisation.visualisationPid;
-    ASSERT_GT(pid, 0) << "the program did not start";
-
-    // The second block handed over, and the feed ended at once.
-    ASSERT_TRUE(waitUntil([&] { return w.link.txttovis.text().endsWith("VISEND2"); }, 30000));
-    kovar::EndVisualisationFeed(w.link);
-    int status = 0;
-    ASSERT_TRUE(waitUntil([&] { return ended(status); }, 30000)) << "the program did not end";
-    qunsetenv("KOVAR_VIS_PROBE_OUT");
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-
-    QFile file(shownFile);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "nothing written at the end";
-    // The sections, one per parse, by the block number behind the end mark.
-    QMap<QString, QStringList> parses;
-    QStringList order;
-    QString current;
-    for (const QByteArray& raw : file.readAll().split('\n')) {
-        const QString line = QString::fromUtf8(raw);
-        if (line.startsWith(QStringLiteral("block|"))) {
-            current = line.mid(6);
-            order << current;
-            parses[current].clear();
-        } else if (!line.isEmpty()) {
-            parses[current] << line;
-        }
-    }
+    const std::optional<Shown> shown = probeTwoBlocks();
+    ASSERT_TRUE(shown);
+    const QMap<QString, QStringList>& parses = shown->parses;
+    const QStringList& order = shown->order;
     ASSERT_TRUE(parses.contains(QStringLiteral("2"))) << order.join(u',').toStdString();
     const QStringList second = parses.value(QStringLiteral("2"));
     auto has = [&](const QString& line) { return second.contains(line); };
@@ -222,10 +259,48 @@ TEST_P(VisualisationContentsTest, AfterTwoBlocksTheWindowShowsTheSecondBlocksVal
     EXPECT_EQ(last.filter(QStringLiteral("report|")).mid(1), report.mid(1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Serial, VisualisationContentsTest, ::testing::Values(Line::Serial),
-                         [](const auto&) { return std::string("Serial"); });
+class SiteBContentsTest : public VisualisationProgramTest {};
 
-INSTANTIATE_TEST_SUITE_P(Lines, VisualisationProgramTest, ::testing::Values(Line::Serial, Line::Tcp),
-                         [](const auto& info) { return std::string(info.param == Line::Serial ? "Serial" : "Tcp"); });
+TEST_P(SiteBContentsTest, AfterTwoBlocksTheWindowShowsTheEngineDataCountersGasPowerAndFaults)
+{
+    const std::optional<Shown> shown = probeTwoBlocks();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(shown->parses.contains(QStringLiteral("2"))) << shown->order.join(u',').toStdString();
+    const QStringList second = shown->parses.value(QStringLiteral("2"));
+    auto caption = [&](const char* control) {
+        const QString head = QStringLiteral("caption|%1|").arg(QLatin1String(control));
+        const QStringList found = second.filter(head);
+        return found.size() == 1 ? found.first().mid(head.size()) : QStringLiteral("(%1 lines)").arg(found.size());
+    };
+
+    // The simulated plant's second block: engine data, the operating hours, the boiler's gas power (61,40 - 58,20)
+    // and the engine pump's output copied from the engine window.
+    EXPECT_EQ(caption("fbhkw_7"), QStringLiteral("12,5kW"));
+    EXPECT_EQ(caption("zztxt_2"), QStringLiteral("1436,1Bh"));
+    EXPECT_EQ(caption("pditx_15"), QStringLiteral("61kW"));
+    EXPECT_EQ(caption("pditx_14"), QStringLiteral("58kW"));
+    EXPECT_EQ(caption("pditx_100"), QStringLiteral("3,2kW"));
+    EXPECT_EQ(caption("fbhkw_34"), QStringLiteral("45,2%"));
+    EXPECT_EQ(caption("aotx_50"), caption("fbhkw_34"));
+    EXPECT_EQ(second.filter(QStringLiteral("|XX")), QStringList{"caption|fbhkw_8|XXX.XkW"})
+        << "every field but the engine's thermal power, which the plant does not send, got its value";
+    EXPECT_TRUE(second.contains(QStringLiteral("status|engineWaterPumpOn|1|1")));
+    EXPECT_TRUE(second.contains(QStringLiteral("status|engineHeatingPumpOn|1|1")));
+    EXPECT_TRUE(second.contains(QStringLiteral("label|abstx1|Tag")));
+    EXPECT_EQ(second.filter(QStringLiteral("fault|")),
+              (QStringList{"fault|anstehende Störungen:", "fault|", "fault|007 Kesselstörung   ",
+                           "fault|keine weiteren Störungen"}));
+    EXPECT_TRUE(second.filter(QStringLiteral("report|")).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Serial, VisualisationContentsTest, ::testing::Values(Run{Line::Serial, Site::A}),
+                         [](const auto& info) { return nameOf(info.param); });
+
+INSTANTIATE_TEST_SUITE_P(Tcp, SiteBContentsTest, ::testing::Values(Run{Line::Tcp, Site::B}),
+                         [](const auto& info) { return nameOf(info.param); });
+
+INSTANTIATE_TEST_SUITE_P(Lines, VisualisationProgramTest,
+                         ::testing::Values(Run{Line::Serial, Site::A}, Run{Line::Tcp, Site::A}, Run{Line::Serial, Site::B}),
+                         [](const auto& info) { return nameOf(info.param); });
 
 } // namespace

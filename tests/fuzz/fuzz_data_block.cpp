@@ -1,6 +1,6 @@
 // The data-block parser: any block, at either site, is read to its end without a fault, writes status arrays only
 // within their bounds, and ends either with the quit word or with a finished fault list; site A's counters and their
-// report take whatever the counter records hold.
+// report, and site B's engine data, counters and boiler gas power take whatever the records hold.
 #include "engine/DataBlockParser.h"
 
 #include "siteA/SiteA.h"
@@ -13,7 +13,7 @@ namespace {
 
 class CheckingSink : public vis::ParserSink {
 public:
-    explicit CheckingSink(const vis::SiteConfig& site) : site_(site) {}
+    CheckingSink(const vis::SiteConfig& site, bool b) : site_(site), b_(b) {}
     void caption(const vis::TagSpec& tag, int, const QString& text) override
     {
         if (tag.kind != vis::RecordKind::Analog || tag.target.isEmpty() || text.isEmpty())
@@ -32,14 +32,40 @@ public:
         ++lists;
     }
     void closingSteps() override { ++closings; }
-    // Site A keeps its counters; site B's are its own and go elsewhere.
-    void counterRecord(const vis::RecordFields& r) override { vis::storeCounter(counters, r); }
+    // Site A keeps its counters; site B shows them, its engine data and its boiler's gas power.
+    void counterRecord(const vis::RecordFields& r) override
+    {
+        if (!b_)
+            vis::storeCounter(counters, r);
+        else if (r.value && vis::counterCaption(r.index, *r.value).has_value() != (r.index >= 1 && r.index <= 10))
+            std::abort();
+    }
+    void siteRecord(const vis::TagSpec&, const vis::RecordFields& r) override
+    {
+        if (!b_ || !r.value)
+            return;
+        const std::optional<QString> caption = vis::engineDataCaption(r.index, *r.value);
+        if (caption && caption->isEmpty())
+            std::abort();
+    }
+    void analogRecord(const vis::TagSpec& tag, const vis::RecordFields& r) override
+    {
+        if (b_ && tag.tag == "PDI" && r.value && r.index >= 14 && r.index <= 15)
+            pdi[r.index - 14] = *r.value * 0.01;
+    }
+    void beforeEndMarks() override
+    {
+        if (b_ && !vis::boilerGasPower(pdi[1], pdi[0]).endsWith(QStringLiteral("kW")))
+            std::abort();
+    }
     int lists = 0;
     int closings = 0;
     vis::CounterValues counters{};
+    double pdi[2] = {};
 
 private:
     const vis::SiteConfig& site_;
+    bool b_;
 };
 
 } // namespace
@@ -55,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The first byte chooses the site.
     const bool b = data[0] & 1;
     const QByteArray block(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
-    CheckingSink sink(b ? siteB : siteA);
+    CheckingSink sink(b ? siteB : siteA, b);
     const vis::DataBlockParser::Outcome outcome = (b ? parserB : parserA).parse(block, sink);
     if (outcome.rest < 0 || outcome.rest > block.size())
         std::abort();

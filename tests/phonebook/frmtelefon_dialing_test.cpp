@@ -102,17 +102,6 @@ protected:
         return *window;
     }
 
-    // Opens the phone book; its first load initialises the modem, which is awaited.
-    frmtelefon& openBook()
-    {
-        frmtelefon& book = frmtelefon::instance().ensureLoaded();
-        book.form()->show();
-        EXPECT_TRUE(waitUntil([&] { return !window->Timer6.enabled(); }));
-        sentOnSerial();
-        window->link.txtterm.clear();
-        return book;
-    }
-
     // Selects a row with the mouse and presses "Wählen".
     void dial(frmtelefon& book, Row row)
     {
@@ -150,7 +139,7 @@ TEST_F(DialingTest, ModemDialSendsTheNumberAndTheConnectStartsRemoteOperation)
             t.usePrefix = Variant::fromInteger(c.prefixTicked ? 1 : 0);
             t.dialPrefix = Variant::fromBytes(c.prefix);
         });
-        frmtelefon& book = openBook();
+        frmtelefon& book = openPhoneBook();
         w.setPanelText(QStringLiteral("projekt"), QStringLiteral("offline"));
         if (!c.dialled.isEmpty())
             dialogs->expectMessage(kStartQuestion, MsgResult::No);
@@ -184,7 +173,7 @@ TEST_F(DialingTest, ModemDialSendsTheNumberAndTheConnectStartsRemoteOperation)
 TEST_F(DialingTest, NewDialStopsTheWatchdogsOfAnEarlierAttempt)
 {
     frmTerminal& w = begin();
-    frmtelefon& book = openBook();
+    frmtelefon& book = openPhoneBook();
     dialogs->expectMessage(kStartQuestion, MsgResult::No);
     for (platform::FormTimer* timer : {&w.Timer23, &w.Timer24, &book.Timer4, &book.Timer14, &book.Timer15})
         timer->setEnabled(true);
@@ -211,7 +200,7 @@ TEST_F(DialingTest, PoolDialRetriesOnTheSecondModemAndDialsTheChosenEntry)
     mapRemotePort(24, pool.port(1));
     sim::Recorder poolSent;
     poolSent.attach(pool.endpoint(1));
-    frmtelefon& book = openBook();
+    frmtelefon& book = openPhoneBook();
     ASSERT_TRUE(book.txtprestrcheck->isChecked());
     // Another entry is selected in the half second before the pool modem dials.
     bool reselected = false;
@@ -279,7 +268,7 @@ TEST_F(DialingTest, DirectDialToASilentPortGivesUpAfterTenSeconds)
     });
     sim::SilentPort silent;
     mapRemotePort(1100, silent.port());
-    frmtelefon& book = openBook();
+    frmtelefon& book = openPhoneBook();
 
     dial(book, HostPlant);
     EXPECT_EQ(w.Winsock1.remotePort(), 1100);
@@ -293,7 +282,7 @@ TEST_F(DialingTest, DirectDialToASilentPortGivesUpAfterTenSeconds)
 TEST_F(DialingTest, BadPortTextIsRefused)
 {
     frmTerminal& w = begin();
-    frmtelefon& book = openBook();
+    frmtelefon& book = openPhoneBook();
     book.mdexport->setText(QStringLiteral("abc"));
     kovar::phoneBook()[LoginPlant].Remarks = Variant::fromBytes("ohne Port");
 
@@ -351,7 +340,7 @@ TEST_F(LoginTest, PromptsAreAnsweredTickByTickAndRemoteOperationFollows)
     sim::chain(plant, {&plantLogin, &plantController});
     frmTerminal& w = begin();
     w.testwindow_Click();
-    frmtelefon& book = openBook();
+    frmtelefon& book = openPhoneBook();
     recordTicks(w);
     dialogs->expectMessage(kStartQuestion, MsgResult::No);
 
@@ -398,7 +387,7 @@ TEST_F(LoginTest, WindowWithoutPromptsEndsByTime)
         sim::SimController silentPlant;
         sim::chain(plant, {&silentPlant});
         frmTerminal& w = begin();
-        frmtelefon& book = openBook();
+        frmtelefon& book = openPhoneBook();
         kovar::moduleState().autoCollectBusy = c.collecting;
         if (c.collecting) {
             // The collection's phone book has been open for a while when it dials; arming the collection stopped
@@ -430,7 +419,7 @@ TEST_F(LoginTest, OtherPortStartsRemoteOperationAtTheConnect)
 {
     sim::chain(plant, {&plantController});
     frmTerminal& w = begin();
-    frmtelefon& book = openBook();
+    frmtelefon& book = openPhoneBook();
     dialogs->expectMessage(kStartQuestion, MsgResult::No);
 
     dial(book, HostPlant);
@@ -446,7 +435,7 @@ TEST_F(LoginTest, MenuSetsUserPasswordAndAutomaticLogin)
     frmTerminal& w = begin([](kovar::TerminalSettings&, kovar::NetworkSettings& n) {
         n.autoLogin = Variant::fromBoolean(false);
     });
-    frmtelefon& book = openBook();
+    frmtelefon& book = openPhoneBook();
     ASSERT_FALSE(book.mnuloginauto->isChecked());
     w.saveeinst();
 

@@ -88,8 +88,16 @@ TEST_F(PhoneBookFrameTest, OtherPartsLoadTheBookUnseen)
         EXPECT_TRUE(book.isLoaded());
         EXPECT_FALSE(book.form()->isVisible());
         EXPECT_EQ(bookBytes(), QByteArray()) << "the file was read (and made)";
-        EXPECT_TRUE(w.Timer6.enabled()) << "the modem initialisation starts";
-        EXPECT_TRUE(book.Timer99.enabled());
+        EXPECT_TRUE(book.modemInitStarted) << "the modem initialisation starts";
+        if (QByteArray(c.name) == "resume of the collection") {
+            // The resume waited for the modem's answer meanwhile, and the run goes on without the automatic close.
+            EXPECT_FALSE(book.Timer99.enabled());
+            EXPECT_TRUE(book.Timer2.enabled());
+            book.Timer2.setEnabled(false);
+        } else {
+            EXPECT_TRUE(w.Timer6.enabled());
+            EXPECT_TRUE(book.Timer99.enabled());
+        }
         EXPECT_EQ(w.panelText(QStringLiteral("projekt")), kovar::moduleState().projectName);
         window.reset();
     }
@@ -147,6 +155,8 @@ TEST_F(PhoneBookFrameTest, ProgramEndLeavesABookLoadedOnlyHidden)
     ASSERT_TRUE(startWithPortOpen());
     kovar::phoneBookHooks().weiterholen();
     frmtelefon& book = frmtelefon::instance();
+    // The resumed run itself (it would end at once and close the book) is not looked at here.
+    book.Timer2.setEnabled(false);
     ASSERT_TRUE(book.isLoaded());
     book.nam1[0]->setText(QStringLiteral("Nicht gespeichert"));
     book.txtanrufer->setText(QStringLiteral("Fa. Versteckt"));

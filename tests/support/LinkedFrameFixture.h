@@ -46,6 +46,17 @@ protected:
     // hidden load of the phone book (it reads the telnet box) does not start an initialisation now.
     static void modemInitDoneEarlier() { frmtelefon::instance().modemInitStarted = true; }
 
+    // Shows the phone book; its first load's modem initialisation is awaited, and what it sent and wrote forgotten.
+    frmtelefon& openPhoneBook()
+    {
+        frmtelefon& book = frmtelefon::instance().ensureLoaded();
+        book.form()->show();
+        EXPECT_TRUE(waitUntil([&] { return !window->Timer6.enabled(); }));
+        sentOnSerial();
+        window->link.txtterm.clear();
+        return book;
+    }
+
     // Connects the socket directly to the simulated plant, which switches the TCP/IP mode on. What the connect itself
     // sends and writes (Chr(8), "Verbindung hergestellt") is awaited and then forgotten, so that a test sees only what
     // follows it.

@@ -17,12 +17,6 @@ protected:
         w.Timer4.setEnabled(false);
         return w;
     }
-    void set(const char* array, int index, bool on) { window->statusArrays.array(QLatin1String(array))->at(size_t(index)) = on; }
-    QString frame(const QString& symbol) const
-    {
-        const auto* s = control<vis::FrameSymbol>(symbol);
-        return s ? s->frameId() : QString();
-    }
     QColor lamp(const QString& name) const { return control<vis::Lamp>(name)->fillColor(); }
     // The window as the screen shows it, and the colour at a point of one of its controls.
     QImage screen() const { return window->grab().toImage(); }

@@ -1,4 +1,5 @@
 // The pop-up panels, dragging the pictures, printing the window and copying the counter report.
+#include "PrintTestOf.h"
 #include "SiteAWindow.h"
 
 #include <QApplication>
@@ -16,26 +17,7 @@ using kovartest::waitUntil;
 
 namespace {
 
-class PanelTest : public SiteAWindowTest {
-protected:
-    QWidget* widget(const char* name) const { return control<QWidget>(QLatin1String(name)); }
-    void click(const char* button) const { control<QPushButton>(QLatin1String(button))->click(); }
-
-    // A mouse event as the window system delivers it to `target`, at `at` in the target's pixels.
-    static void mouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons)
-    {
-        QMouseEvent event(type, at, target->mapToGlobal(at), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(target, &event);
-    }
-    static void press(QWidget* target, QPointF at, Qt::MouseButton button, Qt::MouseButtons held)
-    {
-        mouse(target, QEvent::MouseButtonPress, at, button, held);
-    }
-    static void moveTo(QWidget* target, QPointF at, Qt::MouseButtons held)
-    {
-        mouse(target, QEvent::MouseMove, at, Qt::NoButton, held);
-    }
-};
+class PanelTest : public SiteAWindowTest {};
 
 TEST_F(PanelTest, OpenButtonsToggleTheirPanelsAndCloseButtonsHideThem)
 {
@@ -236,57 +218,7 @@ TEST_F(ClipboardTest, ClipboardThatRefusesTheTextIsReportedAndTheWindowGoesOn)
 
 // --- print --------------------------------------------------------------------------------------------------------
 
-class PrintTest : public PanelTest {
-protected:
-    void SetUp() override
-    {
-        PanelTest::SetUp();
-        ASSERT_TRUE(printed.isValid());
-        qputenv("KOVAR_PRINT_TO", QFile::encodeName(printed.path()));
-    }
-    void TearDown() override
-    {
-        qunsetenv("KOVAR_PRINT_TO");
-        PanelTest::TearDown();
-    }
-    QStringList pdfs() const { return QDir(printed.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files); }
-    // The printed page as an image.
-    QImage page(const QString& pdf) const
-    {
-        const QString base = QDir(printed.path()).filePath(QStringLiteral("seite"));
-        QProcess pdftoppm;
-        pdftoppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"),
-                                                   QStringLiteral("-singlefile"),
-                                                   QDir(printed.path()).filePath(pdf), base});
-        pdftoppm.waitForFinished(60000);
-        return QImage(base + QStringLiteral(".png"));
-    }
-    // Where the page shows the window's client area: the part of the page that is not white.
-    static QRect printedArea(const QImage& image)
-    {
-        QRect area;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (image.pixelColor(x, y).lightness() < 245)
-                    area |= QRect(x, y, 1, 1);
-        return area;
-    }
-    // The pixels of the page inside a rectangle of the client area.
-    static QList<QColor> pixelsOf(const QImage& image, const QRect& area, const QSize& client, const QRect& part)
-    {
-        const double sx = double(area.width()) / client.width();
-        const double sy = double(area.height()) / client.height();
-        QList<QColor> pixels;
-        const QRect on(area.left() + int(part.left() * sx), area.top() + int(part.top() * sy), int(part.width() * sx),
-                       int(part.height() * sy));
-        for (int y = on.top(); y <= on.bottom(); ++y)
-            for (int x = on.left(); x <= on.right(); ++x)
-                pixels << image.pixelColor(x, y);
-        return pixels;
-    }
-
-    QTemporaryDir printed;
-};
+class PrintTest : public kovartest::PrintTestOf<PanelTest> {};
 
 TEST_F(PrintTest, PrintsTheClientAreaWithItsTitleAndTheOpenFaultWindow)
 {

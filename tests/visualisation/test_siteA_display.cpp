@@ -10,8 +10,7 @@ namespace {
 
 // Where a control lies: on the window itself, on the plant picture or on the heating-circuit window.
 enum class In { Window, Picture4, pichk };
-// A value on light grey, a set point on light blue in a smaller font, the limit on light red.
-enum class Look { Value, SetPoint, Limit };
+using kovartest::Look;
 
 struct Field {
     const char* array;
@@ -139,33 +138,11 @@ protected:
 
 TEST_F(SiteADisplayTest, EveryFieldHasItsPlaceholderTooltipAreaAndLookAndNoOtherFieldExists)
 {
-    frmsceno& w = open();
-    QHash<QString, QSet<int>> expectedMembers;
-    for (const Field& f : catalogue()) {
-        const QString name = QStringLiteral("%1_%2").arg(QLatin1String(f.array)).arg(f.index);
-        SCOPED_TRACE(name.toStdString());
-        expectedMembers[QLatin1String(f.array)].insert(f.index);
-        const QLabel* label = control(name);
-        ASSERT_TRUE(label);
-        EXPECT_EQ(w.controlArrays.value(QLatin1String(f.array)).value(f.index), label);
-        EXPECT_EQ(label->text(), QString::fromUtf8(f.placeholder));
-        EXPECT_EQ(label->toolTip(), QString::fromUtf8(f.tooltip));
-        EXPECT_EQ(areaOf(label), f.area);
-        const QColor background = label->palette().color(QPalette::Window);
-        const QColor expected = f.look == Look::Value    ? QColor(224, 224, 224)
-                              : f.look == Look::SetPoint ? QColor(192, 224, 255)
-                                                         : QColor(255, 192, 192);
-        EXPECT_EQ(background, expected);
-        EXPECT_TRUE(label->autoFillBackground());
-        const double valueSize = control(QStringLiteral("aitx_2"))->font().pointSizeF();
-        if (f.look == Look::SetPoint)
-            EXPECT_LT(label->font().pointSizeF(), valueSize);
-    }
-    for (auto it = w.controlArrays.cbegin(); it != w.controlArrays.cend(); ++it) {
-        const QList<int> present = it.value().keys();
-        EXPECT_EQ(QSet<int>(present.begin(), present.end()), expectedMembers.value(it.key())) << it.key().toStdString();
-    }
-    EXPECT_EQ(w.controlArrays.size(), expectedMembers.size());
+    open();
+    std::vector<ExpectedField> expected;
+    for (const Field& f : catalogue())
+        expected.push_back({f.array, f.index, f.tooltip, f.placeholder, area(f.area), f.look});
+    expectFields(expected);
 }
 
 TEST_F(SiteADisplayTest, FieldsLieInsideTheirAreaAndDoNotCoverEachOther)
@@ -186,12 +163,7 @@ TEST_F(SiteADisplayTest, FieldsLieInsideTheirAreaAndDoNotCoverEachOther)
         for (QWidget* c : shown)
             if (c->parentWidget() == parent)
                 here.append(c);
-        for (int i = 0; i < here.size(); ++i) {
-            EXPECT_TRUE(bounds.contains(here[i]->geometry())) << here[i]->objectName().toStdString();
-            for (int j = i + 1; j < here.size(); ++j)
-                EXPECT_FALSE(here[i]->geometry().intersects(here[j]->geometry()))
-                    << here[i]->objectName().toStdString() << " and " << here[j]->objectName().toStdString();
-        }
+        expectApart(here, bounds);
     }
 }
 

@@ -72,7 +72,7 @@ void SimController::lineDone()
     const QByteArray line = line_;
     line_.clear();
     lines_.append(line);
-    if (echo_)
+    if (echo_ && !unechoed_.contains(line))
         send(line + "\r\n");
     Q_EMIT commandLine(line);
 

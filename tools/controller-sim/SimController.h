@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <functional>
 
@@ -33,6 +34,8 @@ public:
     // A further raw receiver; receivers see each byte in the order they were set, until one keeps it.
     void addRawReceiver(RawReceiver receiver) { moreRaw_.append(std::move(receiver)); }
     void setEcho(bool on) { echo_ = on; }
+    // A command the controller answers without echoing its line (the download requests: data follows at once).
+    void setUnechoed(const QByteArray& command) { unechoed_.insert(command); }
 
     void send(const QByteArray& bytes) { output_.send(bytes); }
     void send(const QByteArray& bytes, const Cut& cut) { output_.send(bytes, cut); }
@@ -64,6 +67,7 @@ private:
     RawReceiver raw_;
     QList<RawReceiver> moreRaw_;
     bool echo_ = true;
+    QSet<QByteArray> unechoed_;
     bool inLine_ = false;
     QByteArray line_;
     QList<QByteArray> lines_;

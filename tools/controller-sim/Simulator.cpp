@@ -36,6 +36,9 @@ std::optional<QString> parseOptions(const QStringList& arguments, Options& o)
     o.modem.connectDelayMs = scaledMs(2000);
     o.loginConfig.promptDelayMs = scaledMs(300);
     o.loginConfig.passwordPromptDelayMs = scaledMs(300);
+    o.download.initDelayMs = scaledMs(1000);
+    o.download.gapMs = scaledMs(200);
+    o.download.initRetryMs = scaledMs(5000);
 
     for (int i = 1; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
@@ -181,6 +184,57 @@ std::optional<QString> parseOptions(const QStringList& arguments, Options& o)
             o.visEndEsc = *v == QLatin1String("esc");
         } else if (a == QLatin1String("--vis-silent")) {
             o.visSilent = true;
+        } else if (a == QLatin1String("--download-channels")) {
+            const auto v = value();
+            const auto n = v ? number(*v) : std::nullopt;
+            if (!n || *n > 999)
+                return QStringLiteral("--download-channels needs a channel count 0..999");
+            o.download.plant.channels = *n;
+        } else if (a == QLatin1String("--download-count-width")) {
+            const auto v = value();
+            const auto n = v ? number(*v) : std::nullopt;
+            if (!n || (*n != 2 && *n != 3))
+                return QStringLiteral("--download-count-width takes 2 or 3");
+            o.download.plant.countWidth = *n;
+        } else if (a == QLatin1String("--download-umlauts")) {
+            o.download.plant.umlauts = true;
+        } else if (a == QLatin1String("--download-missing")) {
+            o.download.plant.missing = true;
+        } else if (a == QLatin1String("--download-fault")) {
+            const auto v = value();
+            if (!v)
+                return missing();
+            const bool always = v->endsWith(QLatin1String(":always"));
+            const QString name = always ? v->chopped(7) : *v;
+            const auto fault = DownloadPlayer::faultNamed(name);
+            if (!fault)
+                return QStringLiteral("--download-fault: no fault %1").arg(name);
+            o.download.faults.insert(*fault, always);
+        } else if (a == QLatin1String("--download-cut")) {
+            const auto v = value();
+            if (!v)
+                return missing();
+            for (const QString& part : v->split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                if (part == QLatin1String("esc")) {
+                    o.download.cutBetweenEscs = true;
+                    continue;
+                }
+                const auto n = number(part);
+                if (!n)
+                    return QStringLiteral("--download-cut: not an offset: %1").arg(part);
+                o.download.cutAt.append(*n);
+            }
+        } else if (a == QLatin1String("--download-due5")) {
+            const auto v = value();
+            const QStringList parts = v ? v->split(QLatin1Char(',')) : QStringList();
+            const QDate from = parts.isEmpty() ? QDate() : QDate::fromString(parts[0], QStringLiteral("dd.MM.yyyy"));
+            const auto n = parts.size() > 1 ? number(parts[1]) : std::optional<int>(o.download.due5Records);
+            if (!from.isValid() || !n)
+                return QStringLiteral("--download-due5 needs DD.MM.YYYY[,RECORDS]");
+            o.download.due5From = from;
+            o.download.due5Records = *n;
+        } else if (a == QLatin1String("--connect-on-accept")) {
+            o.connectOnAccept = true;
         } else if (a == QLatin1String("--silent-pool")) {
             const auto v = value();
             const auto n = v ? number(*v) : std::nullopt;
@@ -295,6 +349,7 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
         if (options.log)
             logFrom(*ptyRecorder_, QStringLiteral("pty"));
         answerVisualisation(*ptyController_);
+        ptyDownload_ = std::make_unique<DownloadPlayer>(*ptyController_, options.download);
     }
 
     for (quint16 port : options.plantPorts) {
@@ -314,6 +369,10 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
         else
             connect(&plant->endpoint, &Endpoint::opened, plant->answers.get(), &ControllerAnswers::connected);
         track(plant->endpoint);
+        plantDownloads_.push_back(std::make_unique<DownloadPlayer>(plant->controller, options.download));
+        if (options.connectOnAccept)
+            connect(&plant->endpoint, &Endpoint::opened, &plant->controller,
+                    [c = &plant->controller] { c->send("CONNECT\r\n"); });
         if (options.log)
             logFrom(plant->recorder, QStringLiteral("plant:%1").arg(plant->endpoint.port()));
         plants_.push_back(std::move(plant));
@@ -344,6 +403,8 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
             pool_->setRefusing(i, true);
             silentPorts_.push_back(std::make_unique<SilentPort>(pool_->port(i)));
         }
+        for (int i = 0; i < pool_->size(); ++i)
+            poolDownloads_.push_back(std::make_unique<DownloadPlayer>(pool_->controller(i), options.download));
     }
 }
 

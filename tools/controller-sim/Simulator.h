@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller-sim/ControllerAnswers.h"
+#include "controller-sim/DownloadPlayer.h"
 #include "controller-sim/HayesModem.h"
 #include "controller-sim/ModemPool.h"
 #include "controller-sim/PlantLogin.h"
@@ -38,6 +39,8 @@ struct Options {
     std::optional<VisSite> vis; // each bare "v" is answered with the site's next data block
     bool visEndEsc = false;   // the blocks end with ESC ESC "v" instead of "VISEND"
     bool visSilent = false;   // "v" is answered with nothing
+    DownloadPlayer::Config download; // the controller's quarter-hour downloads ("DUE3", "DUE4", "DUE5")
+    bool connectOnAccept = false;    // a plant port greets each connect with "CONNECT" (as a line's gateway does)
     QList<int> silentPool;    // pool modems (0-based) that never answer a connect
     ControllerAnswers::Config answers; // remote operation, identification prompt, transfer answers
     bool stdinLines = false;  // lines typed on standard input go to the newest connection
@@ -71,6 +74,8 @@ public:
     ControllerAnswers* ptyAnswers() { return ptyAnswers_.get(); }
     ControllerAnswers& plantAnswers(int i) { return *plants_.at(i)->answers; }
     ControllerAnswers& poolAnswers(int i) { return *poolAnswers_.at(i); }
+    DownloadPlayer* ptyDownload() { return ptyDownload_.get(); }
+    DownloadPlayer& plantDownload(int i) { return *plantDownloads_.at(i); }
 
     // Sends bytes to the terminal on the connection opened last that is still open (the pty counts as opened first).
     void sendToNewest(const QByteArray& bytes);
@@ -115,6 +120,9 @@ private:
     std::vector<std::unique_ptr<ControllerAnswers>> poolAnswers_;
     std::vector<std::unique_ptr<StreamReceiver>> poolStreams_;
     std::vector<std::unique_ptr<SilentPort>> silentPorts_;
+    std::unique_ptr<DownloadPlayer> ptyDownload_;
+    std::vector<std::unique_ptr<DownloadPlayer>> plantDownloads_;
+    std::vector<std::unique_ptr<DownloadPlayer>> poolDownloads_;
     // Endpoints in the order their sessions opened, the newest last.
     QList<Endpoint*> opened_;
 };

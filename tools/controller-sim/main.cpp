@@ -65,6 +65,18 @@ const char* usage = R"(usage: kovar-sim [options]
   --vis A|B              answer each bare "v" with the next data block of site A or B for its visualisation
   --vis-end esc          end those blocks with ESC ESC "v" instead of "VISEND"
   --vis-silent           answer "v" with nothing
+  --download-channels N  the channels of the controller's quarter-hour downloads (default 2)
+  --download-count-width W   the init block's count field: 3 (default) or 2 digits
+  --download-umlauts     channel names with umlauts, sent in code page 437
+  --download-missing     every seventh value is sent as "***"
+  --download-fault F[:always]  a fault in the download, once (default) or always: init-copy (a unit's copy
+                         differs), length+1, length-1 (a record block too long or short), blanks (a value of eight
+                         blanks), year (a record in 2099), count (an init block of 999 channels), d6-block (ESC ESC
+                         "D6" and the first block's start in one write), last-d4 (the last block and ESC ESC "D4" in
+                         one write), silence (nothing after the first block's answer); repeatable
+  --download-cut LIST    cut every write of a download at these offsets; "esc" cuts each marker between its ESCs
+  --download-due5 DATE[,N]   "DUE5" sends N quarter-hour records from DATE (DD.MM.YYYY; default 05.03.2014, 4)
+  --connect-on-accept    a plant port greets each connect with "CONNECT"
 Times are nominal; KOVAR_TIME_SCALE scales them as it scales the terminal's timers.
 )";
 

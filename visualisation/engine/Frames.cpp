@@ -91,7 +91,46 @@ QPixmap engine(int turn, bool spark, const QColor& background)
     return tile;
 }
 
+// The engine's four-cylinder crank drive. In position 0 the pistons of cylinders 1 and 4 stand at the top and those of
+// 2 and 3 at the bottom; in position 1 the other way round.
+QPixmap crankDrive(int position, const QColor& background)
+{
+    QPixmap tile = blank(kCrankDriveSize, background);
+    QPainter p(&tile);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The crankshaft along the bottom, then the block with its four bores.
+    p.setPen(QPen(QColor(70, 70, 70), 4, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(3, 53), QPointF(93, 53));
+    p.setPen(QPen(Qt::black, 1.5));
+    p.setBrush(QColor(140, 150, 170));
+    p.drawRect(QRectF(2.5, 2.5, 91, 40));
+    for (int c = 0; c < 4; ++c) {
+        const double left = crankDriveBore(c);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(60, 60, 70));
+        p.drawRect(QRectF(left, 5, 16, 37));
+        const bool top = (c == 0 || c == 3) == (position == 0);
+        const double pistonTop = top ? 7 : 23;
+        const double pinY = top ? 48 : 58;
+        const double centre = left + 8;
+        // The connecting rod from the piston down to its crank pin, the crank web around the pin.
+        p.setPen(QPen(QColor(90, 90, 90), 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(centre, pistonTop + 8), QPointF(centre, pinY));
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(QColor(110, 110, 110));
+        p.drawEllipse(QPointF(centre, pinY), 3.5, 3.5);
+        p.setBrush(QColor(225, 225, 230));
+        p.drawRect(QRectF(left + 1, pistonTop, 14, 11));
+    }
+    return tile;
+}
+
 } // namespace
+
+int crankDriveBore(int cylinder)
+{
+    return 8 + 21 * cylinder;
+}
 
 QHash<QString, QList<QPixmap>> drawFrameSets()
 {
@@ -109,6 +148,10 @@ QHash<QString, QList<QPixmap>> drawFrameSets()
     QList<QPixmap>& engines = sets[QStringLiteral("bhkwdre")];
     for (int turn = 0; turn < 4; ++turn)
         engines.append(engine(turn, turn == 1 || turn == 3, kPictureGrey));
+    // The drive lies on the engine window, in the panel grey.
+    QList<QPixmap>& drives = sets[QStringLiteral("bhkwmot")];
+    for (int position = 0; position < 2; ++position)
+        drives.append(crankDrive(position, kPanelGrey));
     return sets;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/frmsceno.h"
 
 #include "engine/Controls.h"
+#include "engine/Display.h"
 #include "engine/Frames.h"
 
 #include "platform/Clock.h"
@@ -85,7 +86,10 @@ void frmsceno::buildControls()
     setPalette(pal);
     setAutoFillBackground(true);
 
-    auto* client = new QWidget(this);
+    // The client area: a site that draws its plant on the form itself paints it there.
+    auto* client = new vis::PictureBox(vis::kPictureGrey, this);
+    client->setObjectName(QStringLiteral("clientArea"));
+    clientArea = client;
     setCentralWidget(client);
 
     labDate = new QLabel(QStringLiteral("PC-Zeit:"), client);
@@ -428,8 +432,7 @@ void frmsceno::endProgram(int exitCode)
 
 void frmsceno::caption(const vis::TagSpec& tag, int index, const QString& text)
 {
-    if (QLabel* label = controlArrays.value(tag.target).value(index))
-        label->setText(text);
+    vis::setCaption(*this, tag.target, index, text);
 }
 
 void frmsceno::status(const vis::TagSpec& tag, int index, bool on)

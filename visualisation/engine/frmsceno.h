@@ -114,6 +114,9 @@ public:
     void addDraggable(QWidget* picture);
 
     // --- controls ------------------------------------------------------------------------------------------------
+    // The client area of the window (its central widget), in the window's grey. A site that draws its plant on the
+    // form itself gives it its artwork.
+    vis::PictureBox* clientArea = nullptr;
     QLineEdit* txtdate = nullptr;
     QLabel* labDate = nullptr;
     QPushButton* Command1 = nullptr;

@@ -1,6 +1,7 @@
 #include "siteA/SiteA.h"
 
 #include "engine/Controls.h"
+#include "engine/Display.h"
 #include "engine/frmsceno.h"
 
 #include "platform/Clock.h"
@@ -43,13 +44,9 @@ void closingSteps(frmsceno& form)
     SiteAForm* a = siteAForm(form);
     if (!a)
         return;
-    const std::vector<bool>& inputs = form.statusArrays.binaryInput;
-    for (int k = 1; k <= 4; ++k) {
-        const size_t input = size_t(109 + k);
+    for (int k = 1; k <= 4; ++k)
         if (a->abstx[size_t(k)])
-            a->abstx[size_t(k)]->setText(input < inputs.size() && inputs[input] ? QStringLiteral("Nacht")
-                                                                                : QStringLiteral("Tag"));
-    }
+            a->abstx[size_t(k)]->setText(dayOrNight(form.statusArrays, 109 + k));
     if (form.textzaehl)
         form.textzaehl->setText(counterReport(a->counterValues, platform::Clock::now()));
 }

@@ -1,90 +1,13 @@
 // The drawn schematics of site A: the plant picture and the heating-circuit window.
 #include "siteA/SiteALayout.h"
 
+#include "engine/Artwork.h"
+#include "engine/Frames.h"
+
 #include <QPainter>
 #include <QPolygon>
 
 namespace vis::siteA {
-
-namespace {
-
-const QColor kFlow(200, 0, 0);
-const QColor kReturn(0, 0, 200);
-const QColor kDrinking(0, 150, 190);
-const QColor kOutline(40, 40, 40);
-
-struct Pipe {
-    QColor colour;
-    QList<QPoint> points;
-};
-
-struct Vessel {
-    QRect rect;
-    QColor fill;
-    const char* name; // drawn centred in `nameRect`
-    QRect nameRect;
-};
-
-struct Caption {
-    QRect rect;
-    const char* text;
-    double pointSize;
-    bool bold;
-};
-
-void drawPipes(QPainter& p, const std::vector<Pipe>& pipes)
-{
-    for (const Pipe& pipe : pipes) {
-        p.setPen(QPen(pipe.colour, 3, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-        p.drawPolyline(QPolygon(pipe.points));
-    }
-}
-
-void drawVessels(QPainter& p, const std::vector<Vessel>& vessels)
-{
-    for (const Vessel& v : vessels) {
-        p.setPen(QPen(kOutline, 2));
-        p.setBrush(v.fill);
-        p.drawRoundedRect(v.rect, 6, 6);
-    }
-}
-
-void drawCaptions(QPainter& p, const std::vector<Caption>& captions)
-{
-    p.setPen(Qt::black);
-    for (const Caption& c : captions) {
-        QFont f = p.font();
-        f.setPointSizeF(c.pointSize);
-        f.setBold(c.bold);
-        p.setFont(f);
-        p.drawText(c.rect, Qt::AlignCenter | Qt::TextWordWrap, QString::fromUtf8(c.text));
-    }
-}
-
-// What surrounds each symbol in `area`: a pump's housing ring, the boiler's fire box, the engine's bay. The symbol
-// itself covers the inside, so a stopped pump or a cold burner still shows where it is.
-void drawHousings(QPainter& p, Area area)
-{
-    p.setPen(QPen(kOutline, 1.5));
-    for (const SymbolPlace& s : symbolPlaces()) {
-        if (s.area != area)
-            continue;
-        const QByteArray array(s.array);
-        p.setBrush(Qt::NoBrush);
-        if (array == "feukes") {
-            p.setBrush(QColor(192, 192, 192));
-            p.drawRect(QRect(s.place - QPoint(3, 3), QSize(20, 24)));
-        } else if (array == "bhkwbl") {
-            p.setBrush(QColor(192, 192, 192));
-            p.drawRect(QRect(s.place - QPoint(2, 2), QSize(32, 32)));
-        } else {
-            p.setBrush(area == Area::pichk ? QColor(224, 224, 224) : QColor(192, 192, 192));
-            p.drawEllipse(QPointF(s.place) + QPointF(6, 6), 9, 9);
-        }
-    }
-}
-
-} // namespace
 
 void drawPlantPicture(QPainter& p)
 {
@@ -141,7 +64,7 @@ void drawPlantPicture(QPainter& p)
     p.setRenderHint(QPainter::Antialiasing);
     drawPipes(p, pipes);
     drawVessels(p, vessels);
-    drawHousings(p, Area::Picture4);
+    drawHousings(p, symbolPlaces(), Area::Picture4, kPictureGrey);
     // The main circuit's distributor.
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(90, 90, 90));
@@ -150,10 +73,6 @@ void drawPlantPicture(QPainter& p)
     p.setPen(QPen(QColor(120, 120, 120), 1));
     p.drawLine(4, 348, 430, 348);
 
-    std::vector<Caption> names;
-    for (const Vessel& v : vessels)
-        names.push_back({v.nameRect, v.name, 7, true});
-    drawCaptions(p, names);
     drawCaptions(p, captions);
 }
 
@@ -182,7 +101,7 @@ void drawCircuitsPicture(QPainter& p)
         p.drawPolygon(QPolygon({{x + 86, 258}, {x + 98, 258}, {x + 92, 250}}));
         drawCaptions(p, {{QRect(x + 4, 32, 140, 16), kNames[k], 7.5, true}});
     }
-    drawHousings(p, Area::pichk);
+    drawHousings(p, symbolPlaces(), Area::pichk, kPanelGrey);
     drawCaptions(p, {{QRect(6, 300, 90, 14), "Hauptkreis", 6.5, true}});
 }
 

@@ -5,9 +5,9 @@ namespace vis::siteA {
 
 namespace {
 
-constexpr FieldClass V = FieldClass::Value;
-constexpr FieldClass S = FieldClass::SetPoint;
-constexpr FieldClass L = FieldClass::Limit;
+constexpr FieldLook V = FieldLook::Value;
+constexpr FieldLook S = FieldLook::SetPoint;
+constexpr FieldLook L = FieldLook::Limit;
 constexpr Area W = Area::Window;
 constexpr Area P = Area::Picture4;
 constexpr Area H = Area::pichk;
@@ -158,10 +158,10 @@ const std::vector<FixedLabel>& fixedLabels()
         {"labHeizraum", "Heizraumtemperatur:", "", W, fixedText(48)},
         {"labVorlaufIst", "Hauptkreisvorlaufisttemperatur:", "", W, fixedText(66)},
         {"labVorlaufSoll", "Hauptkreisvorlaufsolltemperatur:", "", W, fixedText(84)},
-        {"labGassensor", "Gassensor:", "", P, QRect(10, 356, 66, 14)},
+        {"labGassensor", "Gassensor:", "", P, QRect(10, 356, 66, 14), 7.5},
         // Areas of the pictures that only carry a tooltip.
-        {"Labelhknr_0", "", "HK1 Brammelstraße", P, QRect(584, 178, 60, 28)},
-        {"Labelhknr_1", "", "HK2 Korvin-Allee", P, QRect(584, 208, 60, 28)},
+        {"Labelhknr_0", "", "HK1 Brammelstraße", P, QRect(584, 178, 60, 28), 7.5},
+        {"Labelhknr_1", "", "HK2 Korvin-Allee", P, QRect(584, 208, 60, 28), 7.5},
         {"labHK1", "", "HK1 Turnhalle", H, QRect(circuit(0) + 4, 32, 140, 16)},
         {"labHK2", "", "HK2 Umkleiden", H, QRect(circuit(1) + 4, 32, 140, 16)},
         {"labHK3", "", "HK3 Schule", H, QRect(circuit(2) + 4, 32, 140, 16)},

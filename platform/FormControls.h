@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,9 +9,9 @@
 #include <QRect>
 #include <QString>
 
-// Makers of the evaluation window's controls: each gets its name (the control's name in the form) and its place in
-// window pixels.
-namespace kovar::formcontrols {
+// Makers of the controls of a window laid out by hand: each gets its name (the control's name in the form) and its
+// place in window pixels.
+namespace platform::formcontrols {
 
 inline QLabel* label(const QString& text, QWidget* parent, const QString& name, const QRect& geometry)
 {
@@ -45,6 +46,16 @@ inline QLineEdit* textBox(QWidget* parent, const QString& name, const QRect& geo
     return t;
 }
 
+// A drop-down combo box whose value can also be typed.
+inline QComboBox* dateBox(QWidget* parent, const QString& name, const QRect& geometry)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setEditable(true);
+    c->setGeometry(geometry);
+    return c;
+}
+
 // A panel that opens over the window (hidden until needed).
 inline QFrame* panel(QWidget* parent, const QString& name, const QRect& geometry)
 {
@@ -57,4 +68,4 @@ inline QFrame* panel(QWidget* parent, const QString& name, const QRect& geometry
     return p;
 }
 
-} // namespace kovar::formcontrols
+} // namespace platform::formcontrols

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "archive/DownloadBlockDecoder.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace platform {
+class FormTimer;
+}
+
+namespace kovar {
+
+// The fields of a quarter-hour download that the evaluation window shows and its opening presets.
+struct DownloadFields {
+    int16_t packetMode = 1;    // 0 four-hour packets ("DUE4"), 1 quarter-hour packets ("DUE3")
+    int16_t downloadPhase = 0; // 2 an init block is expected, 1 no block (the range is pending), 0 record blocks
+    int32_t newRecordCount = 0; // records stored by the running download
+    // Seconds since the capture last changed, and since the watchdog started.
+    int64_t idleSeconds = 0;
+    int64_t downloadSeconds = 0;
+};
+
+// How a download was started; it decides how the download ends.
+enum class DownloadKind {
+    ByHand,    // "Download starten" in a window the user opened
+    Automatic, // in a window the automatic collection opened
+    Requested, // at the controller's request ("DUE5")
+};
+
+// The terminal's side of a quarter-hour download, without the window: the capture, the marker dispatcher, the answers
+// to each block, the date-range sequencer, the watchdog and the ends of a download.
+//
+// Capture. While the link captures, every received chunk is appended here (the window's receive box txtempf). Only
+// the new chunk and the bytes of a marker begun before it are searched. Markers (ESC ESC "D4" .. "D7") are handled
+// in the order in which they stand; the text behind a marker starts the next capture, so a block begun in the chunk
+// of ESC ESC "D6" is kept, and a last block sent together with ESC ESC "D4" ends the download at once.
+//
+// - D7: the block buffer (txtausw) is parsed as it stands (normally answered "ER"), the phase becomes 1 and the
+//   sequencer sends the date range again.
+// - D6: record blocks follow (phase 0).
+// - D5: the capture up to the marker is the block; it is parsed by the phase and answered. A block that comes while
+//   the range is pending is dropped and an init block is awaited again.
+// - D4: the end.
+//
+// The handling of one marker may wait (the tenth of a second before an "ER"); text received meanwhile is handled
+// after it, in order. A block answered "ER" ten times in a row ends the download as a time-out would, and what the
+// controller sends after that is no longer answered.
+//
+// Sequencer (Timer5, 500 ms, a counter of its own): 0.5 s after "OK" to an init block the block buffer is emptied
+// and the phase set to 1, 1.0 s after it the twelve fields of the range are sent; after ESC ESC "D7" the range goes
+// out at the next tick.
+//
+// Watchdog (Timer4, 1 s): more than 15 s without received text ends the download as a time-out.
+class DownloadSession {
+public:
+    // What the download needs of its window.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        virtual void send(const QByteArray& text) = 0;
+        // labstatus.
+        virtual void setStatus(const QString& text) = 0;
+        // A wait of n ticks of 100 ms with events running; false when the window closed meanwhile.
+        virtual bool waitTicks(int n) = 0;
+        // The window is still open: after a close nothing of it may be touched.
+        virtual bool alive() const = 0;
+        // Where blocks are stored: the archive open in the window.
+        virtual DownloadTarget target() = 0;
+        virtual void showCaptureBox(bool shown) = 0;
+        // RefreshChannelsAndRedraw, after the range has gone out.
+        virtual void refreshChannels() = 0;
+        virtual void evaluateFormulas() = 0;
+        // The chart date saved before an automatic download, put back and repaired.
+        virtual void restoreViewDate() = 0;
+        virtual void normaliseViewDate() = 0;
+        // Bytes for the terminal window, inserted at its caret (which then goes to the end).
+        virtual void writeToTerminal(const QByteArray& text) = 0;
+        // Label33 and Label58, shown during an automatic download.
+        virtual void showWatchdog(const QString& seconds, const QString& fileNumber) = 0;
+        // The controller has more channels than the archive (a download by hand).
+        virtual void tellTooManyChannels() = 0;
+        // checkauflegen is ticked.
+        virtual bool hangUpWhenDone() const = 0;
+        // The main window's Timer20 (hang-up a second later) and Timer31 (remote operation ended, hang-up 20 s later).
+        virtual void startHangUp() = 0;
+        virtual void startLateHangUp() = 0;
+        // Closes the window with saving.
+        virtual void closeWindow() = 0;
+    };
+
+    static const QString kTooManyChannels;
+    static constexpr int kErrorsBeforeTimeout = 10;
+    static constexpr int kIdleSecondsAllowed = 15;
+
+    DownloadSession(Host& host, DownloadFields& fields, platform::FormTimer& watchdog, platform::FormTimer& sequencer);
+
+    // The date range from the six boxes: digits only, day 1..31, month 1..12, year 2000..2099; the 32 characters
+    // of the twelve fields (each field twice), or nothing when a box holds anything else.
+    static std::optional<QByteArray> dateRange(const QString& startDay, const QString& startMonth,
+                                               const QString& startYear, const QString& stopDay,
+                                               const QString& stopMonth, const QString& stopYear);
+
+    // A start with "DUE3" or "DUE4" (by hand, or in the collection): capture on, Ctrl-A, 1.5 s, the request (quarter-
+    // hour packets when the phone book asks for them), 0.8 s, the capture so far dropped, the watchdog on. `range`
+    // is sent after the init block and after every ESC ESC "D7". False when the window closed during a wait.
+    bool requestDownload(DownloadKind kind, const QByteArray& range);
+    // The start at the controller's request: capture on with record blocks expected, Ctrl-A, 0.3 s, "DUE5" CR, the
+    // watchdog on.
+    bool requestAtControllersCall(const QByteArray& range);
+
+    // The receive box: emptied, and a chunk appended (each a change of txtempf); dispatch() handles what the capture
+    // holds.
+    void clearCapture();
+    void appendCaptured(const QByteArray& chunk);
+    void dispatch();
+    const QByteArray& capture() const { return capture_; }
+    // The block buffer (txtausw).
+    const QByteArray& blockBuffer() const { return blockBuffer_; }
+
+    // Timer4 and Timer5.
+    void watchdogTick();
+    void sequencerTick();
+    // Closing the panel: the range is no longer sent.
+    void stopSequencer();
+
+    DownloadKind kind() const { return kind_; }
+    int sequencerTicks() const { return sequencerTicks_; }
+    int errorsInARow() const { return errorsInARow_; }
+
+private:
+    enum class Marker { D4, D5, D6, D7 };
+    struct Found {
+        qsizetype at;
+        Marker marker;
+    };
+    std::optional<Found> nextMarker();
+    // The capture behind position `end`; returns what stood before it.
+    QByteArray takeCapture(qsizetype end);
+    void handle(Marker marker, QByteArray before);
+    // ParseReceivedBlock on the block buffer; `receivedBlock` is false for the stale buffer of ESC ESC "D7".
+    void parseBlock(bool receivedBlock);
+    void sendRange();
+    void begin(DownloadKind kind, const QByteArray& range);
+    void endDownload();
+    void timeOut();
+    void refuseTooManyChannels();
+    // The automatic download's report of an abnormal end: the terminal line and the run-log entry with the file
+    // number, then the hang-up and the close.
+    void endCollection(const QByteArray& text);
+
+    Host& host_;
+    DownloadFields& f_;
+    platform::FormTimer& watchdog_;
+    platform::FormTimer& sequencer_;
+    DownloadKind kind_ = DownloadKind::ByHand;
+    QByteArray range_;
+    QByteArray capture_;
+    // No marker begins before this position of the capture.
+    qsizetype scanFrom_ = 0;
+    QByteArray blockBuffer_;
+    int sequencerTicks_ = 0;
+    int errorsInARow_ = 0;
+    bool dispatching_ = false;
+    bool gaveUp_ = false;
+};
+
+} // namespace kovar

@@ -1,0 +1,373 @@
+// Downloads of the evaluation window from the simulated controller (kovar-sim's download player) over the serial line
+// through its modem and over TCP/IP: by hand with quarter-hour and four-hour packets, at the controller's request, and
+// with each fault the controller can make. The archive file is checked after the window closed.
+#include "GrafickFixture.h"
+
+#include "controller-sim/DownloadPlayer.h"
+#include "controller-sim/HayesModem.h"
+#include "controller-sim/ScreenWriter.h"
+#include "controller-sim/SimController.h"
+
+#include "platform/Text.h"
+
+#include <QRadioButton>
+#include <QTest>
+
+using namespace grafictest;
+using platform::MsgResult;
+using sim::DownloadPlayer;
+using sim::DownloadPlant;
+using Fault = sim::DownloadPlayer::Fault;
+
+namespace {
+
+constexpr double kScale = 0.1;
+
+class DownloadTest : public GrafickTest {
+protected:
+    enum class Line { Modem, Tcp };
+
+    void SetUp() override
+    {
+        GrafickTest::SetUp();
+        config.initDelayMs = 300;
+        config.initRetryMs = 800;
+        config.gapMs = 20;
+    }
+    void TearDown() override
+    {
+        disconnect();
+        GrafickTest::TearDown();
+    }
+
+    // A new controller on the line, reached through the modem on the serial port (dialled) or by TCP/IP; without
+    // `playing` it answers no download.
+    void connect(Line line, bool playing = true)
+    {
+        disconnect();
+        controller = std::make_unique<sim::SimController>();
+        if (playing)
+            player = std::make_unique<DownloadPlayer>(*controller, config);
+        if (line == Line::Tcp) {
+            sim::chain(plant, {controller.get()});
+            ASSERT_TRUE(connectSocket());
+            sent = &tcpSent;
+            return;
+        }
+        sim::HayesModem::Config modemConfig;
+        modemConfig.connectDelayMs = 20;
+        modemConfig.guardBeforeMs = modemConfig.guardAfterMs = 50;
+        modem = std::make_unique<sim::HayesModem>(modemConfig);
+        sim::chain(pty, {modem.get(), controller.get()});
+        // Dialled by hand long ago, as far as the terminal knows: its CONNECT starts no remote operation.
+        ms().dialAgeTicks = 1000;
+        window->MSComm1.output("ATD0531123\r");
+        ASSERT_TRUE(waitUntil([&] { return modem->carrier() && terminal().contains(QStringLiteral("CONNECT")); }));
+        serialSent.clear();
+        sent = &serialSent;
+    }
+
+    // The controller and its line go.
+    void disconnect()
+    {
+        if (window && window->Winsock1.state() != platform::TcpSocket::Closed) {
+            window->Winsock1.close();
+            ms().tcpMode = false;
+        }
+        player.reset();
+        modem.reset();
+        controller.reset();
+    }
+
+    // Entry 1 with a new archive of `channels` channels, the window open by hand and its panel open.
+    QPointer<frmgrafick> openWithArchive(int channels)
+    {
+        file = path(QStringLiteral("nord.dat"));
+        writeArchive(file, channels);
+        select(file);
+        QPointer<frmgrafick> w = openByHand();
+        EXPECT_TRUE(opened(w));
+        frmgrafick::press(w->opendathol);
+        return w;
+    }
+
+    // A download by hand of 5 March 2014 (to `stopDay` March) in the packet size given.
+    void downloadByHand(frmgrafick& w, int packetMode, int stopDay = 5)
+    {
+        w.optuebertrag[packetMode]->click();
+        w.cbodatstart->setCurrentText(QStringLiteral("5"));
+        w.cbomonstart->setCurrentText(QStringLiteral("3"));
+        w.cbojahrstart->setCurrentText(QStringLiteral("2014"));
+        w.cbodatstop->setCurrentText(QString::number(stopDay));
+        w.cbomonstop->setCurrentText(QStringLiteral("3"));
+        w.cbojahrstop->setCurrentText(QStringLiteral("2014"));
+        w.download->click();
+    }
+
+    // The player has its Chr(8).
+    bool ended() { return waitUntil([&] { return player->finished(); }, 60000); }
+    bool status(frmgrafick& w, const QString& text, int timeoutMs = 60000)
+    {
+        return waitUntil([&] { return w.labstatus->text() == text; }, timeoutMs);
+    }
+
+    // The archive as the close saved it.
+    std::unique_ptr<kovar::OpenArchive> saved()
+    {
+        auto archive = std::make_unique<kovar::OpenArchive>();
+        kovar::ArchiveWindowState state;
+        state.archivePath = file;
+        const kovar::ArchiveReadResult r = kovar::ReadArchive(*archive, state, kovar::ArchiveMessages::Silent);
+        EXPECT_TRUE(r.failure.isEmpty()) << r.failure.toStdString();
+        return archive;
+    }
+
+    // What the controller sent for a quarter-hour of 5 March 2014, as the archive must hold it.
+    float expected(int quarter, int channel, QDate day = QDate(2014, 3, 5)) const
+    {
+        if (config.plant.isMissing(day, quarter, channel))
+            return kovar::kTransferredMissing;
+        return float(DownloadPlant::value(day, quarter, channel));
+    }
+
+    void expectDayStored(const kovar::OpenArchive& a, int channels, QList<int> skipped = {})
+    {
+        for (int q = 1; q <= 96; ++q)
+            for (int k : {1, channels}) {
+                SCOPED_TRACE(testing::Message() << "quarter " << q << " channel " << k);
+                ASSERT_EQ(a.value(0, 3, 5, q, k), skipped.contains(q) ? kovar::kNotTransferred : expected(q, k));
+            }
+    }
+
+    kovartest::ScopedTimeScale scale{kScale};
+    DownloadPlayer::Config config;
+    std::unique_ptr<sim::SimController> controller;
+    std::unique_ptr<sim::HayesModem> modem;
+    std::unique_ptr<DownloadPlayer> player;
+    sim::Recorder* sent = nullptr;
+    QString file;
+};
+
+TEST_F(DownloadTest, ByHandOverBothLinesWithBothPacketSizes)
+{
+    struct Case {
+        const char* label;
+        Line line;
+        int packetMode;
+        int channels;
+        int countWidth;
+        bool umlauts;
+    };
+    const Case cases[] = {
+        {"quarter-hour packets through the modem, 2 channels", Line::Modem, 1, 2, 2, false},
+        {"four-hour packets over TCP/IP, 2 channels", Line::Tcp, 0, 2, 3, false},
+        {"four-hour packets through the modem, 150 channels", Line::Modem, 0, 150, 3, true},
+        {"quarter-hour packets over TCP/IP, 150 channels", Line::Tcp, 1, 150, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        config.plant.channels = c.channels;
+        config.plant.countWidth = c.countWidth;
+        config.plant.umlauts = c.umlauts;
+        config.plant.missing = true;
+        connect(c.line);
+        QPointer<frmgrafick> w = openWithArchive(c.channels == 2 ? 30 : 150);
+        downloadByHand(*w, c.packetMode);
+        ASSERT_TRUE(ended());
+        ASSERT_TRUE(status(*w, QStringLiteral("Übertragung fertig!")));
+        EXPECT_FALSE(ms().captureMode);
+        EXPECT_FALSE(w->Timer4.enabled());
+        EXPECT_EQ(w->newRecordCount, 96);
+        EXPECT_TRUE(w->isVisible()) << "a download by hand leaves the window open";
+        EXPECT_FALSE(w->txtempf->isVisible());
+
+        // What the terminal sent: Ctrl-A, at least 1.5 s, the request, "OK" for the init block and every block,
+        // the range, Chr(8) once.
+        const QByteArray bytes = sent->bytes();
+        ASSERT_EQ(bytes.left(1), QByteArray("\x01"));
+        const QByteArray request = c.packetMode == 1 ? "DUE3\r" : "DUE4\r";
+        ASSERT_EQ(bytes.mid(1, 5), request);
+        EXPECT_GE(sent->gap(0, 1), qint64(1500 * kScale * 0.9));
+        const int blocks = c.packetMode == 1 ? 96 : 6;
+        EXPECT_EQ(bytes.mid(6), "OK" "05050303201420140505030320142014" + QByteArray("OK").repeated(blocks) + "\x08");
+        EXPECT_EQ(player->backspaces(), 1);
+        EXPECT_EQ(player->answersEr(), 0);
+
+        w->schließen->click();
+        ASSERT_TRUE(gone(w));
+        const std::unique_ptr<kovar::OpenArchive> a = saved();
+        expectDayStored(*a, c.channels);
+        EXPECT_EQ(a->controllerChannelCount.toInt(), c.channels);
+        EXPECT_EQ(a->channelUnits[1].toBytes(), config.plant.unit(1));
+        // Names in code page 437 are stored in code page 1252.
+        QByteArray name = config.plant.name(2);
+        platform::convertUmlauts(name);
+        EXPECT_EQ(a->channelNames[2].toBytes(), name);
+        if (c.umlauts) {
+            EXPECT_TRUE(a->channelNames[1].toString().startsWith(QStringLiteral("Rücklauf")))
+                << a->channelNames[1].toString().toStdString();
+        }
+    }
+}
+
+TEST_F(DownloadTest, AtTheControllersRequestTheRecordsComeAtOnceAndTheWindowCloses)
+{
+    config.due5From = QDate(2014, 3, 5);
+    config.due5Records = 4;
+    connect(Line::Tcp);
+    file = path(QStringLiteral("nord.dat"));
+    writeArchive(file);
+    select(file);
+    window->link.fields.remoteActive = true;
+    controller->send(sim::ScreenWriter().requestDownload());
+    ASSERT_TRUE(waitUntil([&] { return player->finished() && !frmgrafick::loaded(); }, 60000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(tcpSent.bytes(), QByteArray("\x01" "DUE5\r" "OKOKOKOK\x08"));
+    const std::unique_ptr<kovar::OpenArchive> a = saved();
+    for (int q = 1; q <= 4; ++q)
+        EXPECT_EQ(a->value(0, 3, 5, q, 2), expected(q, 2));
+    EXPECT_EQ(a->value(0, 3, 5, 5, 1), kovar::kNotTransferred);
+    EXPECT_EQ(evaluations, 2) << "after the load and at the end";
+}
+
+TEST_F(DownloadTest, EachFaultOfTheController)
+{
+    struct Case {
+        const char* label;
+        Fault fault;
+        bool always;
+        int packetMode;
+        QString status;
+        int answersEr;
+        int records;        // newRecordCount
+        QList<int> skipped; // quarters not stored (when the download ended)
+    };
+    const QString done = QStringLiteral("Übertragung fertig!");
+    const QString timeout = QStringLiteral("Timeout (keine Reaktion)");
+    const Case cases[] = {
+        {"a wrong copy in the init block", Fault::InitCopy, false, 0, done, 1, 96, {}},
+        {"a wrong copy in every init block", Fault::InitCopy, true, 0, timeout, 10, 0, {}},
+        {"a block one character too long", Fault::LengthPlus, false, 0, done, 1, 96, {}},
+        {"every block one character too short", Fault::LengthMinus, true, 0, timeout, 10, 0, {}},
+        // The record's first channel was stored and counted before the blank field; the block comes again.
+        {"a value of eight blanks", Fault::Blanks, false, 0, done, 1, 97, {}},
+        {"a record in 2099 in a four-hour block", Fault::Year, false, 0, done, 0, 95, {3}},
+        {"a quarter-hour block in 2099 is answered OK", Fault::Year, false, 1, done, 0, 95, {1}},
+        {"D6 with the first block's start", Fault::D6WithBlock, false, 0, done, 0, 96, {}},
+        {"the last block with D4", Fault::LastBlockWithD4, false, 0, done, 0, 96, {}},
+        {"silence after the first block", Fault::Silence, false, 0, timeout, 0, 16, {}},
+    };
+    connect(Line::Tcp);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        player->config().faults = {{c.fault, c.always}};
+        QPointer<frmgrafick> w = openWithArchive(30);
+        tcpSent.clear();
+        downloadByHand(*w, c.packetMode);
+        ASSERT_TRUE(status(*w, c.status));
+        // The last answer may still be on its way.
+        EXPECT_TRUE(waitUntil([&] { return player->answersEr() >= c.answersEr; }));
+        QTest::qWait(int(1000 * kScale));
+        EXPECT_EQ(player->answersEr(), c.answersEr);
+        EXPECT_EQ(w->newRecordCount, c.records);
+        if (c.status == done) {
+            EXPECT_EQ(player->backspaces(), 1);
+            EXPECT_FALSE(ms().captureMode);
+        } else {
+            EXPECT_TRUE(ms().captureMode) << "a download by hand keeps capturing after its time-out";
+            EXPECT_FALSE(w->Timer4.enabled());
+        }
+        w->closedathol->click();
+        EXPECT_FALSE(ms().captureMode);
+        w->schließen->click();
+        ASSERT_TRUE(gone(w));
+        if (c.status == done)
+            expectDayStored(*saved(), 2, c.skipped);
+    }
+}
+
+TEST_F(DownloadTest, CutsOfEveryWriteAlsoBetweenTheTwoEscs)
+{
+    config.cutAt = {1, 5, 9};
+    config.cutBetweenEscs = true;
+    connect(Line::Modem);
+    QPointer<frmgrafick> w = openWithArchive(30);
+    downloadByHand(*w, 0);
+    ASSERT_TRUE(status(*w, QStringLiteral("Übertragung fertig!")));
+    EXPECT_EQ(player->answersEr(), 0);
+    w->schließen->click();
+    ASSERT_TRUE(gone(w));
+    expectDayStored(*saved(), 2);
+}
+
+// More channels than the archive: the user is told, nothing is answered, the capture ends.
+TEST_F(DownloadTest, AControllerWithMoreChannelsIsRefusedWithABox)
+{
+    config.faults = {{Fault::Count, false}};
+    connect(Line::Tcp);
+    QPointer<frmgrafick> w = openWithArchive(30);
+    dialogs->expectMessage(QStringLiteral("Der Regler meldet mehr Kanäle als die Datei hat."), MsgResult::OK);
+    downloadByHand(*w, 0);
+    ASSERT_TRUE(status(*w, QStringLiteral("ÜBERTRAGUNGSFEHLER")));
+    ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0; }));
+    EXPECT_FALSE(ms().captureMode);
+    EXPECT_FALSE(w->Timer4.enabled());
+    EXPECT_TRUE(w->neupfad->isEnabled()) << "the file choice is back";
+    EXPECT_EQ(tcpSent.bytes(), QByteArray("\x01" "DUE4\r")) << "no answer to the init block";
+    w->schließen->click();
+    ASSERT_TRUE(gone(w));
+}
+
+// The panel: its lists are filled anew at each opening; a start with a bad range sends nothing; no second start
+// while one captures; closing the panel ends the capture and the range is no longer sent.
+TEST_F(DownloadTest, ThePanelChecksTheRangeAndStartsOneDownloadAtATime)
+{
+    connect(Line::Tcp);
+    QPointer<frmgrafick> w = openWithArchive(30);
+    frmgrafick::press(w->opendathol);
+    EXPECT_EQ(w->cbodatstart->count(), 31);
+    EXPECT_EQ(w->cbomonstop->count(), 12);
+    EXPECT_EQ(w->cbojahrstart->count(), 10);
+    EXPECT_EQ(w->cbojahrstart->itemText(0), QStringLiteral("2014"));
+    EXPECT_EQ(w->cbodatstart->currentText(), QStringLiteral("15"));
+    EXPECT_EQ(w->cbomonstop->currentText(), QStringLiteral("3"));
+    EXPECT_TRUE(w->optuebertrag[1]->isChecked()) << "the archive's packet size";
+
+    // Four-hour packets are kept with the archive.
+    w->optuebertrag[0]->click();
+    EXPECT_EQ(w->packetMode, 0);
+    EXPECT_EQ(w->archive.packetOptionSlot(), -999.0f);
+
+    w->cbomonstart->setCurrentText(QStringLiteral("13"));
+    dialogs->expectMessage(QStringLiteral("Fehlerhafte Eingabe!"), MsgResult::OK);
+    tcpSent.clear();
+    w->download->click();
+    EXPECT_FALSE(ms().captureMode);
+    QTest::qWait(50);
+    EXPECT_TRUE(tcpSent.bytes().isEmpty());
+
+    // A controller that answers nothing: the range would go out after an init block; closing the panel first ends
+    // the capture and stops the sequencer, while the watchdog runs on.
+    connect(Line::Tcp, false);
+    w->cbomonstart->setCurrentText(QStringLiteral("3"));
+    w->download->click();
+    EXPECT_TRUE(ms().captureMode);
+    EXPECT_FALSE(w->neupfad->isEnabled());
+    w->download->click();
+    EXPECT_EQ(tcpSent.bytes().count("DUE"), 1) << "no second start while capturing";
+    controller->send("002002" "  bar  bar   kW   kW" + QByteArray(56, 'n') + "\x1b\x1b" "D5");
+    ASSERT_TRUE(waitUntil([&] { return w->Timer5.enabled(); }));
+    w->closedathol->click();
+    EXPECT_FALSE(w->Timer5.enabled());
+    EXPECT_TRUE(w->Timer4.enabled());
+    EXPECT_FALSE(w->picdownload->isVisible());
+    EXPECT_TRUE(w->neupfad->isEnabled());
+    QTest::qWait(int(2000 * kScale));
+    EXPECT_FALSE(tcpSent.bytes().contains("0505")) << "no range after the panel closed";
+    ASSERT_TRUE(status(*w, QStringLiteral("Timeout (keine Reaktion)")));
+    w->schließen->click();
+    ASSERT_TRUE(gone(w));
+}
+
+} // namespace

@@ -1,0 +1,340 @@
+// The automatic collection's scheduler on its own: the start date, the start time, the walk over the marked entries,
+// the pause, the dial, the end of a run, the resume and the run log.
+#include "phonebook/CollectionScheduler.h"
+
+#include "shared/CollectionRunLog.h"
+#include "shared/ModuleState.h"
+#include "shared/PhoneBook.h"
+#include "shared/Settings.h"
+
+#include "support/FileChecks.h"
+
+#include "platform/Clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using kovar::CollectionScheduler;
+
+namespace {
+
+const QByteArray kStars(44, '*');
+const QByteArray kDashes(44, '-');
+
+// The scheduler with its hooks written down, a phone book in memory, the clock at 25 December 2009, 23:54:07 and the
+// log folder on drive s: of a temporary drives folder.
+class SchedulerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("KOVAR_DRIVES", QFile::encodeName(drives.path()));
+        logFolder = drives.filePath(QStringLiteral("s/Eigene Dateien/kovar/Viertelstundendaten/log"));
+        ASSERT_TRUE(QDir().mkpath(logFolder));
+        kovar::moduleState() = {};
+        kovar::settings() = {};
+        kovar::resetPhoneBook();
+        platform::Clock::freeze(QDateTime(QDate(2009, 12, 25), QTime(23, 54, 7)));
+        kovar::CollectionRunLog::setFailureReporter([this](const QString& line) { calls << QStringLiteral("report ") + line; });
+
+        CollectionScheduler::Hooks& h = s.hooks();
+        h.writeToTerminal = [this](const QByteArray& text) { terminal += text; };
+        h.saveSettings = [this] {
+            ++saves;
+            savedIndex << kovar::settings().network.autoCollectIndex.toInt();
+        };
+        h.unloadArchiveWindow = [this] { calls << QStringLiteral("unload"); };
+        h.openArchiveWindow = [this] {
+            calls << QStringLiteral("open %1").arg(kovar::moduleState().selectedEntryIndex);
+            if (duringOpen)
+                duringOpen();
+        };
+        h.hidePhoneBook = [this] { calls << QStringLiteral("hide"); };
+        h.dial = [this] { calls << QStringLiteral("dial %1").arg(kovar::moduleState().selectedEntryIndex); };
+        h.stopTicks = [this] { calls << QStringLiteral("stop"); };
+        h.closePhoneBook = [this] { calls << QStringLiteral("close phone book"); };
+        h.showClock = [this](const QString& date, const QString& time, bool waiting, int, int) {
+            clock = date + u' ' + time + (waiting ? QStringLiteral(" warte") : QString());
+        };
+    }
+    void TearDown() override
+    {
+        kovar::CollectionRunLog::setFailureReporter({});
+        platform::Clock::reset();
+        kovar::resetPhoneBook();
+        kovar::moduleState() = {};
+        qunsetenv("KOVAR_DRIVES");
+    }
+
+    static void mark(int entry, const QString& name)
+    {
+        kovar::PhoneBookRecord& r = kovar::phoneBook()[std::size_t(entry)];
+        r.CollectMode = 8;
+        r.Name = kovar::Variant::fromText(name);
+    }
+    QString logFile() const { return logFolder + QStringLiteral("/log091225_2354.txt"); }
+    QByteArray logBytes() const { return QFile::exists(logFile()) ? kovartest::fileBytes(logFile()) : QByteArray(); }
+    static kovar::ModuleState& ms() { return kovar::moduleState(); }
+
+    // The evaluation window of the entry in work has closed (its archive saved).
+    static void windowClosed() { ms().autoCollectBusy = false; }
+    // The window has opened the archive and waits for the connection.
+    static void windowReady() { ms().autoCollectDialPending = false; }
+
+    QTemporaryDir drives;
+    QString logFolder;
+    CollectionScheduler s;
+    QByteArray terminal;
+    QStringList calls;
+    QString clock;
+    int saves = 0;
+    QList<int> savedIndex;
+    std::function<void()> duringOpen;
+};
+
+TEST(CollectionSchedulerDates, NormaliseStartDate)
+{
+    struct Case {
+        int d, m, y;
+        int day, month, year;
+    };
+    const Case cases[] = {
+        {29, 2, 2009, 1, 3, 2009},  {29, 2, 2008, 29, 2, 2008}, {30, 2, 2008, 1, 3, 2008},  {31, 4, 2010, 1, 5, 2010},
+        {32, 12, 2009, 1, 1, 2010}, {32, 1, 2010, 1, 2, 2010},  {32, 10, 2010, 1, 11, 2010}, {0, 3, 2008, 29, 2, 2008},
+        {0, 3, 2009, 28, 2, 2009},  {0, 5, 2010, 30, 4, 2010},  {0, 2, 2010, 31, 1, 2010},  {0, 1, 2010, 31, 12, 2009},
+        {15, 6, 2010, 15, 6, 2010}, {31, 6, 2010, 1, 7, 2010},  {0, 9, 2010, 31, 8, 2010},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.d << '.' << c.m << '.' << c.y);
+        CollectionScheduler s;
+        s.startDay = c.d;
+        s.startMonth = c.m;
+        s.startYear = c.y;
+        s.NormaliseStartDate();
+        EXPECT_EQ(s.startDay, c.day);
+        EXPECT_EQ(s.startMonth, c.month);
+        EXPECT_EQ(s.startYear, c.year);
+    }
+    CollectionScheduler s;
+    s.presetStart(QDateTime(QDate(2009, 3, 5), QTime(7, 4)));
+    EXPECT_EQ(s.startDateText(), QStringLiteral("05.03.2009"));
+    EXPECT_EQ(s.startTimeText(), QStringLiteral("07:04"));
+}
+
+// The start is reached when it is not after now; a start with an unset field (after a resume) at once.
+TEST(CollectionSchedulerDates, TheStartIsReachedWhenItIsNotAfterNow)
+{
+    struct Case {
+        const char* label;
+        QDateTime start;
+        QDateTime now;
+        bool reached;
+    };
+    const Case cases[] = {
+        {"same minute", {{2009, 12, 25}, {23, 54}}, {{2009, 12, 25}, {23, 54, 59}}, true},
+        {"a minute early", {{2009, 12, 25}, {23, 55}}, {{2009, 12, 25}, {23, 54, 59}}, false},
+        {"09:50 at 10:20", {{2010, 1, 4}, {9, 50}}, {{2010, 1, 4}, {10, 20}}, true},
+        {"31 December on 1 January", {{2009, 12, 31}, {22, 0}}, {{2010, 1, 1}, {1, 0}}, true},
+        {"tomorrow at an earlier hour", {{2010, 1, 5}, {1, 0}}, {{2010, 1, 4}, {23, 0}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CollectionScheduler s;
+        s.presetStart(c.start);
+        EXPECT_EQ(s.startReached(c.now), c.reached);
+    }
+    CollectionScheduler unset;
+    EXPECT_TRUE(unset.startReached(QDateTime(QDate(2000, 1, 1), QTime(0, 0))));
+    unset.startHour = 23;
+    EXPECT_TRUE(unset.startReached(QDateTime(QDate(2000, 1, 1), QTime(0, 0))));
+}
+
+TEST_F(SchedulerTest, ThePresetStartTakesTheFirstEntryInTheFirstTickAndDialsWhenTheWindowIsReady)
+{
+    mark(3, QStringLiteral("Anlage Süd"));
+    mark(5, QStringLiteral("Anlage Ost"));
+    s.presetStart(platform::Clock::now());
+    s.arm(1, 2000);
+    ASSERT_EQ(saves, 1);
+
+    s.tick();
+    EXPECT_EQ(s.startState, 1);
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("unload"), QStringLiteral("hide"), QStringLiteral("open 3")}));
+    EXPECT_TRUE(ms().autoCollectBusy);
+    EXPECT_TRUE(ms().autoCollectDialPending);
+    EXPECT_TRUE(ms().autoCollectAwaitingConnect);
+    EXPECT_EQ(ms().selectedEntryIndex, 3);
+    EXPECT_EQ(ms().projectName, QStringLiteral("Anlage Süd"));
+    EXPECT_EQ(ms().archiveProjectName, QStringLiteral("Anlage Süd"));
+    EXPECT_EQ(s.walkIndex, 3);
+    EXPECT_EQ(kovar::settings().network.autoCollectIndex.toInt(), 3);
+    EXPECT_EQ(s.dialStep, 1);
+    EXPECT_EQ(s.pauseTicks, 10);
+    EXPECT_EQ(terminal, "\r" + kStars + "\r23:54:07 Start automatische Datenabholung  \r" + kStars + "\r\r\r\r" + kDashes
+                            + "\r23:54:07 lade Datei von:  Anlage S\xfc" "d\r");
+
+    // No dial before the window has opened the archive.
+    terminal.clear();
+    calls.clear();
+    s.tick();
+    EXPECT_TRUE(calls.isEmpty());
+    windowReady();
+    s.tick();
+    EXPECT_EQ(calls, QStringList{QStringLiteral("dial 3")});
+    EXPECT_EQ(terminal, QByteArray("\r23:54:07 Anwahl:  \r"));
+    EXPECT_EQ(s.dialStep, 2);
+    s.tick();
+    EXPECT_EQ(calls.size(), 1) << "one dial per entry";
+    ms().autoCollectAwaitingConnect = false;
+    s.tick();
+    EXPECT_EQ(s.dialStep, 3);
+}
+
+TEST_F(SchedulerTest, TwoEntriesWithTenSecondsBetweenThemThenTheEnd)
+{
+    mark(3, QStringLiteral("Anlage Süd"));
+    mark(1500, QStringLiteral("Anlage Nord"));
+    s.presetStart(platform::Clock::now());
+    s.arm(1, 2000);
+    s.tick();
+    ASSERT_EQ(ms().selectedEntryIndex, 3);
+    // The window dials and closes; ten ticks of pause, the eleventh goes on.
+    auto collectedAndPaused = [this] {
+        windowReady();
+        s.tick();
+        windowClosed();
+        calls.clear();
+        for (int i = 0; i < 10; ++i)
+            s.tick();
+        EXPECT_TRUE(calls.isEmpty());
+        EXPECT_EQ(s.pauseTicks, 0);
+        s.tick();
+    };
+    collectedAndPaused();
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("unload"), QStringLiteral("hide"), QStringLiteral("open 1500")}));
+    collectedAndPaused();
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("stop"), QStringLiteral("close phone book")}));
+    EXPECT_EQ(s.startState, 2);
+    EXPECT_EQ(kovar::settings().network.autoCollectIndex.toInt(), 0);
+    EXPECT_TRUE(kovar::settings().network.autoCollectLogPath.toString().isEmpty());
+    // Saved at the arming, once per walk (entry 3, entry 1500, the walk to 2000) and at the end.
+    EXPECT_EQ(savedIndex, (QList<int>{0, 3, 1500, 2000, 0}));
+
+    EXPECT_EQ(logBytes(), "\r\nManueller Start 091225_2354\r\n" + kStars + "\r\n23:54:07 Start automatische Datenabholung  \r\n"
+                              + kStars + "\r\n\r\n\r\n" + kDashes + "\r\n23:54:07 lade Datei von:  Anlage S\xfc" "d\r\n\r\n\r\n"
+                              + "23:54:07 Anwahl:  \r\n\r\n\r\n" + kDashes
+                              + "\r\n23:54:07 lade Datei von:  Anlage Nord\r\n\r\n\r\n" + "23:54:07 Anwahl:  \r\n\r\n\r\n"
+                              + kStars + "\r\n23:54:07 Ende automatische Datenabholung  \r\n" + kStars + "\r\n\r\n\r\n");
+    EXPECT_TRUE(terminal.endsWith("\r" + kStars + "\r23:54:07 Ende automatische Datenabholung  \r" + kStars + "\r"));
+}
+
+TEST_F(SchedulerTest, ARangeOfFiveToFourEndsAtItsFirstWalk)
+{
+    mark(3, QStringLiteral("Anlage Süd"));
+    s.presetStart(platform::Clock::now());
+    s.arm(5, 4);
+    s.tick();
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("stop"), QStringLiteral("close phone book")}));
+    EXPECT_EQ(kovar::settings().network.autoCollectIndex.toInt(), 0);
+    EXPECT_EQ(logBytes(), "\r\nManueller Start 091225_2354\r\n" + kStars + "\r\n23:54:07 Start automatische Datenabholung  \r\n"
+                              + kStars + "\r\n\r\n\r\n" + kStars + "\r\n23:54:07 Ende automatische Datenabholung  \r\n"
+                              + kStars + "\r\n\r\n\r\n");
+}
+
+TEST_F(SchedulerTest, ALaterStartWaitsAndShowsTheClock)
+{
+    mark(3, QStringLiteral("Anlage Süd"));
+    s.presetStart(QDateTime(QDate(2009, 12, 26), QTime(1, 0)));
+    s.arm(1, 2000);
+    s.tick();
+    EXPECT_EQ(s.startState, 0);
+    EXPECT_EQ(clock, QStringLiteral("25.12.2009 23:54:07 warte"));
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_TRUE(terminal.isEmpty());
+    platform::Clock::freeze(QDateTime(QDate(2009, 12, 26), QTime(1, 0, 1)));
+    s.tick();
+    EXPECT_EQ(clock, QStringLiteral("26.12.2009 01:00:01"));
+    EXPECT_EQ(ms().selectedEntryIndex, 3);
+}
+
+// Arming creates the run's log anew; a log that cannot be written leaves the run going without it.
+TEST_F(SchedulerTest, ArmingCreatesTheLogAndARunWithoutALogGoesOn)
+{
+    ASSERT_TRUE(kovartest::writeFileBytes(logFile(), QByteArray(300, 'x')));
+    s.presetStart(platform::Clock::now());
+    s.arm(1, 2000);
+    EXPECT_TRUE(ms().autoCollectLogOn);
+    EXPECT_EQ(kovar::settings().network.autoCollectLogPath.toString(),
+              QStringLiteral("s:\\Eigene Dateien\\kovar\\Viertelstundendaten\\log\\log091225_2354.txt"));
+    EXPECT_EQ(logBytes(), QByteArray("\r\nManueller Start 091225_2354\r\n"));
+
+    // A folder where the log should be.
+    ASSERT_TRUE(QFile::remove(logFile()));
+    ASSERT_TRUE(QDir().mkpath(logFile()));
+    mark(3, QStringLiteral("Anlage Süd"));
+    s.arm(1, 2000);
+    EXPECT_FALSE(ms().autoCollectLogOn);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_TRUE(calls[0].startsWith(QStringLiteral("report Logdatei kann nicht geschrieben werden: s:\\Eigene Dateien")));
+    s.tick();
+    EXPECT_EQ(ms().selectedEntryIndex, 3) << "the run goes on";
+
+    // Without the folder the run has no log, and nothing is reported.
+    ASSERT_TRUE(QDir(drives.filePath(QStringLiteral("s"))).removeRecursively());
+    calls.clear();
+    s.arm(1, 2000);
+    EXPECT_FALSE(ms().autoCollectLogOn);
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_F(SchedulerTest, TheResumeGoesOnBehindTheSavedEntryWithTheWholeRange)
+{
+    mark(7, QStringLiteral("Anlage Sieben"));
+    mark(9, QStringLiteral("Anlage Neun"));
+    ASSERT_TRUE(kovartest::writeFileBytes(logFile(), QByteArray("alt")));
+    kovar::settings().network.autoCollectIndex = kovar::Variant::fromInteger(7);
+    kovar::settings().network.autoCollectLogPath =
+        kovar::Variant::fromText(QStringLiteral("s:\\Eigene Dateien\\kovar\\Viertelstundendaten\\log\\log091225_2354.txt"));
+    platform::Clock::freeze(QDateTime(QDate(2010, 1, 1), QTime(3, 12, 40)));
+    s.collectStartIndex = 8;
+    s.collectStopIndex = 8;
+    s.resume();
+    EXPECT_TRUE(ms().autoCollectLogOn);
+    EXPECT_EQ(s.collectStartIndex, 1);
+    EXPECT_EQ(s.collectStopIndex, 2000);
+    EXPECT_EQ(saves, 1);
+    s.tick();
+    EXPECT_EQ(ms().selectedEntryIndex, 9) << "the entry in work at the end is not collected again";
+    EXPECT_EQ(logBytes(), "alt\r\n\r\nAutomatischer Start 100101_0312_Nr0007\r\n\r\n\r\n" + kDashes
+                              + "\r\n03:12:40 lade Datei von:  Anlage Neun\r\n\r\n\r\n");
+    EXPECT_FALSE(terminal.contains("Start automatische")) << "no run-start lines";
+
+    // A log that is gone, or a path of five characters or fewer: the resumed run has none.
+    for (const char* path : {"c:\\x", "s:\\Eigene Dateien\\kovar\\Viertelstundendaten\\log\\weg.txt"}) {
+        ms().autoCollectLogOn = true;
+        kovar::settings().network.autoCollectLogPath = kovar::Variant::fromText(QString::fromLatin1(path));
+        s.resume();
+        EXPECT_FALSE(ms().autoCollectLogOn) << path;
+    }
+}
+
+// A tick that comes while one runs (inside the window's load) does nothing.
+TEST_F(SchedulerTest, ATickWhileATickRunsIsDropped)
+{
+    mark(3, QStringLiteral("Anlage Süd"));
+    mark(4, QStringLiteral("Anlage Vier"));
+    s.presetStart(platform::Clock::now());
+    s.arm(1, 2000);
+    duringOpen = [this] {
+        windowClosed();
+        s.tick();
+    };
+    s.tick();
+    EXPECT_EQ(calls.count(QStringLiteral("open 3")), 1);
+    EXPECT_FALSE(calls.contains(QStringLiteral("open 4")));
+    EXPECT_EQ(terminal.count("Start automatische"), 1);
+}
+
+} // namespace

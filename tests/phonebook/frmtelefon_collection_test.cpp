@@ -1,0 +1,232 @@
+// The phone book's side of the automatic collection on a real main window: an entry's collection mode, the start
+// panel, arming a run, "Abbruch", and a run whose plant has no archive.
+#include "support/LinkedFrameFixture.h"
+
+#include "archive/frmgrafick.h"
+#include "phonebook/frmtelefon.h"
+
+#include "shared/PhoneBook.h"
+#include "shared/PhoneBookHooks.h"
+
+#include "support/ArchiveFiles.h"
+#include "support/FileChecks.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+using kovar::Variant;
+using kovartest::waitUntil;
+using platform::MsgResult;
+
+namespace {
+
+const QByteArray kStars(44, '*');
+const QByteArray kDashes(44, '-');
+
+class CollectionPanelTest : public kovartest::LinkedFrameTest {
+protected:
+    void SetUp() override
+    {
+        LinkedFrameTest::SetUp();
+        drives = home.filePath(QStringLiteral("drives"));
+        logFolder = drives + QStringLiteral("/s/Eigene Dateien/kovar/Viertelstundendaten/log");
+        ASSERT_TRUE(QDir().mkpath(logFolder));
+        qputenv("KOVAR_DRIVES", QFile::encodeName(drives));
+        kovar::resetPhoneBook();
+        ASSERT_TRUE(startWithPortOpen());
+        kovar::settings().terminal.firstVisibleEntry = Variant::fromInteger(0);
+        kovar::settings().terminal.selectedRow = -1;
+        auto entry = [](int index, const char* name, int mode, const QString& archive) {
+            kovar::PhoneBookRecord& r = kovar::phoneBook()[std::size_t(index)];
+            r.Name = Variant::fromBytes(name);
+            r.Number = Variant::fromBytes("0531 123");
+            r.CollectMode = int16_t(mode);
+            r.QuarterHourFile = Variant::fromText(archive);
+        };
+        entry(1, "Anlage Nord", 0, QString());
+        entry(2, "Anlage S\xfc" "d", 8, home.filePath(QStringLiteral("fehlt.dat")));
+        const QString ost = home.filePath(QStringLiteral("ost.dat"));
+        kovartest::writeNewArchive(ost, 30, 2014, QDate(2014, 3, 15));
+        entry(4, "Anlage Ost", 8, ost);
+        ASSERT_TRUE(kovartest::writeFileBytes(home.filePath(QStringLiteral("telefon.par")),
+                                              kovar::encodePhoneBook(kovar::legacyPhoneBook(), kovar::phoneBook())));
+        kovar::resetPhoneBook();
+        platform::Clock::freeze(QDateTime(QDate(2014, 3, 15), QTime(6, 15, 2)));
+    }
+    void TearDown() override
+    {
+        if (frmtelefon::exists())
+            frmtelefon::instance().Timer2.setEnabled(false);
+        LinkedFrameTest::TearDown();
+        kovar::resetPhoneBook();
+        qunsetenv("KOVAR_DRIVES");
+    }
+
+    static void press(QWidget* target, Qt::MouseButton button)
+    {
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(4, 4), target->mapToGlobal(QPointF(4, 4)), button, button,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &event);
+    }
+
+    static kovar::PhoneBookRecord& record(int index) { return kovar::phoneBook()[std::size_t(index)]; }
+    QString logFile() const { return logFolder + QStringLiteral("/log140315_0615.txt"); }
+
+    QString drives;
+    QString logFolder;
+};
+
+TEST_F(CollectionPanelTest, TheRowIconSetsTheEntrysCollectionMode)
+{
+    frmtelefon& book = openPhoneBook();
+    press(book.viertthumb[1], Qt::LeftButton);
+    EXPECT_EQ(kovar::moduleState().selectedEntryIndex, 1);
+    EXPECT_EQ(frmtelefon::backColor(book.nam1[1]), QColor(255, 0, 0));
+    EXPECT_TRUE(book.picdownload->isVisible());
+    EXPECT_TRUE(book.optuebertrag[1]->isChecked()) << "collected by hand";
+    book.optuebertrag[0]->click();
+    EXPECT_EQ(record(1).CollectMode, 8);
+    book.closedathol->click();
+    EXPECT_FALSE(book.picdownload->isVisible());
+
+    // Any other button toggles the mode at once.
+    press(book.viertthumb[2], Qt::RightButton);
+    EXPECT_EQ(kovar::moduleState().selectedEntryIndex, 2);
+    EXPECT_EQ(record(2).CollectMode, 0);
+    EXPECT_FALSE(book.picdownload->isVisible());
+    press(book.viertthumb[2], Qt::RightButton);
+    EXPECT_EQ(record(2).CollectMode, 8);
+}
+
+TEST_F(CollectionPanelTest, TheStartPanel)
+{
+    frmtelefon& book = openPhoneBook();
+    book.comautohol->click();
+    EXPECT_TRUE(book.picdownl->isVisible());
+    EXPECT_EQ(book.labstartdat->text(), QStringLiteral("15.03.2014"));
+    EXPECT_EQ(book.labstartuhr->text(), QStringLiteral("06:15"));
+    EXPECT_EQ(book.txtstartnr->text(), QStringLiteral("1"));
+    EXPECT_EQ(book.txtstopnr->text(), QStringLiteral("2000"));
+    EXPECT_EQ(book.labanz->text(), QStringLiteral("2"));
+    EXPECT_EQ(book.Label19->text(), QStringLiteral("Projekte für autom. Abholung geplant"));
+
+    for (int i = 0; i < 17; ++i)
+        book.comdatplus->click();
+    EXPECT_EQ(book.labstartdat->text(), QStringLiteral("01.04.2014"));
+    book.comdatminus->click();
+    EXPECT_EQ(book.labstartdat->text(), QStringLiteral("31.03.2014"));
+    for (int i = 0; i < 20; ++i)
+        book.comuhrplus->click();
+    EXPECT_EQ(book.labstartuhr->text(), QStringLiteral("23:15")) << "no further than 23";
+    for (int i = 0; i < 25; ++i)
+        book.comuhrminus->click();
+    EXPECT_EQ(book.labstartuhr->text(), QStringLiteral("00:15")) << "no further than 0";
+
+    // The check boxes are what the download reads.
+    book.vortagcheck->click();
+    book.viertelcheck->click();
+    EXPECT_TRUE(kovar::collectUntilYesterday());
+    EXPECT_TRUE(kovar::collectQuarterHourPackets());
+    book.viertelcheck->click();
+    EXPECT_FALSE(kovar::collectQuarterHourPackets());
+}
+
+TEST_F(CollectionPanelTest, ArmingRefusesIndexNumbersThatAreNoWholeNumbers)
+{
+    frmtelefon& book = openPhoneBook();
+    book.comautohol->click();
+    kovar::settings().network.autoCollectIndex = Variant::fromInteger(9);
+    for (const char* text : {"1,5", "40000", "", "eins"}) {
+        SCOPED_TRACE(text);
+        book.txtstopnr->setText(QString::fromLatin1(text));
+        dialogs->expectMessage(QStringLiteral("Fehlerhafte Eingabe!"), MsgResult::OK);
+        book.comstart->click();
+        EXPECT_FALSE(book.Timer2.enabled());
+        EXPECT_TRUE(book.comstart->isEnabled());
+        EXPECT_EQ(kovar::settings().network.autoCollectIndex.toInt(), 9) << "nothing armed";
+        EXPECT_FALSE(QFile::exists(logFile()));
+    }
+
+    // A start in an hour: the run is armed, the log begun, and the run waits with its label moving.
+    book.txtstopnr->setText(QStringLiteral(" -3 "));
+    book.comuhrplus->click();
+    book.comstart->click();
+    EXPECT_TRUE(book.Timer2.enabled());
+    EXPECT_FALSE(book.Timer99.enabled());
+    for (QPushButton* b : {book.comstart, book.comdatplus, book.comdatminus, book.comuhrplus, book.comuhrminus})
+        EXPECT_FALSE(b->isEnabled());
+    EXPECT_EQ(kovar::settings().network.autoCollectIndex.toInt(), 0);
+    EXPECT_EQ(kovartest::fileBytes(logFile()), QByteArray("\r\nManueller Start 140315_0615\r\n"));
+    EXPECT_EQ(book.scheduler.collectStopIndex, -3);
+    ASSERT_TRUE(waitUntil([&] { return book.labzustand->text() == QStringLiteral("warte"); }));
+    EXPECT_EQ(book.labzustand->pos(), QPoint(300 + 2 * 2, 70 + 2 * 15));
+    EXPECT_EQ(book.labuhr->text(), QStringLiteral("06:15:02"));
+    EXPECT_EQ(book.scheduler.startState, 0);
+}
+
+TEST_F(CollectionPanelTest, AbbruchStopsTheRunAndTheWindowGoesOn)
+{
+    frmtelefon& book = openPhoneBook();
+    book.comautohol->click();
+    book.txtstartnr->setText(QStringLiteral("4"));
+    book.comstart->click();
+    // Once the entry is dialled ("Abbruch" is pressed from inside the window's wait for the connection, as the user
+    // would).
+    QPointer<frmgrafick> w;
+    bool pressed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (pressed || book.scheduler.dialStep != 2)
+            return;
+        pressed = true;
+        EXPECT_EQ(kovar::moduleState().selectedEntryIndex, 4);
+        EXPECT_TRUE(kovar::moduleState().autoCollectBusy);
+        w = frmgrafick::loaded();
+        book.abbruch->click();
+        EXPECT_FALSE(book.Timer2.enabled());
+        EXPECT_FALSE(book.picdownl->isVisible());
+        const kovar::ModuleState& ms = kovar::moduleState();
+        EXPECT_FALSE(ms.autoCollectBusy || ms.autoCollectDialPending || ms.autoCollectAwaitingConnect);
+        EXPECT_EQ(kovar::settings().network.autoCollectIndex.toInt(), 4) << "kept";
+    });
+    poll.start(1);
+    ASSERT_TRUE(waitUntil([&] { return pressed; }, 30000));
+    ASSERT_TRUE(w);
+
+    // The window goes on with its entry: nobody answers its download, and it still has the line hung up.
+    ASSERT_TRUE(waitUntil([&] { return !w || w->closed(); }, 30000));
+    EXPECT_TRUE(window->link.txtterm.text().contains(QStringLiteral("ABBRUCH (Timeout)")));
+    EXPECT_TRUE(waitUntil([&] { return serialSent.contains("+++"); }, 30000)) << "the hang-up a second later";
+    EXPECT_FALSE(kovartest::fileBytes(logFile()).contains("Ende automatische")) << "no end entry";
+}
+
+// The walk takes the entry whose archive is missing: its window reports it and closes, and nothing is dialled; the
+// run then ends.
+TEST_F(CollectionPanelTest, APlantWithoutArchiveIsNotDialled)
+{
+    frmtelefon& book = openPhoneBook();
+    book.comautohol->click();
+    book.txtstopnr->setText(QStringLiteral("3"));
+    book.comstart->click();
+    ASSERT_TRUE(waitUntil([&] { return book.scheduler.startState == 2; }, 30000));
+    EXPECT_FALSE(sentOnSerial().toLower().contains("atd"));
+    EXPECT_EQ(window->Winsock1.state(), platform::TcpSocket::Closed);
+    EXPECT_TRUE(window->link.txtterm.text().contains(QStringLiteral("06:15:02 DATEI EXISTIERT NICHT!!!")));
+    EXPECT_FALSE(book.isLoaded()) << "the phone book closed at the end";
+    EXPECT_EQ(kovartest::fileBytes(logFile()),
+              "\r\nManueller Start 140315_0615\r\n" + kStars + "\r\n06:15:02 Start automatische Datenabholung  \r\n"
+                  + kStars + "\r\n\r\n\r\n" + kDashes + "\r\n06:15:02 lade Datei von:  Anlage S\xfc" "d\r\n\r\n\r\n"
+                  + "06:15:02 DATEI EXISTIERT NICHT!!!\r\n\r\n\r\n" + kStars
+                  + "\r\n06:15:02 Ende automatische Datenabholung  \r\n" + kStars + "\r\n\r\n\r\n");
+    EXPECT_EQ(kovar::settings().network.autoCollectIndex.toInt(), 0);
+    EXPECT_TRUE(kovar::settings().network.autoCollectLogPath.toString().isEmpty());
+}
+
+} // namespace
