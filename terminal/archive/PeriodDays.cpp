@@ -2,18 +2,15 @@
 
 #include "archive/SlotArray.h"
 
+#include "shared/CalendarCarry.h"
+
 namespace kovar {
 
 ChartDate nextCalendarDay(const ChartDate& date)
 {
     ChartDate next = date;
-    if (++next.day > chartMonthLength(next.month, next.year)) {
-        next.day = 1;
-        if (++next.month > 12) {
-            next.month = 1;
-            ++next.year;
-        }
-    }
+    ++next.day;
+    carryDayIntoMonth(next.day, next.month, next.year);
     return next;
 }
 

@@ -6,7 +6,7 @@
 
 #include "archive/ChannelList.h"
 #include "archive/CursorReadout.h"
-#include "archive/FormControls.h"
+#include "platform/FormControls.h"
 
 #include "platform/Numbers.h"
 
@@ -14,7 +14,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 
-using kovar::formcontrols::label;
+using platform::formcontrols::label;
 
 namespace {
 
