@@ -3,7 +3,8 @@
 //   - the view export of a year in quarter-hour rows with all 150 channels and the derived channels 0..3 shown;
 //   - the project export of one year;
 //   - the day CSV files of 150 channels (3,000 files).
-// The first two run three times (medians and best), the CSV files once. Beside the wall time the CPU time of the
+// The first two run three times (medians and best), the CSV files once; the baselines write the bytes that a first
+// run of each export wrote. Beside the wall time the CPU time of the
 // thread, which shows the cost of the formatting when other processes share the machine. Then the value formatter against the format function over millions of
 // singles of every magnitude: mismatches (must be 0) and the time per value of each.
 #include "archive/ChannelDayCsv.h"
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <random>
 
 #include <time.h>
@@ -118,6 +120,24 @@ struct Timings {
     std::vector<double> baseline;
     std::vector<double> oursCpu;
     std::vector<double> baselineCpu;
+
+    // Times `export_` (wall and CPU), then `baseline_`; false when either failed.
+    bool add(const std::function<bool()>& export_, const std::function<bool()>& baseline_)
+    {
+        const double c0 = cpuSeconds();
+        const auto t0 = Clock::now();
+        const bool exported = export_();
+        const auto t1 = Clock::now();
+        const double c1 = cpuSeconds();
+        const bool based = baseline_();
+        const double c2 = cpuSeconds();
+        const auto t2 = Clock::now();
+        ours.push_back(seconds(t0, t1));
+        baseline.push_back(seconds(t1, t2));
+        oursCpu.push_back(c1 - c0);
+        baselineCpu.push_back(c2 - c1);
+        return exported && based;
+    }
 };
 
 void report(const char* what, const Timings& t, double megabytes, double files)
@@ -136,6 +156,17 @@ void report(const char* what, const Timings& t, double megabytes, double files)
                 median(t.oursCpu) / median(t.baselineCpu));
 }
 
+// One export into `path` through its writer.
+template <typename Export>
+bool writeExport(const QString& path, const Export& e)
+{
+    kovar::ExportWriter out(path);
+    if (!out.open())
+        return false;
+    e.write(out);
+    return out.commit();
+}
+
 void BM_Exports150(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -149,99 +180,51 @@ void BM_Exports150(benchmark::State& state)
     const QString viewPath = dir.filePath(QStringLiteral("ansicht.txt"));
     const QString projectPath = dir.filePath(QStringLiteral("projekt.txt"));
     const QString basePath = dir.filePath(QStringLiteral("basis.txt"));
+    // The baselines' bytes: what the first run of each export wrote.
+    const kovar::ViewExport viewExport(archive, {1, 1, 2014}, 4, true);
+    const kovar::ProjectExport projectExport(archive, 612, {1, 1, 2014}, {31, 12, 2014});
+    if (!writeExport(viewPath, viewExport) || !writeExport(projectPath, projectExport)
+        || csv.writeAll().files != 3000) {
+        state.SkipWithError("an export failed");
+        return;
+    }
+    const QByteArray viewBytes = readAll(viewPath);
+    const QByteArray projectBytes = readAll(projectPath);
+    const QStringList names = QDir(csvFolder).entryList(QDir::Files, QDir::Name);
+    std::vector<QByteArray> contents;
+    double csvMb = 0;
+    for (const QString& name : names) {
+        contents.push_back(readAll(csvFolder + u'/' + name));
+        csvMb += contents.back().size() / 1e6;
+    }
+
     Timings view, project, days;
-    double viewMb = 0, projectMb = 0, csvMb = 0;
     for (auto _ : state) {
+        bool ok = true;
         for (int run = 0; run < 3; ++run) {
-            // View export: a year of quarter-hour rows from 1 January 2014.
-            double c0 = cpuSeconds();
-            auto t0 = Clock::now();
-            {
-                const kovar::ViewExport e(archive, {1, 1, 2014}, 4, true);
-                kovar::ExportWriter out(viewPath);
-                out.open();
-                e.write(out);
-                if (!out.commit()) {
-                    state.SkipWithError("view export failed");
-                    return;
-                }
-            }
-            auto t1 = Clock::now();
-            double c1 = cpuSeconds();
-            const QByteArray viewBytes = readAll(viewPath);
-            double c2 = cpuSeconds();
-            auto t2 = Clock::now();
-            if (!writeFormatted(basePath, viewBytes)) {
-                state.SkipWithError("baseline failed");
-                return;
-            }
-            auto t3 = Clock::now();
-            double c3 = cpuSeconds();
-            view.ours.push_back(seconds(t0, t1));
-            view.oursCpu.push_back(c1 - c0);
-            view.baselineCpu.push_back(c3 - c2);
-            view.baseline.push_back(seconds(t2, t3));
-            viewMb = viewBytes.size() / 1e6;
-
-            // Project export: 2014.
-            c0 = cpuSeconds();
-            t0 = Clock::now();
-            {
-                const kovar::ProjectExport e(archive, 612, {1, 1, 2014}, {31, 12, 2014});
-                kovar::ExportWriter out(projectPath);
-                out.open();
-                e.write(out);
-                if (!out.commit()) {
-                    state.SkipWithError("project export failed");
-                    return;
-                }
-            }
-            t1 = Clock::now();
-            c1 = cpuSeconds();
-            const QByteArray projectBytes = readAll(projectPath);
-            c2 = cpuSeconds();
-            t2 = Clock::now();
-            writeFormatted(basePath, projectBytes);
-            t3 = Clock::now();
-            c3 = cpuSeconds();
-            project.oursCpu.push_back(c1 - c0);
-            project.baselineCpu.push_back(c3 - c2);
-            project.ours.push_back(seconds(t0, t1));
-            project.baseline.push_back(seconds(t2, t3));
-            projectMb = projectBytes.size() / 1e6;
-
-            // Day CSV files: 20 days of 150 channels, each file replaced whole; once (every file is flushed to disk).
-            if (run > 0)
-                continue;
-            c0 = cpuSeconds();
-            t0 = Clock::now();
-            const kovar::ChannelDayCsv::Outcome outcome = csv.writeAll();
-            t1 = Clock::now();
-            c1 = cpuSeconds();
-            if (outcome.kind != kovar::ChannelDayCsv::Outcome::Written || outcome.files != 3000) {
-                state.SkipWithError("csv export failed");
-                return;
-            }
-            const QStringList names = QDir(csvFolder).entryList(QDir::Files, QDir::Name);
-            std::vector<QByteArray> contents;
-            contents.reserve(std::size_t(names.size()));
-            csvMb = 0;
-            for (const QString& name : names) {
-                contents.push_back(readAll(csvFolder + u'/' + name));
-                csvMb += contents.back().size() / 1e6;
-            }
-            c2 = cpuSeconds();
-            t2 = Clock::now();
-            for (int i = 0; i < names.size(); ++i)
-                writeFormatted(csvFolder + u'/' + names[i], contents[std::size_t(i)], std::size_t(64) << 10);
-            t3 = Clock::now();
-            c3 = cpuSeconds();
-            days.oursCpu.push_back(c1 - c0);
-            days.baselineCpu.push_back(c3 - c2);
-            days.ours.push_back(seconds(t0, t1));
-            days.baseline.push_back(seconds(t2, t3));
+            // A year of quarter-hour rows from 1 January 2014; the project file of 2014.
+            ok = ok && view.add([&] { return writeExport(viewPath, viewExport); },
+                                [&] { return writeFormatted(basePath, viewBytes); });
+            ok = ok && project.add([&] { return writeExport(projectPath, projectExport); },
+                                   [&] { return writeFormatted(basePath, projectBytes); });
+        }
+        // The day files of 150 channels, each replaced whole and flushed to disk: once.
+        ok = ok && days.add([&] { return csv.writeAll().files == 3000; },
+                            [&] {
+                                bool all = names.size() == 3000;
+                                for (int i = 0; i < names.size(); ++i)
+                                    all = writeFormatted(csvFolder + u'/' + names[i], contents[std::size_t(i)],
+                                                         std::size_t(64) << 10)
+                                          && all;
+                                return all;
+                            });
+        if (!ok) {
+            state.SkipWithError("an export failed");
+            return;
         }
     }
+    const double viewMb = viewBytes.size() / 1e6;
+    const double projectMb = projectBytes.size() / 1e6;
 
     // The formatter against the format function, over singles of every magnitude and over plant-like values.
     std::mt19937 random(7);

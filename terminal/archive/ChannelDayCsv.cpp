@@ -25,19 +25,6 @@ namespace {
 // Room for one file: 3 short lines and 96 value lines.
 constexpr std::size_t kFileChunk = std::size_t(64) << 10;
 
-// The time of quarter q (1..96): its start, the hour without a leading zero.
-const std::array<QByteArray, 97>& quarterStarts()
-{
-    static const std::array<QByteArray, 97> times = [] {
-        std::array<QByteArray, 97> t;
-        static const char* const minutes[] = {":00:00", ":15:00", ":30:00", ":45:00"};
-        for (int q = 1; q <= 96; ++q)
-            t[std::size_t(q)] = QByteArray::number((q - 1) / 4) + minutes[(q - 1) % 4];
-        return t;
-    }();
-    return times;
-}
-
 QByteArray twoDigits(int v)
 {
     return QByteArray::number(v).rightJustified(2, '0');
@@ -107,7 +94,7 @@ void ChannelDayCsv::write(ExportWriter& out, int channel, const ChartDate& date)
     const float* day = values.day(date.year - archive_.archiveStartYear.toInt(0), date.month, date.day);
     for (int q = 1; q <= 96; ++q) {
         out.put(dateText);
-        out.put(quarterStarts()[std::size_t(q)]);
+        out.put(exportQuarterTimes(QuarterStamp::Start)[std::size_t(q)]);
         out.put(';');
         const float v = day[q * values.width() + channel];
         char* p = out.room(kValueTextRoom + 1);

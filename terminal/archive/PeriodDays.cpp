@@ -14,6 +14,23 @@ ChartDate nextCalendarDay(const ChartDate& date)
     return next;
 }
 
+int periodDayCount(int period, const ChartDate& viewDate)
+{
+    switch (period) {
+    case 1:
+        return 1;
+    case 2:
+        return 7;
+    case 3:
+        return chartMonthLength(viewDate.month, viewDate.year);
+    case 4:
+        return (viewDate.year % 4 == 0 && viewDate.month < 3) || (viewDate.year % 4 == 3 && viewDate.month > 2) ? 366
+                                                                                                                : 365;
+    default:
+        return 0;
+    }
+}
+
 std::vector<PeriodDay> periodDays(const ChartDate& first, int count, int archiveStartYear)
 {
     std::vector<PeriodDay> days;

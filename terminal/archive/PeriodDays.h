@@ -21,6 +21,12 @@ struct PeriodDay {
 // `archiveStartYear`. Made once per drawing or export and used for every channel.
 std::vector<PeriodDay> periodDays(const ChartDate& first, int count, int archiveStartYear);
 
+// The number of days a view of `period` walks from the view date (the period chart, the duration curves, the view
+// export): 1 for a day, 7 for a week, the length of the view month, and for the year 366 when the year from the view
+// date holds a 29 February (the view year is a leap year and the view month before March, or the next year is one and
+// the view month after February), else 365; 0 for any other period.
+int periodDayCount(int period, const ChartDate& viewDate);
+
 // The calendar day after `date` (leap years by year mod 4), without the archive's bounds.
 ChartDate nextCalendarDay(const ChartDate& date);
 

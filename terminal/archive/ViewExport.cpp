@@ -11,19 +11,6 @@ namespace kovar {
 
 namespace {
 
-// The time of quarter-hour row q (1..96): the middle of the quarter, the hour without a leading zero.
-const std::array<QByteArray, 97>& quarterTimes()
-{
-    static const std::array<QByteArray, 97> times = [] {
-        std::array<QByteArray, 97> t;
-        static const char* const minutes[] = {":07:30", ":22:30", ":37:30", ":52:30"};
-        for (int q = 1; q <= 96; ++q)
-            t[std::size_t(q)] = QByteArray::number((q - 1) / 4) + minutes[(q - 1) % 4];
-        return t;
-    }();
-    return times;
-}
-
 // The time of mean block b of `block` quarter-hours: the middle of the block, two-digit hours.
 QByteArray blockTime(int block, int b)
 {
@@ -33,30 +20,25 @@ QByteArray blockTime(int block, int b)
 
 } // namespace
 
+const std::array<QByteArray, 97>& exportQuarterTimes(QuarterStamp stamp)
+{
+    static const auto table = [](const char* const (&minutes)[4]) {
+        std::array<QByteArray, 97> t;
+        for (int q = 1; q <= 96; ++q)
+            t[std::size_t(q)] = QByteArray::number((q - 1) / 4) + minutes[(q - 1) % 4];
+        return t;
+    };
+    static const char* const middles[] = {":07:30", ":22:30", ":37:30", ":52:30"};
+    static const char* const starts[] = {":00:00", ":15:00", ":30:00", ":45:00"};
+    static const std::array<QByteArray, 97> middle = table(middles);
+    static const std::array<QByteArray, 97> start = table(starts);
+    return stamp == QuarterStamp::Middle ? middle : start;
+}
+
 QByteArray exportDateText(const ChartDate& date)
 {
     return QByteArray::number(date.day) + '.' + QByteArray::number(date.month) + '.' + QByteArray::number(date.year)
            + "  ";
-}
-
-int ViewExport::periodLength(const ChartDate& viewDate, int viewPeriod)
-{
-    switch (viewPeriod) {
-    case 1:
-        return 1;
-    case 2:
-        return 7;
-    case 3:
-        return chartMonthLength(viewDate.month, viewDate.year);
-    case 4: {
-        // The year from the view date has a 29 February when it starts in January or February of a leap year, or
-        // from March of the year before one.
-        const int r = viewDate.year % 4;
-        return (r == 0 && viewDate.month <= 2) || (r == 3 && viewDate.month >= 3) ? 366 : 365;
-    }
-    default:
-        return 0;
-    }
 }
 
 int ViewExport::blockLength(int viewPeriod, bool alwaysQuarterHours)
@@ -88,7 +70,7 @@ ViewExport::ViewExport(const OpenArchive& archive, const ChartDate& viewDate, in
             columns_.push_back({true, d});
 
     const int startYear = archive.archiveStartYear.toInt(0);
-    for (const PeriodDay& day : periodDays(viewDate, periodLength(viewDate, viewPeriod), startYear)) {
+    for (const PeriodDay& day : periodDays(viewDate, periodDayCount(viewPeriod, viewDate), startYear)) {
         if (!day.inArchive)
             break;
         days_.push_back(day);
@@ -117,78 +99,42 @@ QByteArray ViewExport::headerLine() const
 void ViewExport::write(ExportWriter& out) const
 {
     out.put(headerLine());
+    const SlotArray& values = archive_.quarterHourArchive();
+    const SlotArray& derived = archive_.derivedChannelBuffer();
     for (const PeriodDay& day : days_) {
         if (out.failed())
             return;
         const QByteArray dateText = exportDateText(day.date);
-        if (block_ == 1)
-            writeQuarterRows(out, day, dateText);
-        else
-            writeMeanRows(out, day, dateText);
-    }
-}
-
-void ViewExport::writeQuarterRows(ExportWriter& out, const PeriodDay& day, const QByteArray& dateText) const
-{
-    const SlotArray& values = archive_.quarterHourArchive();
-    const SlotArray& derived = archive_.derivedChannelBuffer();
-    const float* valueDay = values.day(day.yearIndex, day.date.month, day.date.day);
-    const float* derivedDay = derived.day(day.yearIndex, day.date.month, day.date.day);
-    const int valueWidth = values.width();
-    const int derivedWidth = derived.width();
-    for (int q = 1; q <= 96; ++q) {
-        out.put(dateText);
-        out.put(quarterTimes()[std::size_t(q)]);
-        out.put('\t');
-        const float* valueRecord = valueDay + q * valueWidth;
-        const float* derivedRecord = derivedDay + q * derivedWidth;
-        for (const Column& c : columns_) {
-            const double v = c.derived ? derivedRecord[c.index] : valueRecord[c.index];
-            char* p = out.room(kValueTextRoom + 1);
-            std::size_t n = 0;
-            if (!isMissing(v))
-                n = formatTwoDecimals(v, p);
-            p[n] = '\t';
-            out.advance(n + 1);
-        }
-        out.put(std::string_view("\r\n"));
-    }
-}
-
-void ViewExport::writeMeanRows(ExportWriter& out, const PeriodDay& day, const QByteArray& dateText) const
-{
-    const SlotArray& values = archive_.quarterHourArchive();
-    const SlotArray& derived = archive_.derivedChannelBuffer();
-    const float* valueDay = values.day(day.yearIndex, day.date.month, day.date.day);
-    const float* derivedDay = derived.day(day.yearIndex, day.date.month, day.date.day);
-    const int valueWidth = values.width();
-    const int derivedWidth = derived.width();
-    for (int b = 0; b < 96 / block_; ++b) {
-        out.put(dateText);
-        out.put(blockTime(block_, b));
-        out.put('\t');
-        const int first = b * block_ + 1;
-        for (const Column& c : columns_) {
-            const float* base = c.derived ? derivedDay + c.index : valueDay + c.index;
-            const int stride = c.derived ? derivedWidth : valueWidth;
-            // Sums and counts in single precision, as the chart's statistics keep them.
-            float sum = 0.0f;
-            float count = 0.0f;
-            for (int q = first; q < first + block_; ++q) {
-                const float v = base[q * stride];
-                if (!isMissing(v)) {
-                    sum += v;
-                    count += 1.0f;
+        const float* valueDay = values.day(day.yearIndex, day.date.month, day.date.day);
+        const float* derivedDay = derived.day(day.yearIndex, day.date.month, day.date.day);
+        // A quarter-hour row is a block of one: its mean is its value.
+        for (int b = 0; b < 96 / block_; ++b) {
+            out.put(dateText);
+            out.put(block_ == 1 ? exportQuarterTimes(QuarterStamp::Middle)[std::size_t(b + 1)] : blockTime(block_, b));
+            out.put('\t');
+            const int first = b * block_ + 1;
+            for (const Column& c : columns_) {
+                const float* base = c.derived ? derivedDay + c.index : valueDay + c.index;
+                const int stride = c.derived ? derived.width() : values.width();
+                // Sums and counts in single precision, as the chart's statistics keep them.
+                float sum = 0.0f;
+                float count = 0.0f;
+                for (int q = first; q < first + block_; ++q) {
+                    const float v = base[q * stride];
+                    if (!isMissing(v)) {
+                        sum += v;
+                        count += 1.0f;
+                    }
                 }
+                char* p = out.room(kValueTextRoom + 1);
+                std::size_t n = 0;
+                if (count > 0.0f)
+                    n = formatTwoDecimals(double(sum / count), p);
+                p[n] = '\t';
+                out.advance(n + 1);
             }
-            char* p = out.room(kValueTextRoom + 1);
-            std::size_t n = 0;
-            if (count > 0.0f)
-                n = formatTwoDecimals(double(sum / count), p);
-            p[n] = '\t';
-            out.advance(n + 1);
+            out.put(std::string_view("\r\n"));
         }
-        out.put(std::string_view("\r\n"));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include <array>
 #include <vector>
 
 namespace kovar {
@@ -31,9 +32,6 @@ public:
     // 2 week, 3 month, 4 year; any other value gives the header alone.
     ViewExport(const OpenArchive& archive, const ChartDate& viewDate, int viewPeriod, bool alwaysQuarterHours);
 
-    // Days the period has: 1, 7, the view month's length, 365 or 366 (by the view year and month); 0 for another
-    // period value.
-    static int periodLength(const ChartDate& viewDate, int viewPeriod);
     // Quarter-hours per row: 1, or the block of a mean (8 week, 16 month, 96 year).
     static int blockLength(int viewPeriod, bool alwaysQuarterHours);
 
@@ -51,8 +49,6 @@ private:
         bool derived;
         int index; // measured channel 1..N or derived channel 0..3
     };
-    void writeQuarterRows(ExportWriter& out, const PeriodDay& day, const QByteArray& dateText) const;
-    void writeMeanRows(ExportWriter& out, const PeriodDay& day, const QByteArray& dateText) const;
 
     const OpenArchive& archive_;
     ChartDate viewDate_;
@@ -64,5 +60,9 @@ private:
 
 // "d.m.yyyy" followed by two blanks, the date part of every row of the exports.
 QByteArray exportDateText(const ChartDate& date);
+// The time of quarter-hour q (1..96) as the exports stamp it, the hour without a leading zero: the middle of the
+// quarter ("0:07:30", the view export) or its start ("0:00:00", the day files).
+enum class QuarterStamp { Middle, Start };
+const std::array<QByteArray, 97>& exportQuarterTimes(QuarterStamp stamp);
 
 } // namespace kovar

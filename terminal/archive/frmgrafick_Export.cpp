@@ -23,6 +23,26 @@ void inputError(const QString& text)
     platform::msgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation);
 }
 
+// Writes `file` whole to `path`; false after a failure, whose reason was shown.
+template <typename Export>
+bool writeWhole(const QString& path, const Export& file)
+{
+    kovar::ExportWriter out(path);
+    if (out.open())
+        file.write(out);
+    if (out.commit())
+        return true;
+    kovar::showExportFailure(out.errorString());
+    return false;
+}
+
+void takeWorkDate(frmgrafick& w, const kovar::ChartDate& date)
+{
+    w.workDay = date.day;
+    w.workMonth = date.month;
+    w.workYear = date.year;
+}
+
 } // namespace
 
 void frmgrafick::datexport_Click()
@@ -40,15 +60,8 @@ void frmgrafick::datexport_Click()
     kovar::ChartDate first = viewDate();
     kovar::normaliseChartDate(first, archiveStartYear());
     const kovar::ViewExport view(archive, first, period, alwaysQuarterHours);
-    kovar::ExportWriter out(*path);
-    if (out.open())
-        view.write(out);
-    const kovar::ChartDate work = view.workDateAfter();
-    workDay = work.day;
-    workMonth = work.month;
-    workYear = work.year;
-    if (!out.commit())
-        kovar::showExportFailure(out.errorString());
+    takeWorkDate(*this, view.workDateAfter());
+    writeWhole(*path, view);
 }
 
 void frmgrafick::datexport2_Click()
@@ -60,9 +73,8 @@ void frmgrafick::datexport2_Click()
     const kovar::ChannelDayCsv::Outcome outcome = csv.writeAll();
     switch (outcome.kind) {
     case kovar::ChannelDayCsv::Outcome::Written:
-        workDay = kovar::ChannelDayCsv::kLastDay.day + 1;
-        workMonth = kovar::ChannelDayCsv::kLastDay.month;
-        workYear = kovar::ChannelDayCsv::kLastDay.year;
+        takeWorkDate(*this, {kovar::ChannelDayCsv::kLastDay.day + 1, kovar::ChannelDayCsv::kLastDay.month,
+                             kovar::ChannelDayCsv::kLastDay.year});
         finished();
         break;
     case kovar::ChannelDayCsv::Outcome::NoDays:
@@ -93,15 +105,7 @@ void frmgrafick::exportProject(const std::optional<kovar::ChartDate>& start, con
         return;
 
     const kovar::ProjectExport file(archive, project, *start, *stop);
-    kovar::ExportWriter out(*path);
-    if (out.open())
-        file.write(out);
-    const kovar::ChartDate work = file.workDateAfter();
-    workDay = work.day;
-    workMonth = work.month;
-    workYear = work.year;
-    if (out.commit())
+    takeWorkDate(*this, file.workDateAfter());
+    if (writeWhole(*path, file))
         finished();
-    else
-        kovar::showExportFailure(out.errorString());
 }

@@ -148,11 +148,8 @@ struct ChartChannel {
 // The shown measured channels in channel order, then the shown derived channels 0 to 3.
 std::vector<ChartChannel> shownChannels(const OpenArchive& archive);
 
-// The number of days each view walks from the view date. The period chart and the duration curves: 1, 7, the length
-// of the view month, and for the year 366 when the year from the view date holds a 29 February (the view year is a
-// leap year and the view month before March, or the next year is one and the view month after February), else 365.
-// The average day counts its year by the view year alone: 366 when it is a leap year.
-int periodDayCount(int period, const ChartDate& viewDate);
+// The number of days the average day walks from the view date: as periodDayCount (PeriodDays.h), but its year is
+// counted by the view year alone: 366 when it is a leap year.
 int averageDayCount(int period, const ChartDate& viewDate);
 
 // What one drawing reads and writes apart from the canvas.

@@ -136,7 +136,7 @@ TEST_F(ViewExportTest, TheYearHasItsTwentyNinthFebruaryByViewYearAndMonth)
         {{15, 2, 2016}, 366}, {{1, 3, 2015}, 366}, {{1, 3, 2016}, 365}, {{1, 1, 2015}, 365}, {{31, 12, 2019}, 366},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ViewExport::periodLength(c.from, 4), c.days) << c.from.day << "." << c.from.month << "." << c.from.year;
+        EXPECT_EQ(kovar::periodDayCount(4, c.from), c.days) << c.from.day << "." << c.from.month << "." << c.from.year;
         const QList<QByteArray> l = lines(exported(a, c.from, 4));
         ASSERT_EQ(l.size(), 1 + c.days);
         EXPECT_TRUE(l[1].startsWith(QByteArray::number(c.from.day) + "." + QByteArray::number(c.from.month)));
