@@ -98,6 +98,8 @@ public:
         std::function<void(frmgrafick&, const kovar::ChartView& view)> drawPeriodChart;
         // EvaluateFormulas: the derived channels B2 and B1 for every slot.
         std::function<void(frmgrafick&)> evaluateFormulas;
+        // The print command of plott ("Drucken").
+        std::function<void(frmgrafick&)> print;
     };
 
     // Registers the owner and fills kovar::archiveWindowHooks().
@@ -245,6 +247,7 @@ public:
     QPushButton* comdauer = nullptr;
     QPushButton* comtagschnitt = nullptr;
     QPushButton* datexport = nullptr; // enabled only while the period curves are shown
+    QPushButton* plott = nullptr;     // "Drucken": prints the chart with its legend
     // The y-scale panel.
     QPushButton* openyskala = nullptr;
     QFrame* picyskala = nullptr;
@@ -411,6 +414,8 @@ public:
     void comjahr_Click();
     void comdauer_Click();
     void comtagschnitt_Click();
+    // Prints the current view with its title and legend (the charts' print command).
+    void plott_Click();
     // --- the value editor (panel picbearb, frmgrafick_Editor.cpp) --------------------------------------------------
     // The table's state and what its last fill wrote; the panel shows it. Only the editor's own actions refill it.
     kovar::ValueEditorTable editor{archive, workDay, workMonth, workYear, durationCurveMode, durationBuffer};

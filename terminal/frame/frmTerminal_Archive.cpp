@@ -5,6 +5,7 @@
 #include "archive/frmgrafick.h"
 
 #include "charts/ChartLayer.h"
+#include "charts/frmgraph96.h"
 
 #include "shared/ModuleState.h"
 
@@ -25,6 +26,7 @@ void frmTerminal::wireArchiveWindow()
     };
     frmgrafick::install(owner);
     kovar::installCharts();
+    kovar::installDayChartWindow();
 }
 
 void frmTerminal::mnugrafick_Click()
