@@ -7,6 +7,8 @@
 #include "archive/UnloadWindow.h"
 #include "archive/frmgrafick.h"
 
+#include "DrawingWatch.h"
+
 #include "support/PrintedPdfs.h"
 #include "support/QtPrinters.h"
 #include "support/ScriptedDialogsFixture.h"
@@ -154,29 +156,17 @@ protected:
     // Counts the drawings, each with whether it went to the printer; `during` runs once while a drawing waits.
     void watchDrawings(std::function<void()> during = {})
     {
-        auto draw = frmgrafick::charts().drawPeriodChart;
-        frmgrafick::Charts charts = frmgrafick::charts();
-        charts.drawPeriodChart = [this, draw](frmgrafick& window, const kovar::ChartView& view) {
-            drawings.push_back(kovar::chartCanvas(window).printMode());
-            draw(window, view);
-        };
-        frmgrafick::registerCharts(charts);
-        inWait = std::move(during);
-        poll.setInterval(0);
-        QObject::connect(&poll, &QTimer::timeout, [this] {
-            if (inWait && w && w->drawingRunning() && w->tickCounter.value() > 0) {
-                std::function<void()> run = std::move(inWait);
-                inWait = nullptr;
-                run();
-            }
-        });
-        poll.start();
+        watch.start(
+            w,
+            [this](frmgrafick& window, const kovar::ChartView&) {
+                drawings.push_back(kovar::chartCanvas(window).printMode());
+            },
+            {}, std::move(during));
     }
 
     QPointer<frmgrafick> w;
     std::vector<bool> drawings;
-    std::function<void()> inWait;
-    QTimer poll;
+    charttest::DrawingWatch watch;
 };
 
 TEST_F(ChartPrint, CancelPrintsNothingAndLeavesTheScreen)
