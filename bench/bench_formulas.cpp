@@ -3,6 +3,8 @@
 // the same two formulas fixed in code: the same missing test, divisor rule, walk order and stores, over the same
 // floats, into a buffer of its own. Medians over the iterations; the ratio is ours / baseline; the two results are
 // compared bit for bit.
+#include "Timing.h"
+
 #include "archive/DerivedChannels.h"
 
 #include <QDate>
@@ -18,18 +20,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
+using bench::Clock;
+using bench::median;
+using bench::seconds;
 
 inline bool missing(float v)
 {

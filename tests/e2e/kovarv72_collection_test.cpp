@@ -118,6 +118,19 @@ protected:
         const QStringList logs = QDir(logFolder).entryList({QStringLiteral("log*.txt")}, QDir::Files);
         return logs.size() == 1 ? kovartest::fileBytes(logFolder + u'/' + logs[0]) : QByteArray();
     }
+    // Every part in `log`, each after the one before it.
+    static void expectInOrder(const QByteArray& log, const QList<QByteArray>& parts)
+    {
+        qsizetype at = 0;
+        for (const QByteArray& part : parts) {
+            const qsizetype found = log.indexOf(part, at);
+            if (found < 0) {
+                ADD_FAILURE() << "missing after " << at << ": " << part.toStdString() << "\n" << log.toStdString();
+                return;
+            }
+            at = found + part.size();
+        }
+    }
     bool runEnded() const { return logBytes().contains(" Ende automatische Datenabholung  "); }
     // Today's quarter-hours of channels 1 and 2 as the plant sent them.
     void expectTodayStored(int entry)
@@ -159,12 +172,7 @@ TEST_F(CollectionProgramTest, ARunCollectsAPlantOverTcpAndOneThroughTheModem)
                                      " FERTIG! 96 neue 1/4h-Daten   ", " lade Datei von:  Anlage S\xfc" "d\r\n",
                                      " Anwahl:  ", " CONNECT  \r\n", " starte Download", " FERTIG! 96 neue 1/4h-Daten   ",
                                      " Ende automatische Datenabholung  "};
-    qsizetype at = 0;
-    for (const QByteArray& part : order) {
-        const qsizetype found = log.indexOf(part, at);
-        ASSERT_GE(found, 0) << "missing after " << at << ": " << part.toStdString() << "\n" << log.toStdString();
-        at = found + part.size();
-    }
+    expectInOrder(log, order);
     EXPECT_FALSE(log.contains("ABBRUCH"));
     EXPECT_EQ(simulator->plantDownload(0).backspaces(), 1);
     // (The modem's hang-up began a new session on the line, which the controller's player starts afresh.)
@@ -208,12 +216,7 @@ TEST_F(CollectionProgramTest, AnEvaluationErrorIsReportedAndTheRunGoesOn)
                                      " BERECHNUNGSFEHLER (\xdc" "berlauf)\r\n\r\n\r\n", " FERTIG! 96 neue 1/4h-Daten   ",
                                      " lade Datei von:  Anlage S\xfc" "d\r\n", " FERTIG! 96 neue 1/4h-Daten   ",
                                      " Ende automatische Datenabholung  "};
-    qsizetype at = 0;
-    for (const QByteArray& part : order) {
-        const qsizetype found = log.indexOf(part, at);
-        ASSERT_GE(found, 0) << "missing after " << at << ": " << part.toStdString() << "\n" << log.toStdString();
-        at = found + part.size();
-    }
+    expectInOrder(log, order);
     EXPECT_EQ(log.count("BERECHNUNGSFEHLER"), 1);
 
     // The terminal: CR, the time, the text, CR, before the plant's FERTIG line.
