@@ -145,6 +145,20 @@ TEST_F(BatramMenuTest, CancelledDialogsAskForNoDumpAndEachIndexOffersItsProgram)
     EXPECT_EQ(dialogs->shown().size(), 8) << "no message";
 }
 
+TEST_F(BatramMenuTest, AFileThatCannotBeCreatedIsReportedAndNoDumpIsAskedFor)
+{
+    frmTerminal& w = startMain();
+    cancelProgram(1);
+    dialogs->expectFile(kBackupTitle, home.filePath(QStringLiteral("fehlt/24-05-17BAT.par")));
+    dialogs->expectMessage(QString(), platform::MsgResult::OK);
+    w.savebatdelsa_Click(1);
+    EXPECT_EQ(dialogs->pending(), 0);
+    EXPECT_EQ(dialogs->shown().last().icon, platform::MsgIcon::Exclamation);
+    EXPECT_FALSE(kovar::moduleState().batramDumpActive);
+    EXPECT_FALSE(sentOnSerial().contains("SENDBATB2BIN"));
+    EXPECT_TRUE(gateFree());
+}
+
 TEST_F(BatramMenuTest, TheTransferProgramGoesIntoEdTestBeforeItIsStarted)
 {
     frmTerminal& w = startMain();
