@@ -58,11 +58,14 @@ TEST_F(PanelTest, WhileASequenceRunsNoOtherOperationStartsAndItsPanelStaysOpen)
         EXPECT_FALSE(quen.close());
         EXPECT_TRUE(quen.isVisible());
 
-        // The device menu's command line is refused before anything goes out; no panel opens.
-        dialogs->expectMessage(QStringLiteral("Es läuft bereits eine Übertragung oder Befehlsfolge."),
-                               platform::MsgResult::OK);
+        // The device menu's command lines are refused before anything goes out; no panel opens, and the open
+        // panel is not activated again.
+        const QString busy = QStringLiteral("Es läuft bereits eine Übertragung oder Befehlsfolge.");
+        dialogs->expectMessage(busy, platform::MsgResult::OK);
         w.findChild<QAction*>(QStringLiteral("mnuiepcore"))->trigger();
         EXPECT_EQ(kovar::maintenance::loadedPanel(QStringLiteral("frmiepcore")), nullptr);
+        dialogs->expectMessage(busy, platform::MsgResult::OK);
+        w.findChild<QAction*>(QStringLiteral("mnuquen"))->trigger();
     });
 
     control(quen, "Commandreset")->click();

@@ -256,11 +256,14 @@ TEST_F(PanelTest, OneInstanceEachAndTheMenuSendsItsCommandAgain)
     clock.restart(serialSent);
 
     menu("mnuquen");
+    const int menuTicks = clock.ticks();
     EXPECT_EQ(kovar::maintenance::loadedPanel(QStringLiteral("frmquen")), quen) << "the same panel";
     EXPECT_EQ(quen->pos(), QPoint(602, 96)) << "activated, and so placed again";
     ASSERT_TRUE(waitUntil([&] { return serialSent.contains("ZUB\r"); }));
     EXPECT_EQ(serialSent.bytes(), QByteArray("\x01ZUB\r"));
-    EXPECT_GE(clock.tickOf(serialSent, "ZUB") - clock.tickOf(serialSent, "\x01"), 4);
+    // Ctrl-A goes before the pause and "ZUB" after it, both within the item's handler: the ticks it took are the
+    // pause (an arrival on the line may lag its send by a tick on a loaded machine).
+    EXPECT_GE(menuTicks, 4);
 
     menu("mnuorvik");
     MaintenancePanel* orvik = kovar::maintenance::loadedPanel(QStringLiteral("frmorvik"));
