@@ -34,11 +34,6 @@ const QString kParameterFilter = QStringLiteral("Parameterdateien (*.par)|*.par|
 const char* const kProgramTitles[] = {"", "Übertragungsprogramm Delsa senden", "Übertragungsprogramm Orvik senden",
                                       "Übertragungsprogramm Faron senden", "Übertragungsprogramm Faron senden"};
 
-struct Piece {
-    QByteArray bytes;
-    int ticksBefore;
-};
-
 class BatramMenuTest : public PanelTest {
 protected:
     void SetUp() override
@@ -66,26 +61,6 @@ protected:
 
     // The transfer program's dialog of the menu index, cancelled: nothing goes to the controller.
     void cancelProgram(int index) { dialogs->expectFile(QString::fromUtf8(kProgramTitles[index]), QString()); }
-
-    // The line begins with `pieces`, each after its pause.
-    void expectLineStart(const QList<Piece>& pieces)
-    {
-        QByteArray all;
-        for (const Piece& p : pieces)
-            all += p.bytes;
-        ASSERT_TRUE(waitUntil([&] { return serialSent.size() >= all.size(); }));
-        EXPECT_EQ(serialSent.bytes().left(all.size()), all);
-        qsizetype at = 0;
-        int previous = -1;
-        for (const Piece& p : pieces) {
-            const int tick = clock.tickAt(serialSent, at + p.bytes.size() - 1);
-            if (previous >= 0) {
-                EXPECT_NEAR(tick - previous, p.ticksBefore, 1) << p.bytes.toStdString();
-            }
-            previous = tick;
-            at += p.bytes.size();
-        }
-    }
 
     bool dumpEnded()
     {
@@ -119,7 +94,7 @@ TEST_F(BatramMenuTest, BackupSendsThePreambleAndWritesExactlyTheDump)
     EXPECT_TRUE(w.link.txtterm.text().contains(QStringLiteral("PC gesZeichen: 00000600")));
     EXPECT_TRUE(w.txtbattload->isHidden());
     EXPECT_TRUE(gateFree()) << "the dump's end frees the controller";
-    expectLineStart({{"\x01", 0},
+    expectSerialStart({{"\x01", 0},
                      {"TERMINATE SERTAST\r", 10},
                      {"\x01", 10}, // 5 ticks, the cancelled program dialog, 5 ticks
                      {"load ed.test\r", 10},
@@ -246,7 +221,7 @@ TEST_F(BatramMenuTest, BinBackupGoesStraightToTheSerialPortAlsoInTcpMode)
     dialogs->expectFile(kBackupTitle, target);
     w.savebatdelsa2_Click(1);
     EXPECT_TRUE(kovar::moduleState().batramDumpActive);
-    expectLineStart({{"\x01", 0}, {"SENDBIN\r", 10}});
+    expectSerialStart({{"\x01", 0}, {"SENDBIN\r", 10}});
     EXPECT_EQ(sentOnSerial(), "\x01SENDBIN\r");
     EXPECT_EQ(sentOnTcp(), QByteArray()) << "nothing on the TCP/IP link";
     w.batramDump.endByKey();
@@ -311,7 +286,7 @@ TEST_F(BatramMenuTest, RestoreAfterAResetSendsTheFileAsBinaryFrames)
     EXPECT_EQ(kovar::settings().terminal.purposeFolders[2].toString(), backup);
     EXPECT_NE(readStoredSettings().terminal.purposeFolders[2].toString(), backup) << "in memory only";
 
-    expectLineStart({{"\x01", 0},
+    expectSerialStart({{"\x01", 0},
                      {"SYSTEM_RESET\r", 6},
                      {"\x01", 50},
                      {"TERMINATE START\r", 6},
@@ -351,7 +326,7 @@ TEST_F(BatramMenuTest, DelsaResetStopsTheWatchdog)
     dialogs->expectFile(kRestoreTitle, QString());
     dialogs->expectMessage(QStringLiteral("Abbruch durch Benutzer"), platform::MsgResult::OK);
     w.sendbatdelsa_Click(1);
-    expectLineStart({{"\x01", 0}, {"TERMINATE Watch -- PREVENT WATCHDOG\r", 6}, {"\x01", 60}});
+    expectSerialStart({{"\x01", 0}, {"TERMINATE Watch -- PREVENT WATCHDOG\r", 6}, {"\x01", 60}});
 }
 
 } // namespace

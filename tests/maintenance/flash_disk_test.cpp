@@ -32,32 +32,13 @@ const DiskCase kDeletions[] = {
     {"frmiepcore", "Command18", "Soll Flashdisk h0.DATEN (1/4h Daten) gelöscht werden", "DATEN"},
 };
 
-// One piece on the line and the ticks before it, counted from the end of the piece before.
-struct Piece {
-    QByteArray bytes;
-    int ticksBefore;
-};
-
 class FlashDiskTest : public PanelTest {
 protected:
-    // The line holds exactly `pieces`, each after its pause (a tick either way: a byte may land in the next tick).
+    // The line holds exactly `pieces`, each after its pause.
     void expectLine(const QList<Piece>& pieces)
     {
-        QByteArray all;
-        for (const Piece& p : pieces)
-            all += p.bytes;
-        ASSERT_TRUE(waitUntil([&] { return serialSent.size() >= all.size(); }));
+        const QByteArray all = expectSerialStart(pieces);
         EXPECT_EQ(sentOnSerial(), all);
-        qsizetype at = 0;
-        int previous = -1;
-        for (const Piece& p : pieces) {
-            const int tick = clock.tickAt(serialSent, at + p.bytes.size() - 1);
-            if (previous >= 0) {
-                EXPECT_NEAR(tick - previous, p.ticksBefore, 1) << p.bytes.toStdString();
-            }
-            previous = tick;
-            at += p.bytes.size();
-        }
     }
 
     sim::FlashDiskShell disk{ptyController};
