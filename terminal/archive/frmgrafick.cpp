@@ -206,6 +206,7 @@ void frmgrafick::buildControls()
     buildChartControls();
     buildDownloadPanel(this);
     buildEditorPanel(this);
+    buildFormulaPanel(this);
 
     connect(schließen, &QPushButton::clicked, this, [this] { schließen_Click(); });
     connect(schließen2, &QPushButton::clicked, this, [this] { schließen2_Click(); });
@@ -274,7 +275,7 @@ void frmgrafick::buildChannelList(QWidget* parent)
             txkanalb[k]->setReadOnly(true);
         }
     }
-    txberech1 = label({}, parent, QStringLiteral("txberech1"), {kListLeft + 2, 654, 330, 16});
+    txberech1 = label({}, parent, QStringLiteral("txberech1"), {kListLeft + 2, 654, 300, 16});
     txberech2 = label({}, parent, QStringLiteral("txberech2"), {kSecondColumnLeft + 2, 654, 300, 16});
     openformel2 = button(QStringLiteral("="), parent, QStringLiteral("openformel2"), {kSecondColumnLeft + 310, 654, 22, 18});
     openformel2->setToolTip(QStringLiteral("Eingabe Berechnung"));

@@ -5,6 +5,7 @@
 #include "archive/ChartLegend.h"
 #include "archive/ChartView.h"
 #include "archive/DownloadSession.h"
+#include "archive/FormulaPanel.h"
 #include "archive/OpenArchive.h"
 #include "archive/RedrawGuard.h"
 #include "archive/ValueEditorTable.h"
@@ -64,7 +65,9 @@ struct PhoneBookRecord;
 // Seams for the parts built on this window:
 // - Charts: what the chart layer and the formulas register (registerCharts): `buildFormulaDisplay` and
 //   `drawPeriodChart`, steps of the one redraw entry RefreshChannelsAndRedraw (see there), and `evaluateFormulas`
-//   (EvaluateFormulas, called after a creation, after a load and by the download's end).
+//   (EvaluateFormulas, called after a creation, at the end of a download, when the download panel closes and by the
+//   formula panel). The program registers the window's own BuildFormulaDisplay and EvaluateFormulas with
+//   installFormulas().
 // - One drawing at a time: RefreshChannelsAndRedraw asked for while a drawing or a print runs only notes that one
 //   more drawing is due, which follows when the running one has ended. A print goes through printChart, which runs it
 //   under the same guard. A drawing works on the view taken at its start (currentView()).
@@ -96,9 +99,13 @@ public:
         // profile) through the window's canvas, showing the statistics labels it fills. Runs while redrawLock is set
         // and never inside another drawing; it may process events.
         std::function<void(frmgrafick&, const kovar::ChartView& view)> drawPeriodChart;
-        // EvaluateFormulas: the derived channels B2 and B1 for every slot.
+        // EvaluateFormulas: the derived channels B2 and B1 for every slot. May throw kovar::FormulaError.
         std::function<void(frmgrafick&)> evaluateFormulas;
+        // The print command of plott ("Drucken").
+        std::function<void(frmgrafick&)> print;
     };
+    // Registers the window's BuildFormulaDisplay and EvaluateFormulas as the two hooks; the others stay.
+    static void installFormulas();
 
     // Registers the owner and fills kovar::archiveWindowHooks().
     static void install(Owner owner);
@@ -245,6 +252,7 @@ public:
     QPushButton* comdauer = nullptr;
     QPushButton* comtagschnitt = nullptr;
     QPushButton* datexport = nullptr; // enabled only while the period curves are shown
+    QPushButton* plott = nullptr;     // "Drucken": prints the chart with its legend
     // The y-scale panel.
     QPushButton* openyskala = nullptr;
     QFrame* picyskala = nullptr;
@@ -411,6 +419,8 @@ public:
     void comjahr_Click();
     void comdauer_Click();
     void comtagschnitt_Click();
+    // Prints the current view with its title and legend (the charts' print command).
+    void plott_Click();
     // --- the exports (frmgrafick_Export.cpp) ---------------------------------------------------------------------------
     // The phone-book entry the archive was opened for: its index is the project export's project number.
     int archiveEntryIndex = -1;
@@ -472,6 +482,58 @@ public:
     void FillEditorTable();
     void ClampEditorMonth();
     void NormaliseWorkQuarter();
+
+    // --- the formulas (frmgrafick_Formula.cpp) -----------------------------------------------------------------------
+    // B2 and B1 over the whole archive, then feed-in and purchase (kovar::DerivedChannels). Throws kovar::FormulaError.
+    void EvaluateFormulas();
+    // The readable formulas and their descriptions in the derived rows (kovar::formulaDisplayRows).
+    void BuildFormulaDisplay();
+    // The callers of the evaluation that go on whatever it does. An error is reported and the caller goes on: after a
+    // creation it is not reported; by hand a box "BERECHNUNGSFEHLER (<error>)" (exclamation); in the collection the
+    // terminal line and the run-log entry " BERECHNUNGSFEHLER (<error>)"; at the controller's request the terminal
+    // line. False when the window closed meanwhile.
+    enum class EvaluationCaller { Creation, ByHand, Collection, ControllerRequest };
+    bool evaluateFormulasAndGoOn(EvaluationCaller caller);
+
+    // The formula panel picformel. editingFormula1: the panel edits B1 (else B2); set by every opening.
+    bool editingFormula1 = true;
+    kovar::FormulaPanel formulaPanel{archive, editingFormula1};
+    QPushButton* openformel = nullptr; // "=" beside derived row 0 (openformel2 beside row 1)
+    QFrame* picformel = nullptr;
+    // Operands 1..8 of the formula panel (elements 1..8; further elements belong to other panels).
+    std::array<QComboBox*, 12> cbospur{};
+    // The operators 1..8: option buttons 0 "+", 1 "-", 2 "*", 3 "/", each set in its own frame.
+    std::array<QRadioButton*, 4> optrech1{}, optrech2{}, optrech3{}, optrech4{}, optrech5{}, optrech6{}, optrech7{},
+        optrech8{};
+    // The frames of optrech1..optrech8, named Frame1, Frame2, Frame4 .. Frame9 inside the panel.
+    std::array<QFrame*, 9> optrechFrames{};
+    QLineEdit* txfaktor = nullptr;
+    QLineEdit* txberech3 = nullptr;
+    QLabel* Label30 = nullptr; // which formula is edited
+    QLabel* Label22 = nullptr;
+    QLabel* Label23 = nullptr;
+    QLabel* Label24 = nullptr;
+    QLabel* Label25 = nullptr;
+    QLabel* Label26 = nullptr;
+    QPushButton* closeformel = nullptr;
+    QPushButton* notformel = nullptr;
+    // The option buttons of operator k (1..8).
+    std::array<QRadioButton*, 4>& optrech(int k);
+
+    void openformel_Click();
+    void openformel2_Click();
+    void txkanalb_Click(int Index);
+    void optrech1_Click(int Index);
+    void optrech2_Click(int Index);
+    void optrech3_Click(int Index);
+    void optrech4_Click(int Index);
+    void optrech5_Click(int Index);
+    void optrech6_Click(int Index);
+    void optrech7_Click(int Index);
+    void optrech8_Click(int Index);
+    void txberech3_Change();
+    void closeformel_Click();
+    void notformel_Click();
 
     // --- the chart's counts and the cursor read-out (frmgrafick_Readout.cpp) -----------------------------------------
     // The panel under the chart, the list and the buttons: moving the mouse over its bare surface ends the read-out,
@@ -578,6 +640,8 @@ private:
     std::array<kovar::Variant, 5> scaleValuesAtOpening_;
     class EditorEvents;
     void buildEditorPanel(QWidget* parent);
+    void buildFormulaPanel(QWidget* parent);
+    void openFormulaPanel(bool formula1);
     // The panel shows what the editor's last fill wrote (the scroll bars set without their own change signals).
     void showEditorTable();
     void editorCellLostFocus(int column, int row);

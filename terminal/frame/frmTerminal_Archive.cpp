@@ -5,6 +5,7 @@
 #include "archive/frmgrafick.h"
 
 #include "charts/ChartLayer.h"
+#include "charts/frmgraph96.h"
 
 #include "shared/ModuleState.h"
 
@@ -24,7 +25,9 @@ void frmTerminal::wireArchiveWindow()
             alive->Timer31.setEnabled(true);
     };
     frmgrafick::install(owner);
+    frmgrafick::installFormulas();
     kovar::installCharts();
+    kovar::installDayChartWindow();
 }
 
 void frmTerminal::mnugrafick_Click()

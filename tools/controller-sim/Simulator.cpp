@@ -286,6 +286,22 @@ std::optional<QString> parseOptions(const QStringList& arguments, Options& o)
                 return QStringLiteral("--batram-fault needs KIND:BLOCK (sum, position, duplicate, digit, range; "
                                       "blocks from 1)");
             o.answers.batram.faults.append({kinds.value(kind), *block});
+        } else if (a == QLatin1String("--day-record")) {
+            const auto v = value();
+            if (!v)
+                return missing();
+            for (const QString& path : v->split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                QFile record(path);
+                if (!record.open(QIODevice::ReadOnly))
+                    return QStringLiteral("--day-record %1: %2").arg(path, record.errorString());
+                o.answers.dayRecords.append(record.readAll());
+            }
+        } else if (a == QLatin1String("--day-record-gap")) {
+            const auto v = value();
+            const auto n = v ? number(*v) : std::nullopt;
+            if (!n)
+                return missing();
+            o.answers.dayRecordGapMs = *n;
         } else if (a == QLatin1String("--batram-end-late")) {
             o.answers.batram.endAfterAnswer = true;
         } else if (a == QLatin1String("--request-download")) {
@@ -336,6 +352,7 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
         ptyStreams_ = streamsFor(*ptyController_, QStringLiteral("pty"));
         ptyMaintenance_ = maintenanceFor(*ptyController_, QStringLiteral("pty"),
                                          [pty = pty_.get()] { return pty->lineSpeed(); }, false);
+        disks_.push_back(std::make_unique<FlashDiskShell>(*ptyController_));
         opened_.append(pty_.get());
         if (options.ptyModem) {
             ptyModem_ = std::make_unique<HayesModem>(options.modem);
@@ -374,6 +391,7 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
         plant->streams = streamsFor(plant->controller, QStringLiteral("plant:%1").arg(plant->endpoint.port()));
         plant->maintenance =
             maintenanceFor(plant->controller, QStringLiteral("plant:%1").arg(plant->endpoint.port()), {}, true);
+        disks_.push_back(std::make_unique<FlashDiskShell>(plant->controller));
         if (options.login)
             connect(&plant->login, &PlantLogin::loggedIn, plant->answers.get(), &ControllerAnswers::connected);
         else
