@@ -58,8 +58,18 @@ public:
     void refreshChannels() override { w_.RefreshChannelsAndRedraw(); }
     void evaluateFormulas() override
     {
-        if (charts().evaluateFormulas)
-            charts().evaluateFormulas(w_);
+        // Every end of a download goes on after an error of the evaluation; who is told depends on who started it.
+        switch (w_.downloadSession_->kind()) {
+        case kovar::DownloadKind::ByHand:
+            w_.evaluateFormulasAndGoOn(EvaluationCaller::ByHand);
+            return;
+        case kovar::DownloadKind::Automatic:
+            w_.evaluateFormulasAndGoOn(EvaluationCaller::Collection);
+            return;
+        case kovar::DownloadKind::Requested:
+            w_.evaluateFormulasAndGoOn(EvaluationCaller::ControllerRequest);
+            return;
+        }
     }
     void restoreViewDate() override
     {
@@ -282,6 +292,7 @@ void frmgrafick::closedathol_Click()
     if (closed_)
         return;
     setFileChoiceEnabled();
-    downloadHost_->evaluateFormulas();
+    if (!evaluateFormulasAndGoOn(EvaluationCaller::ByHand))
+        return;
     RefreshChannelsAndRedraw();
 }

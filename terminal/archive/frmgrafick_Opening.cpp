@@ -168,9 +168,8 @@ bool frmgrafick::createArchive()
         return false;
     }
     channelCount = int16_t(archive.channelCount());
-    if (charts().evaluateFormulas)
-        charts().evaluateFormulas(*this);
-    if (closed_)
+    // An error of the evaluation does not stop the creation.
+    if (!evaluateFormulasAndGoOn(EvaluationCaller::Creation))
         return false;
     archiveLoaded = true;
     const kovar::ArchiveSaveOutcome saved = kovar::SaveArchive(archive, *this);
@@ -276,10 +275,7 @@ void frmgrafick::loadArchive()
         archive.applyDurationDefaults();
         packetMode = int16_t(archive.packetMode());
         channelCount = int16_t(archive.channelCount());
-        if (charts().evaluateFormulas)
-            charts().evaluateFormulas(*this);
-        if (closed_)
-            return;
+        // The derived channels come from the file as they were saved; loading computes nothing.
     }
     busy.release();
     if (!read.failure.isEmpty() && !collecting) {

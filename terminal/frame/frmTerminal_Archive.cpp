@@ -24,6 +24,7 @@ void frmTerminal::wireArchiveWindow()
             alive->Timer31.setEnabled(true);
     };
     frmgrafick::install(owner);
+    frmgrafick::installFormulas();
     kovar::installCharts();
 }
 

@@ -228,7 +228,7 @@ TEST_F(DownloadTest, AtTheControllersRequestTheRecordsComeAtOnceAndTheWindowClos
     for (int q = 1; q <= 4; ++q)
         EXPECT_EQ(a->value(0, 3, 5, q, 2), expected(q, 2));
     EXPECT_EQ(a->value(0, 3, 5, 5, 1), kovar::kNotTransferred);
-    EXPECT_EQ(evaluations, 2) << "after the load and at the end";
+    EXPECT_EQ(evaluations, 1) << "at the end (the load computes nothing)";
 }
 
 TEST_F(DownloadTest, EachFaultOfTheController)

@@ -92,7 +92,7 @@ TEST_F(GrafickTest, AnEntryWithoutArchiveGetsANewOneWhoseFileThePhoneBookThenNam
         EXPECT_EQ(w.channelCount, 30);
         EXPECT_EQ(w.archiveStartYear(), 2014);
         EXPECT_EQ(w.windowTitle(), QStringLiteral("1/4h-Daten Auswertung  <Anlage Nord>   Pfad:  ") + file);
-        EXPECT_EQ(evaluations, 2) << "the derived channels are computed for the new archive and after its load";
+        EXPECT_EQ(evaluations, 1) << "the derived channels are computed for the new archive; its load computes nothing";
         EXPECT_TRUE(w.neupfad->isEnabled());
         EXPECT_TRUE(ms().archiveFormOpen);
         EXPECT_EQ(QFileInfo(file).size(), kNew30ChannelLength);
@@ -278,11 +278,11 @@ TEST_F(GrafickTest, AFileThatCannotBeOpenedIsOnlyShownAndNeverWritten)
     const ino_t inode = kovartest::inodeOf(file);
     select(file);
     std::unique_ptr<NoFreeFileHandles> noHandles;
-    frmgrafick::Charts charts = frmgrafick::charts();
-    // The read has failed by the time the derived channels are computed; from there on files open again.
-    charts.evaluateFormulas = [&](frmgrafick&) { noHandles->lift(); };
-    frmgrafick::registerCharts(charts);
-    dialogs->expectMessage({}, MsgResult::OK);
+    // The read has failed by the time its failure is shown; from there on files open again.
+    dialogs->expectMessage({}, MsgResult::OK, [&] {
+        noHandles->lift();
+        return true;
+    });
     dialogs->expectMessage(kUseAnyway, MsgResult::Yes);
     dialogs->expectMessage(QStringLiteral("Die Daten werden nur angezeigt; die Datei wird nicht überschrieben."),
                            MsgResult::OK);
@@ -358,13 +358,9 @@ TEST_F(GrafickTest, LoadingTakesTheStoredDateWithinTheArchivesYearsAndThePacketM
     });
     // Stored as 15 March 2014 by the save; a date after the archive's last year comes back as its last day.
     select(file);
-    bool busyWhileLoading = false;
-    frmgrafick::Charts charts = frmgrafick::charts();
-    charts.evaluateFormulas = [&](frmgrafick&) { busyWhileLoading = platform::BusyPointer::shown(); };
-    frmgrafick::registerCharts(charts);
     QPointer<frmgrafick> w = openByHand();
     ASSERT_TRUE(opened(w));
-    EXPECT_TRUE(busyWhileLoading) << "the hourglass while the archive loads";
+    EXPECT_EQ(evaluations, 0) << "the derived channels are loaded as saved, not computed";
     EXPECT_FALSE(platform::BusyPointer::shown());
     EXPECT_TRUE(w->archiveLoaded);
     EXPECT_EQ(w->viewDay, 15);
