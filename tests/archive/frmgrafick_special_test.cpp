@@ -215,6 +215,11 @@ TEST_F(SpecialPanelTest, FeedInIsPositiveAgainAfterTheWindowIsLoadedAgain)
         frmgrafick& w = openPanel();
         w.einspeisnegativ->click();
         ASSERT_TRUE(w.feedInNegative);
+        // Every evaluation of the formulas computes feed-in with the current negation.
+        w.archive.value(2, 5, 5, 5, 3) = 30;
+        w.archive.value(2, 5, 5, 5, 4) = 50;
+        w.EvaluateFormulas();
+        EXPECT_EQ(w.archive.derivedValue(2, 5, 5, 5, 2), -20.0f);
     }
     grafictest::unloadWithoutSaving();
     frmgrafick& w = openPanel();
