@@ -41,18 +41,7 @@ constexpr int kConstantOne = -1;
 // Operand channel i clamped to 0..n; a value outside is replaced in the formula by an Integer.
 int clampTrack(Variant& track, int n)
 {
-    const std::optional<double> v = track.number();
-    if (!v || std::isnan(*v))
-        throw FormulaError(platform::ConversionError::TypeMismatch);
-    if (*v > n) {
-        track = Variant::fromInteger(int16_t(n));
-        return n;
-    }
-    if (*v < 0) {
-        track = Variant::fromInteger(0);
-        return 0;
-    }
-    return int(platform::roundHalfEven(*v));
+    return clampStoredChannel(track, 0, n);
 }
 
 float factorValue(const Variant& factor)

@@ -652,6 +652,8 @@ private:
     void buildSpecialPanel();
     // " Eingabefehler!", the special functions' refusal (exclamation, OK).
     void specialInputError();
+    // Feed-in and purchase with the current negation; an error is refused with specialInputError(). True when done.
+    bool computeFeedInPurchase();
     void buildFormulaPanel(QWidget* parent);
     void openFormulaPanel(bool formula1);
     // The panel shows what the editor's last fill wrote (the scroll bars set without their own change signals).

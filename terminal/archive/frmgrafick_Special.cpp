@@ -200,15 +200,23 @@ void frmgrafick::closesonder_Click()
         specialInputError();
         return;
     }
-    try {
-        specialPanel.computeFeedInPurchase();
-    } catch (const kovar::FormulaError&) {
-        specialInputError();
+    if (!computeFeedInPurchase())
         return;
-    }
     RefreshChannelsAndRedraw();
     if (!closed_)
         picsonder->hide();
+}
+
+bool frmgrafick::computeFeedInPurchase()
+{
+    try {
+        specialPanel.computeFeedInPurchase();
+        return true;
+    } catch (const kovar::FormulaError&) {
+        // The slots computed before the overflow keep their new values.
+        specialInputError();
+        return false;
+    }
 }
 
 // --- feed-in and purchase --------------------------------------------------------------------------------------------
@@ -216,13 +224,8 @@ void frmgrafick::closesonder_Click()
 void frmgrafick::einspeisnegativ_Click()
 {
     feedInNegative = einspeisnegativ->isChecked();
-    try {
-        specialPanel.computeFeedInPurchase();
-    } catch (const kovar::FormulaError&) {
-        specialInputError();
-        return;
-    }
-    RefreshChannelsAndRedraw();
+    if (computeFeedInPurchase())
+        RefreshChannelsAndRedraw();
 }
 
 // --- the analytic annual duration curve ------------------------------------------------------------------------------
