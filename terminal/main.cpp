@@ -17,6 +17,7 @@ int main(int argc, char** argv)
     frmTerminal window;
     if (window.programEnded())
         return window.exitCode();
+    window.installDevicePanels();
     // The session or the system ending the program closes the main window as its close box does: the settings are
     // saved and the port is drained.
     platform::closeWindowOnTerminate(window);

@@ -16,6 +16,23 @@ int derivedChannelOfRow(int row, bool wideLayout, bool listOnFirstPage)
     return listOnFirstPage ? 0 : 1;
 }
 
+std::optional<int> measuredStatisticsRow(int channel, int firstListedChannel, bool wideLayout)
+{
+    const int row = channel - firstListedChannel + 1;
+    if (row < 1 || row > (wideLayout ? 60 : 30))
+        return std::nullopt;
+    return row;
+}
+
+std::optional<int> derivedStatisticsRow(int derived, bool wideLayout, bool listOnFirstPage)
+{
+    if (wideLayout || derived > 1)
+        return derived;
+    if ((derived == 0) == listOnFirstPage)
+        return 0;
+    return std::nullopt;
+}
+
 QString channelRowText(int channel, const Variant& name, const Variant& unit)
 {
     return platform::formatNumber(channel, QStringLiteral("00")) + QStringLiteral(": ") + name.toString()

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <optional>
 
 namespace kovar {
 
@@ -24,6 +25,14 @@ namespace kovar {
 int listedChannel(int firstListedChannel, int row);
 // The derived channel that derived row `row` shows (and whose dialog and axis boxes the row's controls work on).
 int derivedChannelOfRow(int row, bool wideLayout, bool listOnFirstPage);
+
+// The list row in which a chart writes measured channel `channel`'s statistics (and the cursor read-out its value):
+// its row on the list's page, nothing when the page does not show it (rows 1..30, 1..60 in the wide layout).
+std::optional<int> measuredStatisticsRow(int channel, int firstListedChannel, bool wideLayout);
+// The derived row in which derived channel `derived` (0..3) writes: its own row in the wide layout and for 2 and 3; in
+// the narrow layout B1 (0) and B2 (1) share row 0, B1 on the list's first page, B2 on the others, and the other of the
+// two has no row.
+std::optional<int> derivedStatisticsRow(int derived, bool wideLayout, bool listOnFirstPage);
 
 // A measured row's text: the channel number with at least two digits, ": ", the name, " (", the unit, ")".
 // Channel 7 "Vorlauf" in "°C" reads "07: Vorlauf (°C)"; three-digit numbers print in full ("121: ...").

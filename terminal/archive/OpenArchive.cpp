@@ -43,6 +43,8 @@ void OpenArchive::startFresh(int channelCount)
     values_ = SlotArray::allocate(channelCount + 1);
     derived_ = SlotArray::allocate(kDerivedChannels);
     channelCount_ = channelCount;
+    static uint64_t lastGeneration = 0;
+    generation_ = ++lastGeneration;
     const std::size_t n = std::size_t(channelCount) + 1;
     for (std::vector<Variant>* meta : {&channelNames, &channelUnits, &channelColours, &channelShown, &channelRightAxis})
         meta->assign(n, Variant());

@@ -47,6 +47,9 @@ public:
     // N; 0 while nothing is open.
     int channelCount() const { return channelCount_; }
     bool isOpen() const { return channelCount_ > 0; }
+    // Which archive is open: a number no other opening or creation in this process gets; 0 while nothing is open. A
+    // routine that processes events between reads compares it to notice that another archive took this one's place.
+    uint64_t generation() const { return generation_; }
 
     // Back to a fresh, empty object; the arrays are released.
     void clear();
@@ -145,6 +148,7 @@ private:
     void startFresh(int channelCount);
 
     int channelCount_ = 0;
+    uint64_t generation_ = 0;
     SlotArray values_;
     SlotArray derived_;
 };

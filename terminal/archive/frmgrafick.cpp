@@ -214,6 +214,8 @@ void frmgrafick::buildControls()
     connect(neupfad, &QPushButton::clicked, this, [this] { neupfad_Click(); });
     connect(opendathol, &QPushButton::clicked, this, [this] { opendathol_Click(); });
     connect(com1bis30, &QPushButton::clicked, this, [this] { com1bis30_Click(); });
+    // Last: the panel under everything built before.
+    buildReadoutControls();
 }
 
 void frmgrafick::buildChannelList(QWidget* parent)

@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveFile.h"
 #include "archive/ChartDate.h"
+#include "archive/ChartLegend.h"
 #include "archive/ChartView.h"
 #include "archive/DownloadSession.h"
 #include "archive/FormulaPanel.h"
@@ -166,6 +167,10 @@ public:
     bool listOnFirstPage = false;
     // After duration curves were drawn: positions 1..37000 hold the last curve, sorted descending.
     std::vector<float> durationBuffer = std::vector<float>(37001, 0.0f);
+    int32_t durationFill = 1;  // the buffer's next position
+    int32_t durationCount = 0; // the values of the last curve, at positions 1..durationCount
+    // The averages and sums of the last drawing, for the printed legend.
+    kovar::ChartLegend chartLegend;
 
     // Download state besides DownloadFields: the chart date before an automatic download.
     int savedViewDay = 0;
@@ -562,6 +567,24 @@ public:
     void closeformel_Click();
     void notformel_Click();
 
+    // --- the chart's counts and the cursor read-out (frmgrafick_Readout.cpp) -----------------------------------------
+    // The panel under the chart, the list and the buttons: moving the mouse over its bare surface ends the read-out,
+    // dragging it with the left button moves the window's content.
+    QWidget* Picture2 = nullptr;
+    QLabel* viertist = nullptr;  // present quarter-hours of the last measured channel drawn
+    QLabel* viertkann = nullptr; // "von " and the possible quarter-hours
+    QLabel* Label32 = nullptr;   // mouse position over the chart (Label33 is the other)
+    QLabel* Label34 = nullptr;   // mouse position over the panel
+    QLabel* Label35 = nullptr;
+    QLabel* Label54 = nullptr;   // the time under the mouse while the read-out runs
+    QLabel* Label55 = nullptr;
+    // The read-out has taken over the list's average column.
+    bool cursorReadoutActive = false;
+    // Button: 1 left, 2 right, 4 middle (or-ed); X and Y in the control's pixels.
+    void Picture1_MouseMove(int Button, int Shift, float X, float Y);
+    void Picture2_MouseMove(int Button, int Shift, float X, float Y);
+    void Picture2_MouseDown(int Button, int Shift, float X, float Y);
+
 Q_SIGNALS:
     // The window has closed (Form_QueryUnload ran); it is deleted later.
     void unloaded();
@@ -585,6 +608,7 @@ private:
     };
 
     void buildControls();
+    void buildReadoutControls();
     void buildChannelList(QWidget* parent);
     // The chart's controls: navigation, periods and modes, the statistics labels, the scale panel, the channel
     // dialogs and the special-functions panel that carries derived rows 2..4.

@@ -124,22 +124,113 @@ void ChartCanvas::DrawLine(int x1, int y1, int x2, int y2, const Variant& colour
 
 void ChartCanvas::DrawLine(int x1, int y1, int x2, int y2, int32_t colour)
 {
+    const Line line{x1, y1, x2, y2};
+    DrawLines({&line, 1}, colour);
+}
+
+namespace {
+
+// floor(a / b) for b > 0.
+int64_t floorDiv(int64_t a, int64_t b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// The pixels of the line from (x1, y1) to (x2, y2), in picture pixels: one on every row of a steep line (every
+// column of a flat one), the other coordinate that of the exact line there, rounded with halves upward. Both ends
+// belong to the line, and the line is the same whichever end it is drawn from.
+template <typename SetPixel> void rasterLine(int x1, int y1, int x2, int y2, SetPixel&& set)
+{
+    const int dx = x2 - x1;
+    const int dy = y2 - y1;
+    const bool steep = std::abs(dy) >= std::abs(dx);
+    const int n = steep ? std::abs(dy) : std::abs(dx);
+    if (n == 0) {
+        set(x1, y1);
+        return;
+    }
+    const int along = steep ? (dy > 0 ? 1 : -1) : (dx > 0 ? 1 : -1);
+    const int across = steep ? dx : dy;
+    // Step i of n: the other coordinate is start + floor((2 i across + n) / 2n), kept as quotient and remainder.
+    const int64_t twoN = 2 * int64_t(n);
+    int64_t q = floorDiv(n, twoN);
+    int64_t r = n - q * twoN;
+    const int64_t step = 2 * int64_t(across);
+    for (int i = 0; i <= n; ++i) {
+        if (steep)
+            set(x1 + int(q), y1 + along * i);
+        else
+            set(x1 + along * i, y1 + int(q));
+        r += step;
+        while (r >= twoN) {
+            r -= twoN;
+            ++q;
+        }
+        while (r < 0) {
+            r += twoN;
+            --q;
+        }
+    }
+}
+
+} // namespace
+
+void ChartCanvas::DrawLines(std::span<const Line> lines, int32_t colour)
+{
+    if (lines.empty())
+        return;
     const QColor c = colourOf(colour);
     if (printer_) {
-        drawPrinterLine(x1, y1, x2, y2, c);
+        for (const Line& l : lines)
+            drawPrinterLine(l.x1, l.y1, l.x2, l.y2, c);
         return;
     }
     if (!screen_)
         return;
-    QPainter& p = screenPainter();
-    p.setPen(QPen(c, 0));
-    const QPoint from(x1, baseline_ - y1);
-    const QPoint to(x2, baseline_ - y2);
-    if (from == to)
-        p.drawPoint(from);
-    else
-        p.drawLine(from, to);
-    releaseScreenPainter();
+    const QImage::Format format = screen_->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
+        && format != QImage::Format_ARGB32_Premultiplied) {
+        // Another kind of picture: through the painter.
+        QPainter& p = screenPainter();
+        p.setPen(QPen(c, 0));
+        for (const Line& l : lines) {
+            const QPoint from(l.x1, baseline_ - l.y1);
+            const QPoint to(l.x2, baseline_ - l.y2);
+            if (from == to)
+                p.drawPoint(from);
+            else
+                p.drawLine(from, to);
+        }
+        releaseScreenPainter();
+        return;
+    }
+    // Lines are set pixel by pixel into the picture (many short lines cost far less than through a painter; the
+    // painter that may be open on the picture for texts paints into the same pixels).
+    const int width = screen_->width();
+    const int height = screen_->height();
+    const qsizetype stride = screen_->bytesPerLine() / qsizetype(sizeof(QRgb));
+    QRgb* const pixels = reinterpret_cast<QRgb*>(screen_->bits());
+    const QRgb pixel = c.rgba();
+    const auto set = [&](int x, int y) {
+        if (x >= 0 && x < width && y >= 0 && y < height)
+            pixels[y * stride + x] = pixel;
+    };
+    for (const Line& l : lines) {
+        const int y1 = baseline_ - l.y1;
+        const int y2 = baseline_ - l.y2;
+        if (l.x1 == l.x2) {
+            // A column (or a point): straight down the column.
+            if (l.x1 < 0 || l.x1 >= width)
+                continue;
+            const int top = std::max(0, std::min(y1, y2));
+            const int bottom = std::min(height - 1, std::max(y1, y2));
+            QRgb* at = pixels + top * stride + l.x1;
+            for (int y = top; y <= bottom; ++y, at += stride)
+                *at = pixel;
+            continue;
+        }
+        rasterLine(l.x1, y1, l.x2, y2, set);
+    }
 }
 
 void ChartCanvas::drawPrinterLine(int x1, int y1, int x2, int y2, const QColor& colour)
@@ -175,21 +266,25 @@ void ChartCanvas::DrawDottedLine(int x1, int y1, int x2, int y2)
 {
     const int dx = x2 - x1;
     const int dy = y2 - y1;
+    dots_.clear();
     if (std::abs(dx) <= std::abs(dy)) {
         const int n = std::max(1, std::abs(dy / 4));
         for (int i = 0; i <= n; ++i) {
             const int y = dy >= 0 ? y1 + 4 * i : y1 - 4 * i;
             const int x = x1 + int(platform::roundHalfEven(double(dx) / n * i));
-            DrawLine(x, y, x, y + 1, 0);
+            dots_.push_back({x, y, x, y + 1});
         }
     } else {
         const int n = std::max(1, std::abs(dx / 4));
         for (int i = 0; i <= n; ++i) {
             const int x = dx >= 0 ? x1 + 4 * i : x1 - 4 * i;
             const int y = y1 + int(platform::roundHalfEven(double(dy) / n * i));
-            DrawLine(x, y, x, y + 1, 0);
+            dots_.push_back({x, y, x, y + 1});
         }
     }
+    // Each dot is a DrawLine of its own; drawn together. On the printer a dot beyond 16 bits ends the call there, as
+    // the single lines would.
+    DrawLines(dots_, 0);
 }
 
 void ChartCanvas::MoveTextCursor(int x, int y)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -30,6 +31,9 @@ public:
 // Screen: an image (white, painted without antialiasing), one pixel per unit; chart point (x, y) is the pixel
 // (x, baseline - y). The evaluation window's chart uses the baseline 550 and shows its image unscaled, so mouse
 // positions are pixels; the one-day chart uses 270. Texts start in "Arial" 8.25 pt (or the system's substitute).
+// Lines are set pixel by pixel: one pixel on every row of a line at least as tall as wide (on every column of a wider
+// one), in the column (row) of the exact line there rounded with halves upward; both ends included, and the same
+// pixels whichever end the line is drawn from. A curve of a year's quarter-hours draws many thousand of them.
 //
 // Printer (printMode): any QPainter device, its origin at the printable area's corner. Chart point (x, y) is the
 // printer position in twips (1/1440 inch) X = R(x * 16.75 + 400), Y = R((550 - y) * 11.765 + 1500), R rounding
@@ -68,6 +72,14 @@ public:
     // long, red in the lowest byte (0 black); a stored colour that is not a number draws black.
     void DrawLine(int x1, int y1, int x2, int y2, int32_t colour);
     void DrawLine(int x1, int y1, int x2, int y2, const Variant& colour);
+    // Many lines of one colour at once, each exactly as DrawLine draws it (the curves of a chart).
+    struct Line {
+        int x1 = 0;
+        int y1 = 0;
+        int x2 = 0;
+        int y2 = 0;
+    };
+    void DrawLines(std::span<const Line> lines, int32_t colour);
     // A row of black dots 4 units apart along the longer axis from (x1, y1) towards (x2, y2) (along y when both are
     // equally long): n = |d \ 4| steps (at least 1), n + 1 dots; dot i lies 4 i along that axis and R(other / n * i)
     // along the other; each dot is the one-unit upward line from its point. The last dot lies on the end point when
@@ -114,6 +126,8 @@ private:
 
     QImage* screen_;
     int baseline_;
+    // Reused by DrawLines and DrawDottedLine.
+    std::vector<Line> dots_;
     QPainter* printer_ = nullptr;
     double printerResolution_ = 1440;
     std::unique_ptr<QPainter> openScreenPainter_;

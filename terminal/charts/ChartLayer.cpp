@@ -1,7 +1,11 @@
 #include "charts/ChartLayer.h"
 
+#include "charts/ChartRenderer.h"
+
+#include "archive/ChannelList.h"
 #include "archive/frmgrafick.h"
 
+#include <QLabel>
 #include <QObject>
 
 namespace kovar {
@@ -18,11 +22,69 @@ public:
     ChartCanvas canvas;
 };
 
-// Until the chart renderers are registered: the chart is an empty white picture.
-void drawEmptyChart(frmgrafick& window, const ChartView&)
+void setTextColour(QLabel* label, const QColor& colour)
 {
-    chartCanvas(window).Clear();
-    showChart(window);
+    QPalette p = label->palette();
+    if (p.color(QPalette::WindowText) == colour)
+        return;
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+}
+
+// What a drawing writes into the window: the list's statistics labels, the two count labels, and the pause after a
+// month or year duration curve on the window's wait ticker.
+class WindowTarget : public ChartTarget {
+public:
+    explicit WindowTarget(frmgrafick& w) : w_(w) {}
+
+    void showStatistics(const Statistics& s) override
+    {
+        QLabel* average = s.derived ? w_.schnittkanalb[std::size_t(s.row)] : w_.schnittkanal[std::size_t(s.row)];
+        QLabel* sum = s.derived ? w_.summkanalb[std::size_t(s.row)] : w_.summkanal[std::size_t(s.row)];
+        average->setText(s.average);
+        average->show();
+        sum->setText(s.sum);
+        sum->setVisible(s.sumShown);
+    }
+
+    void showCounts(const Counts& c) override
+    {
+        w_.viertkann->setText(c.possible);
+        setTextColour(w_.viertkann, QColor(170, 170, 170));
+        w_.viertist->setText(c.present);
+        setTextColour(w_.viertist, colourOfRgbLong(Variant::fromLong(c.colour)));
+    }
+
+    bool pauseAfterCurve() override
+    {
+        showChart(w_);
+        const uint64_t archive = w_.archive.generation();
+        // The window's wait (two ticks of Timer1): clicks, timers and received data run meanwhile, and every redraw
+        // they ask for waits until this drawing has ended.
+        if (!w_.waitTicks(2))
+            return false;
+        return w_.archive.generation() == archive;
+    }
+
+private:
+    frmgrafick& w_;
+};
+
+void drawChart(frmgrafick& window, const ChartView& view)
+{
+    ChartCanvas& canvas = chartCanvas(window);
+    if (!window.archive.isOpen()) {
+        // Nothing to show yet.
+        canvas.Clear();
+        showChart(window);
+        return;
+    }
+    WindowTarget target(window);
+    DurationBuffer durationBuffer(window.durationBuffer, window.durationFill, window.durationCount);
+    const ChartInput input{window.archive, view, window.weekdayNames, window.chartLegend, durationBuffer};
+    ChartRenderer(canvas, input, target).DrawPeriodChart();
+    if (!window.closed())
+        showChart(window);
 }
 
 } // namespace
@@ -30,7 +92,7 @@ void drawEmptyChart(frmgrafick& window, const ChartView&)
 void installCharts()
 {
     frmgrafick::Charts charts = frmgrafick::charts();
-    charts.drawPeriodChart = drawEmptyChart;
+    charts.drawPeriodChart = drawChart;
     frmgrafick::registerCharts(charts);
 }
 

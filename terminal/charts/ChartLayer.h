@@ -18,8 +18,9 @@ namespace kovar {
 //   drawing calls showChart(window) so that Picture1 shows the new picture.
 // - It fills and shows the statistics labels of the list (the redraw has hidden them all before).
 
-// Registers the layer's drawing with the evaluation window; the program calls it once at its start. Hooks that others
-// registered before (the formulas) stay.
+// Registers the layer's drawing with the evaluation window (the period curves, the duration curves and the average
+// day of ChartRenderer, with the list's statistics and count labels); the program calls it once at its start. Hooks
+// that others registered before (the formulas) stay.
 void installCharts();
 
 // The canvas of the window, painting its picture1Image with the chart baseline (550); made at its first use, it lives

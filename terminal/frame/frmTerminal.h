@@ -239,6 +239,11 @@ public:
     // menu items only send their command line.
     using DevicePanelOpener = std::function<void(const QString& panel)>;
     void setDevicePanelOpener(DevicePanelOpener opener) { devicePanelOpener_ = std::move(opener); }
+    // Registers the five maintenance panels as the device menu's panels, with what they use of this window; they go
+    // when this window goes.
+    void installDevicePanels();
+    // The program is ending (this window's close is under way) or has ended.
+    bool shuttingDown() const { return closing_ || programEnded_; }
 
     // --- operations ---------------------------------------------------------------------------------------------
     void Form_Load();

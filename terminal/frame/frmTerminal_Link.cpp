@@ -4,6 +4,8 @@
 
 #include "shared/PhoneBookHooks.h"
 
+#include "transfer/TransferSupport.h"
+
 #include "shared/ModuleState.h"
 #include "shared/Settings.h"
 
@@ -170,9 +172,18 @@ bool frmTerminal::sendCommandLine(const QByteArray& command)
 
 void frmTerminal::openDevicePanel(const QByteArray& command, const QString& panel)
 {
-    // The panel opens right after the command line, without waiting for the controller's echo.
-    if (!command.isEmpty() && !sendCommandLine(command))
-        return;
+    // The panel opens right after the command line, without waiting for the controller's echo. The command line is a
+    // controller operation of its own: refused while another one runs, and nothing else starts during its pause.
+    if (!command.isEmpty()) {
+        const kovar::ControllerOperationGate::Hold hold = kovar::ControllerOperationGate::instance().tryAcquire(
+            QStringLiteral("frmTerminal.mnu") + panel.mid(3) + QStringLiteral("_Click"));
+        if (!hold) {
+            kovar::transfer::showExclamation(kovar::transfer::RefusalTexts::Busy);
+            return;
+        }
+        if (!sendCommandLine(command))
+            return;
+    }
     if (devicePanelOpener_) {
         QPointer<frmTerminal> alive(this);
         devicePanelOpener_(panel);

@@ -214,9 +214,14 @@ void ControllerScanner::connectSeen()
         if (ms.autoCollectLogOn && hooks_.runLog)
             hooks_.runLog(CollectionRunLog::connectLine());
     } else {
-        // Remote operation follows only a dial of the last minute or so.
-        if (ms.dialAgeTicks < 31 && hooks_.startTimer4)
+        if (ms.tcpResetActive) {
+            // The pool's CONNECT after a controller reset reconnected: the plant's login prompts count again from
+            // now on, and no remote operation starts in the middle of the restart.
+            ms.connectAgeTicks = 0;
+        } else if (ms.dialAgeTicks < 31 && hooks_.startTimer4) {
+            // Remote operation follows only a dial of the last minute or so.
             hooks_.startTimer4();
+        }
         txtvergl.clear();
     }
     protocolEntry(EntryProtocol::connectEntry());

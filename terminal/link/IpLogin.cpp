@@ -22,6 +22,22 @@ void IpLogin::expectNoLogin(ModuleState& ms)
     ms.passwordPromptSeen = true;
 }
 
+IpLogin::Answered IpLogin::answerPrompt(ModuleState& ms, const Send& send)
+{
+    const NetworkSettings& network = settings().network;
+    if (ms.usernamePromptSeen && !ms.usernameSent) {
+        send(network.loginUser.toBytes() + '\r', false);
+        ms.usernameSent = true;
+        return Answered::User;
+    }
+    if (ms.passwordPromptSeen && !ms.passwordSent) {
+        send(network.loginPassword.toBytes() + '\r', true);
+        ms.passwordSent = true;
+        return Answered::Password;
+    }
+    return Answered::None;
+}
+
 void IpLogin::open(int16_t ticks)
 {
     loginWindowOpen = true;
@@ -35,14 +51,7 @@ IpLogin::Tick IpLogin::tick(ModuleState& ms, int32_t secondsCounter, const Send&
         --phoneBookWaitTicks;
     const bool wasOpen = loginWindowOpen;
     if (loginWindowOpen) {
-        const NetworkSettings& network = settings().network;
-        if (ms.usernamePromptSeen && !ms.usernameSent) {
-            send(network.loginUser.toBytes() + '\r', false);
-            ms.usernameSent = true;
-        } else if (ms.passwordPromptSeen && !ms.passwordSent) {
-            send(network.loginPassword.toBytes() + '\r', true);
-            ms.passwordSent = true;
-        } else if (ms.usernameSent && ms.passwordSent) {
+        if (answerPrompt(ms, send) == Answered::None && ms.usernameSent && ms.passwordSent) {
             t.loggedIn = true;
             loginWindowOpen = false;
             t.stop = true;

@@ -35,6 +35,12 @@ public:
     // A dial that expects none: both prompts count as seen, so that the connect may start remote operation at once.
     static void expectNoLogin(ModuleState& ms);
 
+    // Answers the first prompt seen and not yet answered, if any: "Username:" with the user name, else "Password:" with
+    // the password (as a secret), each with CR, and notes the answer. Shared with the re-login after a controller
+    // reset, so that a prompt one of them answered is not answered again by the other.
+    enum class Answered { None, User, Password };
+    static Answered answerPrompt(ModuleState& ms, const Send& send);
+
     // Opens the window for `ticks` ticks.
     void open(int16_t ticks = kWindowTicks);
 

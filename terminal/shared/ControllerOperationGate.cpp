@@ -39,7 +39,9 @@ ControllerOperationGate::Hold ControllerOperationGate::tryAcquire(const QString&
         return {};
     current_ = next_++;
     holder_ = holder;
-    return Hold(this, current_);
+    const std::uint64_t id = current_;
+    notify();
+    return Hold(this, id);
 }
 
 void ControllerOperationGate::release(std::uint64_t id)
@@ -47,7 +49,30 @@ void ControllerOperationGate::release(std::uint64_t id)
     if (id != 0 && current_ == id) {
         current_ = 0;
         holder_.clear();
+        notify();
     }
+}
+
+int ControllerOperationGate::addListener(Listener listener)
+{
+    const int id = nextListener_++;
+    listeners_.emplace(id, std::move(listener));
+    return id;
+}
+
+void ControllerOperationGate::removeListener(int id)
+{
+    listeners_.erase(id);
+}
+
+void ControllerOperationGate::notify()
+{
+    // A copy: a listener may add or remove listeners.
+    const std::map<int, Listener> listeners = listeners_;
+    const bool held = busy();
+    for (const auto& [id, listener] : listeners)
+        if (listeners_.count(id) && listener)
+            listener(held);
 }
 
 } // namespace kovar

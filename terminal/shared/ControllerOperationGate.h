@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <map>
 
 namespace kovar {
 
@@ -47,12 +49,21 @@ public:
     // Who holds the gate; empty when it is free.
     QString holder() const { return holder_; }
 
+    // Windows whose buttons start operations follow the gate: a listener is told every change between free and held
+    // (true: held). It stays until removed with the number it was given.
+    using Listener = std::function<void(bool busy)>;
+    int addListener(Listener listener);
+    void removeListener(int id);
+
 private:
     void release(std::uint64_t id);
+    void notify();
 
     std::uint64_t current_ = 0;
     std::uint64_t next_ = 1;
     QString holder_;
+    std::map<int, Listener> listeners_;
+    int nextListener_ = 1;
 };
 
 } // namespace kovar

@@ -83,6 +83,9 @@ struct ModuleState {
     int16_t dayChartKeyCode = 0;
     int16_t dayChartKeyShift = 0;
 
+    // The command set the LCD-text dialog uses: 1 Orvik, 2 Delsa (set by the panels' LCD-text buttons).
+    int16_t lcdDeviceKind = 0;
+
     // Number of the settings, phone-book or archive file last read or written (see FileNumbers.h); Empty until the
     // first one was taken.
     Variant sharedFileNumber;

@@ -48,7 +48,7 @@ TEST_F(ChartLayerTest, TheWindowsCanvasPaintsItsPictureAndTheLayerKeepsTheFormul
     EXPECT_EQ(window->picture1Image.pixel(300, 510), qRgb(0, 0, 0));
     EXPECT_EQ(window->Picture1->size(), window->picture1Image.size()) << "shown unscaled";
 
-    // Until the renderers are registered a drawing leaves a white picture.
+    // Without an open archive there is nothing to draw: the picture stays white.
     window->RefreshChannelsAndRedraw();
     EXPECT_EQ(window->picture1Image.pixel(300, 510), qRgb(255, 255, 255));
 }

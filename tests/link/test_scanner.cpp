@@ -46,6 +46,7 @@ struct Flags {
     int connectAgeTicks = 0;
     bool protocolRecording = false;
     QString projectName = QStringLiteral("Kessel");
+    bool tcpResetActive = false;
 
     bool operator==(const Flags&) const = default;
 
@@ -73,6 +74,7 @@ struct Flags {
         ms.connectAgeTicks = int16_t(connectAgeTicks);
         ms.protocolRecording = protocolRecording;
         ms.projectName = projectName;
+        ms.tcpResetActive = tcpResetActive;
     }
 
     static Flags read(const kovar::LinkFields& f)
@@ -82,7 +84,7 @@ struct Flags {
                      f.terminalOutputOn, ms.awaitingModemOk, ms.awaitingLineFeed, ms.answerCode, ms.awaitingAnswer,
                      ms.usernamePromptSeen, ms.passwordPromptSeen, ms.awaitingResumePosition, ms.transferPosition,
                      ms.autoCollectAwaitingConnect, ms.autoCollectLogOn, ms.dialAgeTicks, ms.connectAgeTicks,
-                     ms.protocolRecording, ms.projectName};
+                     ms.protocolRecording, ms.projectName, ms.tcpResetActive};
     }
 
     friend void PrintTo(const Flags& f, std::ostream* os)
@@ -95,7 +97,7 @@ struct Flags {
             << " position " << f.transferPosition << " collectConnect " << f.autoCollectAwaitingConnect
             << " runLog " << f.autoCollectLogOn << " dialAge " << f.dialAgeTicks << " connectAge "
             << f.connectAgeTicks << " recording " << f.protocolRecording << " project '"
-            << f.projectName.toStdString() << "'}";
+            << f.projectName.toStdString() << "' tcpReset " << f.tcpResetActive << "}";
     }
 };
 
@@ -228,6 +230,9 @@ const ScanCase kCases[] = {
     // CONNECT: acted on once, remote operation only after a recent dial and outside a collection.
     {"ConnectAtDialAge30StartsTimer4", {.dialAgeTicks = 30}, "", "\r\nCONNECT 9600\r\n", {}, "", kConnectRemote},
     {"ConnectAtDialAge31OnlyAnswers", {.dialAgeTicks = 31}, "", "\r\nCONNECT 9600\r\n", {}, "", kConnect},
+    // The pool's CONNECT after a controller reset reconnected: the login prompts count again, no remote operation.
+    {"ConnectDuringAResetRestartsThePromptWindow", {.dialAgeTicks = 30, .connectAgeTicks = 20, .tcpResetActive = true},
+     "", "\r\nCONNECT 9600\r\n", [](Flags& f) { f.connectAgeTicks = 0; }, "", kConnect},
     {"ConnectSeventySecondsAfterTheDial", {.dialAgeTicks = 35}, "ATD123\r", "\r\nCONNECT 9600\r\n", {}, "",
      kConnect},
     {"ConnectDuringCollectionLogs", {.autoCollectAwaitingConnect = true, .autoCollectLogOn = true}, "",

@@ -1,5 +1,7 @@
 #include "shared/ControllerOperationGate.h"
 
+#include <QList>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -47,4 +49,20 @@ TEST(ControllerOperationGate, AHoldMovesIntoAnObjectThatOutlivesItsHandler)
     EXPECT_TRUE(moved.held());
     moved = ControllerOperationGate::Hold();
     EXPECT_FALSE(gate.busy()) << "assigning over a hold releases it";
+}
+
+TEST(ControllerOperationGate, ListenersFollowEveryChangeUntilRemoved)
+{
+    ControllerOperationGate& gate = ControllerOperationGate::instance();
+    QList<bool> seen;
+    const int id = gate.addListener([&](bool busy) { seen << busy; });
+    {
+        ControllerOperationGate::Hold hold = gate.tryAcquire(QStringLiteral("frmquen.Commandreset_Click"));
+        ControllerOperationGate::Hold refused = gate.tryAcquire(QStringLiteral("frmorvik.Command5_Click"));
+        EXPECT_EQ(seen, QList<bool>{true}) << "a refused start changes nothing";
+    }
+    EXPECT_EQ(seen, (QList<bool>{true, false}));
+    gate.removeListener(id);
+    ControllerOperationGate::Hold later = gate.tryAcquire(QStringLiteral("later"));
+    EXPECT_EQ(seen.size(), 2);
 }

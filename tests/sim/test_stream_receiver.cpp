@@ -4,6 +4,8 @@
 #include "controller-sim/StreamReceiver.h"
 #include "controller-sim/TransferReceiver.h"
 
+#include "FeedController.h"
+
 #include "support/WaitUntil.h"
 
 #include <QTest>
@@ -13,19 +15,7 @@
 using sim::StreamReceiver;
 using End = StreamReceiver::End;
 
-namespace {
-
-void feed(sim::SimController& controller, const QByteArray& bytes, bool byteByByte)
-{
-    if (!byteByByte) {
-        controller.fromTerminal(bytes);
-        return;
-    }
-    for (char c : bytes)
-        controller.fromTerminal(QByteArray(1, c));
-}
-
-} // namespace
+using kovartest::feed;
 
 TEST(SimStreamCommands, EachCommandNamesItsTargetAndItsEnd)
 {

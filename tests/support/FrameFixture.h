@@ -66,6 +66,7 @@ protected:
     frmTerminal& start()
     {
         window = std::make_unique<frmTerminal>();
+        window->installDevicePanels();
         return *window;
     }
 

@@ -300,6 +300,12 @@ std::optional<QString> parseOptions(const QStringList& arguments, Options& o)
             if (!n)
                 return missing();
             o.loadIdleMs = scaledMs(*n);
+        } else if (a == QLatin1String("--reset-drops")) {
+            const auto v = value();
+            const auto n = v ? number(*v) : std::nullopt;
+            if (!n)
+                return missing();
+            o.resetDropMs = scaledMs(*n);
         } else if (a == QLatin1String("--stdin")) {
             o.stdinLines = true;
         } else {
@@ -328,6 +334,8 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
         ptyAnswers_ = std::make_unique<ControllerAnswers>(*ptyController_, options.answers);
         ptyTransfers_ = transfersFor(*ptyController_);
         ptyStreams_ = streamsFor(*ptyController_, QStringLiteral("pty"));
+        ptyMaintenance_ = maintenanceFor(*ptyController_, QStringLiteral("pty"),
+                                         [pty = pty_.get()] { return pty->lineSpeed(); }, false);
         opened_.append(pty_.get());
         if (options.ptyModem) {
             ptyModem_ = std::make_unique<HayesModem>(options.modem);
@@ -364,6 +372,8 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
         plant->answers = std::make_unique<ControllerAnswers>(plant->controller, options.answers);
         plant->transfers = transfersFor(plant->controller);
         plant->streams = streamsFor(plant->controller, QStringLiteral("plant:%1").arg(plant->endpoint.port()));
+        plant->maintenance =
+            maintenanceFor(plant->controller, QStringLiteral("plant:%1").arg(plant->endpoint.port()), {}, true);
         if (options.login)
             connect(&plant->login, &PlantLogin::loggedIn, plant->answers.get(), &ControllerAnswers::connected);
         else
@@ -398,6 +408,8 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
             track(pool_->endpoint(i));
             poolAnswers_.push_back(std::move(answers));
             poolStreams_.push_back(streamsFor(pool_->controller(i), QStringLiteral("pool:%1").arg(pool_->port(i))));
+            poolMaintenance_.push_back(
+                maintenanceFor(pool_->controller(i), QStringLiteral("pool:%1").arg(pool_->port(i)), {}, false));
         }
         for (int i : options.silentPool) {
             pool_->setRefusing(i, true);
@@ -437,6 +449,34 @@ std::unique_ptr<StreamReceiver> Simulator::streamsFor(SimController& controller,
         connect(r, &StreamReceiver::stray, this, [this, where](char byte) {
             Q_EMIT logLine(QStringLiteral("%1 stray %2").arg(where, Recorder::readable(QByteArray(1, byte))));
         });
+    return receiver;
+}
+
+std::unique_ptr<MaintenanceReceiver> Simulator::maintenanceFor(SimController& controller, const QString& where,
+                                                              MaintenanceReceiver::SpeedSource speed,
+                                                              bool dropsOnReset)
+{
+    auto receiver = std::make_unique<MaintenanceReceiver>(controller, std::move(speed));
+    if (dropsOnReset)
+        receiver->resetDropMs = options_.resetDropMs;
+    if (!options_.log)
+        return receiver;
+    MaintenanceReceiver* r = receiver.get();
+    connect(r, &MaintenanceReceiver::paraInputEnded, this, [this, r, where] {
+        const MaintenanceReceiver::ParaInput& p = r->paraInputs().last();
+        QStringList lines;
+        for (const MaintenanceReceiver::Line& l : p.lines)
+            lines << QStringLiteral("\"%1\" at %2").arg(QString::fromLatin1(l.text)).arg(l.speed);
+        Q_EMIT logLine(QStringLiteral("%1 parameter input %2, ended by Ctrl-D at %3")
+                           .arg(where, lines.join(QStringLiteral(", ")))
+                           .arg(p.end.speed));
+    });
+    connect(r, &MaintenanceReceiver::speedNoted, this, [this, r, where] {
+        const MaintenanceReceiver::SpeedCommand& c = r->speedCommands().last();
+        Q_EMIT logLine(QStringLiteral("%1 speed %2 asked, next byte at %3")
+                           .arg(where, QString::fromLatin1(c.speed))
+                           .arg(c.next.speed));
+    });
     return receiver;
 }
 

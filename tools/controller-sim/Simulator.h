@@ -3,6 +3,7 @@
 #include "controller-sim/ControllerAnswers.h"
 #include "controller-sim/DownloadPlayer.h"
 #include "controller-sim/HayesModem.h"
+#include "controller-sim/MaintenanceReceiver.h"
 #include "controller-sim/ModemPool.h"
 #include "controller-sim/PlantLogin.h"
 #include "controller-sim/Recorder.h"
@@ -45,6 +46,7 @@ struct Options {
     ControllerAnswers::Config answers; // remote operation, identification prompt, transfer answers
     bool stdinLines = false;  // lines typed on standard input go to the newest connection
     int loadIdleMs = -1;      // a load that nothing ends is over after this much silence (-1: the receiver's default)
+    int resetDropMs = -1;     // a reset command ends a TCP/IP session this much later (-1: never)
 };
 
 // Parses the program's command line into options; an error text when it is wrong.
@@ -64,12 +66,14 @@ public:
     TransferReceiver* ptyTransfers() { return ptyTransfers_.get(); }
     Recorder* ptyRecorder() { return ptyRecorder_.get(); }
     StreamReceiver* ptyStreams() { return ptyStreams_.get(); }
+    MaintenanceReceiver* ptyMaintenance() { return ptyMaintenance_.get(); }
     int plantCount() const { return static_cast<int>(plants_.size()); }
     SimTcpEndpoint& plantEndpoint(int i) { return plants_.at(i)->endpoint; }
     SimController& plantController(int i) { return plants_.at(i)->controller; }
     TransferReceiver& plantTransfers(int i) { return *plants_.at(i)->transfers; }
     Recorder& plantRecorder(int i) { return plants_.at(i)->recorder; }
     StreamReceiver& plantStreams(int i) { return *plants_.at(i)->streams; }
+    MaintenanceReceiver& plantMaintenance(int i) { return *plants_.at(i)->maintenance; }
     ModemPool* pool() { return pool_.get(); }
     ControllerAnswers* ptyAnswers() { return ptyAnswers_.get(); }
     ControllerAnswers& plantAnswers(int i) { return *plants_.at(i)->answers; }
@@ -97,6 +101,7 @@ private:
         Recorder recorder;
         std::unique_ptr<ControllerAnswers> answers;
         std::unique_ptr<StreamReceiver> streams;
+        std::unique_ptr<MaintenanceReceiver> maintenance;
     };
     void logFrom(Recorder& recorder, const QString& where);
     void answerVisualisation(SimController& controller);
@@ -105,6 +110,9 @@ private:
     std::unique_ptr<TransferReceiver> transfersFor(SimController& controller) const;
     // The commands that read a stream, reported as each stream ends (strays too, with logging on).
     std::unique_ptr<StreamReceiver> streamsFor(SimController& controller, const QString& where);
+    // The maintenance commands, reported as they are noted (with logging on); `speed` reads the line's speed.
+    std::unique_ptr<MaintenanceReceiver> maintenanceFor(SimController& controller, const QString& where,
+                                                        MaintenanceReceiver::SpeedSource speed, bool dropsOnReset);
 
     Options options_;
     std::unique_ptr<SimPty> pty_;
@@ -113,12 +121,14 @@ private:
     std::unique_ptr<TransferReceiver> ptyTransfers_;
     std::unique_ptr<Recorder> ptyRecorder_;
     std::unique_ptr<StreamReceiver> ptyStreams_;
+    std::unique_ptr<MaintenanceReceiver> ptyMaintenance_;
     std::vector<std::unique_ptr<Plant>> plants_;
     std::unique_ptr<ModemPool> pool_;
     std::vector<std::unique_ptr<Recorder>> poolRecorders_;
     std::unique_ptr<ControllerAnswers> ptyAnswers_;
     std::vector<std::unique_ptr<ControllerAnswers>> poolAnswers_;
     std::vector<std::unique_ptr<StreamReceiver>> poolStreams_;
+    std::vector<std::unique_ptr<MaintenanceReceiver>> poolMaintenance_;
     std::vector<std::unique_ptr<SilentPort>> silentPorts_;
     std::unique_ptr<DownloadPlayer> ptyDownload_;
     std::vector<std::unique_ptr<DownloadPlayer>> plantDownloads_;

@@ -47,7 +47,10 @@ const char* usage = R"(usage: kovar-sim [options]
   --load-idle MS         "LOAD /TYB/" and "LOAD PRIO 5 AD 1FFF0 /TYB/" take bytes until the line is idle this long
                          (default 1000); every stream is reported as it ends ("stream into /ed/test: 812 bytes,
                          ended by Ctrl-D"), and with --log every stray byte (one outside command lines and streams)
-  --log                  print every received byte with its time
+  --reset-drops MS       a reset command (SYSTEM_RESET, TERMINATE Watch -- PREVENT WATCHDOG) on a plant port ends
+                         the session MS later, as the controller's restart drops the connection
+  --log                  print every received byte with its time; also the lines "cp co /ty/PARA" takes with
+                         the line's speed at each, and the speed of the byte after "SB /TYB/ n"
   --remote-script FILE   the controller's whole answer to "FERNBED" (after the echo): the file's bytes, with
                          <nnn> for the byte of decimal code nnn and <pause MS> for a pause; line breaks are
                          not sent (write <13> for a CR)

@@ -1,0 +1,30 @@
+// The maintenance panels of the device menu and what they use of the main window.
+#include "frame/frmTerminal.h"
+
+#include "maintenance/MaintenancePanels.h"
+
+#include <QPointer>
+
+void frmTerminal::installDevicePanels()
+{
+    QPointer<frmTerminal> self(this);
+    kovar::maintenance::MainWindowServices services;
+    services.MSComm1 = &MSComm1;
+    services.Winsock1 = &Winsock1;
+    services.setPanelText = [self](const QString& key, const QString& text) {
+        if (self)
+            self->setPanelText(key, text);
+    };
+    services.writeToTerminal = [self](const QString& text) {
+        if (self)
+            self->writeToTerminal(text);
+    };
+    services.programEnded = [self] { return !self || self->programEnded(); };
+    services.shuttingDown = [self] { return !self || self->shuttingDown(); };
+    kovar::maintenance::setMainWindowServices(std::move(services));
+    setDevicePanelOpener([](const QString& panel) { kovar::maintenance::openPanel(panel); });
+    connect(this, &QObject::destroyed, [] {
+        kovar::maintenance::destroyPanels();
+        kovar::maintenance::setMainWindowServices({});
+    });
+}

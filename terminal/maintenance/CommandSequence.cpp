@@ -1,0 +1,232 @@
+#include "maintenance/CommandSequence.h"
+
+#include "transfer/TransferSupport.h"
+
+#include "platform/ControlError.h"
+#include "platform/Dialogs.h"
+#include "platform/SerialPort.h"
+#include "platform/Wait.h"
+
+namespace kovar::maintenance {
+
+namespace step {
+
+namespace {
+
+SequenceStep of(SequenceStep::Kind kind)
+{
+    SequenceStep s;
+    s.kind = kind;
+    return s;
+}
+
+} // namespace
+
+SequenceStep ctrlA()
+{
+    return of(SequenceStep::CtrlA);
+}
+
+SequenceStep ctrlD()
+{
+    return of(SequenceStep::CtrlD);
+}
+
+SequenceStep wait(int ticks)
+{
+    SequenceStep s = of(SequenceStep::Wait);
+    s.ticks = ticks;
+    return s;
+}
+
+SequenceStep line(const QByteArray& text, bool minusX)
+{
+    SequenceStep s = of(SequenceStep::Line);
+    s.text = text;
+    s.minusX = minusX;
+    return s;
+}
+
+SequenceStep question(const QString& text)
+{
+    SequenceStep s = of(SequenceStep::Question);
+    s.question = text;
+    return s;
+}
+
+SequenceStep switchPort(const QByteArray& speed)
+{
+    SequenceStep s = of(SequenceStep::SwitchPort);
+    s.text = speed;
+    return s;
+}
+
+} // namespace step
+
+Sequence resetSequence(const QByteArray& command, int resetTicks)
+{
+    using namespace step;
+    return {ctrlA(), wait(6), line(command),
+            wait(resetTicks),
+            ctrlA(), wait(6), line("TERMINATE START"),
+            wait(6),
+            ctrlA(), wait(6), line("AFTER 60 MIN ACTIVATE RESET")};
+}
+
+Sequence commandSequence(const QString& question, const QByteArray& command, bool minusX)
+{
+    Sequence s;
+    if (!question.isEmpty())
+        s << step::question(question);
+    s << step::ctrlA() << step::wait(10) << step::line(command, minusX);
+    return s;
+}
+
+Sequence orvikBaudSequence(const QByteArray& speed)
+{
+    using namespace step;
+    return {ctrlA(), wait(10), line("cp co /ty/PARA"), wait(10), line("BAUD=" + speed), wait(10),
+            switchPort(speed), wait(10), ctrlD()};
+}
+
+Sequence setBaudSequence(const QByteArray& speed)
+{
+    using namespace step;
+    return {ctrlA(), wait(10), line("SB /TYB/ " + speed), wait(10), switchPort(speed)};
+}
+
+QByteArray withMinusX(const QByteArray& command)
+{
+    static const QByteArray tool("rtflash ");
+    const qsizetype at = command.indexOf(tool);
+    if (at < 0)
+        return command;
+    QByteArray out = command;
+    out.insert(at + tool.size(), "-X ");
+    return out;
+}
+
+QString baudSwitchText(const QString& current, const QString& speed)
+{
+    const qsizetype comma = current.indexOf(QLatin1Char(','));
+    if (comma < 0)
+        return current;
+    return speed + current.mid(comma);
+}
+
+QString switchPortSpeed(platform::SerialPort& port, const QByteArray& speed, const QString& commPort,
+                        const std::function<void(const QString&)>& showSettings)
+{
+    QString error;
+    const QString current = port.settings();
+    const QString wanted = baudSwitchText(current, QString::fromLatin1(speed));
+    if (wanted != current) {
+        try {
+            port.setSettings(wanted);
+        } catch (const platform::ControlError& e) {
+            error = e.description();
+        }
+    }
+    if (showSettings)
+        showSettings(QStringLiteral("Einstellungen: Com") + commPort + QStringLiteral("  ")
+                     + port.settings());
+    return error;
+}
+
+QString SequenceHost::switchPort(const QByteArray&)
+{
+    return {};
+}
+
+const QString& CommandSequence::BusyText = transfer::RefusalTexts::Busy;
+
+CommandSequence::CommandSequence(SequenceHost& host, QString holder) : host_(host), holder_(std::move(holder)) {}
+
+bool CommandSequence::acquire(const ControllerOperationGate::Hold* under)
+{
+    if (admitted_)
+        return true;
+    if (!under || !under->held()) {
+        hold_ = ControllerOperationGate::instance().tryAcquire(holder_);
+        if (!hold_) {
+            transfer::showExclamation(BusyText);
+            return false;
+        }
+    }
+    admitted_ = true;
+    return true;
+}
+
+CommandSequence::Outcome CommandSequence::run(const Sequence& steps, const ControllerOperationGate::Hold* under)
+{
+    if (!acquire(under))
+        return Outcome::Refused;
+    const Outcome outcome = runSteps(steps);
+    // The whole sequence has run: the next operation may start.
+    hold_.release();
+    admitted_ = false;
+    return outcome;
+}
+
+bool CommandSequence::wait(int ticks)
+{
+    if (!host_.alive())
+        return false;
+    // A wait that did not run out (its window went or stopped, or its ticker was stopped at the program's end) ends
+    // the sequence.
+    const bool ranOut = platform::waitTicks(host_.waitCounter(), ticks, [this] { return host_.alive(); });
+    return ranOut && host_.alive();
+}
+
+CommandSequence::Outcome CommandSequence::runSteps(const Sequence& steps)
+{
+    for (const SequenceStep& s : steps) {
+        if (!host_.alive())
+            return Outcome::Stopped;
+        switch (s.kind) {
+        case SequenceStep::CtrlA:
+            host_.send(QByteArray(1, '\x01'));
+            break;
+        case SequenceStep::CtrlD:
+            host_.send(QByteArray(1, '\x04'));
+            break;
+        case SequenceStep::Wait:
+            if (!wait(s.ticks))
+                return Outcome::Stopped;
+            break;
+        case SequenceStep::Line: {
+            // The box is read as the line goes, that is after the pause before it.
+            const QByteArray command = s.minusX && host_.checkMinusX() == 1 ? withMinusX(s.text) : s.text;
+            host_.send(command + '\r');
+            break;
+        }
+        case SequenceStep::Question: {
+            const platform::MsgResult answer = platform::msgBox(s.question, platform::MsgButtons::YesNo,
+                                                                platform::MsgIcon::Question, QString(), 1);
+            if (answer != platform::MsgResult::Yes)
+                return Outcome::Declined;
+            break;
+        }
+        case SequenceStep::SwitchPort: {
+            const QString error = host_.switchPort(s.text);
+            if (pendingError_.isEmpty())
+                pendingError_ = error;
+            break;
+        }
+        }
+    }
+    if (host_.alive())
+        showPendingError();
+    return Outcome::Completed;
+}
+
+void CommandSequence::showPendingError()
+{
+    if (pendingError_.isEmpty())
+        return;
+    const QString error = pendingError_;
+    pendingError_.clear();
+    transfer::showExclamation(error);
+}
+
+} // namespace kovar::maintenance

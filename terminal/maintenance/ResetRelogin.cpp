@@ -1,0 +1,68 @@
+#include "maintenance/ResetRelogin.h"
+
+#include "link/IpLogin.h"
+
+#include "shared/ModuleState.h"
+
+namespace kovar::maintenance {
+
+void ResetRelogin::start()
+{
+    counter_ = 0;
+    latch_ = false;
+    counting_ = false;
+}
+
+ResetRelogin::Tick ResetRelogin::tick(ModuleState& ms)
+{
+    Tick t;
+    --counter_;
+    const bool loggedIn = ms.usernameSent && ms.passwordSent;
+    if (!loggedIn && ms.connectAgeTicks >= kAgeLimit) {
+        t.abandoned = true;
+        return t;
+    }
+    if (ms.tcpMode && !latch_) {
+        latch_ = true;
+        return t;
+    }
+    const IpLogin::Answered answered = IpLogin::answerPrompt(ms, [&t](const QByteArray& text, bool secret) {
+        t.text = text;
+        t.secret = secret;
+    });
+    if (answered == IpLogin::Answered::Password) {
+        counter_ = 50;
+        counting_ = true;
+        return t;
+    }
+    if (answered != IpLogin::Answered::None || !loggedIn)
+        return t;
+    if (!counting_) {
+        // The phone book's own login answered the password: the restart counts from here.
+        counter_ = 50;
+        counting_ = true;
+        return t;
+    }
+    switch (counter_) {
+    case 35:
+        t.text = QByteArray(1, '\x01');
+        break;
+    case 29:
+        t.text = "TERMINATE START\r";
+        break;
+    case 23:
+        t.text = QByteArray(1, '\x01');
+        break;
+    case 17:
+        t.text = "AFTER 60 MIN ACTIVATE RESET\r";
+        break;
+    case 10:
+        t.finished = true;
+        break;
+    default:
+        break;
+    }
+    return t;
+}
+
+} // namespace kovar::maintenance

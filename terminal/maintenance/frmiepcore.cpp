@@ -1,0 +1,178 @@
+#include "maintenance/frmiepcore.h"
+
+#include "maintenance/DelsaPanelDesign.h"
+#include "maintenance/MaintenancePanels.h"
+
+#include "transfer/TransferSupport.h"
+
+#include "link/ControllerLink.h"
+
+#include "shared/ModuleState.h"
+#include "shared/Settings.h"
+
+#include "platform/ControlError.h"
+#include "platform/TcpSocket.h"
+
+using namespace kovar::maintenance;
+using kovar::transfer::MemberId;
+using kovar::transfer::RawMemberId;
+
+namespace {
+
+const QByteArray kResetCommand = "TERMINATE Watch -- PREVENT WATCHDOG";
+
+} // namespace
+
+const QString frmiepcore::NoAutoLoginText = QStringLiteral(
+    "Kein automatisches Login: bitte von Hand einloggen und TERMINATE START, AFTER 60 MIN ACTIVATE RESET senden");
+const QString frmiepcore::ReloginAbandonedText =
+    QStringLiteral("Neustart abgebrochen: keine Anmeldung nach dem Wiederverbinden");
+
+const PanelDesign& frmiepcore::panelDesign()
+{
+    static const PanelDesign design = [] {
+        DelsaVariant v;
+        v.name = QStringLiteral("frmiepcore");
+        v.caption = QStringLiteral("Entwicklung Delsa (DUZ-Irov!!!)");
+        v.background = QColor(192, 255, 192);
+        v.resetTicks = 90;
+        v.text = MemberId::IepcoreText;
+        v.binary = MemberId::IepcoreBinary;
+        v.ty = MemberId::IepcoreTy;
+        v.tySlow = MemberId::IepcoreTySlow;
+        v.resume = MemberId::IepcoreResume;
+        v.loadProgram = RawMemberId::IepcoreLoadProgram;
+        v.flashProgram = RawMemberId::IepcoreFlashProgram;
+        v.flashAccessory = RawMemberId::IepcoreFlashAccessory;
+        v.flashSystem = RawMemberId::IepcoreFlashSystem;
+        v.programErase = "rtflash -S 12 -A 10 -D";
+        v.programEraseQuestion = QStringLiteral("Sollen Flash Sector 12 - 22 gelöscht werden");
+        v.programAddress = "20240000";
+        v.accessoryAddress = "206C0000";
+        v.accessoryEraseQuestion = QStringLiteral("Soll Flash Sector 30 gelöscht werden");
+        return delsaPanelDesign(v);
+    }();
+    return design;
+}
+
+frmiepcore::frmiepcore() : MaintenancePanel(panelDesign())
+{
+    connect(&Timer21, &platform::FormTimer::tick, this, &frmiepcore::Timer21_Timer);
+}
+
+frmiepcore::~frmiepcore()
+{
+    if (reloginRunning_ || resetActive_)
+        kovar::moduleState().tcpResetActive = false;
+}
+
+void frmiepcore::writeToTerminal(const QString& text)
+{
+    if (const auto& write = mainWindowServices().writeToTerminal)
+        write(text);
+}
+
+void frmiepcore::Commandreset_Click()
+{
+    using namespace step;
+    kovar::ModuleState& ms = kovar::moduleState();
+    Operation operation(*this);
+    PanelSequenceHost host(*this);
+    CommandSequence sequence(host, handlerName(QStringLiteral("Commandreset")));
+    if (!sequence.acquire())
+        return;
+    platform::TcpSocket* socket = mainWindowServices().Winsock1;
+    if (ms.tcpMode && (!socket || socket->state() != platform::TcpSocket::Connected)) {
+        // Nothing to reset over, and nothing to connect again.
+        kovar::transfer::showExclamation(kovar::transfer::RefusalTexts::NoLink);
+        return;
+    }
+    if (sequence.runSteps({ctrlA(), wait(6), line(kResetCommand)}) != CommandSequence::Outcome::Completed)
+        return;
+    if (!ms.tcpMode) {
+        sequence.runSteps({wait(90), ctrlA(), wait(6), line("TERMINATE START"), wait(6), ctrlA(), wait(6),
+                           line("AFTER 60 MIN ACTIVATE RESET")});
+        return;
+    }
+
+    // The reset command went over the socket; the controller's restart drops the connection.
+    if (!sequence.wait(6))
+        return;
+    QPointer<frmiepcore> self(this);
+    ms.tcpResetActive = true;
+    resetActive_ = true;
+    if (socket)
+        socket->close();
+    if (!self)
+        return;
+    ms.tcpMode = false;
+    if (!sequence.wait(50))
+        return;
+    ms.usernamePromptSeen = false;
+    ms.passwordPromptSeen = false;
+    ms.usernameSent = false;
+    ms.passwordSent = false;
+    relogin.start();
+    ms.connectAgeTicks = 0;
+    if (socket) {
+        try {
+            socket->connectTo();
+        } catch (const platform::ControlError&) {
+        }
+    }
+
+    const kovar::NetworkSettings& network = kovar::settings().network;
+    if (!network.autoLogin.toBool() || network.loginUser.toBytes().isEmpty()
+        || network.loginPassword.toBytes().isEmpty()) {
+        // No login by the program: the user logs in and restarts by hand.
+        ms.tcpResetActive = false;
+        resetActive_ = false;
+        writeToTerminal(QStringLiteral("\r\n") + NoAutoLoginText + QStringLiteral("\r\n"));
+        return;
+    }
+    // The re-login goes on in Timer21 and keeps the gate to its end; the panel stays usable (its operation buttons
+    // wait for the gate), but cannot be closed before the end.
+    reloginHold_ = sequence.takeHold();
+    reloginRunning_ = true;
+    resetActive_ = false;
+    beginOperation();
+    Timer21.setEnabled(true);
+}
+
+void frmiepcore::Timer21_Timer()
+{
+    if (!reloginRunning_) {
+        Timer21.setEnabled(false);
+        return;
+    }
+    const ResetRelogin::Tick tick = relogin.tick(kovar::moduleState());
+    if (!tick.text.isEmpty())
+        kovar::SendToController(tick.text, tick.secret);
+    if (tick.abandoned) {
+        endRelogin();
+        writeToTerminal(QStringLiteral("\r\n") + ReloginAbandonedText + QStringLiteral("\r\n"));
+    } else if (tick.finished) {
+        endRelogin();
+    }
+}
+
+void frmiepcore::endRelogin()
+{
+    Timer21.setEnabled(false);
+    kovar::moduleState().tcpResetActive = false;
+    reloginRunning_ = false;
+    reloginHold_.release();
+    endOperation();
+}
+
+void frmiepcore::stopOperation()
+{
+    MaintenancePanel::stopOperation();
+    if (reloginRunning_) {
+        endRelogin();
+    } else if (resetActive_) {
+        kovar::moduleState().tcpResetActive = false;
+        resetActive_ = false;
+    }
+    Timer21.setEnabled(false);
+}
