@@ -111,6 +111,10 @@ AnnualDurationCurve::Outcome AnnualDurationCurve::compute(const DurationCurveTex
         const double m = show(M, divide(divide(s, t), pMax));
         const double c = show(C, divide(m - m0, 1 - m));
         const double b = show(B, finite(1 - m0));
+        if (!a_.isOpen()) {
+            outcome.ok = true;
+            return outcome;
+        }
 
         const int startYear = a_.archiveStartYear.toInt(0);
         ChartDate work{1, 1, startYear % 4 == 0 ? startYear + 2 : startYear};

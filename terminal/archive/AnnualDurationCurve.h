@@ -47,7 +47,8 @@ public:
     explicit AnnualDurationCurve(OpenArchive& archive) : a_(archive) {}
 
     // "Werte übernehmen und berechnen": the four texts become the stored parameters (as Strings, whatever they hold),
-    // are converted by the strict German rule, and the figures and the curve are worked out.
+    // are converted by the strict German rule, and the figures and the curve are worked out (the curve only while an
+    // archive is open).
     Outcome compute(const DurationCurveTexts& texts);
 
     // The stored parameters as the boxes show them.

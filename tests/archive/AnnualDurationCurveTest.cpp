@@ -194,3 +194,16 @@ TEST_F(DurationCurve, OpeningFiguresOfTheStoredParameters)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DurationCurveWithoutArchive, OnlyFiguresAndParameters)
+{
+    kovar::OpenArchive empty;
+    const AnnualDurationCurve::Outcome o = AnnualDurationCurve(empty).compute(kDefaults);
+    EXPECT_TRUE(o.ok);
+    EXPECT_EQ(o.figures[AnnualDurationCurve::B], QStringLiteral("0,9600"));
+    EXPECT_EQ(empty.durationCurveHours, Variant::fromText(QStringLiteral("8760")));
+}
+
+} // namespace
