@@ -55,9 +55,13 @@ void frmgrafick::buildSpecialPanel()
     closesonder = button(QStringLiteral("Schließen"), p, QStringLiteral("closesonder"), {480, 4, 110, 24});
 
     // The analytic annual duration curve, with the row of derived channel 4 (placed with the channel list) at the top.
-    label(QStringLiteral("Y-Skala    li   re"), p, QStringLiteral("Label61"), {161, 6, 75, 18});
-    label(QStringLiteral("Summe (berechnet)"), p, QStringLiteral("Label62"), {236, 6, 68, 18});
-    label(QStringLiteral("ø"), p, QStringLiteral("Label63"), {310, 6, 20, 18});
+    label(QStringLiteral("Y-Skala    li   re"), p, QStringLiteral("Label61"), {161, 6, 96, 18});
+    QLabel* computedSum = label(QStringLiteral("Summe (berechnet)"), p, QStringLiteral("Label62"), {254, 0, 62, 26});
+    computedSum->setWordWrap(true);
+    QFont small = computedSum->font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    computedSum->setFont(small);
+    label(QStringLiteral("ø"), p, QStringLiteral("Label63"), {318, 6, 20, 18});
     label(QStringLiteral("analytische Jahresdauerlinie:"), p, QStringLiteral("Label64"), {10, 50, 200, 18});
     struct Parameter {
         QLineEdit** box;
@@ -103,7 +107,7 @@ void frmgrafick::buildSpecialPanel()
     cbospur[11] = channelBox(p, QStringLiteral("cbospur11"), {110, 226, 50, 20});
     label(QStringLiteral("Pel Einspeisung negativ:"), p, QStringLiteral("Label67"), {200, 202, 150, 20});
     einspeisnegativ = checkBox(p, QStringLiteral("einspeisnegativ"), {352, 203, 18, 18});
-    label(QStringLiteral("Y-Skala    li   re"), p, QStringLiteral("Label68"), {161, 230, 75, 18});
+    label(QStringLiteral("Y-Skala    li   re"), p, QStringLiteral("Label68"), {161, 230, 96, 18});
     label(QStringLiteral("Summe "), p, QStringLiteral("Label69"), {258, 230, 46, 18});
     label(QStringLiteral("ø"), p, QStringLiteral("Label70"), {310, 230, 20, 18});
     label(QStringLiteral("Pel Einspeisung:"), p, QStringLiteral("Label71"), {64, 250, 130, 18});
@@ -131,9 +135,9 @@ void frmgrafick::buildSpecialPanel()
     datexport2->setToolTip(kTooltipExport);
     datexport3 = button(QStringLiteral("Datenexport Vexel"), p, QStringLiteral("datexport3"), {160, 436, 140, 26});
     datexport3->setToolTip(kTooltipExport);
-    label(QStringLiteral("Projektnummer"), p, QStringLiteral("Label79"), {310, 440, 90, 18});
-    label(QStringLiteral("P"), p, QStringLiteral("Label80"), {402, 440, 12, 18});
-    txtprj = textBox(p, QStringLiteral("txtprj"), {416, 439, 60, 20});
+    label(QStringLiteral("Projektnummer"), p, QStringLiteral("Label79"), {308, 440, 100, 18});
+    label(QStringLiteral("P"), p, QStringLiteral("Label80"), {410, 440, 12, 18});
+    txtprj = textBox(p, QStringLiteral("txtprj"), {424, 439, 60, 20});
     txtprj->setText(QStringLiteral("500"));
 
     connect(sonderfunkt, &QPushButton::clicked, this, [this] { sonderfunkt_Click(); });
