@@ -6,6 +6,8 @@
 //     buffers.
 // Medians over the iterations; the ratios are ours / baseline. Then the peak resident memory (VmHWM) of a load and of a
 // save, each in a fresh process (kovar_archive_phase), beside the archive's own size.
+#include "Timing.h"
+
 #include "archive/ArchiveFile.h"
 
 #include <QCoreApplication>
@@ -28,18 +30,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
+using bench::Clock;
+using bench::median;
+using bench::seconds;
 
 double best(const std::vector<double>& v)
 {

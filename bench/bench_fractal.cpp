@@ -3,6 +3,7 @@
 // into an int array. Also one rendering of the window itself, offscreen, with its repaints.
 
 #include "ControllerText.h"
+#include "Timing.h"
 
 #include "frame/FractalEngine.h"
 #include "frame/frmfrak.h"
@@ -22,11 +23,7 @@ namespace {
 
 constexpr int kGrid = FractalCountGrid::kSize;
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::median;
 
 // The same points and the same iteration as the engine, nothing else.
 void plainLoop(std::vector<int>& counts)

@@ -2,6 +2,7 @@
 
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -59,91 +60,63 @@ struct Plan {
     std::array<int, kOperands + 1> column{}; // operands 1..8: the archive column, or kConstantOne
     std::array<int, kOperands + 1> op{};     // operators 1..8: 0..3 or kNoOperator
     float factor = 1.0f;
+    // The distinct archive columns the formula reads.
+    std::array<int, kOperands> reads{};
+    int readCount = 0;
 };
 
-// The run of one day: quarters 1..96 at indexes 0..95.
-struct Run {
-    float acc[kQuarters];
-    uint8_t valid[kQuarters];
-    uint8_t overflow[kQuarters];
-};
+// How many quarters ahead the walk fetches the operands: far enough to hide the memory's latency behind the
+// arithmetic of the slots in between.
+constexpr int kPrefetchDistance = 8;
 
-template <int Op>
-inline float apply(float a, float b)
-{
-    if constexpr (Op == 0)
-        return a + b;
-    else if constexpr (Op == 1)
-        return a - b;
-    else if constexpr (Op == 2)
-        return a * b;
-    else
-        return (b >= -0.01f && b <= 0.01f) ? 0.0f : a / b;
-}
-
-// One operator with its operand for every quarter of the run: an operand read from the archive (`Read`: column
-// `column` of each quarter's record) may be missing; the constant 1 and the factor (`constant`) never are.
-template <int Op, bool Read>
-inline void step(Run& run, const float* records, int64_t width, int column, float constant)
-{
-    for (int q = 0; q < kQuarters; ++q) {
-        float b = constant;
-        uint8_t valid = run.valid[q];
-        if constexpr (Read) {
-            b = records[q * width + column];
-            valid &= uint8_t(!isMissingForFormulas(b));
-            run.valid[q] = valid;
-        }
-        if constexpr (Op != kNoOperator) {
-            const float r = apply<Op>(run.acc[q], b);
-            run.acc[q] = valid ? r : run.acc[q];
-            run.overflow[q] |= uint8_t(valid & uint8_t(!std::isfinite(r)));
-        }
-    }
-}
-
-template <bool Read>
-void stepWith(int op, Run& run, const float* records, int64_t width, int column, float constant)
+// Operator `op` on the accumulator `a` with the operand `b`, in single precision; any code outside 0..3 leaves `a`.
+inline float apply(int op, float a, float b)
 {
     switch (op) {
     case 0:
-        step<0, Read>(run, records, width, column, constant);
-        return;
+        return a + b;
     case 1:
-        step<1, Read>(run, records, width, column, constant);
-        return;
+        return a - b;
     case 2:
-        step<2, Read>(run, records, width, column, constant);
-        return;
+        return a * b;
     case 3:
-        step<3, Read>(run, records, width, column, constant);
-        return;
+        return (b >= -0.01f && b <= 0.01f) ? 0.0f : a / b;
     default:
-        // No operator: only a missing operand still counts.
-        if constexpr (Read)
-            step<kNoOperator, true>(run, records, width, column, constant);
-        return;
+        return a;
     }
 }
 
-// The formula for quarters 1..96 of one day; `records` is the day's quarter 1.
-void evaluateRun(const Plan& plan, const float* records, int64_t width, Run& run)
+// The formula for one slot, whose record (channels 0..N) is `record`. False when a step's result is beyond the single
+// range; `result` is then undefined.
+//
+// The branches depend on the formula only, never on the values: whether a slot is valid is carried as a flag and
+// applied by selection, so that the reads of consecutive slots overlap.
+inline bool evaluateSlot(const Plan& plan, const float* record, float& result)
 {
-    const int first = plan.column[1];
-    for (int q = 0; q < kQuarters; ++q) {
-        const float v = records[q * width + first];
-        run.acc[q] = v;
-        run.valid[q] = uint8_t(!isMissingForFormulas(v));
-        run.overflow[q] = 0;
-    }
+    float a = record[plan.column[1]];
+    bool valid = !isMissingForFormulas(a);
+    bool finite = true;
     for (int k = 1; k < kOperands; ++k) {
         const int column = plan.column[k + 1];
-        if (column == kConstantOne)
-            stepWith<false>(plan.op[k], run, records, width, 0, 1.0f);
-        else
-            stepWith<true>(plan.op[k], run, records, width, column, 0.0f);
+        float b = 1.0f;
+        if (column != kConstantOne) {
+            // Read also after a missing operand: every operand counts.
+            b = record[column];
+            valid = valid & !isMissingForFormulas(b);
+        }
+        if (plan.op[k] != kNoOperator) {
+            const float r = apply(plan.op[k], a, b);
+            finite = finite & (!valid | std::isfinite(r));
+            a = valid ? r : a;
+        }
     }
-    stepWith<false>(plan.op[kOperands], run, records, width, 0, plan.factor);
+    if (plan.op[kOperands] != kNoOperator) {
+        const float r = apply(plan.op[kOperands], a, plan.factor);
+        finite = finite & (!valid | std::isfinite(r));
+        a = valid ? r : a;
+    }
+    result = valid ? a : kTransferredMissing;
+    return finite;
 }
 
 } // namespace
@@ -228,24 +201,39 @@ void DerivedChannels::evaluateFormula(FormulaTerms& tracks, const FormulaTerms& 
     for (int k = 1; k <= kOperands; ++k)
         plan.op[k] = formulaOperatorCode(operators[k]);
     plan.factor = factorValue(factor);
+    for (int i = 1; i <= kOperands; ++i) {
+        const int column = plan.column[std::size_t(i)];
+        if (column != kConstantOne
+            && std::find(plan.reads.begin(), plan.reads.begin() + plan.readCount, column)
+                   == plan.reads.begin() + plan.readCount)
+            plan.reads[std::size_t(plan.readCount++)] = column;
+    }
 
     const SlotArray& values = a_.quarterHourArchive();
     SlotArray& derived = a_.derivedChannelBuffer();
     const int64_t width = values.width();
     const int64_t derivedWidth = derived.width();
     const float* const marker = &a_.durationDefaultsMarker();
-    Run run;
+    const float* const first = values.data();
+    const int64_t end = values.size() - width;
     for (int y = 0; y < kArchiveYears; ++y) {
         for (int m = 1; m < kMonthRows; ++m) {
             for (int d = 1; d < kDayRows; ++d) {
-                evaluateRun(plan, values.record(y, m, d, 1), width, run);
+                const float* in = values.record(y, m, d, 1);
                 float* out = derived.record(y, m, d, 1) + derivedChannel;
                 // The marker slot is neither computed nor written.
                 const int from = out == marker ? 1 : 0;
                 for (int q = from; q < kQuarters; ++q) {
-                    if (run.overflow[q])
+                    // The operands of a slot a few quarters on (into the next day's run) are fetched while this
+                    // one is computed.
+                    const int64_t ahead = (in - first) + (q + kPrefetchDistance) * width;
+                    if (ahead <= end)
+                        for (int i = 0; i < plan.readCount; ++i)
+                            __builtin_prefetch(first + ahead + plan.reads[std::size_t(i)]);
+                    float result;
+                    if (!evaluateSlot(plan, in + q * width, result))
                         throw FormulaOverflow(y, m, d, q + 1, derivedChannel);
-                    out[q * derivedWidth] = run.valid[q] ? run.acc[q] : kTransferredMissing;
+                    out[q * derivedWidth] = result;
                 }
             }
         }

@@ -1,6 +1,7 @@
 // The value editor's panel on the evaluation window, with a real archive file: its controls, opening and paging, the
 // keys and focus moves of entries, the refused entry's box, and what a close with saving writes after entries.
 #include "GrafickFixture.h"
+#include "PanelMouse.h"
 
 #include <QApplication>
 #include <QFile>
@@ -198,8 +199,7 @@ TEST_F(EditorPanelTest, ThePanelIsDraggedWithTheLeftButtonOnly)
     QWidget* panel = w->picbearb;
     const QPoint start = panel->pos();
     auto mouse = [panel](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
-        QMouseEvent e(type, QPointF(at), QPointF(panel->mapToGlobal(at)), button, held, Qt::NoModifier);
-        QCoreApplication::sendEvent(panel, &e);
+        grafictest::mouseOnPanel(panel, type, at, button, held);
     };
     mouse(QEvent::MouseButtonPress, {5, 5}, Qt::RightButton, Qt::RightButton);
     mouse(QEvent::MouseMove, {25, 15}, Qt::NoButton, Qt::RightButton);

@@ -1,5 +1,6 @@
 // The formula panel of the evaluation window and the callers of the evaluation, offscreen with scripted dialogs.
 #include "ChartWindowFixture.h"
+#include "PanelMouse.h"
 
 #include "archive/DerivedChannels.h"
 
@@ -269,8 +270,7 @@ TEST_F(FormulaPanelTest, OnlyTheLeftButtonDragsThePanel)
     QWidget* panel = w.picformel;
     const QPoint start = panel->pos();
     auto mouse = [panel](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
-        QMouseEvent e(type, QPointF(at), QPointF(panel->mapToGlobal(at)), button, held, Qt::NoModifier);
-        QCoreApplication::sendEvent(panel, &e);
+        grafictest::mouseOnPanel(panel, type, at, button, held);
     };
     mouse(QEvent::MouseButtonPress, {5, 5}, Qt::RightButton, Qt::RightButton);
     mouse(QEvent::MouseMove, {25, 15}, Qt::NoButton, Qt::RightButton);

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -117,6 +118,19 @@ protected:
         const QStringList logs = QDir(logFolder).entryList({QStringLiteral("log*.txt")}, QDir::Files);
         return logs.size() == 1 ? kovartest::fileBytes(logFolder + u'/' + logs[0]) : QByteArray();
     }
+    // Every part in `log`, each after the one before it.
+    static void expectInOrder(const QByteArray& log, const QList<QByteArray>& parts)
+    {
+        qsizetype at = 0;
+        for (const QByteArray& part : parts) {
+            const qsizetype found = log.indexOf(part, at);
+            if (found < 0) {
+                ADD_FAILURE() << "missing after " << at << ": " << part.toStdString() << "\n" << log.toStdString();
+                return;
+            }
+            at = found + part.size();
+        }
+    }
     bool runEnded() const { return logBytes().contains(" Ende automatische Datenabholung  "); }
     // Today's quarter-hours of channels 1 and 2 as the plant sent them.
     void expectTodayStored(int entry)
@@ -158,12 +172,7 @@ TEST_F(CollectionProgramTest, ARunCollectsAPlantOverTcpAndOneThroughTheModem)
                                      " FERTIG! 96 neue 1/4h-Daten   ", " lade Datei von:  Anlage S\xfc" "d\r\n",
                                      " Anwahl:  ", " CONNECT  \r\n", " starte Download", " FERTIG! 96 neue 1/4h-Daten   ",
                                      " Ende automatische Datenabholung  "};
-    qsizetype at = 0;
-    for (const QByteArray& part : order) {
-        const qsizetype found = log.indexOf(part, at);
-        ASSERT_GE(found, 0) << "missing after " << at << ": " << part.toStdString() << "\n" << log.toStdString();
-        at = found + part.size();
-    }
+    expectInOrder(log, order);
     EXPECT_FALSE(log.contains("ABBRUCH"));
     EXPECT_EQ(simulator->plantDownload(0).backspaces(), 1);
     // (The modem's hang-up began a new session on the line, which the controller's player starts afresh.)
@@ -176,6 +185,61 @@ TEST_F(CollectionProgramTest, ARunCollectsAPlantOverTcpAndOneThroughTheModem)
     EXPECT_EQ(program.exitCode(), 0);
     expectTodayStored(1);
     expectTodayStored(2);
+}
+
+// The first plant's formula B1 overflows in June of the first year (1e9 times a factor of 1e30): its download is
+// still reported done, its archive saved with what the evaluation wrote before that slot, and the run goes on.
+TEST_F(CollectionProgramTest, AnEvaluationErrorIsReportedAndTheRunGoesOn)
+{
+    simulate();
+    phoneBook({{1, "Anlage Nord", "127.0.0.1", "port 1100"}, {2, "Anlage S\xfc" "d", "0531 222", ""}});
+    const QDate yesterday = today.addDays(-1);
+    kovartest::writeNewArchive(archive(1), 30, today.year() - 1, yesterday, [&](kovar::OpenArchive& a) {
+        const int y = yesterday.year() - (today.year() - 1);
+        a.value(y, yesterday.month(), yesterday.day(), 1, 1) = 1;
+        a.value(y, yesterday.month(), yesterday.day(), 96, 1) = 1;
+        a.setPacketMode(0);
+        a.value(0, 6, 1, 1, 1) = 1e9f;
+        for (int k = 1; k <= 8; ++k) {
+            a.formula1Tracks[std::size_t(k)] = kovar::Variant::fromInteger(k == 1 ? 1 : 0);
+            a.formula1Operators[std::size_t(k)] = kovar::Variant::fromInteger(2);
+        }
+        a.formula1Factor = kovar::Variant::fromSingle(1e30f);
+    });
+    const QString terminalCopy = home.filePath(QStringLiteral("terminal.txt"));
+    env.insert(QStringLiteral("KOVAR_PROBE_TERMINAL"), terminalCopy);
+    run(QStringLiteral("kovarv72_collection_probe"));
+    ASSERT_TRUE(waitUntil([&] { return runEnded(); }, 120000)) << logBytes().toStdString();
+
+    const QByteArray log = logBytes();
+    const QList<QByteArray> order = {" lade Datei von:  Anlage Nord\r\n", " starte Download",
+                                     " BERECHNUNGSFEHLER (\xdc" "berlauf)\r\n\r\n\r\n", " FERTIG! 96 neue 1/4h-Daten   ",
+                                     " lade Datei von:  Anlage S\xfc" "d\r\n", " FERTIG! 96 neue 1/4h-Daten   ",
+                                     " Ende automatische Datenabholung  "};
+    expectInOrder(log, order);
+    EXPECT_EQ(log.count("BERECHNUNGSFEHLER"), 1);
+
+    // The terminal: CR, the time, the text, CR, before the plant's FERTIG line.
+    const QString terminal = QString::fromUtf8(kovartest::fileBytes(terminalCopy));
+    static const QRegularExpression line(QStringLiteral("\r\\d\\d:\\d\\d:\\d\\d BERECHNUNGSFEHLER \\(Überlauf\\)\r"));
+    const QRegularExpressionMatch m = line.match(terminal);
+    ASSERT_TRUE(m.hasMatch()) << terminal.toStdString();
+    EXPECT_GT(terminal.indexOf(QStringLiteral(" FERTIG! 96 neue"), m.capturedEnd()), m.capturedEnd());
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(30000));
+    expectTodayStored(1);
+    expectTodayStored(2);
+    kovar::OpenArchive a;
+    kovar::ArchiveWindowState state;
+    state.archivePath = archive(1);
+    ASSERT_TRUE(kovar::ReadArchive(a, state, kovar::ArchiveMessages::Silent).failure.isEmpty());
+    const kovar::SlotArray& derived = a.derivedChannelBuffer();
+    EXPECT_EQ(derived.at(9, 12, 31, 96, 1), -999.0f) << "B2 computed whole";
+    EXPECT_EQ(derived.at(0, 1, 1, 1, 0), -999.0f) << "B1 computed before the slot";
+    EXPECT_EQ(derived.at(0, 5, 31, 96, 0), -999.0f);
+    EXPECT_EQ(derived.at(0, 6, 1, 1, 0), -997.0f) << "the slot keeps its old value";
+    EXPECT_EQ(derived.at(1, 1, 1, 1, 0), -997.0f);
 }
 
 TEST_F(CollectionProgramTest, AProgramKilledDuringAPlantResumesBehindItAtItsNextStart)

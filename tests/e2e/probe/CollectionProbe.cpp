@@ -3,10 +3,13 @@
 // range, "OK". Everything else is kovarv72's own main().
 //
 // KOVAR_PROBE_FIRST, KOVAR_PROBE_LAST   the range (default 1 and 2000)
+// KOVAR_PROBE_TERMINAL                 a file that receives, in UTF-8, every text put into the terminal window
 #include "frame/frmTerminal.h"
+#include "link/ControllerLink.h"
 #include "phonebook/frmtelefon.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -21,12 +24,31 @@ frmTerminal* mainWindow()
     return nullptr;
 }
 
+// Copies what goes into the terminal window into a file as it comes, so that the test sees it however the program
+// ends.
+class TerminalCopy : public kovar::TextBoxModel::Listener {
+public:
+    explicit TerminalCopy(const QString& path) : file_(path) { file_.open(QIODevice::WriteOnly | QIODevice::Truncate); }
+    void textReplaced(const kovar::TextBoxModel& model, int pos, const QString&, int insertedLength) override
+    {
+        file_.write(model.text().mid(pos, insertedLength).toUtf8());
+        file_.flush();
+    }
+
+private:
+    QFile file_;
+};
+
 void arm(QTimer* poll)
 {
     frmTerminal* terminal = mainWindow();
     if (!terminal || !terminal->MSComm1.portOpen() || terminal->Timer6.enabled())
         return;
     poll->stop();
+    const QString copy = qEnvironmentVariable("KOVAR_PROBE_TERMINAL");
+    if (!copy.isEmpty())
+        if (kovar::ControllerLink* link = kovar::ControllerLink::instance())
+            link->txtterm.addListener(new TerminalCopy(copy));
     frmtelefon& book = frmtelefon::instance().ensureLoaded();
     book.comautohol->click();
     const QString first = qEnvironmentVariable("KOVAR_PROBE_FIRST");
