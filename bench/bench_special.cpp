@@ -7,13 +7,14 @@
 //   - feed-in and purchase (DerivedChannels::ComputeFeedInPurchase) against a plain loop over the same slots with the
 //     same missing test and arithmetic, without the overflow check.
 // Medians over the iterations; the ratios are ours / baseline.
+#include "Timing.h"
+
 #include "archive/ArchiveMaintenance.h"
 #include "archive/DerivedChannels.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -21,19 +22,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::seconds;
 using kovar::SlotArray;
-
-double seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
 
 constexpr int kChannels = 150;
 constexpr int kDemand = 17;

@@ -1,5 +1,6 @@
 // The special-functions panel of the evaluation window.
 #include "ChartWindowFixture.h"
+#include "PanelMouse.h"
 
 #include "platform/Clock.h"
 
@@ -229,6 +230,19 @@ TEST_F(SpecialPanelTest, FeedInIsPositiveAgainAfterTheWindowIsLoadedAgain)
     w.archive.value(2, 5, 5, 5, 4) = 50;
     w.closesonder->click();
     EXPECT_EQ(w.archive.derivedValue(2, 5, 5, 5, 2), 20.0f);
+}
+
+TEST_F(SpecialPanelTest, PanelIsDraggedWithTheLeftButtonAlone)
+{
+    frmgrafick& w = openPanel();
+    QWidget* panel = w.picsonder;
+    const QPoint start = panel->pos();
+    using grafictest::mouseOnPanel;
+    mouseOnPanel(panel, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+    mouseOnPanel(panel, QEvent::MouseMove, {25, 15}, Qt::NoButton, Qt::LeftButton | Qt::RightButton);
+    EXPECT_EQ(panel->pos(), start);
+    mouseOnPanel(panel, QEvent::MouseMove, {25, 15}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(panel->pos(), start + QPoint(20, 10));
 }
 
 TEST_F(SpecialPanelTest, SpezialDoesNothing)
