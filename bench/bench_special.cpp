@@ -84,23 +84,27 @@ void BM_SpecialFunctions150(benchmark::State& state)
     std::vector<float> fillTarget(std::size_t(deleted), 0.0f);
 
     std::vector<double> shift, move, erase, fill, feedIn, plain;
+    bool oursFirst = true;
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        kovar::DerivedChannels(a).ComputeFeedInPurchase();
-        auto t1 = Clock::now();
-        plainFeedIn(a);
-        benchmark::DoNotOptimize(derived.data());
-        auto t2 = Clock::now();
-        feedIn.push_back(seconds(t0, t1));
-        plain.push_back(seconds(t1, t2));
+        // Each goes first in every other run, so that neither always finds the other's data in the cache.
+        for (int pass = 0; pass < 2; ++pass) {
+            const auto t0 = Clock::now();
+            if (oursFirst == (pass == 0))
+                kovar::DerivedChannels(a).ComputeFeedInPurchase();
+            else
+                plainFeedIn(a);
+            benchmark::DoNotOptimize(derived.data());
+            (oursFirst == (pass == 0) ? feedIn : plain).push_back(seconds(t0, Clock::now()));
+        }
+        oursFirst = !oursFirst;
 
         a.archiveStartYear = kovar::Variant::fromInteger(2010);
-        t0 = Clock::now();
+        auto t0 = Clock::now();
         kovar::ArchiveMaintenance(a).shiftFirstYear();
-        t1 = Clock::now();
+        auto t1 = Clock::now();
         std::memmove(values.year(0), values.year(1), shiftBytes);
         benchmark::DoNotOptimize(values.data());
-        t2 = Clock::now();
+        auto t2 = Clock::now();
         shift.push_back(seconds(t0, t1));
         move.push_back(seconds(t1, t2));
 
@@ -131,6 +135,6 @@ void BM_SpecialFunctions150(benchmark::State& state)
     std::printf("\n");
 }
 
-BENCHMARK(BM_SpecialFunctions150)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpecialFunctions150)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 } // namespace
