@@ -151,6 +151,16 @@ QString inputBox(const QString& prompt, const QString& title, const QString& def
     return Dialogs::instance().inputBox({prompt, title, defaultText, positionTwips});
 }
 
+std::optional<QString> chooseFile(FileDialogRequest request)
+{
+    static QString lastInitDir;
+    if (request.initDir.isEmpty())
+        request.initDir = lastInitDir;
+    else
+        lastInitDir = request.initDir;
+    return Dialogs::instance().fileDialog(request);
+}
+
 QStringList fileDialogNameFilters(const QString& filter)
 {
     static const QRegularExpression trailingPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));

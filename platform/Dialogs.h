@@ -84,6 +84,9 @@ MsgResult msgBox(const QString& text, MsgButtons buttons = MsgButtons::OK, MsgIc
                  const QString& title = {}, int defaultButton = 0);
 QString inputBox(const QString& prompt, const QString& title = {}, const QString& defaultText = {},
                  std::optional<QPoint> positionTwips = std::nullopt);
+// The program's file dialog, as every file choice shows it: a request without an initial folder opens in the folder
+// the previous request gave, and one with a folder leaves it for the next (the one dialog keeps its properties).
+std::optional<QString> chooseFile(FileDialogRequest request);
 
 // A stored file filter "Desc (*.x)|*.x|Alle (*.*)|*.*" as Qt name filters, one per description/pattern pair; the
 // patterns after each '|' are the ones that count (";" separates several).

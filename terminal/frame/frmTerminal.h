@@ -35,6 +35,10 @@ class QPushButton;
 class QTextEdit;
 class QToolBar;
 
+namespace kovar::maintenance {
+class BatramMenus;
+}
+
 // A label or image that reports a click (the port images and the port-state label toggle the port).
 class ClickLabel : public QLabel {
     Q_OBJECT
@@ -242,6 +246,9 @@ public:
     // Registers the five maintenance panels as the device menu's panels, with what they use of this window; they go
     // when this window goes.
     void installDevicePanels();
+    // Registers the BATRAM menus and the conversion as the handlers of their menu items (installDevicePanels does);
+    // unset, the items do nothing.
+    void installBatramMenus();
     // The program is ending (this window's close is under way) or has ended.
     bool shuttingDown() const { return closing_ || programEnded_; }
 
@@ -451,6 +458,7 @@ private:
     bool closing_ = false;
     QMap<QString, QLabel*> panels_;
     DevicePanelOpener devicePanelOpener_;
+    std::shared_ptr<kovar::maintenance::BatramMenus> batramMenus_;
 };
 
 // True when useOperatorTelnet is 1 (plants are reached through the operator's modem pool).

@@ -144,11 +144,3 @@ void frmTerminal::clrtxtsnap_Click()
 {
     snapshotText.clear();
 }
-
-// --- present and wired, not in the program yet ------------------------------------------------------------------
-
-
-void frmTerminal::savebatdelsa_Click(int Index) {}
-void frmTerminal::savebatdelsa2_Click(int Index) {}
-void frmTerminal::sendbatdelsa_Click(int Index) {}
-void frmTerminal::mnubatram_Click() {}

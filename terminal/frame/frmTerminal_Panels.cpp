@@ -23,6 +23,7 @@ void frmTerminal::installDevicePanels()
     services.shuttingDown = [self] { return !self || self->shuttingDown(); };
     kovar::maintenance::setMainWindowServices(std::move(services));
     setDevicePanelOpener([](const QString& panel) { kovar::maintenance::openPanel(panel); });
+    installBatramMenus();
     connect(this, &QObject::destroyed, [] {
         kovar::maintenance::destroyPanels();
         kovar::maintenance::setMainWindowServices({});

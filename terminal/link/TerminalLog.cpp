@@ -87,7 +87,7 @@ void TerminalLog::mnuOpenLog_Click()
 
     QString name;
     for (;;) {
-        const std::optional<QString> chosen = platform::Dialogs::instance().fileDialog(request);
+        const std::optional<QString> chosen = platform::chooseFile(request);
         if (!chosen)
             return;
         name = *chosen;

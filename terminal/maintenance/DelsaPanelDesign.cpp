@@ -1,5 +1,7 @@
 #include "maintenance/DelsaPanelDesign.h"
 
+#include "maintenance/FlashDiskSequences.h"
+
 namespace kovar::maintenance {
 
 namespace {
@@ -71,10 +73,20 @@ PanelDesign delsaPanelDesign(const DelsaVariant& v)
     PanelGroup disk;
     disk.frame = PanelGroup::BlueFrame;
     disk.rows = {
-        {button("Command16", "sync h0.", act::none()), label("Compact-Flash synchronisieren")},
-        {button("Command17", "rm h0.BATRAM1", act::none()), label("h0.BATRAM1 löschen (Parameter)")},
-        {button("Command22", "rm h0.BATRAM2", act::none()), label("h0.BATRAM2 löschen (Parameter)")},
-        {button("Command18", "rm h0.DATEN", act::none()), label("h0.DATEN löschen (1/4h Daten)")},
+        {button("Command16", "sync h0.", act::sequence(flashDiskSyncSequence())),
+         label("Compact-Flash synchronisieren")},
+        {button("Command17", "rm h0.BATRAM1",
+                act::sequence(flashDiskDeleteSequence(
+                    QStringLiteral("Soll Flashdisk h0.BATRAM1 (Parameter) gelöscht werden"), "rm h0.BATRAM1"))),
+         label("h0.BATRAM1 löschen (Parameter)")},
+        {button("Command22", "rm h0.BATRAM2",
+                act::sequence(flashDiskDeleteSequence(
+                    QStringLiteral("Soll Flashdisk h0.BATRAM2 (Parameter) gelöscht werden"), "rm h0.BATRAM2"))),
+         label("h0.BATRAM2 löschen (Parameter)")},
+        {button("Command18", "rm h0.DATEN",
+                act::sequence(flashDiskDeleteSequence(
+                    QStringLiteral("Soll Flashdisk h0.DATEN (1/4h Daten) gelöscht werden"), "rm h0.DATEN"))),
+         label("h0.DATEN löschen (1/4h Daten)")},
     };
 
     // The external operating system, at the lower right beside the column of buttons.

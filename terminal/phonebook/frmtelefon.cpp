@@ -839,7 +839,7 @@ void frmtelefon::mnutele_Click()
     std::optional<QString> chosen;
     {
         OwnDialog own(*this);
-        chosen = platform::Dialogs::instance().fileDialog(request);
+        chosen = platform::chooseFile(request);
     }
     if (!chosen || !viewAlive(view))
         return;

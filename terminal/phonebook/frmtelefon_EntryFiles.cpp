@@ -103,7 +103,7 @@ void frmtelefon::Comausw_Click(int Index)
         std::optional<QString> chosen;
         {
             OwnDialog own(*this);
-            chosen = platform::Dialogs::instance().fileDialog(request);
+            chosen = platform::chooseFile(request);
         }
         if (!chosen || !viewAlive(view))
             return;

@@ -55,7 +55,7 @@ std::optional<QString> chooseExistingFile(platform::FileDialogRequest request)
 {
     for (;;) {
         request.fileName.clear();
-        const std::optional<QString> chosen = platform::Dialogs::instance().fileDialog(request);
+        const std::optional<QString> chosen = platform::chooseFile(request);
         if (!chosen)
             return std::nullopt;
         if (QFileInfo(platform::hostPath(*chosen)).isFile())

@@ -195,10 +195,18 @@ TEST_P(VisualisationProgramTest, ToolbarStartsTheProgramWhichShowsEveryBlockAndQ
     // The feed ends from the terminal: "BEENDEN", the program quits with "ENDE", and 2.5 s later the backspace.
     qint64 endeAt = -1;
     qint64 backspaceAt = -1;
+    // The terminal waits inside its change handler, so the text is polled. The pause is measured from the last
+    // poll that did not yet see "ENDE": a poll that comes late on a loaded machine can only lengthen it.
+    qint64 beforeEndeAt = clock.elapsed();
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (endeAt < 0 && w.visualisation.txttotermLink.text() == "ENDE")
-            endeAt = clock.elapsed();
+        if (endeAt >= 0)
+            return;
+        const qint64 now = clock.elapsed();
+        if (w.visualisation.txttotermLink.text() == "ENDE")
+            endeAt = now;
+        else
+            beforeEndeAt = now;
     });
     watch.start(1);
     QObject::connect(recorder, &sim::Recorder::recorded, [&](const QByteArray& bytes) {
@@ -214,7 +222,7 @@ TEST_P(VisualisationProgramTest, ToolbarStartsTheProgramWhichShowsEveryBlockAndQ
     EXPECT_EQ(WEXITSTATUS(status), 0);
     ASSERT_TRUE(waitUntil([&] { return backspaceAt >= 0; }, 30000));
     ASSERT_GE(endeAt, 0) << "no ENDE from the program";
-    EXPECT_GE(backspaceAt - endeAt, platform::FormTimer::scaled(2500) - 5);
+    EXPECT_GE(backspaceAt - beforeEndeAt, platform::FormTimer::scaled(2500) - 5);
     EXPECT_FALSE(w.link.fields.visLinkActive);
 }
 

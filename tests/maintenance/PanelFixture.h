@@ -147,6 +147,33 @@ protected:
         return path;
     }
 
+    // A piece of what the terminal sends, with the ticks before it, counted from the end of the piece before.
+    struct Piece {
+        QByteArray bytes;
+        int ticksBefore;
+    };
+    // The serial line begins with `pieces`, each after its pause (a tick either way: a byte may land in the next
+    // tick); the ticks are those `clock` counts since its restart. Returns the pieces as one.
+    QByteArray expectSerialStart(const QList<Piece>& pieces)
+    {
+        QByteArray all;
+        for (const Piece& p : pieces)
+            all += p.bytes;
+        EXPECT_TRUE(waitUntil([&] { return serialSent.size() >= all.size(); }));
+        EXPECT_EQ(serialSent.bytes().left(all.size()), all);
+        qsizetype at = 0;
+        int previous = -1;
+        for (const Piece& p : pieces) {
+            const int tick = clock.tickAt(serialSent, at + p.bytes.size() - 1);
+            if (previous >= 0) {
+                EXPECT_NEAR(tick - previous, p.ticksBefore, 1) << p.bytes.toStdString();
+            }
+            previous = tick;
+            at += p.bytes.size();
+        }
+        return all;
+    }
+
     // Ticks of 5 ms: timings are counted in ticks, and a byte then reaches the far end within the tick it was sent
     // in also on a busy machine.
     ScopedTimeScale tickScale{0.05};

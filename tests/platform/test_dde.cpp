@@ -323,7 +323,8 @@ TEST_F(DdeLinkTest, LinkRaisesAChangeOnlyWhenTheTextDiffers)
     // A server that repeats itself on the wire.
     QLocalServer raw;
     const QString path = platform::dde::socketPath(QStringLiteral("app"));
-    ASSERT_TRUE(raw.listen(path));
+    QLocalServer::removeServer(path);
+    ASSERT_TRUE(raw.listen(path)) << raw.errorString().toStdString();
     link.open();
     ASSERT_TRUE(waitUntil([&] { return raw.hasPendingConnections(); }));
     QLocalSocket* s = raw.nextPendingConnection();

@@ -92,12 +92,15 @@ protected:
     }
 
     // Sends and waits for the probe's answer, so that everything the modem says to what was sent before is in.
-    void sendThenProbe(const QByteArray& bytes, SerialTerminal& terminal)
+    // Sends the bytes, then "ATZ", and waits until the terminal holds as much as `expected` and ends with the
+    // probe's OK (an OK for the bytes themselves must not end the wait early).
+    void sendThenProbe(const QByteArray& bytes, SerialTerminal& terminal, const QByteArray& expected)
     {
         terminal.port.output(bytes);
         terminal.port.output("ATZ\r");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return terminal.got.endsWith("\r\nOK\r\n"); }, 5000))
-            << show(terminal.got).toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return terminal.got.size() >= expected.size() && terminal.got.endsWith("\r\nOK\r\n");
+        }, 5000)) << show(terminal.got).toStdString();
     }
 
     sim::SimPty pty;
@@ -131,8 +134,8 @@ TEST_F(ModemOnPty, AnswersCommandsAsConfigured)
         c.configure(modem.config());
         modem.restart();
         SerialTerminal terminal(pty.slavePath());
-        sendThenProbe(c.sent, terminal);
         const QByteArray probeAnswer = modem.config().echo ? "ATZ\r\r\nOK\r\n" : "\r\nOK\r\n";
+        sendThenProbe(c.sent, terminal, c.answer + probeAnswer);
         EXPECT_EQ(show(terminal.got), show(c.answer + probeAnswer));
     }
 }
@@ -170,7 +173,7 @@ TEST_F(ModemOnPty, DialGetsTheConfiguredResultAndOnlyAConnectReachesTheControlle
             EXPECT_EQ(show(terminal.got), show(c.answer + "FERNBED\r\n"));
         } else {
             ASSERT_TRUE(QTest::qWaitFor([&] { return modem.mode() == sim::HayesModem::Mode::Command; }, 5000));
-            sendThenProbe("", terminal);
+            sendThenProbe("", terminal, c.answer + "\r\nOK\r\n");
             EXPECT_EQ(show(terminal.got), show(c.answer + "\r\nOK\r\n"));
             EXPECT_FALSE(modem.carrier());
         }
@@ -233,7 +236,7 @@ TEST_F(ModemOnPty, OnlyAGuardedEscapeLeavesTheLineAndEveryOtherPlusIsData)
 
     // The controller is out of reach now.
     terminal.got.clear();
-    sendThenProbe("\x01" "TEST\r", terminal);
+    sendThenProbe("\x01" "TEST\r", terminal, "\r\nOK\r\n");
     EXPECT_EQ(show(terminal.got), show("\r\nOK\r\n"));
     EXPECT_TRUE(controller.commandLines().isEmpty());
 }

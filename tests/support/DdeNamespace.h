@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QRandomGenerator>
 
 namespace kovartest {
 
@@ -27,7 +28,9 @@ public:
     static QByteArray fresh()
     {
         static int n = 0;
-        return "t" + QByteArray::number(QCoreApplication::applicationPid()) + "-" + QByteArray::number(++n);
+        // The random part keeps a reused process id from meeting a socket a killed earlier test left behind.
+        return "t" + QByteArray::number(QCoreApplication::applicationPid()) + "-" + QByteArray::number(++n) + "-"
+            + QByteArray::number(QRandomGenerator::global()->generate(), 36);
     }
 
 private:

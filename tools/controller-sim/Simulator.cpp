@@ -336,6 +336,7 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
         ptyStreams_ = streamsFor(*ptyController_, QStringLiteral("pty"));
         ptyMaintenance_ = maintenanceFor(*ptyController_, QStringLiteral("pty"),
                                          [pty = pty_.get()] { return pty->lineSpeed(); }, false);
+        disks_.push_back(std::make_unique<FlashDiskShell>(*ptyController_));
         opened_.append(pty_.get());
         if (options.ptyModem) {
             ptyModem_ = std::make_unique<HayesModem>(options.modem);
@@ -374,6 +375,7 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
         plant->streams = streamsFor(plant->controller, QStringLiteral("plant:%1").arg(plant->endpoint.port()));
         plant->maintenance =
             maintenanceFor(plant->controller, QStringLiteral("plant:%1").arg(plant->endpoint.port()), {}, true);
+        disks_.push_back(std::make_unique<FlashDiskShell>(plant->controller));
         if (options.login)
             connect(&plant->login, &PlantLogin::loggedIn, plant->answers.get(), &ControllerAnswers::connected);
         else

@@ -2,6 +2,7 @@
 
 #include "controller-sim/ControllerAnswers.h"
 #include "controller-sim/DownloadPlayer.h"
+#include "controller-sim/FlashDiskShell.h"
 #include "controller-sim/HayesModem.h"
 #include "controller-sim/MaintenanceReceiver.h"
 #include "controller-sim/ModemPool.h"
@@ -130,6 +131,8 @@ private:
     std::vector<std::unique_ptr<StreamReceiver>> poolStreams_;
     std::vector<std::unique_ptr<MaintenanceReceiver>> poolMaintenance_;
     std::vector<std::unique_ptr<SilentPort>> silentPorts_;
+    // The flash disk and display job of each controller.
+    std::vector<std::unique_ptr<FlashDiskShell>> disks_;
     std::unique_ptr<DownloadPlayer> ptyDownload_;
     std::vector<std::unique_ptr<DownloadPlayer>> plantDownloads_;
     std::vector<std::unique_ptr<DownloadPlayer>> poolDownloads_;
