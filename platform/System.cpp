@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPrinter>
@@ -79,6 +80,21 @@ bool setClipboardText(const QString& text)
     return clipboard->text() == text;
 }
 
+bool setClipboardImage(const QImage& image)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard || clipboardRefused)
+        return false;
+    clipboard->setImage(image);
+    return !clipboard->image().isNull();
+}
+
+QImage clipboardImage()
+{
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    return clipboard ? clipboard->image() : QImage();
+}
+
 void setClipboardRefused(bool refused)
 {
     clipboardRefused = refused;
@@ -106,6 +122,14 @@ QPrinter* newPrintJob(const QString& jobName)
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(file);
     return printer;
+}
+
+QString printFailureReason(const QPrinter& printer)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        return QStringLiteral("Datei %1 nicht geschrieben").arg(QDir::toNativeSeparators(printer.outputFileName()));
+    const QString name = printer.printerName().isEmpty() ? QStringLiteral("(kein Standarddrucker)") : printer.printerName();
+    return QStringLiteral("Drucker %1 nicht bereit").arg(name);
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include <QSize>
 #include <QString>
 
+class QImage;
 class QPrinter;
 
 namespace platform {
@@ -24,11 +25,17 @@ bool startProgram(const QString& path, qint64* pid = nullptr);
 QString clipboardText();
 bool clearClipboard();
 bool setClipboardText(const QString& text);
+// A picture on the clipboard (as a bitmap); false when the clipboard did not take it.
+bool setClipboardImage(const QImage& image);
+QImage clipboardImage();
 // Tests can make the clipboard refuse every change, as it does while another program holds it.
 void setClipboardRefused(bool refused);
 
 // A printer for one job: the system's default printer, or, when KOVAR_PRINT_TO names a folder, a PDF file there
 // (named after the job and a running number). The caller paints onto it and deletes it to finish the job.
 QPrinter* newPrintJob(const QString& jobName);
+// Why a print job could not be begun or finished, in words for the user: for a PDF job that its file was not written
+// ("Datei <path> nicht geschrieben"), else that the printer did not take the job ("Drucker <name> nicht bereit").
+QString printFailureReason(const QPrinter& printer);
 
 } // namespace platform

@@ -102,6 +102,8 @@ public:
         std::function<void(frmgrafick&, const kovar::ChartView& view)> drawPeriodChart;
         // EvaluateFormulas: the derived channels B2 and B1 for every slot. May throw kovar::FormulaError.
         std::function<void(frmgrafick&)> evaluateFormulas;
+        // The print command of plott ("Drucken").
+        std::function<void(frmgrafick&)> print;
     };
     // Registers the window's BuildFormulaDisplay and EvaluateFormulas as the two hooks; the others stay.
     static void installFormulas();
@@ -251,6 +253,7 @@ public:
     QPushButton* comdauer = nullptr;
     QPushButton* comtagschnitt = nullptr;
     QPushButton* datexport = nullptr; // enabled only while the period curves are shown
+    QPushButton* plott = nullptr;     // "Drucken": prints the chart with its legend
     // The y-scale panel.
     QPushButton* openyskala = nullptr;
     QFrame* picyskala = nullptr;
@@ -417,6 +420,8 @@ public:
     void comjahr_Click();
     void comdauer_Click();
     void comtagschnitt_Click();
+    // Prints the current view with its title and legend (the charts' print command).
+    void plott_Click();
 
     // --- the special functions (panel picsonder, frmgrafick_Special.cpp) -------------------------------------------
     // Feed-in is stored negated (the check box einspeisnegativ); false whenever the window is loaded, never stored.

@@ -73,6 +73,8 @@ void frmgrafick::buildChartControls()
     connect(checkviertel, &QCheckBox::clicked, this, [this] { checkviertel_Click(); });
     datexport = button(QStringLiteral("Daten exportieren"), this, QStringLiteral("datexport"), {316, 619, 130, 24});
     datexport->setToolTip(QStringLiteral("aktuell angezeigte Daten werden in Textdatei (Excel-tauglich) übertragen"));
+    plott = button(QStringLiteral("Drucken"), this, QStringLiteral("plott"), {460, 680, 110, 26});
+    connect(plott, &QPushButton::clicked, this, [this] { plott_Click(); });
 
     buildScalePanel();
     buildChannelDialogs();
@@ -208,6 +210,12 @@ void frmgrafick::comtagschnitt_Click()
     averageDayMode = !averageDayMode;
     showViewModes();
     RefreshChannelsAndRedraw();
+}
+
+void frmgrafick::plott_Click()
+{
+    if (charts().print)
+        charts().print(*this);
 }
 
 void frmgrafick::checkviertel_Click()

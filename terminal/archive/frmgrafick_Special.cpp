@@ -47,9 +47,9 @@ void frmgrafick::buildSpecialPanel()
 {
     QFrame* p = picsonder;
     p->resize(600, 475);
-    sonderfunkt = button(QStringLiteral("Sonderfunktionen"), this, QStringLiteral("sonderfunkt"), {460, 680, 130, 26});
+    sonderfunkt = button(QStringLiteral("Sonderfunktionen"), this, QStringLiteral("sonderfunkt"), {460, 619, 120, 24});
     sonderfunkt->setToolTip(QStringLiteral("Jahresdauerline,..."));
-    spezial = button(QStringLiteral("Spezial"), this, QStringLiteral("spezial"), {460, 619, 80, 24});
+    spezial = button(QStringLiteral("Spezial"), this, QStringLiteral("spezial"), {584, 619, 52, 24});
 
     label(QStringLiteral("Sonderfunktionen:"), p, QStringLiteral("Label60"), {10, 4, 140, 18});
     closesonder = button(QStringLiteral("Schließen"), p, QStringLiteral("closesonder"), {480, 4, 110, 24});

@@ -1,5 +1,6 @@
 #include "charts/ChartLayer.h"
 
+#include "charts/ChartPrint.h"
 #include "charts/ChartRenderer.h"
 
 #include "archive/ChannelList.h"
@@ -93,6 +94,7 @@ void installCharts()
 {
     frmgrafick::Charts charts = frmgrafick::charts();
     charts.drawPeriodChart = drawChart;
+    charts.print = printChart;
     frmgrafick::registerCharts(charts);
 }
 

@@ -5,6 +5,7 @@
 #include "archive/frmgrafick.h"
 
 #include "charts/ChartLayer.h"
+#include "charts/frmgraph96.h"
 
 #include "shared/ModuleState.h"
 
@@ -26,6 +27,7 @@ void frmTerminal::wireArchiveWindow()
     frmgrafick::install(owner);
     frmgrafick::installFormulas();
     kovar::installCharts();
+    kovar::installDayChartWindow();
 }
 
 void frmTerminal::mnugrafick_Click()

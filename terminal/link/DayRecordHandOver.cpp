@@ -23,8 +23,11 @@ void DayRecordHandOver::handOver(const QByteArray& record)
         return;
     ms.dayChartShown = true;
     // Nothing of the window is used after the showing: it may be gone by then.
-    const DayChartKey key = window->showModal();
+    const std::optional<DayChartKey> closedBy = window->showModal();
     ms.dayChartShown = false;
+    if (!closedBy)
+        return;
+    const DayChartKey key = *closedBy;
     ms.dayChartKeyCode = key.keyCode;
     ms.dayChartKeyShift = key.shift;
     if (replay_) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace kovar {
 
@@ -20,9 +21,9 @@ public:
     virtual ~DayChartWindow() = default;
     // The record becomes the window's text: it parses and draws it (also while it is shown).
     virtual void setRecord(const QByteArray& record) = 0;
-    // Shows the window modally, without owner; returns when a key closed it, with that key. Chunks keep arriving
-    // meanwhile.
-    virtual DayChartKey showModal() = 0;
+    // Shows the window modally, without owner; returns when it has closed: with the key that closed it, or nothing
+    // when it was closed otherwise (its close box). Chunks keep arriving meanwhile.
+    virtual std::optional<DayChartKey> showModal() = 0;
 };
 
 using DayChartWindowProvider = std::function<DayChartWindow*()>;
@@ -32,7 +33,8 @@ DayChartWindowProvider& dayChartWindowProvider();
 // Hands a received day record to the chart window. The first record is shown modally; a record that ends while it is
 // shown only replaces the shown one. The key that closed the chart is then handled as a key pressed in the terminal,
 // once, by the hand-over whose showing it ended: the nested hand-over replays nothing, since no key closed anything
-// for it. `dayChartShown`, `dayChartKeyCode` and `dayChartKeyShift` are the module's.
+// for it. A showing closed without a key replays nothing, and the key stored by an earlier close stays unused.
+// `dayChartShown`, `dayChartKeyCode` and `dayChartKeyShift` are the module's.
 class DayRecordHandOver {
 public:
     // Form_KeyDown of the main window.

@@ -4,6 +4,8 @@
 #include "archive/UnloadWindow.h"
 #include "archive/frmgrafick.h"
 
+#include "DrawingWatch.h"
+
 #include "support/ScriptedDialogsFixture.h"
 #include "support/TimeScale.h"
 #include "support/WaitUntil.h"
@@ -75,33 +77,20 @@ protected:
     // title are noted.
     void watchDrawings(std::function<void()> during)
     {
-        auto draw = frmgrafick::charts().drawPeriodChart;
-        frmgrafick::Charts charts = frmgrafick::charts();
-        charts.drawPeriodChart = [this, draw](frmgrafick& window, const kovar::ChartView& view) {
-            dates.push_back(view.date);
-            draw(window, view);
-            for (const auto& t : kovar::chartCanvas(window).writtenTexts())
-                if (t.size == 12)
-                    titles.push_back(t.text);
-        };
-        frmgrafick::registerCharts(charts);
-        inWait = std::move(during);
-        poll.setInterval(0);
-        QObject::connect(&poll, &QTimer::timeout, [this] {
-            if (inWait && w && w->drawingRunning() && w->tickCounter.value() > 0) {
-                std::function<void()> run = std::move(inWait);
-                inWait = nullptr;
-                run();
-            }
-        });
-        poll.start();
+        watch.start(
+            w, [this](frmgrafick&, const kovar::ChartView& view) { dates.push_back(view.date); },
+            [this](frmgrafick& window, const kovar::ChartView&) {
+                for (const auto& t : kovar::chartCanvas(window).writtenTexts())
+                    if (t.size == 12)
+                        titles.push_back(t.text);
+            },
+            std::move(during));
     }
 
     QPointer<frmgrafick> w;
     std::vector<ChartDate> dates;
     std::vector<QString> titles;
-    std::function<void()> inWait;
-    QTimer poll;
+    charttest::DrawingWatch watch;
 };
 
 TEST_F(ChartWindow, TheDrawingFillsTheListsStatisticsAndCountLabels)

@@ -211,14 +211,14 @@ INSTANTIATE_TEST_SUITE_P(Lines, LineTest, ::testing::Values(Line::Serial, Line::
 class ChartWindow : public kovar::DayChartWindow {
 public:
     void setRecord(const QByteArray& record) override { records.append(record); }
-    kovar::DayChartKey showModal() override
+    std::optional<kovar::DayChartKey> showModal() override
     {
         ++showings;
         shownWith = kovar::moduleState().dayChartShown;
         if (whileShown)
             whileShown();
         waitUntil([&] { return records.size() >= 2; });
-        return {40, 0}; // Down
+        return kovar::DayChartKey{40, 0}; // Down
     }
     std::function<void()> whileShown;
     bool shownWith = false;

@@ -508,14 +508,14 @@ TEST(RemoteDisplayNesting, AChunkInsideTheLogDialogThenTheRestOfTheOuterChunk)
 class ChartDouble : public kovar::DayChartWindow {
 public:
     void setRecord(const QByteArray& record) override { records << sim::Recorder::readable(record); }
-    kovar::DayChartKey showModal() override
+    std::optional<kovar::DayChartKey> showModal() override
     {
         ++showings;
         EXPECT_TRUE(kovar::moduleState().dayChartShown);
         const QList<QByteArray> chunks = std::exchange(whileShown, {});
         for (const QByteArray& chunk : chunks)
             emulator->feed(chunk);
-        return {40, 0};
+        return kovar::DayChartKey{40, 0};
     }
     Emulator* emulator = nullptr;
     QList<QByteArray> whileShown;

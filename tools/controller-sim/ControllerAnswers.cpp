@@ -71,6 +71,8 @@ ControllerAnswers::ControllerAnswers(SimController& controller, const Config& co
             idAnswer_.append(key);
         if (key == '\b')
             ++protocolAcks_;
+        if (remoteOn_ && key == '\x0c' && !config_.dayRecords.isEmpty())
+            sendDayRecords();
         if (remoteOn_ && script_.menu) {
             if (const QByteArray answer = menu_.key(key); !answer.isEmpty())
                 controller_.send(answer);
@@ -122,6 +124,22 @@ void ControllerAnswers::sendProtocol(const QByteArray& text)
 void ControllerAnswers::requestDownload()
 {
     controller_.send(ScreenWriter().requestDownload());
+}
+
+void ControllerAnswers::sendDayRecords()
+{
+    ScreenScript records;
+    for (qsizetype i = 0; i < config_.dayRecords.size(); ++i) {
+        if (i > 0)
+            records.pause(config_.dayRecordGapMs);
+        records.add(ScreenWriter().dayRecord(config_.dayRecords.at(i)));
+    }
+    play(records);
+}
+
+void ControllerAnswers::sendDayRecord(const QByteArray& record)
+{
+    play(ScreenScript(ScreenWriter().dayRecord(record)));
 }
 
 void ControllerAnswers::play(const ScreenScript& script)

@@ -44,6 +44,7 @@ struct RemoteScript {
 // - a BATRAM dump to "SENDBATB2BIN" and "SENDBIN" (BatramDumpSource);
 // - a protocol for the terminal to record, ESC ESC "P" text ESC ESC "O", after which Chr(8) is expected.
 // - the plant's request for a quarter-hour download, ESC ESC "q": on request, or a set time after every connect.
+// - one-day chart records (Config::dayRecords) on the Right arrow during remote operation, or at any moment.
 class ControllerAnswers : public QObject {
     Q_OBJECT
 public:
@@ -65,6 +66,10 @@ public:
         BatramDumpSource::Config batram;
         // Nominal milliseconds from a connect to the download request; -1: none of its own.
         int requestDownloadAfterMs = -1;
+        // One-day chart records: once remote operation runs, each Right arrow (Chr(12)) is answered with all of them,
+        // each framed by ESC ESC "G" "1" and ESC ESC "G" "0", `dayRecordGapMs` (nominal) apart.
+        QList<QByteArray> dayRecords;
+        int dayRecordGapMs = 1000;
     };
 
     ControllerAnswers(SimController& controller, const Config& config, QObject* parent = nullptr);
@@ -96,6 +101,10 @@ public Q_SLOTS:
     void sendProtocol(const QByteArray& text);
     // ESC ESC "q": the plant asks the terminal for a quarter-hour download (the terminal hears it over TCP/IP only).
     void requestDownload();
+    // The configured day records, framed and `dayRecordGapMs` apart (cut as the output's default cut).
+    void sendDayRecords();
+    // One day record, framed.
+    void sendDayRecord(const QByteArray& record);
 
 private:
     void play(const ScreenScript& script);

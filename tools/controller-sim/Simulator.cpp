@@ -286,6 +286,22 @@ std::optional<QString> parseOptions(const QStringList& arguments, Options& o)
                 return QStringLiteral("--batram-fault needs KIND:BLOCK (sum, position, duplicate, digit, range; "
                                       "blocks from 1)");
             o.answers.batram.faults.append({kinds.value(kind), *block});
+        } else if (a == QLatin1String("--day-record")) {
+            const auto v = value();
+            if (!v)
+                return missing();
+            for (const QString& path : v->split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                QFile record(path);
+                if (!record.open(QIODevice::ReadOnly))
+                    return QStringLiteral("--day-record %1: %2").arg(path, record.errorString());
+                o.answers.dayRecords.append(record.readAll());
+            }
+        } else if (a == QLatin1String("--day-record-gap")) {
+            const auto v = value();
+            const auto n = v ? number(*v) : std::nullopt;
+            if (!n)
+                return missing();
+            o.answers.dayRecordGapMs = *n;
         } else if (a == QLatin1String("--batram-end-late")) {
             o.answers.batram.endAfterAnswer = true;
         } else if (a == QLatin1String("--request-download")) {

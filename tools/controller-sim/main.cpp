@@ -65,6 +65,9 @@ const char* usage = R"(usage: kovar-sim [options]
   --batram-fault K:N     block N (from 1) of the dump is sent wrong once: K is sum, position, digit (a letter in
                          the position), range (a pair outside 0..255) or duplicate (sent again after its OKK)
   --batram-end-late      the dump's end mark comes after the last block's answer, not right behind the block
+  --day-record FILE[,FILE...]  in remote operation each Right arrow (Chr(12)) is answered with these one-day
+                         chart records, each file's bytes between ESC ESC "G" "1" and ESC ESC "G" "0"
+  --day-record-gap MS    pause between those records (default 1000)
   --vis A|B              answer each bare "v" with the next data block of site A or B for its visualisation
   --vis-end esc          end those blocks with ESC ESC "v" instead of "VISEND"
   --vis-silent           answer "v" with nothing
