@@ -30,14 +30,10 @@
 
 namespace {
 
+using bench::best;
 using bench::Clock;
 using bench::median;
 using bench::seconds;
-
-double best(const std::vector<double>& v)
-{
-    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
-}
 
 bool writeAll(int fd, const void* data, std::size_t size)
 {

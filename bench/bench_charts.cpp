@@ -15,6 +15,8 @@
 #include "platform/FormTimer.h"
 #include "platform/Wait.h"
 
+#include "Timing.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -29,24 +31,15 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::best;
+using bench::Clock;
+using bench::median;
 using kovar::ChartDate;
 using kovar::Variant;
 
 constexpr int kChannels = 150;
 constexpr int kStartYear = 2015;
 const ChartDate kYearFrom{1, 1, 2016}; // 366 days: 35,136 quarter-hours
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
-double best(const std::vector<double>& v)
-{
-    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
-}
 
 template <typename F> double timed(F&& f)
 {

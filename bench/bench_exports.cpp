@@ -16,6 +16,8 @@
 
 #include "platform/Numbers.h"
 
+#include "Timing.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,14 +31,17 @@
 #include <cstdio>
 #include <functional>
 #include <random>
-
-#include <time.h>
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::best;
+using bench::Clock;
+using bench::median;
+using bench::seconds;
 
 // CPU time of this thread: what a run costs whatever else the machine is doing.
 double cpuSeconds()
@@ -44,22 +49,6 @@ double cpuSeconds()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
-double best(const std::vector<double>& v)
-{
-    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
 }
 
 QByteArray readAll(const QString& path)

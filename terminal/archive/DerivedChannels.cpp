@@ -42,18 +42,7 @@ constexpr int kConstantOne = -1;
 // Operand channel i clamped to 0..n; a value outside is replaced in the formula by an Integer.
 int clampTrack(Variant& track, int n)
 {
-    const std::optional<double> v = track.number();
-    if (!v || std::isnan(*v))
-        throw FormulaError(platform::ConversionError::TypeMismatch);
-    if (*v > n) {
-        track = Variant::fromInteger(int16_t(n));
-        return n;
-    }
-    if (*v < 0) {
-        track = Variant::fromInteger(0);
-        return 0;
-    }
-    return int(platform::roundHalfEven(*v));
+    return clampStoredChannel(track, 0, n);
 }
 
 float factorValue(const Variant& factor)
@@ -141,9 +130,63 @@ void DerivedChannels::EvaluateFormulas()
     ComputeFeedInPurchase();
 }
 
+int clampStoredChannel(Variant& track, int lowest, int highest)
+{
+    const std::optional<double> v = track.number();
+    if (!v || std::isnan(*v))
+        throw FormulaError(platform::ConversionError::TypeMismatch);
+    if (*v > highest) {
+        track = Variant::fromInteger(int16_t(highest));
+        return highest;
+    }
+    if (*v < lowest) {
+        track = Variant::fromInteger(int16_t(lowest));
+        return lowest;
+    }
+    return int(platform::roundHalfEven(*v));
+}
+
 void DerivedChannels::ComputeFeedInPurchase()
 {
-    // Feed-in and purchase are not computed so far: derived channels 2 and 3 keep their values.
+    if (!a_.isOpen())
+        return;
+    const int n = a_.channelCount();
+    const int demand = clampStoredChannel(a_.formula1Tracks[9], 1, n);
+    const int generation = clampStoredChannel(a_.formula1Tracks[10], 1, n);
+    if (demand == generation)
+        return;
+
+    constexpr int kFeedIn = 2;
+    constexpr int kPurchase = 3;
+    const SlotArray& values = a_.quarterHourArchive();
+    SlotArray& derived = a_.derivedChannelBuffer();
+    const int64_t width = values.width();
+    const int64_t derivedWidth = derived.width();
+    const bool negative = feedInNegative_;
+    for (int y = 0; y < kArchiveYears; ++y) {
+        for (int m = 1; m < kMonthRows; ++m) {
+            for (int d = 1; d < kDayRows; ++d) {
+                const float* in = values.record(y, m, d, 1);
+                float* out = derived.record(y, m, d, 1);
+                for (int q = 0; q < kQuarters; ++q) {
+                    const float a = in[q * width + demand];
+                    const float b = in[q * width + generation];
+                    float* slot = out + q * derivedWidth;
+                    if (isMissingForFeedIn(a) || isMissingForFeedIn(b)) {
+                        slot[kFeedIn] = kTransferredMissing;
+                        slot[kPurchase] = kTransferredMissing;
+                        continue;
+                    }
+                    const float feedIn = b - a;
+                    const float purchase = a - b;
+                    if (!std::isfinite(feedIn) || !std::isfinite(purchase))
+                        throw FormulaOverflow(y, m, d, q + 1, kFeedIn);
+                    slot[kFeedIn] = feedIn > 0 ? (negative ? -feedIn : feedIn) : 0.0f;
+                    slot[kPurchase] = purchase > 0 ? purchase : 0.0f;
+                }
+            }
+        }
+    }
 }
 
 void DerivedChannels::evaluateFormula(FormulaTerms& tracks, const FormulaTerms& operators, const Variant& factor,

@@ -24,6 +24,17 @@ inline bool isMissingForFormulas(float v)
     return v >= -999.01f && v <= -996.99f;
 }
 
+// Missing for feed-in and purchase: strictly between -999.01 and -996.99, compared in single precision. So
+// float(-996.99) and float(-999.01) are present here, although the formulas take them as missing.
+inline bool isMissingForFeedIn(float v)
+{
+    return v > -999.01f && v < -996.99f;
+}
+
+// A stored channel number held within lowest..highest: a value outside is replaced by the nearer bound, an Integer;
+// the channel number it stands for. Throws FormulaError (TypeMismatch) for a value that is not a number.
+int clampStoredChannel(Variant& track, int lowest, int highest);
+
 // The operator a stored code stands for: 0 "+", 1 "-", 2 "*", 3 "/"; -1 (none) for any other number, a text or Null.
 int formulaOperatorCode(const Variant& op);
 
@@ -63,7 +74,11 @@ public:
 // (OpenArchive::durationDefaultsMarker) and is never written here.
 class DerivedChannels {
 public:
-    explicit DerivedChannels(OpenArchive& archive) : a_(archive) {}
+    // `feedInNegative`: feed-in is stored negated (the special-functions panel's check box).
+    explicit DerivedChannels(OpenArchive& archive, bool feedInNegative = false)
+        : a_(archive), feedInNegative_(feedInNegative)
+    {
+    }
 
     // Clamps B2's operand channels to 0..N (a changed one is stored as an Integer) and computes B2 over every slot,
     // then the same for B1, then ComputeFeedInPurchase. Throws FormulaError: a factor or an operand channel that does
@@ -71,7 +86,14 @@ public:
     // nothing after it runs. Nothing happens while no archive is open.
     void EvaluateFormulas();
 
-    // Feed-in and purchase (derived channels 2 and 3), the last step of EvaluateFormulas.
+    // Feed-in and purchase (derived channels 2 and 3), the last step of EvaluateFormulas. The demand channel
+    // (formula1Tracks element 9) and the generation channel (element 10) are first held within 1..N, a changed one
+    // stored as an Integer; when both are the same channel nothing else happens. Otherwise, for every slot of months
+    // 1..12, days 1..31 and quarters 1..96 of the ten years, with a the demand and b the generation value: -999 in
+    // both where a or b is missing (isMissingForFeedIn); else feed-in = b - a and purchase = a - b in single
+    // precision, each 0 when negative (never -0), feed-in negated when feedInNegative. Throws FormulaError for a
+    // channel number that is not a number (nothing written) and FormulaOverflow at a difference beyond the single
+    // range (the slots before it keep their new values). Nothing happens while no archive is open.
     void ComputeFeedInPurchase();
 
 private:
@@ -80,6 +102,7 @@ private:
                          int derivedChannel);
 
     OpenArchive& a_;
+    bool feedInNegative_ = false;
 };
 
 // The readable form of a formula, as code-page-1252 bytes without blanks: "<S" track(1) ">", then per operand 2..8

@@ -41,12 +41,6 @@ bool ProjectExport::isProjectNumber(int project)
     return project >= kLowestProject && project <= kHighestProject;
 }
 
-bool ProjectExport::isRange(const ChartDate& start, const ChartDate& stop)
-{
-    auto fields = [](const ChartDate& d) { return d.day >= 1 && d.day <= 31 && d.month >= 1 && d.month <= 12; };
-    return fields(start) && fields(stop);
-}
-
 ProjectExport::ProjectExport(const OpenArchive& archive, int project, const ChartDate& start, const ChartDate& stop)
     : archive_(archive), project_(project),
       channels_(std::clamp(archive.controllerChannelCount.toInt(0), 0, archive.channelCount())), start_(start)

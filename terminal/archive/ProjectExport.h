@@ -33,10 +33,7 @@ public:
     static constexpr int kHighestProject = 9999;
     // A project number the file can carry (500..9999).
     static bool isProjectNumber(int project);
-    // Day 1..31 and month 1..12 in both dates (any year).
-    static bool isRange(const ChartDate& start, const ChartDate& stop);
-
-    // `project` must be a project number and the range must pass isRange.
+    // `project` must be a project number; both dates have a day 1..31 and a month 1..12 (as readDateRange gives them).
     ProjectExport(const OpenArchive& archive, int project, const ChartDate& start, const ChartDate& stop);
 
     static QByteArray projectField(int project);

@@ -207,6 +207,7 @@ void frmgrafick::buildControls()
     buildDownloadPanel(this);
     buildEditorPanel(this);
     buildFormulaPanel(this);
+    buildSpecialPanel();
 
     connect(schließen, &QPushButton::clicked, this, [this] { schließen_Click(); });
     connect(schließen2, &QPushButton::clicked, this, [this] { schließen2_Click(); });

@@ -8,6 +8,7 @@
 #include "archive/FormulaPanel.h"
 #include "archive/OpenArchive.h"
 #include "archive/RedrawGuard.h"
+#include "archive/SpecialFunctionsPanel.h"
 #include "archive/ValueEditorTable.h"
 
 #include "link/ControllerLink.h"
@@ -421,6 +422,53 @@ public:
     void comtagschnitt_Click();
     // Prints the current view with its title and legend (the charts' print command).
     void plott_Click();
+
+    // --- the special functions (panel picsonder, frmgrafick_Special.cpp) -------------------------------------------
+    // Feed-in is stored negated (the check box einspeisnegativ); false whenever the window is loaded, never stored.
+    bool feedInNegative = false;
+    kovar::SpecialFunctionsPanel specialPanel{archive, feedInNegative};
+    QPushButton* sonderfunkt = nullptr; // "Sonderfunktionen": opens the panel
+    QPushButton* spezial = nullptr;     // "Spezial": no action
+    QPushButton* closesonder = nullptr;
+    // Feed-in and purchase: the demand and generation channels are cbospur(10) and cbospur(11).
+    QCheckBox* einspeisnegativ = nullptr;
+    // The analytic annual duration curve: the parameters, the figures ("??" until computed) and the button.
+    QLineEdit* txjahrdausum = nullptr;
+    QLineEdit* txjahrdauende = nullptr;
+    QLineEdit* txjahrdaup1 = nullptr;
+    QLineEdit* txjahrdaup2 = nullptr;
+    QLabel* schnittdau = nullptr;
+    QLabel* maxdau = nullptr;
+    QLabel* mindau = nullptr;
+    QLabel* m0dau = nullptr;
+    QLabel* mdau = nullptr;
+    QLabel* cdau = nullptr;
+    QLabel* bdau = nullptr;
+    QPushButton* jahrdauwerte = nullptr;
+    // The date range of the deletion and the project export: "von Startdatum:" and "bis Stopdatum:".
+    QComboBox* cbodatstart2 = nullptr;
+    QComboBox* cbomonstart2 = nullptr;
+    QComboBox* cbojahrstart2 = nullptr;
+    QComboBox* cbodatstop2 = nullptr;
+    QComboBox* cbomonstop2 = nullptr;
+    QComboBox* cbojahrstop2 = nullptr;
+    QPushButton* loeschdaten = nullptr;
+    QPushButton* erstjahrplus1 = nullptr;
+    // The exports of the panel: "Daten exp.   .csv", and "Datenexport Vexel" with the project number field ("500").
+    QPushButton* datexport2 = nullptr;
+    QPushButton* datexport3 = nullptr;
+    QLineEdit* txtprj = nullptr;
+    // The texts of the six date lists.
+    kovar::DateRangeTexts dateRangeTexts() const;
+
+    void sonderfunkt_Click();
+    void spezial_Click();
+    void closesonder_Click();
+    void einspeisnegativ_Click();
+    void jahrdauwerte_Click();
+    void loeschdaten_Click();
+    void erstjahrplus1_Click();
+
     // --- the exports (frmgrafick_Export.cpp) ---------------------------------------------------------------------------
     // The phone-book entry the archive was opened for: its index is the project export's project number.
     int archiveEntryIndex = -1;
@@ -428,9 +476,11 @@ public:
     void datexport_Click();
     // One CSV file per channel and day of 1..20 January 2014 (kovar::ChannelDayCsv), then " FERTIG!".
     void datexport2_Click();
-    // The fixed-width project file (kovar::ProjectExport) for the days from `start` to `stop`, then " FERTIG!"; a date
-    // that is not whole numbers is nothing. The project number is archiveEntryIndex.
-    void exportProject(const std::optional<kovar::ChartDate>& start, const std::optional<kovar::ChartDate>& stop);
+    // The fixed-width project file (kovar::ProjectExport) for the days of the panel's date range, then " FERTIG!". The
+    // project number is archiveEntryIndex.
+    void datexport3_Click();
+    // datexport3_Click with the range read from the date lists (nothing: a text that names no day, month or year).
+    void exportProject(const std::optional<kovar::DateRange>& range);
 
     // --- the value editor (panel picbearb, frmgrafick_Editor.cpp) --------------------------------------------------
     // The table's state and what its last fill wrote; the panel shows it. Only the editor's own actions refill it.
@@ -640,6 +690,12 @@ private:
     std::array<kovar::Variant, 5> scaleValuesAtOpening_;
     class EditorEvents;
     void buildEditorPanel(QWidget* parent);
+    // The special-functions panel's controls around the derived rows 2..4 that the channel list placed on it.
+    void buildSpecialPanel();
+    // " Eingabefehler!", the special functions' refusal (exclamation, OK).
+    void specialInputError();
+    // Feed-in and purchase with the current negation; an error is refused with specialInputError(). True when done.
+    bool computeFeedInPurchase();
     void buildFormulaPanel(QWidget* parent);
     void openFormulaPanel(bool formula1);
     // The panel shows what the editor's last fill wrote (the scroll bars set without their own change signals).

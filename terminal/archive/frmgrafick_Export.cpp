@@ -1,6 +1,7 @@
-// The window's exports: the shown period (datexport), the day files per channel (datexport2) and the project file
-// (datexport3). The files are made by the plain classes ViewExport, ChannelDayCsv and ProjectExport; each is written
-// to a temporary file and replaces the target only when complete, so a failure leaves an older file as it was.
+// The window's exports: the shown period (datexport), and on the special-functions panel the day files per channel
+// (datexport2) and the project file (datexport3). The plain classes ViewExport, ChannelDayCsv and ProjectExport make
+// the files; each is written to a temporary file and replaces the target only when complete, so a failure leaves an
+// older file as it was.
 #include "archive/frmgrafick.h"
 
 #include "archive/ChannelDayCsv.h"
@@ -16,11 +17,6 @@ namespace {
 void finished()
 {
     platform::msgBox(QStringLiteral(" FERTIG!"), platform::MsgButtons::OK, platform::MsgIcon::None);
-}
-
-void inputError(const QString& text)
-{
-    platform::msgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation);
 }
 
 // Writes `file` whole to `path`; false after a failure, whose reason was shown.
@@ -78,7 +74,7 @@ void frmgrafick::datexport2_Click()
         finished();
         break;
     case kovar::ChannelDayCsv::Outcome::NoDays:
-        inputError(QStringLiteral(" Eingabefehler!"));
+        specialInputError();
         break;
     case kovar::ChannelDayCsv::Outcome::Failed:
         kovar::showExportFailure(outcome.error);
@@ -86,25 +82,32 @@ void frmgrafick::datexport2_Click()
     }
 }
 
-void frmgrafick::exportProject(const std::optional<kovar::ChartDate>& start, const std::optional<kovar::ChartDate>& stop)
+void frmgrafick::datexport3_Click()
+{
+    exportProject(kovar::readDateRange(dateRangeTexts()));
+}
+
+void frmgrafick::exportProject(const std::optional<kovar::DateRange>& range)
 {
     if (closed_)
         return;
     Operation running(*this);
+    // The number and the dates are checked before the file is chosen.
     const int project = archiveEntryIndex;
     if (!kovar::ProjectExport::isProjectNumber(project)) {
-        inputError(QStringLiteral(" Eingabefehler!  P  500 bis 9999 "));
+        platform::msgBox(QStringLiteral(" Eingabefehler!  P  500 bis 9999 "), platform::MsgButtons::OK,
+                         platform::MsgIcon::Exclamation);
         return;
     }
-    if (!start || !stop || !kovar::ProjectExport::isRange(*start, *stop) || !archive.isOpen()) {
-        inputError(QStringLiteral(" Eingabefehler!"));
+    if (!range || !archive.isOpen()) {
+        specialInputError();
         return;
     }
     const std::optional<QString> path = kovar::chooseExportFile(dialogFileName, [this] { return closed_; });
     if (!path || closed_)
         return;
 
-    const kovar::ProjectExport file(archive, project, *start, *stop);
+    const kovar::ProjectExport file(archive, project, range->start, range->stop);
     takeWorkDate(*this, file.workDateAfter());
     if (writeWhole(*path, file))
         finished();

@@ -68,7 +68,7 @@ void frmgrafick::installFormulas()
 
 void frmgrafick::EvaluateFormulas()
 {
-    kovar::DerivedChannels(archive).EvaluateFormulas();
+    kovar::DerivedChannels(archive, feedInNegative).EvaluateFormulas();
 }
 
 void frmgrafick::BuildFormulaDisplay()

@@ -171,15 +171,4 @@ TEST_F(ProjectExportTest, TheChannelCountStaysWithinTheArchive)
     EXPECT_EQ(file.size(), 11 + 6 + 5 + 96 * 8);
 }
 
-TEST_F(ProjectExportTest, DatesMustBeWholeDaysAndMonths)
-{
-    EXPECT_TRUE(ProjectExport::isRange({1, 1, 2014}, {31, 12, 1999}));
-    EXPECT_TRUE(ProjectExport::isRange({31, 2, 2014}, {31, 4, 2014}));
-    for (const ChartDate bad : {ChartDate{0, 1, 2014}, ChartDate{32, 1, 2014}, ChartDate{1, 0, 2014},
-                                ChartDate{1, 13, 2014}}) {
-        EXPECT_FALSE(ProjectExport::isRange(bad, {1, 1, 2014}));
-        EXPECT_FALSE(ProjectExport::isRange({1, 1, 2014}, bad));
-    }
-}
-
 } // namespace

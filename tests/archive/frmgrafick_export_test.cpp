@@ -4,6 +4,7 @@
 
 #include "ExportTestSupport.h"
 
+#include <QComboBox>
 #include <QDir>
 
 #include <cerrno>
@@ -59,6 +60,18 @@ protected:
     }
 
     QString csvFolder() const { return path(QStringLiteral("drives/c/Daten/Datencsv")); }
+
+    // The special-functions panel opened, its date lists set to `texts` (start day, month, year, stop day, month,
+    // year).
+    static void setRange(frmgrafick& w, const QStringList& texts)
+    {
+        if (!w.picsonder->isVisible())
+            w.sonderfunkt->click();
+        QComboBox* const boxes[] = {w.cbodatstart2, w.cbomonstart2, w.cbojahrstart2,
+                                    w.cbodatstop2,  w.cbomonstop2,  w.cbojahrstop2};
+        for (int i = 0; i < 6; ++i)
+            boxes[i]->setCurrentText(texts[i]);
+    }
 };
 
 TEST_F(ExportWindowTest, TheButtonWritesTheShownPeriod)
@@ -169,14 +182,15 @@ TEST_F(ExportWindowTest, TheDayFilesPerChannel)
 {
     frmgrafick& w = openWindow();
     // The folder does not exist yet: the reason, no file, no " FERTIG!".
+    w.sonderfunkt->click();
     dialogs->expectMessage(qt_error_string(ENOENT), MsgResult::OK);
-    w.datexport2_Click();
+    w.datexport2->click();
     EXPECT_EQ(dialogs->shown().last().icon, MsgIcon::Exclamation);
 
     ASSERT_TRUE(QDir().mkpath(csvFolder()));
     w.archive.value(0, 1, 5, 1, 2) = -3.5f;
     dialogs->expectMessage(QStringLiteral(" FERTIG!"), MsgResult::OK);
-    w.datexport2_Click();
+    w.datexport2->click();
     EXPECT_EQ(dialogs->shown().last().icon, MsgIcon::None);
     EXPECT_EQ(exporttest::filesIn(csvFolder()).size(), 20); // both channels carry the default name
     EXPECT_TRUE(kovartest::fileBytes(csvFolder() + QStringLiteral("/Norvale_--------------_1_Day_05012014.csv"))
@@ -192,30 +206,43 @@ TEST_F(ExportWindowTest, TheProjectFile)
     // The entry the window was opened for counts, not the one selected now.
     ms().selectedEntryIndex = 3;
     const QString out = path(QStringLiteral("projekt.txt"));
+    setRange(w, {"4", "3", "2014", "5", "3", "2014"});
     dialogs->expectFile(kTitle, out);
     dialogs->expectMessage(QStringLiteral(" FERTIG!"), MsgResult::OK);
-    w.exportProject(kovar::ChartDate{4, 3, 2014}, kovar::ChartDate{5, 3, 2014});
+    w.datexport3->click();
     const QByteArray file = kovartest::fileBytes(out);
     ASSERT_EQ(file.size(), 87 + 6 + 5 + 2 * 96 * 24);
     EXPECT_TRUE(file.startsWith("P 612  2  2"));
     EXPECT_EQ(file.mid(87 + 6 + 5 + 96 * 24, 24), " 5 314 1    1,50 -997,00");
     EXPECT_EQ(w.workDay, 5);
 
-    // Dates that are no day or month: the box, no dialog, nothing written.
-    dialogs->expectMessage(QStringLiteral(" Eingabefehler!"), MsgResult::OK);
-    w.exportProject(kovar::ChartDate{32, 3, 2014}, kovar::ChartDate{5, 3, 2014});
-    dialogs->expectMessage(QStringLiteral(" Eingabefehler!"), MsgResult::OK);
-    w.exportProject(std::nullopt, kovar::ChartDate{5, 3, 2014});
-    EXPECT_EQ(dialogs->shown().last().icon, MsgIcon::Exclamation);
+    // Dates that are no day, month or whole number: the box, no dialog, nothing written.
+    for (const QStringList& range : {QStringList{"32", "3", "2014", "5", "3", "2014"},
+                                     QStringList{"1", "3", "2014", "5", "13", "2014"},
+                                     QStringList{"1", "3", "2014,5", "5", "3", "2014"}}) {
+        setRange(w, range);
+        dialogs->expectMessage(QStringLiteral(" Eingabefehler!"), MsgResult::OK);
+        w.datexport3->click();
+        EXPECT_EQ(dialogs->shown().last().icon, MsgIcon::Exclamation);
+    }
     EXPECT_EQ(kovartest::fileBytes(out), file);
+
+    // A range past the archive's last year ends with its last day.
+    setRange(w, {"31", "12", "2023", "2", "1", "2024"});
+    dialogs->expectFile(kTitle, out);
+    dialogs->expectMessage(question(out), MsgResult::Yes);
+    dialogs->expectMessage(QStringLiteral(" FERTIG!"), MsgResult::OK);
+    w.datexport3->click();
+    EXPECT_EQ(kovartest::fileBytes(out).size(), 87 + 6 + 5 + 96 * 24);
 }
 
 TEST_F(ExportWindowTest, AProjectNumberOutsideTheRangeEndsBeforeTheDialog)
 {
     for (const int entry : {1, 499}) {
         frmgrafick& w = openWindow(entry);
+        setRange(w, {"4", "3", "2014", "5", "3", "2014"});
         dialogs->expectMessage(QStringLiteral(" Eingabefehler!  P  500 bis 9999 "), MsgResult::OK);
-        w.exportProject(kovar::ChartDate{4, 3, 2014}, kovar::ChartDate{5, 3, 2014});
+        w.datexport3->click();
         EXPECT_EQ(dialogs->shown().last().icon, MsgIcon::Exclamation);
         unloadWithoutSaving();
     }
