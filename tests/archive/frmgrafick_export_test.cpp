@@ -198,6 +198,14 @@ TEST_F(ExportWindowTest, TheDayFilesPerChannel)
     EXPECT_EQ(w.workDay, 21);
     EXPECT_EQ(w.workMonth, 1);
     EXPECT_EQ(w.workYear, 2014);
+
+    // An archive whose years do not hold 2014: nothing written, the input error instead of " FERTIG!".
+    ASSERT_TRUE(QDir(csvFolder()).removeRecursively() && QDir().mkpath(csvFolder()));
+    w.archive.archiveStartYear = kovar::Variant::fromInteger(2016);
+    dialogs->expectMessage(QStringLiteral(" Eingabefehler!"), MsgResult::OK);
+    w.datexport2->click();
+    EXPECT_EQ(dialogs->shown().last().icon, MsgIcon::Exclamation);
+    EXPECT_TRUE(exporttest::filesIn(csvFolder()).isEmpty());
 }
 
 TEST_F(ExportWindowTest, TheProjectFile)
