@@ -6,6 +6,7 @@
 #include "transfer/TransferSupport.h"
 
 #include "link/ControllerLink.h"
+#include "link/IpLogin.h"
 
 #include "shared/ModuleState.h"
 #include "shared/Settings.h"
@@ -108,12 +109,8 @@ void frmiepcore::Commandreset_Click()
     ms.tcpMode = false;
     if (!sequence.wait(50))
         return;
-    ms.usernamePromptSeen = false;
-    ms.passwordPromptSeen = false;
-    ms.usernameSent = false;
-    ms.passwordSent = false;
+    kovar::IpLogin::expectLogin(ms);
     relogin.start();
-    ms.connectAgeTicks = 0;
     if (socket) {
         try {
             socket->connectTo();
