@@ -64,7 +64,6 @@ private:
     void setRunning(bool on);
 
     bool running_ = false;
-    bool stopped_ = false;
 };
 
 } // namespace kovar::maintenance
