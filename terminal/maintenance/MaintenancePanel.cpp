@@ -37,16 +37,16 @@ double screenDpi()
     return screen ? screen->logicalDotsPerInch() : 96.0;
 }
 
-int twipsToPixels(int twips)
-{
-    return qRound(twips * screenDpi() / 1440.0);
-}
-
 // The design's font size of every control.
 constexpr qreal kPointSize = 8;
 constexpr qreal kSmallestPointSize = 6;
 
 } // namespace
+
+int twipsToPixels(int twips)
+{
+    return qRound(twips * screenDpi() / 1440.0);
+}
 
 // --- design helpers --------------------------------------------------------------------------------------------
 

@@ -17,6 +17,9 @@ class QPushButton;
 
 namespace kovar::maintenance {
 
+// A length in twips (1/1440 inch) in pixels of the screen.
+int twipsToPixels(int twips);
+
 // A rectangle around a group of controls (blue, or red for the Quenta panel's system renewal), two pixels wide.
 class PanelFrame : public QFrame {
     Q_OBJECT

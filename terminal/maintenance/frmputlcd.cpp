@@ -13,11 +13,9 @@
 #include "platform/Text.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 
 namespace kovar::maintenance {
 
@@ -29,16 +27,9 @@ QPointer<frmputlcd>& theDialog()
     return dialog;
 }
 
-int px(int twips)
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
-    return qRound(twips * dpi / 1440.0);
-}
-
 QRect twipsRect(int left, int top, int width, int height)
 {
-    return QRect(px(left), px(top), px(width), px(height));
+    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
 }
 
 // The dialog's sequence on its own ticker.
@@ -87,7 +78,7 @@ frmputlcd::frmputlcd() : QWidget(nullptr)
     setObjectName(QStringLiteral("frmputlcd"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Text > LCD"));
-    setFixedSize(px(7860), px(5115));
+    setFixedSize(twipsToPixels(7860), twipsToPixels(5115));
 
     namespace fc = platform::formcontrols;
     Text1 = new QPlainTextEdit(this);
