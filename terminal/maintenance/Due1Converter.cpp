@@ -48,7 +48,6 @@ Due1Converter::Result Due1Converter::convert(const QByteArray& listing)
     const qsizetype marker = listing.indexOf(kMarker);
     if (marker < 0)
         return r;
-    r.markerFound = true;
     auto checkLineEnd = [&](qsizetype at) {
         if (at + 2 > listing.size())
             return;

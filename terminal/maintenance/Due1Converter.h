@@ -16,7 +16,6 @@ public:
     struct Result {
         QByteArray words;          // the image: two bytes per record
         QList<int16_t> values;     // the value of each record, as written
-        bool markerFound = false;
         // Fields that are no whole number from -32768 to 32767: the previous record's value (0 for the first) was
         // written in their place.
         int unconvertible = 0;
