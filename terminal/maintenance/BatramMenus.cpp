@@ -19,7 +19,6 @@
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "platform/SerialPort.h"
-#include "platform/Wait.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -76,10 +75,7 @@ QString BatramMenus::proposedName()
 
 bool BatramMenus::wait(int ticks)
 {
-    if (!host_->alive())
-        return false;
-    const bool ranOut = platform::waitTicks(host_->waitCounter(), ticks, [this] { return host_->alive(); });
-    return ranOut && host_->alive();
+    return CommandSequence(*sequenceHost_, QString()).wait(ticks);
 }
 
 bool BatramMenus::admit(const QString& holder, bool serialOnly, ControllerOperationGate::Hold& hold)
