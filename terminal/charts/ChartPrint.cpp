@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QPrinter>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace kovar {
@@ -119,12 +121,14 @@ void printLegend(ChartCanvas& canvas, const QString& projectName, const std::vec
 {
     writeAt(canvas, 80, kTitleY, QStringLiteral("1/4h-Daten-Auswertung:   ") + projectName, 11);
     printHeader(canvas, kHeaderY);
+    // A page taller than the printer positions reach is used only as far as they reach.
+    const int usableHeightTwips = std::min(pageHeightTwips, int(std::numeric_limits<int16_t>::max()));
     int y = kFirstRowY;
     bool firstOnPage = true;
     for (const LegendRow& row : rows) {
         // A row that would reach below the page goes onto the next one (never the first row of a page: a page too
         // small for one row takes it all the same).
-        if (!firstOnPage && ChartCanvas::printerY(y) + kRowHeightTwips > pageHeightTwips) {
+        if (!firstOnPage && ChartCanvas::printerY(y) + kRowHeightTwips > usableHeightTwips) {
             newPage();
             printHeader(canvas, kTitleY);
             y = kNextPageFirstRowY;

@@ -329,6 +329,24 @@ TEST(ChartLegendPages, ALongLegendGoesOnFollowingPages)
     }
 }
 
+// A page taller than the printer's 16-bit positions reach: the rows go on the next page before they would leave
+// that range, instead of ending the print with an overflow.
+TEST(ChartLegendPages, ATallPageBreaksBeforeThePrinterPositionsOverflow)
+{
+    std::vector<kovar::LegendRow> rows(150);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i].name = QStringLiteral("Kanal%1").arg(i + 1);
+    QImage screen(10, 10, QImage::Format_RGB32);
+    QImage page(100, 100, QImage::Format_RGB32);
+    kovar::ChartCanvas canvas(&screen);
+    QPainter painter(&page);
+    canvas.beginPrint(&painter, 1440);
+    int pages = 1;
+    EXPECT_NO_THROW(kovar::printLegend(canvas, QStringLiteral("Heizwerk Nord"), rows, 100000, [&] { ++pages; }));
+    canvas.endPrint();
+    EXPECT_EQ(pages, 2);
+}
+
 TEST_F(ChartPrint, APrintThatCannotBeWrittenIsReportedAndTheScreenRedrawn)
 {
     QTemporaryFile plain;
