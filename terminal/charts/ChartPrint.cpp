@@ -143,12 +143,13 @@ void printChart(frmgrafick& window)
 {
     const std::shared_ptr<QPrinter> printer(platform::newPrintJob(QStringLiteral("1/4h-Daten Auswertung")));
     printer->setPrintRange(QPrinter::AllPages);
-    if (!platform::Dialogs::instance().printerDialog(*printer))
+    // The window may close (and go) while the dialog is open.
+    QPointer<frmgrafick> alive(&window);
+    if (!platform::Dialogs::instance().printerDialog(*printer) || !alive || alive->closed())
         return;
 
-    QPointer<frmgrafick> alive(&window);
     // Under the redraw guard: now, or as soon as the running drawing has ended.
-    window.printChart([alive, printer] {
+    alive->printChart([alive, printer] {
         if (!alive || alive->closed())
             return;
         frmgrafick& w = *alive;

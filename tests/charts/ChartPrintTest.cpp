@@ -184,6 +184,27 @@ TEST_F(ChartPrint, CancelPrintsNothingAndLeavesTheScreen)
     EXPECT_FALSE(kovar::chartCanvas(*w).printMode());
 }
 
+// The window closed while the print dialog is open (the collection moves on to its next plant): nothing is printed
+// and nothing touches the gone window.
+TEST_F(ChartPrint, AWindowClosedDuringThePrintDialogPrintsNothing)
+{
+    kovartest::PrintedPdfs printed;
+    channel(1, QStringLiteral("Kessel"), QStringLiteral("kW"), 10);
+    w->RefreshChannelsAndRedraw();
+    platform::ScriptedDialogs::Expectation e;
+    e.kind = platform::ScriptedDialogs::Kind::Printer;
+    e.answerWhen = [] {
+        grafictest::unloadWithoutSaving();
+        return true;
+    };
+    dialogs->expect(e);
+    w->plott_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(printed.pdfs().isEmpty());
+    EXPECT_EQ(dialogs->shown().size(), 1);
+}
+
 // The day view of three channels: the page holds the chart, the title and a legend whose columns stand where the
 // chart's coordinates put them.
 TEST_F(ChartPrint, TheDayViewPrintsWithTitleAndLegend)
