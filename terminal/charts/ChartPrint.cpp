@@ -2,6 +2,7 @@
 
 #include "charts/ChartCanvas.h"
 #include "charts/ChartLayer.h"
+#include "charts/CurveStatistics.h"
 
 #include "archive/ChannelList.h"
 #include "archive/OpenArchive.h"
@@ -32,11 +33,6 @@ constexpr int kNextPageFirstRowY = 560;
 constexpr int kRowStep = 20;
 // A row of 8-point text takes the printer's line spacing, 20 chart units.
 const int kRowHeightTwips = 235;
-
-bool holdsDegrees(const QString& unit)
-{
-    return unit.contains(QStringLiteral("°C"));
-}
 
 void writeAt(ChartCanvas& canvas, int x, int y, const QString& text, int size = 8)
 {
@@ -83,7 +79,7 @@ std::vector<LegendRow> legendRows(const OpenArchive& archive, const ChartLegend&
         row.rightAxis = metadataValue(archive.channelRightAxis, c).toBool();
         row.average = legend.channelAverages[std::size_t(c)];
         row.sum = legend.channelSums[std::size_t(c)];
-        row.sumShown = !holdsDegrees(*row.unit);
+        row.sumShown = !hidesSum(*row.unit);
         rows.push_back(row);
     }
     const QString derivedNames[ChartLegend::kDerived] = {
@@ -98,7 +94,7 @@ std::vector<LegendRow> legendRows(const OpenArchive& archive, const ChartLegend&
         row.rightAxis = metadataValue(archive.derivedRightAxis, d).toBool();
         row.average = legend.derivedAverages[std::size_t(d)];
         row.sum = legend.derivedSums[std::size_t(d)];
-        row.sumShown = d == 4 || !holdsDegrees(metadataValue(archive.derivedUnits, d).toString());
+        row.sumShown = d == 4 || !hidesSum(metadataValue(archive.derivedUnits, d).toString());
         rows.push_back(row);
     }
     return rows;
