@@ -215,8 +215,11 @@ void frmgrafick::comtagschnitt_Click()
 
 void frmgrafick::plott_Click()
 {
-    if (charts().print)
-        charts().print(*this);
+    if (closed_ || !charts().print)
+        return;
+    // The print dialog waits: the window is not deleted meanwhile.
+    Operation running(*this);
+    charts().print(*this);
 }
 
 void frmgrafick::checkviertel_Click()

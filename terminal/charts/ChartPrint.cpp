@@ -2,6 +2,7 @@
 
 #include "charts/ChartCanvas.h"
 #include "charts/ChartLayer.h"
+#include "charts/CurveStatistics.h"
 
 #include "archive/ChannelList.h"
 #include "archive/OpenArchive.h"
@@ -17,6 +18,8 @@
 #include <QPointer>
 #include <QPrinter>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace kovar {
@@ -30,11 +33,6 @@ constexpr int kNextPageFirstRowY = 560;
 constexpr int kRowStep = 20;
 // A row of 8-point text takes the printer's line spacing, 20 chart units.
 const int kRowHeightTwips = 235;
-
-bool holdsDegrees(const QString& unit)
-{
-    return unit.contains(QStringLiteral("°C"));
-}
 
 void writeAt(ChartCanvas& canvas, int x, int y, const QString& text, int size = 8)
 {
@@ -81,7 +79,7 @@ std::vector<LegendRow> legendRows(const OpenArchive& archive, const ChartLegend&
         row.rightAxis = metadataValue(archive.channelRightAxis, c).toBool();
         row.average = legend.channelAverages[std::size_t(c)];
         row.sum = legend.channelSums[std::size_t(c)];
-        row.sumShown = !holdsDegrees(*row.unit);
+        row.sumShown = !hidesSum(*row.unit);
         rows.push_back(row);
     }
     const QString derivedNames[ChartLegend::kDerived] = {
@@ -96,7 +94,7 @@ std::vector<LegendRow> legendRows(const OpenArchive& archive, const ChartLegend&
         row.rightAxis = metadataValue(archive.derivedRightAxis, d).toBool();
         row.average = legend.derivedAverages[std::size_t(d)];
         row.sum = legend.derivedSums[std::size_t(d)];
-        row.sumShown = d == 4 || !holdsDegrees(metadataValue(archive.derivedUnits, d).toString());
+        row.sumShown = d == 4 || !hidesSum(metadataValue(archive.derivedUnits, d).toString());
         rows.push_back(row);
     }
     return rows;
@@ -119,12 +117,14 @@ void printLegend(ChartCanvas& canvas, const QString& projectName, const std::vec
 {
     writeAt(canvas, 80, kTitleY, QStringLiteral("1/4h-Daten-Auswertung:   ") + projectName, 11);
     printHeader(canvas, kHeaderY);
+    // A page taller than the printer positions reach is used only as far as they reach.
+    const int usableHeightTwips = std::min(pageHeightTwips, int(std::numeric_limits<int16_t>::max()));
     int y = kFirstRowY;
     bool firstOnPage = true;
     for (const LegendRow& row : rows) {
         // A row that would reach below the page goes onto the next one (never the first row of a page: a page too
         // small for one row takes it all the same).
-        if (!firstOnPage && ChartCanvas::printerY(y) + kRowHeightTwips > pageHeightTwips) {
+        if (!firstOnPage && ChartCanvas::printerY(y) + kRowHeightTwips > usableHeightTwips) {
             newPage();
             printHeader(canvas, kTitleY);
             y = kNextPageFirstRowY;
@@ -139,12 +139,13 @@ void printChart(frmgrafick& window)
 {
     const std::shared_ptr<QPrinter> printer(platform::newPrintJob(QStringLiteral("1/4h-Daten Auswertung")));
     printer->setPrintRange(QPrinter::AllPages);
-    if (!platform::Dialogs::instance().printerDialog(*printer))
+    // The window may close (and go) while the dialog is open.
+    QPointer<frmgrafick> alive(&window);
+    if (!platform::Dialogs::instance().printerDialog(*printer) || !alive || alive->closed())
         return;
 
-    QPointer<frmgrafick> alive(&window);
     // Under the redraw guard: now, or as soon as the running drawing has ended.
-    window.printChart([alive, printer] {
+    alive->printChart([alive, printer] {
         if (!alive || alive->closed())
             return;
         frmgrafick& w = *alive;

@@ -184,6 +184,27 @@ TEST_F(ChartPrint, CancelPrintsNothingAndLeavesTheScreen)
     EXPECT_FALSE(kovar::chartCanvas(*w).printMode());
 }
 
+// The window closed while the print dialog is open (the collection moves on to its next plant): nothing is printed
+// and nothing touches the gone window.
+TEST_F(ChartPrint, AWindowClosedDuringThePrintDialogPrintsNothing)
+{
+    kovartest::PrintedPdfs printed;
+    channel(1, QStringLiteral("Kessel"), QStringLiteral("kW"), 10);
+    w->RefreshChannelsAndRedraw();
+    platform::ScriptedDialogs::Expectation e;
+    e.kind = platform::ScriptedDialogs::Kind::Printer;
+    e.answerWhen = [] {
+        grafictest::unloadWithoutSaving();
+        return true;
+    };
+    dialogs->expect(e);
+    w->plott_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(printed.pdfs().isEmpty());
+    EXPECT_EQ(dialogs->shown().size(), 1);
+}
+
 // The day view of three channels: the page holds the chart, the title and a legend whose columns stand where the
 // chart's coordinates put them.
 TEST_F(ChartPrint, TheDayViewPrintsWithTitleAndLegend)
@@ -327,6 +348,24 @@ TEST(ChartLegendPages, ALongLegendGoesOnFollowingPages)
                 top = std::min(top, w.yMin);
         EXPECT_NEAR(top - header.yMin, 17.65, 0.05);
     }
+}
+
+// A page taller than the printer's 16-bit positions reach: the rows go on the next page before they would leave
+// that range, instead of ending the print with an overflow.
+TEST(ChartLegendPages, ATallPageBreaksBeforeThePrinterPositionsOverflow)
+{
+    std::vector<kovar::LegendRow> rows(150);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i].name = QStringLiteral("Kanal%1").arg(i + 1);
+    QImage screen(10, 10, QImage::Format_RGB32);
+    QImage page(100, 100, QImage::Format_RGB32);
+    kovar::ChartCanvas canvas(&screen);
+    QPainter painter(&page);
+    canvas.beginPrint(&painter, 1440);
+    int pages = 1;
+    EXPECT_NO_THROW(kovar::printLegend(canvas, QStringLiteral("Heizwerk Nord"), rows, 100000, [&] { ++pages; }));
+    canvas.endPrint();
+    EXPECT_EQ(pages, 2);
 }
 
 TEST_F(ChartPrint, APrintThatCannotBeWrittenIsReportedAndTheScreenRedrawn)
