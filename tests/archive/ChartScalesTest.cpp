@@ -78,8 +78,9 @@ TEST(ChartScales, TheRightStepMakesBothZeroLinesMeetWhenTheLeftAxisStartsAtOrBel
         const std::optional<double> step = kovar::rightStepForCommonZero(c.texts);
         EXPECT_EQ(step.has_value(), c.step.has_value()) << c.texts[0].toStdString() << " " << c.texts[1].toStdString()
                                                         << " " << c.texts[3].toStdString();
-        if (step && c.step)
+        if (step && c.step) {
             EXPECT_DOUBLE_EQ(*step, *c.step);
+        }
     }
 }
 

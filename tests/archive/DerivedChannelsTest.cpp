@@ -128,8 +128,9 @@ TEST(DerivedChannelsTest, OneSlotPerRule)
         EXPECT_EQ(bitsOf(derived.at(2, 7, 14, 33, 0)), bitsOf(row.expected)) << derived.at(2, 7, 14, 33, 0);
         EXPECT_EQ(bitsOf(derived.at(2, 7, 14, 33, 1)), bitsOf(row.expected)) << derived.at(2, 7, 14, 33, 1);
         // Its neighbours hold -997 in channel 1: missing unless channel 1 is not read.
-        if (row.tracks[0] == 1)
+        if (row.tracks[0] == 1) {
             EXPECT_EQ(derived.at(2, 7, 14, 34, 1), -999.0f);
+        }
     }
 }
 

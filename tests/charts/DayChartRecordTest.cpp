@@ -159,8 +159,9 @@ TEST(DayChartRecord, ScalesThatCannotBeDrawnDrawWhatTheyCan)
             EXPECT_EQ(d.zeroLine, c.zeroLine);
             EXPECT_EQ(d.dayZeroY, c.dayZeroY);
             EXPECT_EQ(d.points[10], (DayChartRecord::Point{c.dayZeroY + 2, DayChartRecord::Red}));
-            if (c.max <= c.min)
+            if (c.max <= c.min) {
                 EXPECT_EQ(d.points[1], (DayChartRecord::Point{17, DayChartRecord::Blue}));
+            }
             // Axes (1 + 25 ticks + 5 dotted), grid (2 per line), zero line, values.
             const std::size_t gridLines = c.grid ? std::size_t((c.max - c.min) / c.step + 1.5) : 0;
             EXPECT_EQ(d.segments.size(), 31 + 2 * gridLines + (c.zeroLine ? 1 : 0) + (lines ? 95 : 96));

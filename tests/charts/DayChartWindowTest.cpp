@@ -159,8 +159,9 @@ TEST_F(DayChartWindowTest, AShortRecordShowsMissingValuesNotOldOnes)
     EXPECT_EQ(atRow(w, 200, 114), kRed);
     for (int x = 203; x <= 338; ++x) {
         ASSERT_EQ(atRow(w, x, 227), kRed) << x;
-        if ((x - 50) % 72 != 0) // not on a dotted hour line
+        if ((x - 50) % 72 != 0) { // not on a dotted hour line
             ASSERT_NE(atRow(w, x, 114), kBlack) << x;
+        }
     }
     EXPECT_EQ(w.labdatanz->text(), QStringLiteral("Anzahl 1/4h Daten: 50"));
 }

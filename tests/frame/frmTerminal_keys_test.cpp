@@ -206,10 +206,12 @@ TEST_P(MacroTest, SendsItsPartsWithTheirPauses)
     const bool cr = row.sent.endsWith('\r');
     const qsizetype first = ctrlA ? 1 : 0;
     const qsizetype payloadEnd = cr ? last - 1 : last;
-    if (ctrlA)
+    if (ctrlA) {
         EXPECT_GE(serialSent.gap(0, 1), tick - tick / 2) << serialSent.dump().toStdString();
-    if (cr)
+    }
+    if (cr) {
         EXPECT_GE(serialSent.gap(payloadEnd, last), tick - tick / 2) << serialSent.dump().toStdString();
+    }
     EXPECT_LT(serialSent.gap(first, payloadEnd), tick) << "the payload goes out as one text";
 }
 

@@ -205,8 +205,9 @@ TEST_F(ShutdownTest, ExitKeepsTheCollectionAndTheNextStartResumesIt)
         // With the port open the modem's initialisation writes its lines between the dots.
         EXPECT_TRUE(textAtCall.startsWith(kResumeText)) << textAtCall.toStdString();
         EXPECT_EQ(textAtCall.mid(kResumeText.size()).count(QLatin1Char('.')), 19);
-        if (!c.portOpen)
+        if (!c.portOpen) {
             EXPECT_EQ(textAtCall, kResumeText + QString(19, QLatin1Char('.')));
+        }
         EXPECT_FALSE(w.Timer27.enabled());
         // The modem is initialised from the 15th second only when the port is open.
         if (c.portOpen) {

@@ -32,8 +32,9 @@ TEST(BatramPairs, DecodeByClassLetter)
         SCOPED_TRACE(r.pair);
         const std::optional<uint8_t> b = BatramDumpReception::decodePair(r.pair[0], r.pair[1]);
         ASSERT_EQ(b.has_value(), r.byte.has_value());
-        if (b)
+        if (b) {
             EXPECT_EQ(int(*b), *r.byte);
+        }
     }
 }
 

@@ -118,8 +118,9 @@ TEST_F(PanelTest, TheProgramsEndStopsTheReloginAndClearsItsFlag)
     EXPECT_EQ(endCalls, std::vector<int>{0});
     EXPECT_FALSE(kovar::moduleState().tcpResetActive);
     EXPECT_FALSE(kovar::ControllerOperationGate::instance().busy());
-    if (alive)
+    if (alive) {
         EXPECT_FALSE(alive->Timer21.enabled());
+    }
 }
 
 } // namespace

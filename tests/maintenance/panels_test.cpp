@@ -170,9 +170,10 @@ TEST_P(PanelWindowTest, ShowsEveryControlInOrderWithItsCaptionAndColours)
         auto* b = qobject_cast<QAbstractButton*>(w);
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(b->text(), want.text);
-        if (qobject_cast<QPushButton*>(w))
+        if (qobject_cast<QPushButton*>(w)) {
             EXPECT_EQ(b->palette().color(QPalette::Button),
                       want.colour.value_or(QApplication::palette().color(QPalette::Button)));
+        }
     }
 
     // Every control inside the window, none over another.

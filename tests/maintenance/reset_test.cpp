@@ -67,8 +67,9 @@ TEST_P(ResetTest, SendsTheResetThenTheRestartCommandsTickByTick)
         EXPECT_NEAR(ticks[i], want[i], 1) << "step " << i;
     EXPECT_EQ(c.lastTick, 24 + c.resetTicks);
     EXPECT_FALSE(kovar::moduleState().tcpResetActive);
-    if (c.tcp)
+    if (c.tcp) {
         EXPECT_EQ(window->Winsock1.state(), platform::TcpSocket::Connected) << "only the DUZ-Irov panel reconnects";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Panels, ResetTest, ::testing::ValuesIn(kResets), [](const auto& info) {

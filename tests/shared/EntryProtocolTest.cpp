@@ -100,8 +100,9 @@ TEST_F(EntryProtocolTest, OnlyAValidFileTakesEntriesAndAFailedWriteIsDropped)
     };
     for (const Case& c : cases) {
         const QString path = file(c.name);
-        if (c.before != "<none>")
+        if (c.before != "<none>") {
             ASSERT_TRUE(writeFileBytes(path, c.before));
+        }
         select(path);
         EXPECT_EQ(kovar::moduleState().protocolFileValid, c.written) << c.name;
         EXPECT_EQ(ep::append(ep::hangUpEntry()), c.written) << c.name;

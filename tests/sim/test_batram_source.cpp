@@ -92,8 +92,9 @@ TEST(SimBatram, AnswersDriveTheBlocks)
         EXPECT_TRUE(line.source.running());
         line.controller.fromTerminal("OKK\r");
         EXPECT_FALSE(line.source.running());
-        if (late)
+        if (late) {
             EXPECT_EQ(show(line.next()), show("\x1b\x1b" "b3"));
+        }
         EXPECT_EQ(line.source.answers(), (QList<QByteArray>{"OKK", "ERR", "OKK", "OKK"}));
         EXPECT_EQ(line.source.blocksSent(), 4);
     }

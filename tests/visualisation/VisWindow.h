@@ -110,8 +110,9 @@ protected:
         }
         // Set points in a smaller font than values.
         for (const ExpectedField& f : fields)
-            if (f.look == Look::SetPoint)
+            if (f.look == Look::SetPoint) {
                 EXPECT_LT(window->controlArrays.value(QLatin1String(f.array)).value(f.index)->font().pointSizeF(), valueSize);
+            }
         for (auto it = window->controlArrays.cbegin(); it != window->controlArrays.cend(); ++it) {
             const QList<int> present = it.value().keys();
             EXPECT_EQ(QSet<int>(present.begin(), present.end()), expectedMembers.value(it.key()))

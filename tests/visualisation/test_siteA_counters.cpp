@@ -71,8 +71,9 @@ TEST(CounterReport, BeforeAnyCounterEveryColumnIsZeroWithEightBlanks)
     EXPECT_EQ(lines[2], QStringLiteral("Wärme BHKW:                     0,0 kWh           0,0 kWh           0,0 kWh"));
     // Every column ends under the last letter of its heading.
     for (int i = 2; i < 22; ++i)
-        if (!lines[i].isEmpty())
+        if (!lines[i].isEmpty()) {
             EXPECT_EQ(lines[i].size(), 24 + 3 * 15 + 2 * 3) << i;
+        }
 }
 
 TEST(CounterReport, ColumnsAreReadingYearAndPreviousYearWithTheirPadding)

@@ -246,8 +246,9 @@ TEST_F(SiteADisplayTest, StatusElementsTextsAndPanelsOfTheWindow)
         ASSERT_NE(it, labels.end()) << f.text << f.tooltip;
         EXPECT_EQ(areaOf(*it), f.area) << f.text << f.tooltip;
         // A hot spot only carries its tooltip: nothing of its own is painted over the picture.
-        if (!*f.text)
+        if (!*f.text) {
             EXPECT_FALSE((*it)->autoFillBackground());
+        }
     }
     EXPECT_EQ(siteA().Labelhknr.value(0)->toolTip(), QStringLiteral("HK1 Brammelstraße"));
     EXPECT_EQ(siteA().Labelhknr.value(1)->toolTip(), QStringLiteral("HK2 Korvin-Allee"));

@@ -297,8 +297,9 @@ TEST_F(SiteBDisplayTest, SymbolsLampsTextsHotSpotsAndButtons)
             EXPECT_TRUE(onArea(l)) << f.text << f.tooltip;
             EXPECT_FALSE(l->isHidden()) << f.text << f.tooltip;
             // A hot spot only carries its tooltip: nothing of its own is painted over the picture.
-            if (!*f.text)
+            if (!*f.text) {
                 EXPECT_FALSE(l->autoFillBackground());
+            }
         }
     }
 
