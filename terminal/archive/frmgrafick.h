@@ -8,7 +8,7 @@
 #include "archive/FormulaPanel.h"
 #include "archive/OpenArchive.h"
 #include "archive/RedrawGuard.h"
-#include "archive/SpecialFunctionsPanel.h"
+#include "archive/SonderPanel.h"
 #include "archive/ValueEditorTable.h"
 
 #include "link/ControllerLink.h"
@@ -423,10 +423,10 @@ public:
     // Prints the current view with its title and legend (the charts' print command).
     void plott_Click();
 
-    // --- the special functions (panel picsonder, frmgrafick_Special.cpp) -------------------------------------------
+    // --- the special functions (panel picsonder, frmgrafick_Sonder.cpp) -------------------------------------------
     // Feed-in is stored negated (the check box einspeisnegativ); false whenever the window is loaded, never stored.
     bool feedInNegative = false;
-    kovar::SpecialFunctionsPanel specialPanel{archive, feedInNegative};
+    kovar::SonderPanel specialPanel{archive, feedInNegative};
     QPushButton* sonderfunkt = nullptr; // "Sonderfunktionen": opens the panel
     QPushButton* spezial = nullptr;     // "Spezial": no action
     QPushButton* closesonder = nullptr;

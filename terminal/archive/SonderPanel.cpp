@@ -1,4 +1,4 @@
-#include "archive/SpecialFunctionsPanel.h"
+#include "archive/SonderPanel.h"
 
 #include "archive/ChannelText.h"
 #include "archive/DerivedChannels.h"
@@ -17,7 +17,7 @@ QStringList numbers(int first, int last)
 
 } // namespace
 
-SpecialPanelContents SpecialFunctionsPanel::open(int channelCount, const QDate& today)
+SpecialPanelContents SonderPanel::open(int channelCount, const QDate& today)
 {
     SpecialPanelContents c;
     c.curveTexts = AnnualDurationCurve::storedTexts(a_);
@@ -46,7 +46,7 @@ SpecialPanelContents SpecialFunctionsPanel::open(int channelCount, const QDate& 
     return c;
 }
 
-bool SpecialFunctionsPanel::takeChannels(const QString& demandText, const QString& generationText)
+bool SonderPanel::takeChannels(const QString& demandText, const QString& generationText)
 {
     const platform::Conversion<int16_t> demand = channelOfText(demandText);
     if (!demand.ok())
@@ -59,7 +59,7 @@ bool SpecialFunctionsPanel::takeChannels(const QString& demandText, const QStrin
     return true;
 }
 
-void SpecialFunctionsPanel::computeFeedInPurchase()
+void SonderPanel::computeFeedInPurchase()
 {
     DerivedChannels(a_, feedInNegative_).ComputeFeedInPurchase();
 }

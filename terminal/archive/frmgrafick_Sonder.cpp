@@ -1,5 +1,5 @@
 // The special-functions panel: feed-in and purchase, the analytic annual duration curve, deleting a date range and
-// moving the archive's first year on. The logic lives in kovar::SpecialFunctionsPanel, kovar::AnnualDurationCurve and
+// moving the archive's first year on. The logic lives in kovar::SonderPanel, kovar::AnnualDurationCurve and
 // kovar::ArchiveMaintenance; the handlers here move texts between them and the controls.
 #include "archive/frmgrafick.h"
 

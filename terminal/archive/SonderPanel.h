@@ -37,9 +37,9 @@ struct SpecialPanelContents {
 // The special-functions panel's logic without its widgets: what an opening shows, what "Schließen" takes of the two
 // channel fields, and the feed-in negation (the window's feedInNegative, false whenever the window is loaded, never
 // stored).
-class SpecialFunctionsPanel {
+class SonderPanel {
 public:
-    SpecialFunctionsPanel(OpenArchive& archive, bool& feedInNegative) : a_(archive), feedInNegative_(feedInNegative) {}
+    SonderPanel(OpenArchive& archive, bool& feedInNegative) : a_(archive), feedInNegative_(feedInNegative) {}
 
     // The opening with `channelCount` channels on `today`. The demand and generation channels (formula1Tracks
     // elements 9 and 10) are held within 1..N on the way, a changed one stored as an Integer.
