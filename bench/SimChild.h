@@ -3,8 +3,6 @@
 // kovar-sim as a child process with one plant port, for the whole benchmark run, and a plain blocking client on a
 // socket of its own: the baseline of the transfer benchmarks.
 
-#include "transfer/TransferFrames.h"
-
 #include "link/ControllerLink.h"
 #include "shared/ModuleState.h"
 
@@ -106,7 +104,7 @@ public:
     }
     ~PlainClient() { ::close(fd_); }
 
-    void write(const QByteArray& b)
+    void write(QByteArrayView b)
     {
         qsizetype done = 0;
         while (done < b.size()) {
@@ -114,19 +112,6 @@ public:
             if (n <= 0)
                 throw std::runtime_error("plain client write failed");
             done += n;
-        }
-    }
-    void writeEach(const QByteArray& b, int unit)
-    {
-        for (qsizetype i = 0; i < b.size(); i += unit)
-            write(b.mid(i, unit));
-    }
-    void writeGroups(const QByteArray& b, int tail)
-    {
-        qsizetype at = 0;
-        for (int size : kovar::transfer::tyHandOverSizes(static_cast<int>(b.size()), tail)) {
-            write(b.mid(at, size));
-            at += size;
         }
     }
     // Reads until `word` has come; what came is dropped.

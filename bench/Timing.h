@@ -1,9 +1,11 @@
 #pragma once
 
-// Timing helpers of the benchmarks that time their runs themselves.
+// Timing and reporting helpers of the benchmarks that time their runs themselves.
 
 #include <algorithm>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <vector>
 
 namespace bench {
@@ -26,6 +28,16 @@ inline double median(std::vector<double> v)
 inline double best(const std::vector<double>& v)
 {
     return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
+// A benchmark's own lines (figures, ratios, goals), printf-style, on standard error: standard output belongs to
+// Google Benchmark, so that its JSON output stays parseable.
+[[gnu::format(printf, 1, 2)]] inline void report(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
 }
 
 } // namespace bench

@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -212,22 +211,23 @@ void BM_Archive150(benchmark::State& state)
     state.counters["load_peak_MB"] = loadPeak;
     state.counters["save_peak_MB"] = savePeak;
 
-    std::printf("\narchive 150 channels: %.1f MB file (%.1f MiB), %zu runs; median (best)\n",
-                double(QFileInfo(archivePath).size()) / 1e6, archiveMb, save.size());
+    bench::report("\narchive 150 channels: %.1f MB file (%.1f MiB), %zu runs; median (best)\n",
+                  double(QFileInfo(archivePath).size()) / 1e6, archiveMb, save.size());
     const auto line = [](const char* what, const std::vector<double>& ours, const char* base,
                          const std::vector<double>& raw, const char* goal) {
-        std::printf("  %-5s %.3f s (%.3f)   %-16s %.3f s (%.3f)   ratio %.2f (%.2f)   goal %s\n", what, median(ours),
-                    best(ours), base, median(raw), best(raw), median(ours) / median(raw), best(ours) / best(raw), goal);
+        bench::report("  %-5s %.3f s (%.3f)   %-16s %.3f s (%.3f)   ratio %.2f (%.2f)   goal %s\n", what,
+                      median(ours), best(ours), base, median(raw), best(raw), median(ours) / median(raw),
+                      best(ours) / best(raw), goal);
     };
     line("save", save, "raw write+fsync", write, "<= 1.5");
     line("load", load, "raw read", read, "<= 1.5");
     line("fill", fill, "std::fill", stdFill, "<= 2");
-    std::printf("  load: of which getting its memory (allocation, pages mapped) %.3f s (%.3f);"
-                " raw read into fresh memory %.3f s (%.3f)\n",
-                median(allocate), best(allocate), median(freshRead), best(freshRead));
-    std::printf("  peak resident (fresh process): idle %.1f MiB, load %.1f MiB, save %.1f MiB; archive %.1f MiB,"
-                " load goal < %.1f MiB\n\n",
-                idlePeak, loadPeak, savePeak, archiveMb, archiveMb + 32);
+    bench::report("  load: of which getting its memory (allocation, pages mapped) %.3f s (%.3f);"
+                  " raw read into fresh memory %.3f s (%.3f)\n",
+                  median(allocate), best(allocate), median(freshRead), best(freshRead));
+    bench::report("  peak resident (fresh process): idle %.1f MiB, load %.1f MiB, save %.1f MiB; archive %.1f MiB,"
+                  " load goal < %.1f MiB\n\n",
+                  idlePeak, loadPeak, savePeak, archiveMb, archiveMb + 32);
 }
 
 BENCHMARK(BM_Archive150)->Iterations(7)->Unit(benchmark::kMillisecond);

@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <random>
 #include <vector>
@@ -183,18 +182,18 @@ void BM_YearCharts150(benchmark::State& state)
 
     const double base = median(baseline);
     const double sortBase = median(sortBaseline);
-    std::printf("\nyear charts of 150 channels, 35,136 values each, %zu runs; median (best)\n", baseline.size());
-    std::printf("  baseline: summing pass %.1f ms (%.1f); with each channel sorted %.1f ms (%.1f)\n", base * 1e3,
-                best(baseline) * 1e3, sortBase * 1e3, best(sortBaseline) * 1e3);
+    bench::report("\nyear charts of 150 channels, 35,136 values each, %zu runs; median (best)\n", baseline.size());
+    bench::report("  baseline: summing pass %.1f ms (%.1f); with each channel sorted %.1f ms (%.1f)\n", base * 1e3,
+                  best(baseline) * 1e3, sortBase * 1e3, best(sortBaseline) * 1e3);
     const auto line = [&](const char* what, const std::vector<double>& t, const char* goal) {
-        std::printf("  %-44s %7.1f ms (%7.1f)   ratio %5.2f   %s\n", what, median(t) * 1e3, best(t) * 1e3,
-                    median(t) / base, goal);
+        bench::report("  %-44s %7.1f ms (%7.1f)   ratio %5.2f   %s\n", what, median(t) * 1e3, best(t) * 1e3,
+                      median(t) / base, goal);
     };
     line("period chart, day means", dayMeans, median(dayMeans) < 0.1 ? "goal < 100 ms: met" : "goal < 100 ms: MISSED");
     line("period chart, every quarter-hour", quarters,
          median(quarters) < 0.1 ? "goal < 100 ms: met" : "goal < 100 ms: MISSED");
     line("duration curves, no pause", duration, "");
-    std::printf("  %-44s ratio to the sorting baseline %.2f\n", "", median(duration) / sortBase);
+    bench::report("  %-44s ratio to the sorting baseline %.2f\n", "", median(duration) / sortBase);
     line("duration curves, pauses of 2 ticks at 1 ms", durationPaused, "");
     line("average day of the year", averageDay, "");
     state.counters["base_ms"] = base * 1e3;
@@ -231,10 +230,10 @@ void BM_SortDurationBuffer(benchmark::State& state)
             state.SkipWithError("the buffer differs from std::sort");
     }
     const double ratio = median(ours) / median(theirs);
-    std::printf("\nSortDurationBuffer, 35,136 random values, %zu runs: %.3f ms (%.3f), std::sort %.3f ms (%.3f), "
-                "ratio %.2f, goal <= 1.2: %s\n",
-                ours.size(), median(ours) * 1e3, best(ours) * 1e3, median(theirs) * 1e3, best(theirs) * 1e3, ratio,
-                ratio <= 1.2 ? "met" : "MISSED");
+    bench::report("\nSortDurationBuffer, 35,136 random values, %zu runs: %.3f ms (%.3f), std::sort %.3f ms (%.3f), "
+                  "ratio %.2f, goal <= 1.2: %s\n",
+                  ours.size(), median(ours) * 1e3, best(ours) * 1e3, median(theirs) * 1e3, best(theirs) * 1e3, ratio,
+                  ratio <= 1.2 ? "met" : "MISSED");
     state.counters["sort_ratio"] = ratio;
 }
 BENCHMARK(BM_SortDurationBuffer)->Iterations(41)->Unit(benchmark::kMillisecond);

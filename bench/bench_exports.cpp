@@ -28,7 +28,6 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
@@ -132,17 +131,17 @@ struct Timings {
 void report(const char* what, const Timings& t, double megabytes, double files)
 {
     const double ratio = median(t.ours) / median(t.baseline);
-    std::printf("  %-8s %7.1f MB", what, megabytes);
+    bench::report("  %-8s %7.1f MB", what, megabytes);
     if (files > 1)
-        std::printf(" in %.0f files", files);
-    std::printf(": %.3f s (%.3f) = %.1f MB/s", median(t.ours), best(t.ours), megabytes / median(t.ours));
+        bench::report(" in %.0f files", files);
+    bench::report(": %.3f s (%.3f) = %.1f MB/s", median(t.ours), best(t.ours), megabytes / median(t.ours));
     if (files > 1)
-        std::printf(", %.0f files/s", files / median(t.ours));
-    std::printf("; pre-formatted %.3f s (%.3f) = %.1f MB/s; ratio %.2f (best %.2f)\n", median(t.baseline),
-                best(t.baseline), megabytes / median(t.baseline), ratio, best(t.ours) / best(t.baseline));
-    std::printf("  %-8s CPU of this thread: %.3f s = %.0f MB/s; pre-formatted %.3f s; ratio %.2f\n", "",
-                median(t.oursCpu), megabytes / median(t.oursCpu), median(t.baselineCpu),
-                median(t.oursCpu) / median(t.baselineCpu));
+        bench::report(", %.0f files/s", files / median(t.ours));
+    bench::report("; pre-formatted %.3f s (%.3f) = %.1f MB/s; ratio %.2f (best %.2f)\n", median(t.baseline),
+                  best(t.baseline), megabytes / median(t.baseline), ratio, best(t.ours) / best(t.baseline));
+    bench::report("  %-8s CPU of this thread: %.3f s = %.0f MB/s; pre-formatted %.3f s; ratio %.2f\n", "",
+                  median(t.oursCpu), megabytes / median(t.oursCpu), median(t.baselineCpu),
+                  median(t.oursCpu) / median(t.baselineCpu));
 }
 
 // One export into `path` through its writer.
@@ -265,13 +264,13 @@ void BM_Exports150(benchmark::State& state)
     state.counters["csv_ratio"] = median(days.ours) / median(days.baseline);
     state.counters["format_mismatches"] = double(mismatches);
 
-    std::printf("\nexports, 150 channels; view and project 3 runs, csv 1 run; median (best)\n");
+    bench::report("\nexports, 150 channels; view and project 3 runs, csv 1 run; median (best)\n");
     report("view", view, viewMb, 1);
     report("project", project, projectMb, 1);
     report("csv", days, csvMb, 3000);
-    std::printf("  formatter: %zu values, %ld differ from the format function; ns per value, ours / format function:"
-                " every magnitude %.1f / %.1f, plant-like %.1f / %.1f\n\n",
-                values.size(), mismatches, oursNs[0], formatNs[0], oursNs[1], formatNs[1]);
+    bench::report("  formatter: %zu values, %ld differ from the format function; ns per value, ours / format function:"
+                  " every magnitude %.1f / %.1f, plant-like %.1f / %.1f\n\n",
+                  values.size(), mismatches, oursNs[0], formatNs[0], oursNs[1], formatNs[1]);
     qunsetenv("KOVAR_DRIVES");
 }
 

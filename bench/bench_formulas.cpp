@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
-#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -147,9 +146,9 @@ void BM_Formulas150(benchmark::State& state)
     state.counters["evaluate_ms"] = median(ours) * 1e3;
     state.counters["baseline_ms"] = median(base) * 1e3;
     state.counters["ratio"] = ratio;
-    std::printf("\nformulas, 150 channels, %zu runs (median): EvaluateFormulas %.1f ms, plain loop %.1f ms, ratio %.2f "
-                "(goal <= 1.5); differing values %lld\n\n",
-                ours.size(), median(ours) * 1e3, median(base) * 1e3, ratio, static_cast<long long>(differing));
+    bench::report("\nformulas, 150 channels, %zu runs (median): EvaluateFormulas %.1f ms, plain loop %.1f ms, "
+                  "ratio %.2f (goal <= 1.5); differing values %lld\n\n",
+                  ours.size(), median(ours) * 1e3, median(base) * 1e3, ratio, static_cast<long long>(differing));
 }
 
 BENCHMARK(BM_Formulas150)->Iterations(9)->Unit(benchmark::kMillisecond);

@@ -16,7 +16,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -103,10 +102,10 @@ void BM_Fractal(benchmark::State& state)
     state.counters["plain_s"] = p;
     state.counters["ratio"] = e / p;
     state.counters["window_s"] = win;
-    std::printf("\nfractal, start region, 811 x 811 points, limit 75:\n");
-    std::printf("  engine (counts + image) %7.4f s   plain loop %7.4f s   ratio %.2f (goal < 0.5 s, within 1.5x)\n",
-                e, p, e / p);
-    std::printf("  window rendering 708 x 554 with its repaints %7.4f s\n\n", win);
+    bench::report("\nfractal, start region, 811 x 811 points, limit 75:\n");
+    bench::report("  engine (counts + image) %7.4f s   plain loop %7.4f s   ratio %.2f (goal < 0.5 s, within 1.5x)\n",
+                  e, p, e / p);
+    bench::report("  window rendering 708 x 554 with its repaints %7.4f s\n\n", win);
 }
 
 BENCHMARK(BM_Fractal)->Iterations(9)->Unit(benchmark::kMillisecond);

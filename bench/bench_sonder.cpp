@@ -15,7 +15,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -123,16 +122,16 @@ void BM_SpecialFunctions150(benchmark::State& state)
     state.counters["shift_ratio"] = median(shift) / median(move);
     state.counters["delete_ratio"] = median(erase) / median(fill);
     state.counters["feedin_ratio"] = median(feedIn) / median(plain);
-    std::printf("\nspecial functions, 150 channels, %zu runs; median\n", shift.size());
+    bench::report("\nspecial functions, 150 channels, %zu runs; median\n", shift.size());
     const auto line = [](const char* what, const std::vector<double>& ours, const char* base,
                          const std::vector<double>& raw) {
-        std::printf("  %-20s %.4f s   %-28s %.4f s   ratio %.2f   goal <= 1.5\n", what, median(ours), base,
-                    median(raw), median(ours) / median(raw));
+        bench::report("  %-20s %.4f s   %-28s %.4f s   ratio %.2f   goal <= 1.5\n", what, median(ours), base,
+                      median(raw), median(ours) / median(raw));
     };
     line("first-year shift", shift, "one memmove (9 dated years)", move);
     line("delete ten years", erase, "one std::fill (same count)", fill);
     line("feed-in/purchase", feedIn, "plain loop", plain);
-    std::printf("\n");
+    bench::report("\n");
 }
 
 BENCHMARK(BM_SpecialFunctions150)->Iterations(9)->Unit(benchmark::kMillisecond);

@@ -83,47 +83,23 @@ double plainSeconds(MemberId id, const QByteArray& file)
     qint64 offset = 0;
     std::uint64_t sum = 0;
     for (bool done = false; !done;) {
-        switch (m.kind) {
-        case FrameKind::Text: {
-            const QByteArray data = file.mid(offset, 985);
-            offset += data.size();
-            const bool last = data.size() < 985;
-            c.writeEach(data, 1);
-            c.write(textTrailer(TextLayout::New, last, offset, byteSum(data)));
-            if (last)
-                c.writeEach(QByteArray(textPaddingZeros(TextLayout::New, int(data.size()), m.extraPadding), '0'), 1);
-            done = last;
-            break;
-        }
-        case FrameKind::Binary: {
-            const QByteArray data = file.mid(offset, BinaryFrameBytes);
-            offset += data.size();
-            const bool last = data.size() < BinaryFrameBytes;
-            const QByteArray pairs = encodePairs(data);
-            c.writeEach(pairs, 2);
-            c.write(binaryTrailer(last, offset, byteSum(pairs)));
-            if (last)
-                c.writeEach(QByteArray(2 * binaryPaddingPairs(int(data.size()), m.extraPadding), '0'), 1);
-            done = last;
-            break;
-        }
-        case FrameKind::Ty: {
-            const int n = m.tyFrameSize;
-            const QByteArray data = file.mid(offset, n);
-            const bool last = data.size() < n;
-            const TyFrame f = tyFrame(data, n, offset, sum);
-            sum = f.sumAfter;
-            offset += data.size();
-            c.writeGroups(data, TyHandOver::Group);
-            if (last) {
-                c.write(QByteArray(1, Esc));
-                c.writeGroups(QByteArray(n - int(data.size()), 'F'), tyPaddingTail(n));
-            }
-            c.write(tyTrailer(offset - data.size() + n, sum, last));
-            done = last;
-            break;
-        }
-        }
+        // The engine's frames, handed over in the engine's turns.
+        const int size = m.kind == FrameKind::Ty ? m.tyFrameSize : m.kind == FrameKind::Binary ? BinaryFrameBytes : 985;
+        const QByteArray data = file.mid(offset, size);
+        const std::uint64_t before = static_cast<std::uint64_t>(offset);
+        offset += data.size();
+        const auto through = static_cast<std::uint64_t>(offset);
+        const TransferFrame frame = m.kind == FrameKind::Ty ? TransferFrame::ty(data, size, before, sum)
+                                    : m.kind == FrameKind::Binary
+                                        ? TransferFrame::binary(data, through, m.extraPadding)
+                                        : TransferFrame::text(TextLayout::New, data, through, m.extraPadding);
+        sum = frame.trailerSum();
+        frame.handOver([&c](const FrameTurn& turn) {
+            if (!turn.bytes.isEmpty())
+                c.write(turn.bytes);
+            return true;
+        });
+        done = frame.last();
         c.awaitWord("OKK");
         if (m.kind == FrameKind::Ty && !done)
             std::this_thread::sleep_for(tyPause);

@@ -195,7 +195,6 @@ AckTransfer::Outcome AckTransfer::sendBlockFrames(qint64 length, qint64 startOff
     ModuleState& ms = moduleState();
     const bool binary = member_.kind == FrameKind::Binary;
     const int frameSize = binary ? BinaryFrameBytes : textFrameSize(layout_);
-    const int unit = binary ? 2 : 1;
     const int mark = binary ? 150 : (layout_ == TextLayout::New ? 200 : 100);
     const int answerWait = binary || layout_ == TextLayout::New ? member_.answerWaitNew : member_.answerWaitOld;
 
@@ -209,42 +208,20 @@ AckTransfer::Outcome AckTransfer::sendBlockFrames(qint64 length, qint64 startOff
         if (watch_.dead())
             break;
         const int n = static_cast<int>(std::min<qint64>(frameSize, length - readSoFar));
-        const bool last = n < frameSize;
         const QByteArray data = readFrame(n);
-        const QByteArray units = binary ? encodePairs(data) : data;
-        const std::uint64_t frameSum = byteSum(units);
-        totalSum_ += frameSum;
         readSoFar += n;
         ms.transferPosition = static_cast<int32_t>(readSoFar);
         const auto position = static_cast<std::uint64_t>(readSoFar);
-        const QByteArray trailer =
-            binary ? binaryTrailer(last, position, frameSum) : textTrailer(layout_, last, position, frameSum);
-        const int padding = !last ? 0
-                            : binary ? binaryPaddingPairs(n, member_.extraPadding)
-                                     : textPaddingZeros(layout_, n, member_.extraPadding);
+        const TransferFrame frame = binary ? TransferFrame::binary(data, position, member_.extraPadding)
+                                           : TransferFrame::text(layout_, data, position, member_.extraPadding);
+        totalSum_ += frame.dataSum();
         const QString progressMark = QString::fromLatin1(padded(binary ? 2 * position : position, 8)) + QStringLiteral("  ");
 
         for (;;) {
-            for (int i = 1; i <= n; ++i) {
-                if (i == mark)
-                    host_.appendToTerminal(progressMark);
-                paceOutput();
-                if (!ms.transferStop)
-                    send(units.mid((i - 1) * unit, unit));
-                if (showPendingError())
-                    return close(Outcome::Failed);
-            }
-            ms.answerCode = 0;
-            host_.clearScanBuffer();
-            send(trailer);
-            for (int j = 0; j < padding; ++j) {
-                paceOutput();
-                send("0");
-                if (binary)
-                    send("0");
-            }
+            if (!sendFrame(frame, mark, progressMark))
+                return close(Outcome::Failed);
             awaitAnswer(answerWait);
-            if (judgeAnswer(last, done))
+            if (judgeAnswer(frame.last(), done))
                 break;
         }
         if (showPendingError())
@@ -257,7 +234,6 @@ AckTransfer::Outcome AckTransfer::sendTyFrames(qint64 length)
 {
     ModuleState& ms = moduleState();
     const int frameSize = member_.tyFrameSize;
-    const int paddingTail = tyPaddingTail(frameSize);
 
     ms.transferStart = platform::Clock::now();
     totalSum_ = 0;
@@ -269,43 +245,20 @@ AckTransfer::Outcome AckTransfer::sendTyFrames(qint64 length)
         if (watch_.dead())
             break;
         const int n = static_cast<int>(std::min<qint64>(frameSize, length - readSoFar));
-        const bool last = n < frameSize;
-        const auto position = static_cast<std::uint64_t>(readSoFar + frameSize);
+        const auto offset = static_cast<std::uint64_t>(readSoFar);
+        const auto position = offset + static_cast<std::uint64_t>(frameSize);
         ms.transferPosition = static_cast<int32_t>(position);
         const QByteArray data = readFrame(n);
-        totalSum_ += byteSum(data);
         readSoFar += n;
+        const TransferFrame frame = TransferFrame::ty(data, frameSize, offset, totalSum_);
+        totalSum_ += frame.dataSum();
         const QString progressMark = QString::fromLatin1(padded(position, 8)) + QStringLiteral("  ");
-        bool firstSending = true;
 
         for (;;) {
-            TyHandOver handOver;
-            for (int i = 1; i <= n; ++i) {
-                if (i == member_.tyProgressMark)
-                    host_.appendToTerminal(progressMark);
-                paceOutput();
-                if (!ms.transferStop) {
-                    if (const int k = handOver.put(i > n - TyHandOver::Group))
-                        send(data.mid(i - k, k));
-                }
-                if (showPendingError())
-                    return close(Outcome::Failed);
-            }
-            ms.answerCode = 0;
-            host_.clearScanBuffer();
-            if (last) {
-                send(QByteArray(1, Esc));
-                if (firstSending)
-                    totalSum_ += tyLastFrameExtraSum(frameSize, n);
-                handOver.reset();
-                const int count = frameSize - n;
-                for (int j = 1; j <= count; ++j) {
-                    paceOutput();
-                    if (const int k = handOver.put(j > count - paddingTail))
-                        send(QByteArray(k, 'F'));
-                }
-            }
-            send(tyTrailer(position, totalSum_, last));
+            if (!sendFrame(frame, member_.tyProgressMark, progressMark))
+                return close(Outcome::Failed);
+            // Once its data is out, the last frame's end mark and padding count as well.
+            totalSum_ = frame.trailerSum();
             host_.appendToTerminal(QStringLiteral("gesendet  "));
             ms.awaitingAnswer = true;
             awaitAnswer(member_.answerWaitNew);
@@ -313,14 +266,36 @@ AckTransfer::Outcome AckTransfer::sendTyFrames(qint64 length)
             host_.appendToTerminal(QStringLiteral("  warten fertig")
                                    + QString::fromLatin1(padded(static_cast<std::uint64_t>(std::max<int>(0, ms.answerCode)), 2))
                                    + QStringLiteral("  "));
-            firstSending = false;
-            if (judgeAnswer(last, done))
+            if (judgeAnswer(frame.last(), done))
                 break;
         }
         if (showPendingError())
             return close(Outcome::Failed);
     } while (!done && !ms.transferStop && !watch_.dead());
     return close(done ? Outcome::Completed : stoppedOrFailed());
+}
+
+bool AckTransfer::sendFrame(const TransferFrame& frame, int mark, const QString& progressMark)
+{
+    ModuleState& ms = moduleState();
+    bool dataSent = false;
+    return frame.handOver([&](const FrameTurn& t) {
+        const bool data = t.part == FramePart::Data;
+        if (!data && !dataSent) {
+            // The answer to this attempt counts from the first character after its data.
+            dataSent = true;
+            ms.answerCode = 0;
+            host_.clearScanBuffer();
+        }
+        if (data && t.paced && t.unit == mark)
+            host_.appendToTerminal(progressMark);
+        if (t.paced)
+            paceOutput();
+        // After a stop the data is skipped; the rest of the frame still goes out.
+        if (!t.bytes.isEmpty() && !(data && ms.transferStop))
+            send(t.bytes.toByteArray());
+        return !(data && showPendingError());
+    });
 }
 
 bool AckTransfer::judgeAnswer(bool last, bool& done)

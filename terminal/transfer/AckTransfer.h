@@ -63,6 +63,9 @@ private:
     bool awaitResumePosition(qint64 length, qint64& startOffset);
     Outcome sendBlockFrames(qint64 length, qint64 startOffset);
     Outcome sendTyFrames(qint64 length);
+    // One attempt of a frame: its turns handed to the link, a progress mark before the data unit `mark`, the answer
+    // cleared after the data. False when an error showed while its data was sent.
+    bool sendFrame(const TransferFrame& frame, int mark, const QString& progressMark);
     Outcome close(Outcome outcome, bool sumKnown = true);
     // After an attempt's answer wait: "ERR" or a time-out counted, the last frame's "OKK" noted, the brake; true when
     // the frame needs no further attempt.

@@ -2,6 +2,13 @@
 
 namespace kovar::transfer {
 
+namespace {
+
+// Characters handed to the link together outside a tail.
+constexpr int kGroup = 128;
+
+} // namespace
+
 QByteArray padded(std::uint64_t value, int width)
 {
     return QByteArray::number(static_cast<qulonglong>(value)).rightJustified(width, '0');
@@ -18,32 +25,6 @@ std::uint64_t byteSum(const QByteArray& bytes)
 int textFrameSize(TextLayout layout)
 {
     return layout == TextLayout::New ? 985 : 992;
-}
-
-QByteArray textTrailer(TextLayout layout, bool last, std::uint64_t position, std::uint64_t frameSum)
-{
-    QByteArray t;
-    t.append(Esc);
-    t.append(last ? 'G' : Esc);
-    if (layout == TextLayout::New)
-        t.append(padded(position, 7));
-    t.append(padded(frameSum, 6));
-    return t;
-}
-
-int textPaddingZeros(TextLayout layout, int n, int extra)
-{
-    return textFrameSize(layout) - n + extra;
-}
-
-QByteArray textFrame(TextLayout layout, const QByteArray& data, std::uint64_t position, int extraZeros)
-{
-    const int n = static_cast<int>(data.size());
-    const bool last = n < textFrameSize(layout);
-    QByteArray frame = data + textTrailer(layout, last, position, byteSum(data));
-    if (last)
-        frame.append(QByteArray(textPaddingZeros(layout, n, extraZeros), '0'));
-    return frame;
 }
 
 QByteArray encodePair(unsigned char b)
@@ -74,90 +55,109 @@ QByteArray encodePairs(const QByteArray& bytes)
     return out;
 }
 
-QByteArray binaryTrailer(bool last, std::uint64_t bytePosition, std::uint64_t frameSum)
+void TransferFrame::append(FramePart part, const QByteArray& chars, int paceUnit, int sendUnit, int groupTail)
 {
-    QByteArray t;
-    t.append(Esc);
-    t.append(last ? 'G' : Esc);
-    t.append(padded(2 * bytePosition, 7));
-    t.append(padded(frameSum, 6));
-    t.append(' ');
-    return t;
+    bytes_.append(chars);
+    segments_.append({part, chars.size(), paceUnit, sendUnit, groupTail});
 }
 
-int binaryPaddingPairs(int n, int extra)
-{
-    return BinaryFrameBytes - n + extra;
-}
-
-QByteArray binaryFrame(const QByteArray& data, std::uint64_t bytePosition, int extraPairs)
+TransferFrame TransferFrame::text(TextLayout layout, const QByteArray& data, std::uint64_t position, int extraZeros)
 {
     const int n = static_cast<int>(data.size());
-    const bool last = n < BinaryFrameBytes;
-    const QByteArray pairs = encodePairs(data);
-    QByteArray frame = pairs + binaryTrailer(last, bytePosition, byteSum(pairs));
-    if (last)
-        frame.append(QByteArray(2 * binaryPaddingPairs(n, extraPairs), '0'));
-    return frame;
-}
+    TransferFrame f;
+    f.last_ = n < textFrameSize(layout);
+    f.dataSum_ = f.trailerSum_ = byteSum(data);
+    QByteArray trailer;
+    trailer.append(Esc);
+    trailer.append(f.last_ ? 'G' : Esc);
+    if (layout == TextLayout::New)
+        trailer.append(padded(position, 7));
+    trailer.append(padded(f.trailerSum_, 6));
 
-QByteArray tyTrailer(std::uint64_t position, std::uint64_t runningSum, bool last)
-{
-    QByteArray t = padded(position, 7) + padded(runningSum, 9);
-    t.append(Esc);
-    t.append(last ? 'G' : 'W');
-    t.append('\r');
-    return t;
-}
-
-std::uint64_t tyLastFrameExtraSum(int frameSize, int n)
-{
-    return 27 + 70ull * static_cast<std::uint64_t>(frameSize - n);
-}
-
-TyFrame tyFrame(const QByteArray& data, int frameSize, std::uint64_t offset, std::uint64_t sumBefore)
-{
-    const int n = static_cast<int>(data.size());
-    const bool last = n < frameSize;
-    TyFrame f;
-    f.sumAfter = sumBefore + byteSum(data);
-    f.bytes = data;
-    if (last) {
-        f.bytes.append(Esc);
-        f.bytes.append(QByteArray(frameSize - n, 'F'));
-        f.sumAfter += tyLastFrameExtraSum(frameSize, n);
-    }
-    f.bytes.append(tyTrailer(offset + static_cast<std::uint64_t>(frameSize), f.sumAfter, last));
+    f.bytes_.reserve(n + trailer.size() + (f.last_ ? textFrameSize(layout) - n + extraZeros : 0));
+    f.append(FramePart::Data, data, 1, 1);
+    f.append(FramePart::Trailer, trailer, 0, 0);
+    if (f.last_)
+        f.append(FramePart::Padding, QByteArray(textFrameSize(layout) - n + extraZeros, '0'), 1, 1);
     return f;
 }
 
-int TyHandOver::put(bool inTail)
+TransferFrame TransferFrame::binary(const QByteArray& data, std::uint64_t bytePosition, int extraPairs)
 {
-    ++unsent_;
-    if (inTail && unsent_ == 1) {
-        unsent_ = 0;
-        return 1;
-    }
-    if (unsent_ == Group) {
-        unsent_ = 0;
-        return Group;
-    }
-    return 0;
+    const int n = static_cast<int>(data.size());
+    const QByteArray pairs = encodePairs(data);
+    TransferFrame f;
+    f.last_ = n < BinaryFrameBytes;
+    f.dataSum_ = f.trailerSum_ = byteSum(pairs);
+    QByteArray trailer;
+    trailer.append(Esc);
+    trailer.append(f.last_ ? 'G' : Esc);
+    trailer.append(padded(2 * bytePosition, 7));
+    trailer.append(padded(f.trailerSum_, 6));
+    trailer.append(' ');
+
+    f.append(FramePart::Data, pairs, 2, 2);
+    f.append(FramePart::Trailer, trailer, 0, 0);
+    if (f.last_)
+        f.append(FramePart::Padding, QByteArray(2 * (BinaryFrameBytes - n + extraPairs), '0'), 2, 1);
+    return f;
 }
 
-int tyPaddingTail(int frameSize)
+TransferFrame TransferFrame::ty(const QByteArray& data, int frameSize, std::uint64_t offset, std::uint64_t sumBefore)
 {
-    return frameSize == TySlowFrameSize ? 127 : 128;
+    const int n = static_cast<int>(data.size());
+    TransferFrame f;
+    f.last_ = n < frameSize;
+    f.dataSum_ = byteSum(data);
+    f.trailerSum_ = sumBefore + f.dataSum_;
+    f.bytes_.reserve(frameSize + 20);
+    f.append(FramePart::Data, data, 1, 1, kGroup);
+    if (f.last_) {
+        const int count = frameSize - n;
+        f.trailerSum_ += 27 + 70ull * static_cast<std::uint64_t>(count);
+        f.append(FramePart::EndMark, QByteArray(1, Esc), 0, 0);
+        f.append(FramePart::Padding, QByteArray(count, 'F'), 1, 1, frameSize == TySlowFrameSize ? kGroup - 1 : kGroup);
+    }
+    QByteArray trailer = padded(offset + static_cast<std::uint64_t>(frameSize), 7) + padded(f.trailerSum_, 9);
+    trailer.append(Esc);
+    trailer.append(f.last_ ? 'G' : 'W');
+    trailer.append('\r');
+    f.append(FramePart::Trailer, trailer, 0, 0);
+    return f;
 }
 
-QList<int> tyHandOverSizes(int length, int tail)
+bool TransferFrame::handOver(const std::function<bool(const FrameTurn&)>& turn) const
 {
-    QList<int> sizes;
-    TyHandOver h;
-    for (int i = 1; i <= length; ++i)
-        if (const int k = h.put(i > length - tail))
-            sizes.append(k);
-    return sizes;
+    const char* at = bytes_.constData();
+    for (const Segment& s : segments_) {
+        if (s.paceUnit == 0) {
+            if (!turn({s.part, 1, false, QByteArrayView(at, s.length)}))
+                return false;
+        } else if (s.groupTail > 0) {
+            // A character is held as unsent; the only unsent one in the tail goes alone, otherwise 128 unsent go
+            // together.
+            int unsent = 0;
+            for (qsizetype i = 1; i <= s.length; ++i) {
+                ++unsent;
+                int k = 0;
+                if ((i > s.length - s.groupTail && unsent == 1) || unsent == kGroup) {
+                    k = unsent;
+                    unsent = 0;
+                }
+                if (!turn({s.part, static_cast<int>(i), true, QByteArrayView(at + i - k, k)}))
+                    return false;
+            }
+        } else {
+            const qsizetype units = s.length / s.paceUnit;
+            for (qsizetype u = 0; u < units; ++u)
+                for (int j = 0; j < s.paceUnit; j += s.sendUnit)
+                    if (!turn({s.part, static_cast<int>(u + 1), j == 0,
+                               QByteArrayView(at + u * s.paceUnit + j, s.sendUnit)}))
+                        return false;
+        }
+        at += s.length;
+    }
+    return true;
 }
 
 } // namespace kovar::transfer

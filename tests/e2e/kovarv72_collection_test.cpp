@@ -17,9 +17,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 using kovartest::waitUntil;
@@ -274,11 +276,62 @@ TEST_F(CollectionProgramTest, AProgramKilledDuringAPlantResumesBehindItAtItsNext
     expectTodayStored(3);
 }
 
+// The archive file as the program must save it after loading `written` (a new archive of `channels` channels) and
+// changing nothing else: every load sets the duration-curve defaults (hours 8760 as an integer, sum 100000 as a long,
+// maximum ratio 5 as an integer, minimum ratio 0.2 as a double) where they are still empty, and writes 1003 into their
+// marker, derived value (year index 1, 2/31, quarter 1, channel 0). Built from the file's layout here, not through
+// the program's archive code.
+QByteArray savedAfterLoad(const QByteArray& written, int channels)
+{
+    constexpr qsizetype slots = 10 * 13 * 32 * 97;
+    const auto little = [](auto value) {
+        QByteArray b(sizeof value, '\0');
+        std::memcpy(b.data(), &value, sizeof value);
+        return b;
+    };
+    // The tagged items begin behind the measured values.
+    qsizetype at = slots * (channels + 1) * 4;
+    // Skips `count` tagged values, each its 16-bit type code and its payload.
+    const auto skip = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            const auto code = static_cast<quint16>(qFromLittleEndian<qint16>(written.constData() + at));
+            at += 2;
+            switch (code) {
+            case 0: break;
+            case 2: case 11: at += 2; break;
+            case 3: case 4: at += 4; break;
+            case 5: case 7: at += 8; break;
+            case 8: at += 2 + static_cast<quint16>(qFromLittleEndian<qint16>(written.constData() + at)); break;
+            default: ADD_FAILURE() << "type code " << code << " at " << at - 2; return;
+            }
+        }
+    };
+    // The channel metadata, the header values up to the formula texts and formula2Factor.
+    skip(5 * (channels + 1) + 17 + 4 * 11 + 3);
+    const qsizetype durationAt = at;
+    skip(4);
+    if (written.mid(durationAt, at - durationAt) != QByteArray(8, '\0'))
+        ADD_FAILURE() << "the duration-curve parameters of the written archive are not empty";
+    // Type code and value of each: integer, long, integer, double.
+    const QByteArray defaults = little(qint16(2)) + little(qint16(8760)) + little(qint16(3)) + little(qint32(100000))
+                                + little(qint16(2)) + little(qint16(5)) + little(qint16(5)) + little(0.2);
+    QByteArray saved = written.left(durationAt) + defaults + written.mid(at);
+    // Behind the six spare values the derived values, channel fastest (five channels).
+    skip(6);
+    const qsizetype derivedAt = at + defaults.size() - 8;
+    const qsizetype marker = derivedAt + 4 * ((((1 * 13 + 2) * 32 + 31) * 97 + 1) * 5 + 0);
+    if (saved.mid(marker, 4) != little(-997.0f))
+        ADD_FAILURE() << "the marker of the written archive is not -997";
+    saved.replace(marker, 4, little(1003.0f));
+    return saved;
+}
+
 TEST_F(CollectionProgramTest, NoConnectIsReportedAndTheArchiveSaved)
 {
     simulate(true);
     phoneBook({{1, "Anlage Nord", "0531123", ""}});
     const ino_t inode = kovartest::inodeOf(archive(1));
+    const QByteArray written = kovartest::fileBytes(archive(1));
     run(QStringLiteral("kovarv72_collection_probe"));
     ASSERT_TRUE(waitUntil([&] { return dialled("0531123"); }, 30000)) << "the plant was not dialled";
     // 300 s on the program's clock.
@@ -291,6 +344,7 @@ TEST_F(CollectionProgramTest, NoConnectIsReportedAndTheArchiveSaved)
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(kovar::archiveLayoutOfFile(archive(1)), (kovar::ArchiveLayout{kovar::ArchiveLayout::Kind::Archive, 30, 2}));
+    EXPECT_TRUE(kovartest::sameBytes(kovartest::fileBytes(archive(1)), savedAfterLoad(written, 30)));
 }
 
 TEST_F(CollectionProgramTest, EndingTheProgramDuringTheWaitSavesTheArchive)
@@ -300,6 +354,7 @@ TEST_F(CollectionProgramTest, EndingTheProgramDuringTheWaitSavesTheArchive)
     simulate(true);
     phoneBook({{1, "Anlage Nord", "0531123", ""}});
     const ino_t inode = kovartest::inodeOf(archive(1));
+    const QByteArray written = kovartest::fileBytes(archive(1));
     run(QStringLiteral("kovarv72_collection_probe"));
     ASSERT_TRUE(waitUntil([&] { return dialled("0531123"); }, 30000)) << "the plant was not dialled";
 
@@ -308,6 +363,7 @@ TEST_F(CollectionProgramTest, EndingTheProgramDuringTheWaitSavesTheArchive)
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_NE(kovartest::inodeOf(archive(1)), inode);
+    EXPECT_TRUE(kovartest::sameBytes(kovartest::fileBytes(archive(1)), savedAfterLoad(written, 30)));
     EXPECT_FALSE(logBytes().contains("KEIN CONNECT"));
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFile>
 #include <QString>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <csignal>
 
 #include <linux/capability.h>
@@ -92,6 +96,28 @@ inline bool writeFileBytes(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+} // namespace kovartest
+
+namespace kovartest {
+
+// Whether two (possibly large) byte strings are equal; on a difference it names the lengths and the first offset that
+// differs with a few bytes around it, instead of printing the whole content.
+inline ::testing::AssertionResult sameBytes(const QByteArray& actual, const QByteArray& expected)
+{
+    const qsizetype common = std::min(actual.size(), expected.size());
+    qsizetype at = 0;
+    while (at < common && actual.at(at) == expected.at(at))
+        ++at;
+    if (at == common && actual.size() == expected.size())
+        return ::testing::AssertionSuccess();
+    const qsizetype from = std::max<qsizetype>(0, at - 4);
+    return ::testing::AssertionFailure() << actual.size() << " bytes, expected " << expected.size()
+                                         << "; first difference at offset " << at << ": "
+                                         << actual.mid(from, 12).toHex(' ').toStdString() << " instead of "
+                                         << expected.mid(from, 12).toHex(' ').toStdString() << " (from offset " << from
+                                         << ")";
 }
 
 } // namespace kovartest
