@@ -392,7 +392,9 @@ QString ScriptedDialogs::inputBox(const InputBoxRequest& request)
 
 std::optional<QString> ScriptedDialogs::fileDialog(const FileDialogRequest& request)
 {
-    const auto e = take({Kind::File, request.title, request.title});
+    Shown shown{Kind::File, request.title, request.title};
+    shown.fileMustExist = request.fileMustExist;
+    const auto e = take(shown);
     if (!e || e->cancel || e->answerText.isEmpty())
         return std::nullopt;
     return e->answerText;

@@ -121,6 +121,7 @@ public:
         QString defaultText{};                 // input box
         std::optional<QPoint> positionTwips{}; // input box
         bool hideInput = false;                // input box in password mode
+        bool fileMustExist = false;            // file dialog that accepts only an existing file
     };
 
     struct Expectation {

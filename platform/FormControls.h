@@ -56,6 +56,17 @@ inline QComboBox* dateBox(QWidget* parent, const QString& name, const QRect& geo
     return c;
 }
 
+// A drop-down combo box whose typed text is taken as it stands: nothing completes it while it is typed, and leaving
+// the field never exchanges it for an item that differs only in case ("s5" stays "s5" beside the item "S5").
+inline QComboBox* typedBox(QWidget* parent, const QString& name, const QRect& geometry)
+{
+    QComboBox* c = dateBox(parent, name, geometry);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    // Without a completer the box matches its items case-sensitively.
+    c->setCompleter(nullptr);
+    return c;
+}
+
 // A panel that opens over the window (hidden until needed).
 inline QFrame* panel(QWidget* parent, const QString& name, const QRect& geometry)
 {

@@ -153,12 +153,8 @@ void frmgrafick::buildFormulaPanel(QWidget* parent)
     static const char* const kSymbols[] = {"+", "-", "*", "/"};
     for (int i = 1; i <= 8; ++i) {
         const int x = 10 + (i - 1) * kColumn;
-        auto* combo = new QComboBox(picformel);
-        combo->setObjectName(QStringLiteral("cbospur%1").arg(i));
-        combo->setEditable(true);
-        combo->setInsertPolicy(QComboBox::NoInsert);
-        combo->setGeometry(x, 80, kColumn - 12, 22);
-        cbospur[std::size_t(i)] = combo;
+        cbospur[std::size_t(i)] =
+            platform::formcontrols::typedBox(picformel, QStringLiteral("cbospur%1").arg(i), {x, 80, kColumn - 12, 22});
 
         auto* frame = new QFrame(picformel);
         frame->setObjectName(QString::fromLatin1(kFrameNames[i]));

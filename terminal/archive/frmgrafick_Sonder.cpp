@@ -29,7 +29,7 @@ const QString kTooltipExport = QStringLiteral("aktuell angezeigte Daten werden i
 
 QComboBox* channelBox(QWidget* parent, const QString& name, const QRect& geometry)
 {
-    QComboBox* c = dateBox(parent, name, geometry);
+    QComboBox* c = platform::formcontrols::typedBox(parent, name, geometry);
     c->setMaxVisibleItems(20);
     return c;
 }

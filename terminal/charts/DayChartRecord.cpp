@@ -164,7 +164,8 @@ DayChartRecord::Drawing DayChartRecord::drawing(bool asLines) const
         int y = kBottom - 1;
         if (hasRange) {
             const double offset = (value - dayScaleMin) / range * kHeight;
-            y = (offset <= -30000 || offset >= 30000) ? kBottom : chartY(offset);
+            // An offset too large to round stands for a value far outside the scale: below or above it.
+            y = offset <= -30000 ? kBottom - 1 : offset >= 30000 ? kTop + 1 : chartY(offset);
         }
         if (y >= kBottom && y <= kTop - 1)
             p = {y, Black};

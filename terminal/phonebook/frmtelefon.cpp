@@ -836,6 +836,7 @@ void frmtelefon::mnutele_Click()
     request.filter = QStringLiteral("Alle Dateien (*.*)|*.*");
     request.initDir = platform::folderOfPath(t.phoneBookPath.toString());
     request.fileName = QStringLiteral("telefon.par");
+    request.fileMustExist = true;
     std::optional<QString> chosen;
     {
         OwnDialog own(*this);
@@ -846,9 +847,13 @@ void frmtelefon::mnutele_Click()
 
     auto legacy = std::make_unique<kovar::LegacyPhoneBookArray>();
     auto records = std::make_unique<kovar::PhoneBookArray>();
-    if (!kovar::readPhoneBookFile(*chosen, *legacy, *records)) {
+    const kovar::PhoneBookImport read = kovar::importPhoneBookFile(*chosen, *legacy, *records);
+    if (read != kovar::PhoneBookImport::Read) {
+        // The book, its path and the files stay as they are.
         OwnDialog own(*this);
-        platform::msgBox(QStringLiteral("Datei kann nicht als Telefonbuch gelesen werden: ") + *chosen,
+        platform::msgBox(read == kovar::PhoneBookImport::Missing
+                             ? *chosen + QStringLiteral(" nicht gefunden!")
+                             : QStringLiteral("Datei kann nicht als Telefonbuch gelesen werden: ") + *chosen,
                          platform::MsgButtons::OK, platform::MsgIcon::Exclamation);
         return;
     }

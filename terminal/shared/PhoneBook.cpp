@@ -61,10 +61,12 @@ void readLegacyFields(TaggedValueReader& r, LegacyPhoneRecord& into)
     into.SpareDate = r.readDate();
 }
 
-enum class FileRead { Whole, Unopenable };
+enum class FileRead { Whole, Missing, Unopenable };
+enum class WhenMissing { CreateEmpty, LeaveMissing };
 
-// The file's bytes; a missing file is created empty and reads as no bytes.
-FileRead readFileBytes(const QString& storedPath, QByteArray& bytes)
+// The file's bytes. A missing file is created empty and reads as no bytes, or, when `missing` says so, is left
+// missing and reads as Missing.
+FileRead readFileBytes(const QString& storedPath, QByteArray& bytes, WhenMissing missing = WhenMissing::CreateEmpty)
 {
     bytes.clear();
     const QString path = platform::hostPath(storedPath);
@@ -73,6 +75,8 @@ FileRead readFileBytes(const QString& storedPath, QByteArray& bytes)
     QFile file(path);
     takeSharedFileNumber();
     if (!QFileInfo::exists(path)) {
+        if (missing == WhenMissing::LeaveMissing)
+            return FileRead::Missing;
         // As opening for binary access does; a file that cannot be created still reads as an empty one.
         QFile created(path);
         if (created.open(QIODevice::WriteOnly | QIODevice::NewOnly))
@@ -225,6 +229,16 @@ bool readPhoneBookFile(const QString& storedPath, LegacyPhoneBookArray& legacy, 
     const FileRead read = readFileBytes(storedPath, bytes);
     const bool decoded = decodePhoneBook(bytes, legacy, records);
     return read == FileRead::Whole && decoded;
+}
+
+PhoneBookImport importPhoneBookFile(const QString& storedPath, LegacyPhoneBookArray& legacy, PhoneBookArray& records)
+{
+    QByteArray bytes;
+    const FileRead read = readFileBytes(storedPath, bytes, WhenMissing::LeaveMissing);
+    if (read == FileRead::Missing)
+        return PhoneBookImport::Missing;
+    const bool decoded = decodePhoneBook(bytes, legacy, records);
+    return read == FileRead::Whole && decoded ? PhoneBookImport::Read : PhoneBookImport::Unreadable;
 }
 
 bool readDisplaySnapshotFile(const QString& storedPath, DisplaySnapshotArray& values)

@@ -95,6 +95,14 @@ bool decodeDisplaySnapshots(const QByteArray& bytes, DisplaySnapshotArray& value
 bool readPhoneBookFile(const QString& storedPath, LegacyPhoneBookArray& legacy, PhoneBookArray& records);
 bool readDisplaySnapshotFile(const QString& storedPath, DisplaySnapshotArray& values);
 
+enum class PhoneBookImport {
+    Read,       // read whole
+    Missing,    // no file of that name: nothing read, nothing created
+    Unreadable, // not opened, or not decoded to its last record or its end
+};
+// Reads a phone-book file chosen for import, as readPhoneBookFile does, but a missing file stays missing.
+PhoneBookImport importPhoneBookFile(const QString& storedPath, LegacyPhoneBookArray& legacy, PhoneBookArray& records);
+
 enum class SaveOutcome {
     Written,   // the file was replaced
     Refused,   // the records were not read whole from this path: nothing written, the user was told

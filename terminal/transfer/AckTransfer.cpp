@@ -332,6 +332,8 @@ AckTransfer::Outcome AckTransfer::close(Outcome outcome, bool sumKnown)
     file_.close();
     ms.transferStop = true;
     host_.hideProgress();
+    if (outcome == Outcome::Stopped && watch_.linkLost() && !watch_.dead())
+        reportLinkLost(host_);
     return outcome;
 }
 

@@ -218,6 +218,9 @@ RawStream::Outcome RawStream::end(Outcome outcome)
     source_.reset();
     moduleState().transferStop = true;
     host_.hideProgress();
+    // Also when the data had all gone and the link went during the steps after it: the end of input never came.
+    if ((outcome == Outcome::Stopped || outcome == Outcome::Completed) && watch_.linkLost() && !watch_.dead())
+        reportLinkLost(host_);
     return outcome;
 }
 

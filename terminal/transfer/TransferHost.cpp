@@ -30,6 +30,12 @@ void LinkTransferHost::appendToTerminal(const QString& text)
     link_.txtterm.append(text);
 }
 
+bool LinkTransferHost::terminalAtLineStart() const
+{
+    const QString& text = link_.txtterm.text();
+    return text.isEmpty() || text.endsWith(QLatin1Char('\n'));
+}
+
 void LinkTransferHost::clearScanBuffer()
 {
     link_.scanner.txtvergl.clear();

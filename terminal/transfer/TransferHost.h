@@ -36,6 +36,8 @@ public:
 
     // Appends text at the end of the terminal window `txtterm`.
     virtual void appendToTerminal(const QString& text) = 0;
+    // The terminal window's text is empty or ends with a line break.
+    virtual bool terminalAtLineStart() const = 0;
     // Empties the scan buffer `txtvergl`.
     virtual void clearScanBuffer() = 0;
     // The controller's output is being recorded into the protocol file (answers are not looked for meanwhile).
@@ -59,6 +61,7 @@ public:
     int pendingOutput(QString& error) override;
     int outBufferSize() const override { return link_.outBufferSize(); }
     void appendToTerminal(const QString& text) override;
+    bool terminalAtLineStart() const override;
     void clearScanBuffer() override;
     bool protocolRecording() const override;
     void showProgress(const QString& label) override;

@@ -23,9 +23,17 @@ constexpr int kPacingWakeMs = 1;
 
 } // namespace
 
+const QString LinkLostText = QStringLiteral("Übertragung unvollständig: Verbindung unterbrochen");
+
 void showExclamation(const QString& text)
 {
     platform::msgBox(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation);
+}
+
+void reportLinkLost(TransferHost& host)
+{
+    host.appendToTerminal((host.terminalAtLineStart() ? QString() : QStringLiteral("\r\n")) + LinkLostText
+                          + QStringLiteral("\r\n"));
 }
 
 bool admitTransfer(TransferHost& host, const QString& holder, const ControllerOperationGate::Hold* under,
@@ -75,6 +83,9 @@ void TransferWatch::reset()
 {
     dead_ = false;
     watching_ = false;
+    runningSeen_ = false;
+    stoppedWithLinkUp_ = false;
+    linkLost_ = false;
 }
 
 void TransferWatch::watchFromNow()
@@ -97,9 +108,19 @@ void TransferWatch::watchLink()
 {
     if (!watching_)
         return;
+    ModuleState& ms = moduleState();
     const LinkInUse now = host_.linkInUse();
-    if (now == LinkInUse::None || now != startLink_)
-        moduleState().transferStop = true;
+    if (now == LinkInUse::None || now != startLink_) {
+        // The port closed by its menu sets transferStop as it closes the link: that stop is the link's too.
+        if (!stoppedWithLinkUp_)
+            linkLost_ = true;
+        ms.transferStop = true;
+        return;
+    }
+    if (!ms.transferStop)
+        runningSeen_ = true;
+    else if (runningSeen_)
+        stoppedWithLinkUp_ = true;
 }
 
 bool TransferWatch::wait(int ticks, const std::function<bool()>& until)

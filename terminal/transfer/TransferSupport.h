@@ -38,6 +38,11 @@ std::optional<QString> chooseExistingFile(platform::FileDialogRequest request);
 // A message box with the exclamation icon and OK.
 void showExclamation(const QString& text);
 
+// The line that tells the user that the link, not the user, ended a transfer before the controller had all of it.
+extern const QString LinkLostText;
+// LinkLostText in the terminal window on a line of its own.
+void reportLinkLost(TransferHost& host);
+
 // The waits of one transfer. Every wait and pacing pass runs other handlers in between; meanwhile the caller's window
 // may go (every wait then ends at once and the transfer must end without touching its counter again) and the link in
 // use may go down or change (transferStop is then set, as closing the port by its menu does).
@@ -58,6 +63,9 @@ public:
     bool dead() const { return dead_; }
     // Sets transferStop when the watched link went down or changed.
     void watchLink();
+    // The watched link went down or changed while the run was not yet stopped otherwise: a stop seen with the link
+    // still up ("Abbrechen") is the user's, and a link lost after it does not count.
+    bool linkLost() const { return linkLost_; }
 
     // A timed wait of `ticks` on the caller's counter, ending early when `until` holds; false when the caller's window
     // went meanwhile.
@@ -70,6 +78,9 @@ private:
     TransferHost& host_;
     bool dead_ = false;
     bool watching_ = false;
+    bool runningSeen_ = false;       // transferStop was seen clear in this run
+    bool stoppedWithLinkUp_ = false; // then seen set while the link was still up
+    bool linkLost_ = false;
     LinkInUse startLink_ = LinkInUse::None;
     QTimer wake_;
 };

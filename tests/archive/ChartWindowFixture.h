@@ -12,12 +12,14 @@
 #include "platform/System.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +119,22 @@ protected:
     }
 
     int drawings() const { return int(std::count(calls.begin(), calls.end(), std::string("draw"))); }
+
+    // The window shown and active, so that clicks move the focus between its controls as they do for the user.
+    static void activate(frmgrafick& w)
+    {
+        w.show();
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+
+    // `text` typed into the field of `box` as the user types it: a click into the field, Ctrl+A, then the keys.
+    static void typeInto(QComboBox* box, const QString& text)
+    {
+        QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+        QTest::keyClick(box->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box->lineEdit(), text);
+    }
 
     std::vector<std::string> calls;
     std::vector<kovar::ChartView> views;

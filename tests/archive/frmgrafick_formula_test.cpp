@@ -206,6 +206,42 @@ TEST_F(FormulaPanelTest, TheOperandTexts)
     }
 }
 
+// Operands typed with the keys and left by a click on the button are taken as typed: the lists' items ("S5", "S50")
+// neither complete nor replace them, whatever their case.
+TEST_F(FormulaPanelTest, TypedOperandsAreTakenAsTyped)
+{
+    struct Case {
+        int operand;
+        const char* typed;
+        int track; // -1: refused
+    };
+    const Case cases[] = {
+        {2, "s5", 0}, {1, "s5", -1}, {2, "S5", 5}, {1, "S5", 5}, {3, "5", 0}, {3, " 5", 0}, {1, "5", 5}, {1, " 5", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "operand " << c.operand << " \"" << c.typed << "\"");
+        frmgrafick& w = openArchive(60);
+        activate(w);
+        w.openformel->click();
+        QComboBox* box = w.cbospur[std::size_t(c.operand)];
+        typeInto(box, QString::fromUtf8(c.typed));
+        if (c.track < 0)
+            dialogs->expectMessage(kInputError, MsgResult::OK);
+        QTest::mouseClick(w.closeformel, Qt::LeftButton);
+
+        EXPECT_EQ(box->currentText(), QString::fromUtf8(c.typed));
+        if (c.track >= 0) {
+            EXPECT_EQ(w.archive.formula1Tracks[std::size_t(c.operand)], Variant::fromInteger(int16_t(c.track)));
+            EXPECT_FALSE(w.picformel->isVisibleTo(&w));
+        } else {
+            ASSERT_EQ(dialogs->shown().size(), 1);
+            EXPECT_EQ(w.archive.formula1Tracks[std::size_t(c.operand)], Variant::fromInteger(1));
+            EXPECT_TRUE(w.picformel->isVisibleTo(&w));
+        }
+        grafictest::unloadWithoutSaving();
+    }
+}
+
 TEST_F(FormulaPanelTest, TheFactorIsTheStrictGermanNumberAndComesBeforeTheOperands)
 {
     struct Case {

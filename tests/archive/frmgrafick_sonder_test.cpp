@@ -189,6 +189,36 @@ TEST_F(SpecialPanelTest, ChannelTextThatIsNoNumberIsRefused)
     EXPECT_EQ(drawings(), 0);
 }
 
+// A demand channel typed with the keys and left by a click on "Schließen" is taken as typed: "s1" is no channel,
+// however much it looks like the item "S1".
+TEST_F(SpecialPanelTest, TypedChannelsAreTakenAsTyped)
+{
+    struct Case {
+        const char* typed;
+        int demand; // -1: refused
+    };
+    for (const Case c : {Case{"s1", -1}, Case{"S5", 5}, Case{"5", 5}, Case{" 5", 5}}) {
+        SCOPED_TRACE(c.typed);
+        frmgrafick& w = openPanel();
+        activate(w);
+        typeInto(w.cbospur[10], QString::fromUtf8(c.typed));
+        if (c.demand < 0)
+            dialogs->expectMessage(kInputError, MsgResult::OK);
+        QTest::mouseClick(w.closesonder, Qt::LeftButton);
+
+        EXPECT_EQ(w.cbospur[10]->currentText(), QString::fromUtf8(c.typed));
+        if (c.demand >= 0) {
+            EXPECT_EQ(w.archive.formula1Tracks[9], kovar::Variant::fromInteger(int16_t(c.demand)));
+            EXPECT_TRUE(w.picsonder->isHidden());
+        } else {
+            expectLastMessage(kInputError, MsgButtons::OK, MsgIcon::Exclamation);
+            EXPECT_EQ(w.archive.formula1Tracks[9], kovar::Variant::fromInteger(3));
+            EXPECT_FALSE(w.picsonder->isHidden());
+        }
+        grafictest::unloadWithoutSaving();
+    }
+}
+
 TEST_F(SpecialPanelTest, OverflowInFeedInIsAnInputError)
 {
     frmgrafick& w = openPanel();

@@ -179,7 +179,7 @@ TEST(DayChartRecord, PointsInsideMissingAndOutside)
     r.values[3] = -999;    // missing
     r.values[4] = 99.9;    // inside, at the top row
     r.values[5] = -10;     // the minimum: the bottom row
-    r.values[6] = 99999;   // beyond the offset limit: at the bottom
+    r.values[6] = 99999;   // beyond the offset limit: above
     r.values[7] = -998;    // present, below
     const DayChartRecord::Drawing d = DayChartRecord::parse(recordBytes(r)).drawing(true);
     using P = DayChartRecord::Point;
@@ -189,7 +189,7 @@ TEST(DayChartRecord, PointsInsideMissingAndOutside)
     EXPECT_EQ(d.points[4], (P{43, DayChartRecord::Red}));
     EXPECT_EQ(d.points[5], (P{252, DayChartRecord::Blue})) << "R(99.9 ...) = 250 is outside";
     EXPECT_EQ(d.points[6], (P{20, DayChartRecord::Black}));
-    EXPECT_EQ(d.points[7], (P{20, DayChartRecord::Black}));
+    EXPECT_EQ(d.points[7], (P{252, DayChartRecord::Blue}));
     EXPECT_EQ(d.points[8], (P{17, DayChartRecord::Blue}));
     // The line to value 2 in its colour, from value 1's height.
     const DayChartRecord::Segment toSecond{53, 156, 56, 252, DayChartRecord::Blue, false};

@@ -182,6 +182,45 @@ TEST_F(DayChartWindowTest, AScaleWithoutRangeDrawsAtTheBottom)
     EXPECT_EQ(atRow(w, 49, 250), kWhite) << "no grid tick";
 }
 
+// A value too far beyond the scale for its offset is drawn as out of range, the same as one just beyond it: blue
+// above the top or below the bottom, never black on the bottom line as if it were the minimum.
+TEST_F(DayChartWindowTest, AnOverflowIsDrawnOutOfRange)
+{
+    struct Case {
+        double scaleMin;
+        double scaleMax;
+        double overflow;
+        double justOutside;
+        int blueY;
+    };
+    for (const Case& c : {Case{-10, 100, 20000, 100, 252}, Case{-1, 10, -9999.99, -5, 17}}) {
+        SCOPED_TRACE(c.overflow);
+        for (const bool lines : {true, false}) {
+            SCOPED_TRACE(lines ? "lines" : "bars");
+            sim::DayRecord r = dayOf(5);
+            r.scaleMin = c.scaleMin;
+            r.scaleMax = c.scaleMax;
+            r.scaleStep = 1;
+            for (int i = 40; i < 60; ++i)
+                r.values[std::size_t(i)] = c.justOutside;
+            frmgraph96& w = show(r);
+            if (w.dayChartAsLines != lines)
+                QTest::mouseClick(w.Command3, Qt::LeftButton);
+            const QImage expected = w.picture1Image.copy();
+
+            for (int i = 40; i < 60; ++i)
+                r.values[std::size_t(i)] = c.overflow;
+            w.setRecord(recordBytes(r));
+            // Quarters 41..60 stand at x 173..230: lines join them (the line on to quarter 61 begins at 230 in its
+            // own colour), bars stand at their x alone.
+            for (int x = 173; x <= (lines ? 229 : 230); x += lines ? 1 : 3)
+                ASSERT_EQ(at(w, x, c.blueY), kBlue) << x;
+            EXPECT_TRUE(w.picture1Image == expected) << "drawn as a value just outside the scale";
+            unload();
+        }
+    }
+}
+
 TEST_F(DayChartWindowTest, PrintsTheWindowAsOnePicture)
 {
     kovartest::PrintedPdfs printed;

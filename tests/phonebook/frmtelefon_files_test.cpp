@@ -1,6 +1,7 @@
 // The phone book's load, its closes and its files.
 #include "PhoneBookFixture.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -190,6 +191,33 @@ TEST_F(PhoneBookTest, ImportReadsAnotherFileWhoseRecordsLaterSavesWrite)
     book().Command11_Click();
     EXPECT_EQ(bytesOf("other.par"), rich.records);
     EXPECT_EQ(bytesOf("telefon.par"), QByteArray());
+}
+
+// A name that does not exist (mistyped, or gone before it is read) is no phone book: the user is told, and the list,
+// the book's path and the folder's files stay as they were, also through the "OK" close that follows.
+TEST_F(PhoneBookTest, ImportOfAMissingFileChangesNothing)
+{
+    const pb::RichFile rich = pb::richFile();
+    write("telefon.par", rich.records);
+    frmtelefon& b = load();
+    const QString name = b.nam1[0]->text();
+    ASSERT_FALSE(name.isEmpty());
+    const QDir folder(home.path());
+    const QStringList files = folder.entryList(QDir::Files);
+
+    dialogs->expectFile(QStringLiteral("Telefonnummern importieren"), path("telefn.par"));
+    dialogs->expectMessage(path("telefn.par") + QStringLiteral(" nicht gefunden!"), platform::MsgResult::OK);
+    b.mnutele_Click();
+    ASSERT_EQ(dialogs->shown().size(), 2);
+    EXPECT_TRUE(dialogs->shown().first().fileMustExist) << "the dialog accepts only an existing file";
+    EXPECT_EQ(dialogs->shown().last().icon, platform::MsgIcon::Exclamation);
+    EXPECT_EQ(b.nam1[0]->text(), name);
+    EXPECT_EQ(nameOf(0), name);
+
+    b.cmdOK_Click();
+    EXPECT_EQ(kovar::settings().terminal.phoneBookPath.toString(), path("telefon.par"));
+    EXPECT_EQ(folder.entryList(QDir::Files), files);
+    EXPECT_EQ(bytesOf("telefon.par"), rich.records);
 }
 
 TEST_F(PhoneBookTest, EveryCloseActsOnItsOwnMode)

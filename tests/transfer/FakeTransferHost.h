@@ -90,6 +90,7 @@ public:
     }
     int outBufferSize() const override { return bufferSize; }
     void appendToTerminal(const QString& text) override { terminal += text; }
+    bool terminalAtLineStart() const override { return terminal.isEmpty() || terminal.endsWith(QLatin1Char('\n')); }
     void clearScanBuffer() override { ++scanClears; }
     bool protocolRecording() const override { return recording; }
     void showProgress(const QString& label) override

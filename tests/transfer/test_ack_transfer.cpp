@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -263,6 +264,7 @@ TEST_F(AckTransferTest, AbbrechenMidFrameAndALostLinkEndTheTransferAsStopped)
     for (const bool lostLink : {false, true}) {
         SCOPED_TRACE(lostLink ? "link lost" : "Abbrechen");
         host.writes.clear();
+        host.terminal.clear();
         host.link = kovar::LinkInUse::Tcp;
         FakeController controller(host, 0);
         controller.script = {Answer::Silence};
@@ -284,6 +286,11 @@ TEST_F(AckTransferTest, AbbrechenMidFrameAndALostLinkEndTheTransferAsStopped)
         EXPECT_EQ(dataSent, 500);
         EXPECT_TRUE(host.writes[t[0]].bytes.startsWith(ESC + ESC + "0000985"));
         EXPECT_TRUE(ms.transferStop);
+        // Only the lost link is told, on a line of its own after the sum line.
+        const QRegularExpression end(QStringLiteral("PC gesCHKSum: \\d{8}\r\n")
+                                     + (lostLink ? LinkLostText + QStringLiteral("\r\n") : QString()) + QLatin1Char('$'));
+        EXPECT_TRUE(end.match(host.terminal).hasMatch()) << host.terminal.toStdString();
+        EXPECT_EQ(host.terminal.count(LinkLostText), lostLink ? 1 : 0);
     }
 }
 

@@ -285,6 +285,56 @@ TEST_F(RawStreamTest, TheLinkGoingDownEndsTheStreamAsStopped)
     EXPECT_EQ(host.sent(), pattern(102) + "\x01" + "SD /TY/ 33\r");
 }
 
+// The terminal window is told when the link, not the user, ended the stream: the link went down or changed during the
+// data or during the steps after it (the end of input never came). A stop by the user is no loss, also when the link
+// goes after it.
+TEST_F(RawStreamTest, ALinkThatEndsTheStreamLeavesOneLineInTheTerminal)
+{
+    using kovar::LinkInUse;
+    enum class Event { None, LinkDown, LinkToTcp, Abbrechen };
+    const struct {
+        const char* name;
+        Event duringData;
+        bool linkDownAtCtrlD;
+        Outcome outcome;
+        bool line;
+    } cases[] = {
+        {"link down during the data", Event::LinkDown, false, Outcome::Stopped, true},
+        {"link changed during the data", Event::LinkToTcp, false, Outcome::Stopped, true},
+        {"link down after the data", Event::None, true, Outcome::Completed, true},
+        {"Abbrechen", Event::Abbrechen, false, Outcome::Stopped, false},
+        {"Abbrechen, then the link down", Event::Abbrechen, true, Outcome::Stopped, false},
+        {"completed", Event::None, false, Outcome::Completed, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.writes.clear();
+        host.link = LinkInUse::Serial;
+        host.terminal = QStringLiteral("Regler>");
+        host.queries = 0;
+        host.drain = 1;
+        host.pending = 0;
+        host.onQuery = [&](int n) {
+            if (n != 3)
+                return;
+            switch (c.duringData) {
+            case Event::LinkDown: host.link = LinkInUse::None; break;
+            case Event::LinkToTcp: host.link = LinkInUse::Tcp; break;
+            case Event::Abbrechen: ms.transferStop = true; break;
+            case Event::None: break;
+            }
+        };
+        host.onSend = [&](const QByteArray& bytes) {
+            if (bytes == "\x04" && c.linkDownAtCtrlD)
+                host.link = LinkInUse::None;
+        };
+        EXPECT_EQ(run(RawMemberId::MainCopyEd, pattern(500)), c.outcome);
+        EXPECT_EQ(host.terminal, c.line ? QStringLiteral("Regler>\r\n") + LinkLostText + QStringLiteral("\r\n")
+                                        : QStringLiteral("Regler>"));
+    }
+    host.onSend = {};
+}
+
 TEST_F(RawStreamTest, ErrorsOfSendingAndOfTheCountAreShownAfterTheChunk)
 {
     for (const bool countFails : {false, true}) {

@@ -325,6 +325,7 @@ TEST_P(RawLineTest, AStoppedCopyEndsWithALoneCrAndACompleteOneWithout)
     EXPECT_LT(sentData, file.size());
     EXPECT_EQ(sent.mid(dataStart, sentData), file.left(sentData));
     EXPECT_EQ(sent.size(), end + 1 + 1 + 1 + 11) << "nothing after the end sequence";
+    EXPECT_FALSE(window->link.txtterm.text().contains(LinkLostText)) << "the user's stop is no lost link";
     // The lone CR goes into the file; CR, 1 s, Ctrl-D, 1 s, Ctrl-A, 1 s, the command.
     EXPECT_EQ(streams().stored("/ed/test"), file.left(sentData) + "\r");
     EXPECT_GE(recorder().gap(end, end + 1), 8 * tickMs());
@@ -337,6 +338,30 @@ TEST_P(RawLineTest, AStoppedCopyEndsWithALoneCrAndACompleteOneWithout)
     ASSERT_TRUE(kovartest::waitUntil([&] { return recorder().contains("SD /TY/ 33\r") && !streams().active(); }));
     EXPECT_TRUE(recorder().bytes().endsWith(file + D + A + "SD /TY/ 33\r"));
     EXPECT_EQ(streams().stored("/ed/test"), file);
+}
+
+// The line closed in the middle of the data (the serial port by its menu, the TCP connection by the controller's side):
+// the stream ends as stopped, and the terminal window says, once and on a line of its own, that it is incomplete.
+TEST_P(RawLineTest, ALineClosedMidStreamIsToldInTheTerminal)
+{
+    ASSERT_TRUE(open(GetParam()));
+    window->link.txtterm.clear();
+    window->link.txtterm.append(QStringLiteral("Regler>"));
+    auto conn = std::make_shared<QMetaObject::Connection>();
+    *conn = QObject::connect(&recorder(), &sim::Recorder::recorded, [this, conn] {
+        if (recorder().size() >= 1000) {
+            QObject::disconnect(*conn);
+            if (line_ == Line::Pty)
+                window->mnuOpen_Click();
+            else
+                plant.dropSession();
+        }
+    });
+    EXPECT_EQ(run(RawMemberId::MainCopyEd, anyBytes(20000)), Outcome::Stopped);
+    const QString text = window->link.txtterm.text();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n") + LinkLostText + QStringLiteral("\r\n"))) << text.toStdString();
+    EXPECT_EQ(text.count(LinkLostText), 1);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Regler>")));
 }
 
 TEST_P(RawLineTest, TheStreamStartsOnTheEchoOrAfterThirtyTicksTheBankAlwaysAfterTwenty)

@@ -359,8 +359,9 @@ TEST_P(LineTest, AbbrechenMidFrameSendsTheTrailerAndNothingAfter)
             const QByteArray tail = ESC + ESC + "0001970" + QByteArray::number(sumOf(file.mid(985, 985))).rightJustified(6, '0');
             EXPECT_TRUE(sent.endsWith(tail));
         }
-        // The sum line counts what was read, the unsent rest of the frame included.
+        // The sum line counts what was read, the unsent rest of the frame included; the user's stop is no lost link.
         EXPECT_TRUE(terminal().contains(sumLine(sumOf(lastFrame ? file : file.left(1970)))));
+        EXPECT_FALSE(terminal().contains(LinkLostText));
         kovartest::waitUntil([] { return false; }, 100);
         EXPECT_EQ(recorder().bytes(), sent) << "nothing follows";
     }
@@ -377,9 +378,15 @@ TEST_P(LineTest, TheLinkGoingDownEndsTheTransfer)
         else
             plant.dropSession();
     });
+    window->link.txtterm.clear();
     EXPECT_EQ(run(MemberId::QuenText, textBytes(2500), 1), Outcome::Stopped);
     EXPECT_TRUE(kovar::moduleState().transferStop);
     EXPECT_EQ(kovar::moduleState().transferErrors, 0) << "no resend into a line that is gone";
+    // The terminal window tells the transfer is incomplete, once, on the line after the sum line.
+    EXPECT_TRUE(terminal().endsWith(QStringLiteral("\r\n") + LinkLostText + QStringLiteral("\r\n")))
+        << terminal().toStdString();
+    EXPECT_EQ(terminal().count(LinkLostText), 1);
+    EXPECT_TRUE(terminal().contains(QStringLiteral("PC gesCHKSum: ")));
 }
 
 TEST_P(LineTest, TextsOfAnEmptyFileAndOfTyFrames)
