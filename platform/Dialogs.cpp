@@ -1,6 +1,7 @@
 #include "platform/Dialogs.h"
 
 #include "platform/Paths.h"
+#include "platform/Wait.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -142,7 +143,18 @@ void Dialogs::setApplicationTitle(const QString& title)
 
 MsgResult msgBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title, int defaultButton)
 {
-    return Dialogs::instance().messageBox({text, title, buttons, icon, defaultButton});
+    const MessageBoxRequest request{text, title, buttons, icon, defaultButton};
+    if (buttons == MsgButtons::OK && WaitingLoop::running()) {
+        Dialogs::instance().showMessage(request, {});
+        return MsgResult::OK;
+    }
+    return Dialogs::instance().messageBox(request);
+}
+
+void msgBoxLater(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title, int defaultButton,
+                 std::function<void(MsgResult)> answered)
+{
+    Dialogs::instance().showMessage({text, title, buttons, icon, defaultButton}, std::move(answered));
 }
 
 QString inputBox(const QString& prompt, const QString& title, const QString& defaultText,
@@ -186,9 +198,10 @@ QStringList fileDialogNameFilters(const QString& filter)
 
 // ---- Qt dialogs ----
 
-MsgResult QtDialogs::messageBox(const MessageBoxRequest& request)
+namespace {
+
+void setUpBox(QMessageBox& box, const MessageBoxRequest& request)
 {
-    QMessageBox box(dialogParent());
     if (stayOnTopWindowShown())
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setWindowTitle(titleOr(request.title));
@@ -199,9 +212,37 @@ MsgResult QtDialogs::messageBox(const MessageBoxRequest& request)
     for (auto standard : buttonsOf(request.buttons))
         buttons.append(box.addButton(standard));
     box.setDefaultButton(buttons.value(std::clamp<qsizetype>(request.defaultButton, 0, buttons.size() - 1)));
-    box.exec();
-    // Closing the box counts as its escape button (Cancel, the only button, No or Abort).
+}
+
+// Closing the box counts as its escape button (Cancel, the only button, No or Abort).
+MsgResult answerOf(const QMessageBox& box)
+{
     return box.clickedButton() ? resultOf(box.standardButton(box.clickedButton())) : MsgResult::Cancel;
+}
+
+} // namespace
+
+MsgResult QtDialogs::messageBox(const MessageBoxRequest& request)
+{
+    QMessageBox box(dialogParent());
+    setUpBox(box, request);
+    box.exec();
+    return answerOf(box);
+}
+
+void QtDialogs::showMessage(const MessageBoxRequest& request, std::function<void(MsgResult)> answered)
+{
+    // A window of its own: it outlives whichever window was active, and the end of the program closes it with the
+    // other top-level windows.
+    auto* box = new QMessageBox;
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    setUpBox(*box, request);
+    box->setWindowModality(Qt::ApplicationModal);
+    QObject::connect(box, &QDialog::finished, box, [box, answered = std::move(answered)] {
+        if (answered)
+            answered(answerOf(*box));
+    });
+    box->show();
 }
 
 QString QtDialogs::inputBox(const InputBoxRequest& request)
@@ -277,7 +318,7 @@ bool QtDialogs::printerDialog(QPrinter& printer)
 
 // ---- Scripted dialogs ----
 
-ScriptedDialogs::ScriptedDialogs()
+ScriptedDialogs::ScriptedDialogs() : context_(std::make_unique<QObject>())
 {
     install(this);
 }
@@ -336,15 +377,17 @@ int ScriptedDialogs::pending() const
     return int(queue_.size());
 }
 
-std::optional<ScriptedDialogs::Expectation> ScriptedDialogs::take(const Shown& shown)
+void ScriptedDialogs::fail(const QString& message) const
+{
+    if (onFailure)
+        onFailure(message);
+    else
+        qWarning("%s", qPrintable(message));
+}
+
+std::optional<ScriptedDialogs::Expectation> ScriptedDialogs::match(const Shown& shown)
 {
     shown_.append(shown);
-    auto fail = [this](const QString& message) {
-        if (onFailure)
-            onFailure(message);
-        else
-            qWarning("%s", qPrintable(message));
-    };
     const QString what = QStringLiteral("%1 \"%2\"").arg(kindName(shown.kind), shown.text);
     if (queue_.isEmpty()) {
         fail(QStringLiteral("unexpected %1: no dialog expected").arg(what));
@@ -356,15 +399,21 @@ std::optional<ScriptedDialogs::Expectation> ScriptedDialogs::take(const Shown& s
         fail(QStringLiteral("unexpected %1: expected %2 \"%3\"").arg(what, kindName(next.kind), next.text));
         return std::nullopt;
     }
-    Expectation e = queue_.takeFirst();
-    if (e.answerWhen) {
+    return queue_.takeFirst();
+}
+
+std::optional<ScriptedDialogs::Expectation> ScriptedDialogs::take(const Shown& shown)
+{
+    std::optional<Expectation> e = match(shown);
+    if (e && e->answerWhen) {
+        const QString what = QStringLiteral("%1 \"%2\"").arg(kindName(shown.kind), shown.text);
         // Held open like a real dialog: events (and nested dialogs) run until the condition holds.
-        const QDeadlineTimer deadline(e.timeoutMs);
+        const QDeadlineTimer deadline(e->timeoutMs);
         QTimer wake;
         wake.start(5);
-        while (!e.answerWhen()) {
+        while (!e->answerWhen()) {
             if (deadline.hasExpired()) {
-                fail(QStringLiteral("%1 held open for %2 ms: its answer condition never held").arg(what).arg(e.timeoutMs));
+                fail(QStringLiteral("%1 held open for %2 ms: its answer condition never held").arg(what).arg(e->timeoutMs));
                 return std::nullopt;
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
@@ -378,6 +427,38 @@ MsgResult ScriptedDialogs::messageBox(const MessageBoxRequest& request)
     const auto e = take({Kind::Message, request.text, titleOr(request.title), request.buttons, request.icon,
                          request.defaultButton});
     return e ? e->result : MsgResult::Cancel;
+}
+
+void ScriptedDialogs::showMessage(const MessageBoxRequest& request, std::function<void(MsgResult)> answered)
+{
+    const Shown shown{Kind::Message, request.text, titleOr(request.title), request.buttons, request.icon,
+                      request.defaultButton};
+    const std::optional<Expectation> e = match(shown);
+    ++openBoxes_;
+    const QString what = QStringLiteral("%1 \"%2\"").arg(kindName(shown.kind), shown.text);
+    const MsgResult result = e ? e->result : MsgResult::Cancel;
+    const std::function<bool()> answerWhen = e ? e->answerWhen : std::function<bool()>();
+    const int timeoutMs = e ? e->timeoutMs : 0;
+    // The box stays open while events run; it is answered from the event loop once its condition holds.
+    auto* poll = new QTimer(context_.get());
+    poll->setInterval(5);
+    const QDeadlineTimer deadline(timeoutMs);
+    QObject::connect(poll, &QTimer::timeout, poll, [this, poll, answerWhen, deadline, timeoutMs, what, result,
+                                                     answered = std::move(answered)] {
+        MsgResult answer = result;
+        if (answerWhen && !answerWhen()) {
+            if (!deadline.hasExpired())
+                return;
+            fail(QStringLiteral("%1 held open for %2 ms: its answer condition never held").arg(what).arg(timeoutMs));
+            answer = MsgResult::Cancel;
+        }
+        poll->stop();
+        poll->deleteLater();
+        --openBoxes_;
+        if (answered)
+            answered(answer);
+    });
+    poll->start(answerWhen ? 5 : 0);
 }
 
 QString ScriptedDialogs::inputBox(const InputBoxRequest& request)

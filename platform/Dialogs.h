@@ -6,8 +6,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QObject;
 class QPrinter;
 class QWidget;
 
@@ -62,6 +64,10 @@ public:
     virtual ~Dialogs() = default;
 
     virtual MsgResult messageBox(const MessageBoxRequest& request) = 0;
+    // The same box shown without a loop of its own: the call returns at once, and `answered` (when given) gets the
+    // answer once the user has given it (Cancel when the box goes without one). The box is modal all the same: the
+    // user answers it before working on in the program's windows.
+    virtual void showMessage(const MessageBoxRequest& request, std::function<void(MsgResult)> answered) = 0;
     // The entered text; an empty text when cancelled (as the classic input box does).
     virtual QString inputBox(const InputBoxRequest& request) = 0;
     // The chosen path, or nothing when cancelled.
@@ -80,8 +86,15 @@ public:
 };
 
 // Short forms for the common cases.
+// A message box and the user's answer. A box with the OK button alone that comes while a wait runs (WaitingLoop: a
+// handler called inside a sequence's, a transfer's or a stream's wait) is shown without a loop of its own and the call
+// returns OK at once: the box's loop would hold that wait up until the user closes the box.
 MsgResult msgBox(const QString& text, MsgButtons buttons = MsgButtons::OK, MsgIcon icon = MsgIcon::None,
                  const QString& title = {}, int defaultButton = 0);
+// A question that must not hold up a wait it may come in (one asked by a timer or by the receive chain): shown without
+// a loop of its own; `answered` gets the answer once the user has given it.
+void msgBoxLater(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title, int defaultButton,
+                 std::function<void(MsgResult)> answered);
 QString inputBox(const QString& prompt, const QString& title = {}, const QString& defaultText = {},
                  std::optional<QPoint> positionTwips = std::nullopt);
 // The program's file dialog, as every file choice shows it: a request without an initial folder opens in the folder
@@ -96,6 +109,7 @@ QStringList fileDialogNameFilters(const QString& filter);
 class QtDialogs : public Dialogs {
 public:
     MsgResult messageBox(const MessageBoxRequest& request) override;
+    void showMessage(const MessageBoxRequest& request, std::function<void(MsgResult)> answered) override;
     QString inputBox(const InputBoxRequest& request) override;
     std::optional<QString> fileDialog(const FileDialogRequest& request) override;
     std::optional<FontChoice> fontDialog(const FontChoice& current) override;
@@ -106,7 +120,9 @@ public:
 // Dialogs for tests: a queue of expected dialogs with their answers. A dialog that does not match the next expectation
 // (or comes when none is left) is reported through the failure handler and answered with Cancel / nothing. An
 // expectation can hold its answer back until a condition holds; events are processed meanwhile, as they are while a
-// real dialog is open. Installs itself on construction and uninstalls on destruction.
+// real dialog is open (a box shown without a loop of its own stays open meanwhile, and the caller goes on). An answer
+// to such a box comes from the event loop, never inside the call that showed it. Installs itself on construction and
+// uninstalls on destruction.
 class ScriptedDialogs : public Dialogs {
 public:
     enum class Kind { Message, Input, File, Font, Color, Printer };
@@ -148,10 +164,13 @@ public:
     const QList<Shown>& shown() const { return shown_; }
     QStringList shownTexts() const;
     int pending() const;
+    // Boxes shown without a loop of their own that have not been answered yet.
+    int openBoxes() const { return openBoxes_; }
     // Called with a description of each unexpected dialog; tests point it at their failure macro.
     std::function<void(const QString&)> onFailure;
 
     MsgResult messageBox(const MessageBoxRequest& request) override;
+    void showMessage(const MessageBoxRequest& request, std::function<void(MsgResult)> answered) override;
     QString inputBox(const InputBoxRequest& request) override;
     std::optional<QString> fileDialog(const FileDialogRequest& request) override;
     std::optional<FontChoice> fontDialog(const FontChoice& current) override;
@@ -160,10 +179,17 @@ public:
     bool printerDialog(QPrinter& printer) override;
 
 private:
+    // Records the dialog and takes its expectation off the queue (nothing when it was not the one expected).
+    std::optional<Expectation> match(const Shown& shown);
+    // match, then the answer held back in a loop of its own until the expectation's condition holds.
     std::optional<Expectation> take(const Shown& shown);
+    void fail(const QString& message) const;
 
     QList<Expectation> queue_;
     QList<Shown> shown_;
+    int openBoxes_ = 0;
+    // Owns the timers of the boxes shown without a loop: they go with the script.
+    std::unique_ptr<QObject> context_;
 };
 
 } // namespace platform

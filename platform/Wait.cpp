@@ -11,6 +11,27 @@
 
 namespace platform {
 
+namespace {
+
+int waitingLoops = 0;
+
+} // namespace
+
+WaitingLoop::WaitingLoop()
+{
+    ++waitingLoops;
+}
+
+WaitingLoop::~WaitingLoop()
+{
+    --waitingLoops;
+}
+
+bool WaitingLoop::running()
+{
+    return waitingLoops > 0;
+}
+
 WaitCounter::WaitCounter(FormTimer* ticker, QObject* parent) : QObject(parent), ticker_(ticker)
 {
     connect(ticker_, &FormTimer::tick, this, &WaitCounter::tick);
@@ -34,6 +55,7 @@ bool waitTicks(WaitCounter& counter, int n, const std::function<bool()>& keepWai
     QPointer<FormTimer> tickerAlive(ticker);
     counter.setValue(n);
     ticker->setEnabled(true);
+    const WaitingLoop waiting;
 
     // Wakes the wait once per tick interval even when nothing else happens.
     QTimer wake;

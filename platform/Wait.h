@@ -41,4 +41,19 @@ bool waitTicks(WaitCounter& counter, int n, const std::function<bool()>& keepWai
 // Processes pending events once (the platform's DoEvents).
 void doEvents();
 
+// Marks, for its lifetime, a loop that runs events while the code that started it waits for them to end its wait (every
+// timed wait; a transfer's pacing). A handler run inside such a loop must not start a loop of its own that lasts until
+// the user acts, such as a message box's: the outer wait could not end before that inner loop has (a loop returns only
+// to the one that called it). Message boxes look at this (see Dialogs).
+class WaitingLoop {
+public:
+    WaitingLoop();
+    ~WaitingLoop();
+    WaitingLoop(const WaitingLoop&) = delete;
+    WaitingLoop& operator=(const WaitingLoop&) = delete;
+
+    // True while at least one such loop runs.
+    static bool running();
+};
+
 } // namespace platform

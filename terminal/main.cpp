@@ -8,6 +8,8 @@
 
 int main(int argc, char** argv)
 {
+    // From the first moment on a stop ends the program through its window's close, never half-way through a write.
+    platform::catchTerminateSignals();
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QApplication app(argc, argv);
     platform::installGermanQtTranslation();
@@ -19,8 +21,8 @@ int main(int argc, char** argv)
         return window.exitCode();
     window.installDevicePanels();
     // The session or the system ending the program closes the main window as its close box does: the settings are
-    // saved and the port is drained.
-    platform::closeWindowOnTerminate(window);
+    // saved and the port is drained. A stop that came during the start is handled here, once events run.
+    platform::onTerminateSignal(window, [&window] { window.stopRequested(); });
     // The window is designed to open maximized.
     window.showMaximized();
     return app.exec();

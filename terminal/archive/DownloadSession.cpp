@@ -349,10 +349,15 @@ void DownloadSession::refuseTooManyChannels()
     case DownloadKind::Requested:
         host_.closeWindow();
         return;
-    case DownloadKind::Automatic:
+    case DownloadKind::Automatic: {
+        // The init block may come before the watchdog's first second has shown the file number: the line takes it as
+        // the watchdog would.
+        ModuleState& ms = moduleState();
+        ms.shownFileNumber = ms.sharedFileNumber;
         host_.restoreViewDate();
         endCollection(' ' + platform::toCp1252(kTooManyChannels));
         return;
+    }
     }
 }
 

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QFrame;
@@ -251,6 +252,10 @@ public:
     void installBatramMenus();
     // The program is ending (this window's close is under way) or has ended.
     bool shuttingDown() const { return closing_ || programEnded_; }
+    // The session or the system asks the program to end (SIGTERM, SIGHUP): the window closes as its close box closes
+    // it, without asking anything. A request that comes while a close runs lets that close go on to the end of the
+    // program; one that comes while the close's own question is open ends the program at once.
+    void stopRequested();
 
     // --- operations ---------------------------------------------------------------------------------------------
     void Form_Load();
@@ -394,6 +399,20 @@ private:
     void applyFontsAndPort();
     void layOutViews(int width, int height);
     void endProgram(int exitCode);
+    // The last steps of the unload: the port closed, the LOG file closed, the end.
+    void finishUnload();
+    // The timers whose handlers can open a box or start a dialogue with the user stop before the close's own waits,
+    // so that nothing of theirs can hold the close up; a close that is called off starts them again.
+    void holdTimersForClose();
+    void resumeTimersAfterCancelledClose();
+    // Timer3's and Timer4's question, asked without a loop of its own: `then` runs with the answer, unless the window
+    // went or the program ended meanwhile.
+    void askLater(const QString& question, std::function<void(bool yes)> then);
+    // Timer3's end: the timer stops, also when it was started again while the handler ran.
+    void endTimer3();
+    // The modem is reached through the link SendToController uses: the serial line, or TCP/IP to the operator's
+    // modem pool. A direct TCP/IP connection goes to a plant's controller, with no modem behind it.
+    bool modemBehindLink();
 
     // Toolbar actions that have no menu item of their own.
     void hangUpByKey();
@@ -456,6 +475,14 @@ private:
     // Settings files the start-up's recovery kept aside; the user is told once the window shows.
     QStringList damagedSettingsNotices_;
     bool closing_ = false;
+    // A stop was asked for by a signal: the close asks nothing.
+    bool stopSignalled_ = false;
+    // The close's question "Daten können nicht gesendet werden" is open.
+    bool drainQuestionOpen_ = false;
+    std::vector<platform::FormTimer*> heldForClose_;
+    // Timer3's or Timer4's run is not over yet (its question is open, or its hang-up or start waits).
+    bool timer3Running_ = false;
+    bool timer4Running_ = false;
     QMap<QString, QLabel*> panels_;
     DevicePanelOpener devicePanelOpener_;
     std::shared_ptr<kovar::maintenance::BatramMenus> batramMenus_;

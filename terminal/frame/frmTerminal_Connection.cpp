@@ -22,11 +22,6 @@ bool remoteAutoStart()
     return kovar::settings().terminal.remoteAutoStart.isAbove(0);
 }
 
-bool askYesNo(const QString& question)
-{
-    return platform::msgBox(question, platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
-}
-
 void callHook(const std::function<void()>& hook)
 {
     if (hook)
@@ -142,46 +137,97 @@ void frmTerminal::Timer24_Timer()
     Timer24.setEnabled(false);
 }
 
+void frmTerminal::askLater(const QString& question, std::function<void(bool yes)> then)
+{
+    // The question may come inside any wait of the program (a panel's sequence, a transfer): a box with a loop of its
+    // own would hold that wait up until the user answers.
+    QPointer<frmTerminal> alive(this);
+    platform::msgBoxLater(question, platform::MsgButtons::YesNo, platform::MsgIcon::None, {}, 0,
+                          [alive, then = std::move(then)](platform::MsgResult answer) {
+                              if (alive && !alive->programEnded())
+                                  then(answer == platform::MsgResult::Yes);
+                          });
+}
+
+void frmTerminal::endTimer3()
+{
+    Timer3.setEnabled(false);
+    timer3Running_ = false;
+}
+
 void frmTerminal::Timer3_Timer()
 {
-    // One-shot: stopped at once, so that a start made while its question is open stays in force.
-    Timer3.setEnabled(false);
+    // One-shot, stopped at the end of its run: a tick that falls due while its question is open or its hang-up waits
+    // does not run it again, and a start made meanwhile (a second " - OFFLINE - ") asks nothing more.
+    if (timer3Running_)
+        return;
+    timer3Running_ = true;
     // The scanner switched the output off when remote operation ended; it comes back in any case.
     link.fields.terminalOutputOn = true;
-    if (watchdogHangUp)
-        return;
-
-    QPointer<frmTerminal> alive(this);
-    kovar::ModuleState& ms = kovar::moduleState();
-    if (ms.tcpMode) {
-        if (!remoteAutoStart() && !askYesNo(QStringLiteral("Soll die TCP/IP Verbindung getrennt werden")))
-            return;
-        if (!alive)
-            return;
-        const bool operatorPath = kovar::onOperatorPath();
-        Winsock1.close();
-        kovar::moduleState().tcpMode = false;
-        writeToTerminal(operatorPath
-                            ? QStringLiteral("Vorgang abgeschlossen, Verbindung zum Voltaris-Modem wieder unterbrochen!"
-                                             "\r\n\r\n")
-                            : QStringLiteral("Verbindung beendet\r\n\r\n"));
+    if (watchdogHangUp) {
+        endTimer3();
         return;
     }
-    if (!remoteAutoStart() && !askYesNo(QStringLiteral("Soll das Modem aufgelegt werden")))
+
+    QPointer<frmTerminal> alive(this);
+    const bool tcp = kovar::moduleState().tcpMode;
+    const auto end = [this, alive, tcp] {
+        if (tcp) {
+            const bool operatorPath = kovar::onOperatorPath();
+            Winsock1.close();
+            kovar::moduleState().tcpMode = false;
+            writeToTerminal(operatorPath
+                                ? QStringLiteral("Vorgang abgeschlossen, Verbindung zum Voltaris-Modem wieder "
+                                                 "unterbrochen!\r\n\r\n")
+                                : QStringLiteral("Verbindung beendet\r\n\r\n"));
+        } else {
+            mnuHangUp_Click();
+        }
+        if (alive)
+            endTimer3();
+    };
+    if (remoteAutoStart()) {
+        end();
         return;
-    if (alive)
-        mnuHangUp_Click();
+    }
+    askLater(tcp ? QStringLiteral("Soll die TCP/IP Verbindung getrennt werden")
+                 : QStringLiteral("Soll das Modem aufgelegt werden"),
+             [this, end](bool yes) {
+                 if (yes)
+                     end();
+                 else
+                     endTimer3();
+             });
 }
 
 void frmTerminal::Timer4_Timer()
 {
+    // Its question is open, or the start it led to still waits.
+    if (timer4Running_)
+        return;
     Timer4.setEnabled(false);
-    if (!remoteAutoStart()) {
-        QPointer<frmTerminal> alive(this);
-        if (!askYesNo(QStringLiteral("Soll die Fernbedienung gestartet werden")) || !alive)
-            return;
+    // An automatic collection or a download owns the line: a connect or a plant's "CONNECT" starts no remote
+    // operation there, which would draw the controller's screen into the download.
+    const kovar::ModuleState& ms = kovar::moduleState();
+    if (ms.autoCollectBusy || ms.captureMode)
+        return;
+    QPointer<frmTerminal> alive(this);
+    const auto start = [this, alive] {
+        timer4Running_ = true;
+        StartRemoteOperation();
+        if (alive)
+            timer4Running_ = false;
+    };
+    if (remoteAutoStart()) {
+        start();
+        return;
     }
-    StartRemoteOperation();
+    timer4Running_ = true;
+    askLater(QStringLiteral("Soll die Fernbedienung gestartet werden"), [this, start](bool yes) {
+        timer4Running_ = false;
+        if (yes)
+            start();
+    });
 }
 
 void frmTerminal::Timer9_Timer()

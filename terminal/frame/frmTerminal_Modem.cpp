@@ -96,6 +96,11 @@ void frmTerminal::modinit_Click()
     Timer6.setEnabled(true);
 }
 
+bool frmTerminal::modemBehindLink()
+{
+    return link.linkInUse() != kovar::LinkInUse::Tcp || kovar::onOperatorPath();
+}
+
 void frmTerminal::Timer6_Timer()
 {
     // Another modem dialogue still waits for its modem: this tick is left out and the next one tries again.
@@ -104,20 +109,33 @@ void frmTerminal::Timer6_Timer()
     // The timer stays on until the end: reading the phone book's init field may load the phone book for the first
     // time, which switches this timer on, and that must not start the initialisation a second time.
     ModemDialogueGuard guard(this, ModemDialogue::Init);
+    QPointer<frmTerminal> alive(this);
+    // Over a direct TCP/IP connection the commands would reach a plant's controller (in the middle of a collection's
+    // download, say): the initialisation is left out, also from the moment such a connection comes up during it.
+    const auto toModem = [this, alive](const QByteArray& command) {
+        if (!alive || !modemBehindLink()) {
+            if (alive)
+                Timer6.setEnabled(false);
+            return false;
+        }
+        link.SendToController(command);
+        return true;
+    };
+    if (!modemBehindLink()) {
+        Timer6.setEnabled(false);
+        return;
+    }
     writeToTerminal(QStringLiteral("initialisiere Modem\r\n\r\n"));
     // The answer to the first "AT" is not looked at: it only wakes the modem.
-    link.SendToController("AT\r");
-    if (!waitModemOk(kAtWait))
+    if (!toModem("AT\r") || !waitModemOk(kAtWait))
         return;
-    link.SendToController("AT\r");
-    if (!waitModemOk(kAtWait))
+    if (!toModem("AT\r") || !waitModemOk(kAtWait))
         return;
     if (!modemAnswered()) {
         writeToTerminal(QStringLiteral("\r\nModem meldet sich nicht\r\n"));
     } else {
         const QByteArray init = kovar::phoneBookModemInit();
-        link.SendToController("AT" + init + '\r');
-        if (!waitModemOk(kAtWait))
+        if (!alive || !toModem("AT" + init + '\r') || !waitModemOk(kAtWait))
             return;
         writeToTerminal(modemAnswered() ? QStringLiteral("\r\nModem ist initialisiert\r\n")
                                         : QStringLiteral("\r\nModeminitialisierung falsch?\r\n"));

@@ -247,12 +247,21 @@ void frmTerminal::Timer26_Timer()
     ++portOpenTicks;
     if (portOpenTicks != 4)
         return;
+    // A close that began while the port's message was open (a stop asked for then) ends the tick: no second try and
+    // no further message behind it.
+    QPointer<frmTerminal> alive(this);
     mnuOpen_Click();
-    if (!MSComm1.portOpen())
+    if (!alive)
+        return;
+    if (!MSComm1.portOpen() && !shuttingDown())
         mnuOpen_Click();
+    if (!alive)
+        return;
     MSComm1.setInputLen(0);
-    if (!MSComm1.portOpen() && !operatorTelnetInUse())
+    if (!MSComm1.portOpen() && !operatorTelnetInUse() && !shuttingDown())
         platform::msgBox(QStringLiteral("Com-Port läßt sich nicht öffnen, Einstellungen überprüfen"));
+    if (!alive)
+        return;
     setPanelText(QStringLiteral("projekt"), QStringLiteral("offline"));
     Timer26.setEnabled(false);
 }
@@ -297,6 +306,7 @@ void frmTerminal::closeEvent(QCloseEvent* event)
         return;
     }
     closing_ = true;
+    holdTimersForClose();
     QPointer<frmTerminal> alive(this);
     Form_QueryUnload();
     if (!alive)
@@ -305,10 +315,45 @@ void frmTerminal::closeEvent(QCloseEvent* event)
     if (!alive)
         return;
     closing_ = false;
-    if (unloaded)
+    if (unloaded) {
         event->accept();
-    else
+    } else {
+        resumeTimersAfterCancelledClose();
         event->ignore();
+    }
+}
+
+void frmTerminal::holdTimersForClose()
+{
+    heldForClose_.clear();
+    for (platform::FormTimer* t : {&Timer26, &Timer27, &Timer3, &Timer4, &Timer11}) {
+        if (t->enabled())
+            heldForClose_.push_back(t);
+        t->setEnabled(false);
+    }
+    // The collection ends with the close (its index is cleared for the next start): its scheduler takes no entry more.
+    if (const auto& stop = kovar::phoneBookHooks().stopCollectionScheduler)
+        stop();
+}
+
+void frmTerminal::resumeTimersAfterCancelledClose()
+{
+    for (platform::FormTimer* t : std::exchange(heldForClose_, {}))
+        t->setEnabled(true);
+}
+
+void frmTerminal::stopRequested()
+{
+    if (programEnded_)
+        return;
+    stopSignalled_ = true;
+    if (!closing_) {
+        close();
+        return;
+    }
+    // The close runs already and goes on without asking; its question, when open, is answered by the end itself.
+    if (drainQuestionOpen_)
+        finishUnload();
 }
 
 void frmTerminal::Form_QueryUnload()
@@ -336,19 +381,37 @@ bool frmTerminal::Form_Unload()
             });
             if (!alive)
                 return false;
-            if (!timedOut || !MSComm1.portOpen() || MSComm1.outBufferCount() == 0)
+            if (programEnded_)
+                return true;
+            // A stop asked for by the system does not wait for a user's answer: as Ignore.
+            if (!timedOut || !MSComm1.portOpen() || MSComm1.outBufferCount() == 0 || stopSignalled_)
                 break;
+            drainQuestionOpen_ = true;
             const platform::MsgResult answer =
                 platform::msgBox(QStringLiteral("Daten können nicht gesendet werden"),
                                  platform::MsgButtons::AbortRetryIgnore, platform::MsgIcon::Question);
             if (!alive)
                 return false;
+            drainQuestionOpen_ = false;
+            // A stop that came while the question was open has ended the program already.
+            if (programEnded_)
+                return true;
             if (answer == platform::MsgResult::Abort)
                 return false;
             if (answer == platform::MsgResult::Retry)
                 continue;
             break;
         }
+    }
+    finishUnload();
+    return true;
+}
+
+void frmTerminal::finishUnload()
+{
+    if (programEnded_)
+        return;
+    if (MSComm1.portOpen()) {
         try {
             MSComm1.setPortOpen(false);
         } catch (const platform::ControlError&) {
@@ -357,7 +420,6 @@ bool frmTerminal::Form_Unload()
     if (link.log.isOpen())
         mnuCloseLog_Click();
     endProgram(0);
-    return true;
 }
 
 void frmTerminal::mnuFileExit_Click()

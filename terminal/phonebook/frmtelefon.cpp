@@ -139,6 +139,11 @@ void frmtelefon::install(MainWindow mainWindow)
     hooks.startTimer14 = [] { instance().ensureLoaded().Timer14.setEnabled(true); };
     hooks.startTimer15 = [] { instance().ensureLoaded().Timer15.setEnabled(true); };
     hooks.stopTimer4 = [] { instance().ensureLoaded().Timer4.setEnabled(false); };
+    // Stopping needs no load: a phone book not yet made runs no collection.
+    hooks.stopCollectionScheduler = [] {
+        if (exists())
+            instance().Timer2.setEnabled(false);
+    };
     hooks.vortagcheck = [] { return instance().vortagcheckValue; };
     hooks.viertelcheck = [] { return instance().viertelcheckValue; };
 }

@@ -24,6 +24,8 @@ struct PhoneBookHooks {
     std::function<void()> startTimer14;
     std::function<void()> startTimer15;
     std::function<void()> stopTimer4;
+    // The collection's scheduler (the phone book's Timer2) stops: the main window's close ends a running collection.
+    std::function<void()> stopCollectionScheduler;
     // The check boxes of the collection panel as the phone book keeps them: `vortagcheck` ("Daten nur bis zum Vortag
     // abholen": an automatic download ends yesterday) and `viertelcheck` ("immer nur 1/4h Pakete abholen"). Model
     // values: reading them loads no window. Left empty: not ticked.

@@ -139,6 +139,7 @@ bool TransferWatch::wait(int ticks, const std::function<bool()>& until)
 QString TransferWatch::pace(double limit)
 {
     ModuleState& ms = moduleState();
+    const platform::WaitingLoop waiting;
     platform::doEvents();
     if (!checkAlive())
         return {};

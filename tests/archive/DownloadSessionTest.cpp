@@ -529,7 +529,9 @@ TEST_F(DownloadSessionTest, AControllerWithMoreChannelsThanTheArchiveIsRefused)
         fresh();
         QFile::remove(dir.filePath(QStringLiteral("lauf.txt")));
         kovar::moduleState().autoCollectLogOn = true;
-        kovar::moduleState().shownFileNumber = kovar::Variant::fromInteger(4);
+        // The init block comes before the watchdog's first second: the number it last showed is an earlier plant's.
+        kovar::moduleState().shownFileNumber = kovar::Variant::fromInteger(9);
+        kovar::moduleState().sharedFileNumber = kovar::Variant::fromInteger(4);
         start(c.kind);
         feed(init);
         EXPECT_TRUE(host->sent.isEmpty()) << "no answer";

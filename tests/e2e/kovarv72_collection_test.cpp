@@ -62,7 +62,7 @@ protected:
 
     // The simulated lines: a modem on a pty (dials answered unless `silentModem`) and a plant on TCP/IP, both with
     // the controller's download; times on the program's scale.
-    void simulate(bool silentModem = false)
+    void simulate(bool silentModem = false, bool greetingPlant = false)
     {
         sim::Options options;
         QStringList args = {QStringLiteral("kovar-sim"), QStringLiteral("--pty"), QStringLiteral("--plant"),
@@ -75,6 +75,7 @@ protected:
         options.download.initDelayMs = 150;
         options.download.initRetryMs = 400;
         options.download.gapMs = 10;
+        options.connectOnAccept = greetingPlant;
         simulator = std::make_unique<sim::Simulator>(options);
         env.insert(QStringLiteral("KOVAR_COM1"), simulator->pty()->slavePath());
         env.insert(QStringLiteral("KOVAR_TCP1100"), QString::number(simulator->plantEndpoint(0).port()));
@@ -187,6 +188,29 @@ TEST_F(CollectionProgramTest, ARunCollectsAPlantOverTcpAndOneThroughTheModem)
     EXPECT_EQ(program.exitCode(), 0);
     expectTodayStored(1);
     expectTodayStored(2);
+}
+
+// A plant whose line greets every connect with "CONNECT": the collection owns the line, so the greeting starts no
+// remote operation and no modem command goes there. Between the dial and the end of the download the controller gets
+// the download's exchange alone: one Ctrl-A (the request's), no "FERNBED", no "AT".
+TEST_F(CollectionProgramTest, APlantGreetingWithConnectGetsTheDownloadAlone)
+{
+    simulate(false, true);
+    phoneBook({{1, "Anlage Nord", "127.0.0.1", "port 1100"}});
+    run(QStringLiteral("kovarv72_collection_probe"));
+    ASSERT_TRUE(waitUntil([&] { return runEnded(); }, 120000)) << logBytes().toStdString();
+
+    expectInOrder(logBytes(), {" Anwahl:  ", " starte Download", " FERTIG! 96 neue 1/4h-Daten   "});
+    const QByteArray received = simulator->plantRecorder(0).bytes();
+    EXPECT_EQ(received.count('\x01'), 1) << received.toStdString();
+    EXPECT_FALSE(received.contains("FERNBED")) << received.toStdString();
+    EXPECT_FALSE(received.toUpper().contains("AT")) << received.toStdString();
+    EXPECT_TRUE(received.contains("\x01" "DUE4\r"));
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 0);
+    expectTodayStored(1);
 }
 
 // The first plant's formula B1 overflows in June of the first year (1e9 times a factor of 1e30): its download is

@@ -7,16 +7,22 @@
 #include <QFile>
 
 #include "shared/PhoneBookBytes.h"
+#include "support/DdeNamespace.h"
 #include "support/FileChecks.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+#include <memory>
+#include <vector>
 
 using kovar::Variant;
 using kovartest::waitUntil;
@@ -217,4 +223,109 @@ TEST_F(ProgramTest, ResumedCollectionLoadsThePhoneBookUnseenAndTheEndKeepsItsFil
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), records);
     EXPECT_EQ(kovartest::inodeOf(book), inode);
+}
+
+namespace {
+
+// True once process `pid` catches SIGTERM (its main has begun and set the handler up).
+bool catchesTerminate(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (!line.startsWith("SigCgt:"))
+            continue;
+        bool ok = false;
+        const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+        return ok && (mask & (1ull << (SIGTERM - 1)));
+    }
+    return false;
+}
+
+// One start of the program, stopped by SIGTERM `delayMs` after it began.
+struct StoppedRun {
+    int delayMs = 0;
+    QTemporaryDir home;
+    QProcess process;
+    QElapsedTimer sinceCatch;
+    QElapsedTimer sinceSignal;
+    qint64 endedAfterMs = -1;
+};
+
+} // namespace
+
+// Every stop ends the program: SIGTERM at every 100 ms from 0.1 s to 4 s after the start, with a serial port that
+// cannot be opened (its messages come at 1.6 s), ends each run within a few seconds, with exit status 0 and the settings
+// files whole. The start is counted from the moment the program catches the signal, the first thing its main does.
+// Real time: the point is where the signal falls among the start-up's timers.
+TEST(StopTest, ASignalAtAnyMomentOfTheStartEndsTheProgram)
+{
+    constexpr int kRuns = 40;
+    constexpr int kAtOnce = 10;
+    constexpr qint64 kEndBoundMs = 10000;
+    for (int first = 1; first <= kRuns; first += kAtOnce) {
+        std::vector<std::unique_ptr<StoppedRun>> runs;
+        for (int k = first; k < first + kAtOnce && k <= kRuns; ++k) {
+            auto run = std::make_unique<StoppedRun>();
+            ASSERT_TRUE(run->home.isValid());
+            run->delayMs = 100 * k;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            env.insert(QStringLiteral("KOVAR_HOME"), run->home.path());
+            env.insert(QStringLiteral("KOVAR_DRIVES"), run->home.filePath(QStringLiteral("drives")));
+            env.insert(QStringLiteral("KOVAR_COM1"), run->home.filePath(QStringLiteral("no-such-device")));
+            env.insert(QStringLiteral("KOVAR_TIME_SCALE"), QStringLiteral("1"));
+            env.insert(QStringLiteral("KOVAR_DDE_NS"), QString::fromLatin1(kovartest::ScopedDdeNamespace::fresh()));
+            run->process.setProcessEnvironment(env);
+            run->process.setProgram(QStringLiteral(KOVAR_BIN_DIR "/kovarv72"));
+            run->process.setProcessChannelMode(QProcess::ForwardedChannels);
+            StoppedRun* r = run.get();
+            QObject::connect(&r->process, &QProcess::finished, [r] {
+                if (r->sinceSignal.isValid())
+                    r->endedAfterMs = r->sinceSignal.elapsed();
+            });
+            r->process.start();
+            ASSERT_TRUE(r->process.waitForStarted(10000));
+            runs.push_back(std::move(run));
+        }
+
+        const auto step = [&] {
+            bool allEnded = true;
+            for (const auto& r : runs) {
+                if (r->process.state() == QProcess::NotRunning)
+                    continue;
+                allEnded = false;
+                if (!r->sinceCatch.isValid()) {
+                    if (catchesTerminate(r->process.processId()))
+                        r->sinceCatch.start();
+                } else if (!r->sinceSignal.isValid() && r->sinceCatch.elapsed() >= r->delayMs) {
+                    r->sinceSignal.start();
+                    r->process.terminate();
+                } else if (r->sinceSignal.isValid() && r->sinceSignal.elapsed() > kEndBoundMs) {
+                    // Not ended in time: the check below reports it.
+                    r->process.kill();
+                }
+            }
+            return allEnded;
+        };
+        QTimer poll;
+        poll.start(2);
+        ASSERT_TRUE(waitUntil(step, 120000)) << "runs still going";
+
+        for (const auto& r : runs) {
+            SCOPED_TRACE(QStringLiteral("SIGTERM %1 ms after the start").arg(r->delayMs).toStdString());
+            ASSERT_TRUE(r->sinceSignal.isValid()) << "the program ended before it was stopped";
+            EXPECT_EQ(r->process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(r->process.exitCode(), 0);
+            EXPECT_GE(r->endedAfterMs, 0);
+            EXPECT_LE(r->endedAfterMs, kEndBoundMs);
+            kovar::Settings stored;
+            kovar::SettingsLoader loader(r->home.path(), stored);
+            EXPECT_EQ(loader.readPass(), kovar::SettingsLoader::Pass::Completed);
+            EXPECT_TRUE(loader.keptFiles().isEmpty());
+            EXPECT_EQ(stored.terminal.restartCounter.toInt(-1), 1) << "the close's save reached the files";
+            EXPECT_EQ(stored.network.autoCollectIndex.toInt(-1), 0);
+        }
+    }
 }

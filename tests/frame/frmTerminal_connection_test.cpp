@@ -479,43 +479,59 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"ModemAskedNo", EndCase::Modem, 0, MsgResult::No, false, QString()}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// While Timer3 asks, a second end of remote operation asks nothing more; a new remote session ended meanwhile starts
-// Timer3 again, and that start is not lost when the question is answered.
-TEST_F(ConnectionTest, Timer3AsksOncePerEndOfRemoteOperation)
+// Timer3 asks once per end of remote operation. A second end reported while its question is open (the controller's
+// confirmation within the short period after the toolbar's end key, or a new session ended meanwhile) starts the
+// timer again, but the end of the run stops it: "Nein" is the last word, no second question follows.
+class Timer3OnceTest : public ConnectionTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Timer3OnceTest, ASecondEndWhileTheQuestionIsOpenAsksNothingMore)
 {
+    const bool byKey = GetParam();
     frmTerminal& w = begin(0);
     ASSERT_TRUE(connectSocket());
-    w.link.fields.remoteActive = true;
-    bool sentSecond = false;
-    dialogs->expectMessage(kCloseQuestion, MsgResult::No, [&] {
-        if (!sentSecond) {
-            plant.send(" - OFFLINE - zwei");
-            sentSecond = true;
-        }
-        return w.link.receivedChunk.contains("zwei");
-    });
+    plant.send("*FERNBED\r\n");
+    ASSERT_TRUE(waitUntil([&] { return w.link.fields.remoteActive; }));
+    if (byKey) {
+        w.tbrButton(QStringLiteral("notfernbed"))->trigger();
+        ASSERT_TRUE(w.link.fields.remoteJustEnded);
+        // The short period stays open for the whole test, however slow the machine.
+        w.Timer30.setEnabled(false);
+    }
 
-    plant.send(" - OFFLINE - ");
-    ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0; }));
-    EXPECT_FALSE(w.Timer3.enabled()) << "the second end found remote operation off";
-
-    bool restarted = false;
+    enum { Start, AwaitRemote, Sent } step = Start;
+    bool restartedWhileOpen = false;
     dialogs->expectMessage(kCloseQuestion, MsgResult::No, [&] {
-        if (!restarted) {
+        if (step == Start && !byKey) {
             plant.send("*FERNBED\r\n");
-            restarted = true;
+            step = AwaitRemote;
         }
-        if (w.link.fields.remoteActive)
-            plant.send(" - OFFLINE - ");
-        return w.Timer3.enabled();
+        if (step == Start || (step == AwaitRemote && w.link.fields.remoteActive)) {
+            plant.send(" - OFFLINE - zwei");
+            step = Sent;
+        }
+        if (step != Sent || !w.link.receivedChunk.contains("zwei"))
+            return false;
+        restartedWhileOpen = w.Timer3.enabled();
+        return true;
     });
-    dialogs->expectMessage(kCloseQuestion, MsgResult::No);
-    w.link.fields.remoteActive = true;
+
     plant.send(" - OFFLINE - ");
-    ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0 && !w.Timer3.enabled(); }));
-    EXPECT_EQ(dialogs->shownTexts(), (QStringList{kCloseQuestion, kCloseQuestion, kCloseQuestion}));
+    ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0 && dialogs->openBoxes() == 0; }));
+    EXPECT_TRUE(restartedWhileOpen);
+    EXPECT_FALSE(w.Timer3.enabled()) << "stopped at the end of its run";
+
+    // Five seconds on the program's scale, counted by a timer of the same kind.
+    int ticks = 0;
+    platform::FormTimer nominal(100, true);
+    QObject::connect(&nominal, &platform::FormTimer::tick, [&] { ++ticks; });
+    ASSERT_TRUE(waitUntil([&] { return ticks >= 50; }, 60000));
+    EXPECT_EQ(dialogs->shownTexts(), QStringList{kCloseQuestion});
+    EXPECT_FALSE(w.Timer3.enabled());
     EXPECT_EQ(w.Winsock1.state(), int(TcpSocket::Connected));
 }
+
+INSTANTIATE_TEST_SUITE_P(Ends, Timer3OnceTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "ToolbarKey" : "NewSession"; });
 
 TEST_F(ConnectionTest, Timer3StaysSilentWhileTheWatchdogHangsUp)
 {

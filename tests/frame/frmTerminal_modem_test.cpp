@@ -6,6 +6,7 @@
 #include "controller-sim/SimController.h"
 
 #include "shared/EntryProtocol.h"
+#include "shared/PhoneBookHooks.h"
 
 #include "platform/SerialPort.h"
 
@@ -140,6 +141,29 @@ TEST_F(ModemDialogueTest, InitialisationShowsHowTheModemAnswered)
         EXPECT_EQ(sentOnSerial(), c.sent);
         EXPECT_EQ(frmtelefon::instance().isLoaded(), c.loadsPhoneBook);
         EXPECT_FALSE(w.Timer6.enabled());
+        window.reset();
+    }
+}
+
+// Over TCP/IP the initialisation talks to the operator's pool modem. A direct connection goes to a plant's controller,
+// which gets nothing of it (the first load of the phone book in a collection starts an initialisation that may fall
+// into the plant's download): the initialisation is left out.
+TEST_F(ModemDialogueTest, InitialisationOverTcpIsForThePoolModemOnly)
+{
+    sim::HayesModem poolModem;
+    sim::chain(plant, {&poolModem});
+    for (const bool pool : {true, false}) {
+        SCOPED_TRACE(pool ? "the pool's modem" : "a plant");
+        frmTerminal& w = begin();
+        ASSERT_TRUE(connectSocket());
+        kovar::phoneBookHooks().telnetChecked = [pool] { return pool; };
+
+        w.modinit_Click();
+        ASSERT_TRUE(waitUntil([&] { return !w.Timer6.enabled(); }));
+
+        EXPECT_EQ(sentOnTcp(), pool ? QByteArray("AT\rAT\rATe1\r") : QByteArray());
+        EXPECT_EQ(sentOnSerial(), QByteArray());
+        EXPECT_EQ(terminal().contains(QStringLiteral("Modem ist initialisiert")), pool) << terminal().toStdString();
         window.reset();
     }
 }

@@ -2,10 +2,14 @@
 
 #include "controller-sim/SimPty.h"
 
+#include "platform/Signals.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QTextEdit>
+#include <QTimer>
 
+#include <csignal>
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
@@ -221,5 +225,69 @@ TEST_F(ShutdownTest, ExitKeepsTheCollectionAndTheNextStartResumesIt)
         EXPECT_EQ(w.resumeTicks, 20);
         window.reset();
         kovar::phoneBookHooks() = {};
+    }
+}
+
+// Closed by hand in the last 0.4 s before the start-up opens the port (which cannot be opened): the close's 0.5-s wait
+// runs past that moment, and nothing of the start-up comes up in it. The program ends with its settings saved. (The
+// close comes right after the start-up timer's third tick, 1.2 s after the start, so that the order holds on any
+// machine; the whole program is stopped at every 100 ms of its start in the process tests.)
+TEST_F(ShutdownTest, ClosingDuringTheStartEndsTheProgramWithoutAMessage)
+{
+    frmTerminal& w = start();
+    bool closed = false;
+    QObject::connect(&w.Timer26, &platform::FormTimer::tick, &w, [&] {
+        if (w.portOpenTicks == 3)
+            QTimer::singleShot(0, &w, [&] { closed = w.close(); });
+    });
+
+    ASSERT_TRUE(waitUntil([&] { return !endCalls.empty(); }));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(endCalls, std::vector<int>{0});
+    EXPECT_TRUE(dialogs->shown().isEmpty()) << dialogs->shownTexts().join(u'|').toStdString();
+    EXPECT_LT(w.portOpenTicks, 4) << "the port's opening never ran";
+    EXPECT_FALSE(w.Timer26.enabled());
+    const kovar::Settings stored = readStoredSettings();
+    EXPECT_EQ(stored.terminal.restartCounter.toInt(-1), kovar::settings().terminal.restartCounter.toInt(-2));
+    EXPECT_EQ(stored.network.autoCollectIndex.toInt(-1), 0);
+}
+
+// A stop asked for by the system (SIGTERM) closes the window without asking: output that does not drain is left after
+// the close's wait. A stop that comes while a close by hand has its question open ends the program at once.
+TEST_F(ShutdownTest, AStopEndsTheProgramAlsoWhenOutputDoesNotDrain)
+{
+    for (const bool duringQuestion : {false, true}) {
+        SCOPED_TRACE(duringQuestion ? "while the question is open" : "before any close");
+        SilentPty line;
+        ASSERT_FALSE(line.slavePath().isEmpty());
+        mapPort(1, line.slavePath());
+        endCalls.clear();
+        frmTerminal& w = startWithoutPortMessages();
+        platform::onTerminateSignal(w, [&w] { w.stopRequested(); });
+        ASSERT_TRUE(waitUntil([&] { return w.MSComm1.portOpen(); }));
+        w.MSComm1.output(QByteArray(1 << 20, 'x'));
+        ASSERT_TRUE(waitUntil([&] { return w.MSComm1.outBufferCount() > 0; }));
+        const qsizetype shownBefore = dialogs->shown().size();
+
+        if (duringQuestion) {
+            bool raised = false;
+            dialogs->expectMessage(kDrainQuestion, platform::MsgResult::Abort, [&] {
+                if (!raised) {
+                    std::raise(SIGTERM);
+                    raised = true;
+                }
+                return w.programEnded();
+            });
+            w.close();
+        } else {
+            std::raise(SIGTERM);
+        }
+
+        ASSERT_TRUE(waitUntil([&] { return w.programEnded(); }, 30000));
+        EXPECT_EQ(endCalls, std::vector<int>{0});
+        EXPECT_EQ(dialogs->shown().size() - shownBefore, duringQuestion ? 1 : 0);
+        EXPECT_FALSE(w.MSComm1.portOpen());
+        EXPECT_EQ(readStoredSettings().network.autoCollectIndex.toInt(-1), 0);
+        window.reset();
     }
 }

@@ -81,6 +81,61 @@ TEST_F(PanelTest, WhileASequenceRunsNoOtherOperationStartsAndItsPanelStaysOpen)
     EXPECT_FALSE(dialogs->shown().isEmpty());
 }
 
+// A refusal shown while a sequence waits does not hold that wait up: with the box left open for 15 s (on the
+// program's scale), "TERMINATE START" goes out at the Quenta reset's own tick, while the box is still open.
+struct RefusalCase {
+    const char* name;
+    bool byMenu; // the device menu's "Quenta" again, else a close request on the panel
+};
+
+class RefusalDuringSequenceTest : public PanelTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusalDuringSequenceTest, TheBoxDoesNotHoldTheSequenceUp)
+{
+    const RefusalCase c = GetParam();
+    frmTerminal& w = startSerial();
+    MaintenancePanel& quen = panel(QStringLiteral("frmquen"));
+    clock.count(quen.Timer5);
+    clock.restart(serialSent);
+    const QString text = c.byMenu ? QStringLiteral("Es läuft bereits eine Übertragung oder Befehlsfolge.")
+                                  : MaintenancePanel::CloseRefusedText;
+    // The box's 15 s, counted by a timer of the program's kind from the moment it opens.
+    int boxTicks = 0;
+    platform::FormTimer boxClock(100, false);
+    QObject::connect(&boxClock, &platform::FormTimer::tick, [&] { ++boxTicks; });
+    bool openAtRestart = false;
+
+    whenArrived(serialSent, "WATCHDOG\r", &quen, [&] {
+        dialogs->expectMessage(text, platform::MsgResult::OK, [&] { return boxTicks >= 150; });
+        boxClock.setEnabled(true);
+        if (c.byMenu) {
+            w.findChild<QAction*>(QStringLiteral("mnuquen"))->trigger();
+        } else {
+            EXPECT_FALSE(quen.close());
+        }
+    });
+    whenArrived(serialSent, "TERMINATE START\r", &quen, [&] { openAtRestart = dialogs->openBoxes() == 1; });
+
+    control(quen, "Commandreset")->click();
+
+    EXPECT_TRUE(openAtRestart) << "the restart command went out only after the box was closed";
+    ASSERT_TRUE(waitUntil([&] { return serialSent.contains("ACTIVATE RESET\r"); }));
+    const QByteArray a("\x01");
+    const QByteArray reset = "TERMINATE Watch -- PREVENT WATCHDOG\r";
+    EXPECT_EQ(serialSent.bytes(), a + reset + a + "TERMINATE START\r" + a + "AFTER 60 MIN ACTIVATE RESET\r");
+    const int command = clock.tickOf(serialSent, reset);
+    EXPECT_NEAR(command, 6, 1);
+    EXPECT_NEAR(clock.tickOf(serialSent, "TERMINATE START\r") - command, 125 + 6, 1);
+    ASSERT_TRUE(waitUntil([&] { return dialogs->openBoxes() == 0; }, 60000));
+    EXPECT_EQ(dialogs->shownTexts(), QStringList{text});
+    EXPECT_TRUE(quen.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusalDuringSequenceTest,
+                         ::testing::Values(RefusalCase{"SecondQuentaFromTheMenu", true},
+                                           RefusalCase{"CloseRequestOnThePanel", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PanelTest, TheProgramsEndStopsASequenceAtItsWait)
 {
     frmTerminal& w = startSerial();

@@ -430,6 +430,21 @@ TEST_F(LoginTest, OtherPortStartsRemoteOperationAtTheConnect)
     EXPECT_EQ(w.Winsock1.remotePort(), 1100);
 }
 
+// A plant whose line greets every connect with "CONNECT", dialled by hand: remote operation starts (only a collection
+// or a download keeps the greeting from starting it).
+TEST_F(LoginTest, APlantGreetingWithConnectStillStartsRemoteOperation)
+{
+    sim::chain(plant, {&plantController});
+    QObject::connect(&plant, &sim::Endpoint::opened, &plantController, [this] { plantController.send("CONNECT\r\n"); });
+    begin([](kovar::TerminalSettings& t, kovar::NetworkSettings&) { t.remoteAutoStart = Variant::fromInteger(1); });
+    frmtelefon& book = openPhoneBook();
+
+    dial(book, HostPlant);
+
+    ASSERT_TRUE(waitUntil([&] { return plantController.commandLines().contains("FERNBED"); }));
+    EXPECT_TRUE(dialogs->shown().isEmpty());
+}
+
 TEST_F(LoginTest, MenuSetsUserPasswordAndAutomaticLogin)
 {
     frmTerminal& w = begin([](kovar::TerminalSettings&, kovar::NetworkSettings& n) {

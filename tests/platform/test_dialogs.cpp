@@ -1,6 +1,10 @@
 #include "platform/Dialogs.h"
+#include "platform/Wait.h"
+#include "platform/FormTimer.h"
 
 #include "support/ScriptedDialogsFixture.h"
+#include "support/TimeScale.h"
+#include "support/WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -9,6 +13,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -95,6 +100,25 @@ TEST_F(ScriptedDialogsTest, HeldAnswerLetsEventsAndNestedDialogsRun)
     EXPECT_EQ(msgBox(QStringLiteral("Bitte warten")), MsgResult::OK);
     EXPECT_TRUE(released);
     EXPECT_EQ(dialogs->shownTexts(), QStringList({QStringLiteral("Bitte warten"), QStringLiteral("Zwischenfrage")}));
+}
+
+// A box shown without a loop of its own: the call returns at once, the box stays open while events run, and its answer
+// comes from the event loop once the user (here the script's condition) gives it.
+TEST_F(ScriptedDialogsTest, ABoxWithoutALoopIsAnsweredLater)
+{
+    bool release = false;
+    dialogs->expectMessage(QStringLiteral("Soll das Modem aufgelegt werden"), MsgResult::No, [&] { return release; });
+    std::optional<MsgResult> answer;
+    msgBoxLater(QStringLiteral("Soll das Modem aufgelegt werden"), MsgButtons::YesNo, MsgIcon::None, {}, 0,
+                [&](MsgResult r) { answer = r; });
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(dialogs->openBoxes(), 1);
+    kovartest::waitUntil([] { return false; }, 50);
+    EXPECT_FALSE(answer) << "held open";
+    release = true;
+    ASSERT_TRUE(kovartest::waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, MsgResult::No);
+    EXPECT_EQ(dialogs->openBoxes(), 0);
 }
 
 TEST(ScriptedDialogs, HeldAnswerFailsWhenItsConditionNeverHolds)
@@ -260,4 +284,38 @@ TEST(QtDialogs, MessageBoxStaysAboveAWindowThatKeepsItselfOnTop)
         qt.messageBox({QStringLiteral("Fehler"), {}, MsgButtons::OK, MsgIcon::Exclamation, 0});
         EXPECT_EQ(onTop, shown);
     }
+}
+
+// A box with OK alone that a handler shows inside a wait opens without a loop of its own: the wait ends on its count
+// while the box is still open, and the box waits for the user's click. Elsewhere the box waits in its own loop.
+TEST(QtDialogs, AnOkBoxInsideAWaitDoesNotHoldTheWaitUp)
+{
+    kovartest::ScopedTimeScale fast(0.05);
+    FormTimer ticker(100, false);
+    WaitCounter counter(&ticker);
+    QPointer<QMessageBox> box;
+    QTimer::singleShot(0, [&] {
+        EXPECT_EQ(msgBox(QStringLiteral("Es läuft bereits eine Übertragung oder Befehlsfolge."), MsgButtons::OK,
+                         MsgIcon::Exclamation),
+                  MsgResult::OK);
+        box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    });
+    EXPECT_TRUE(waitTicks(counter, 5)) << "the wait ran out on its count";
+    ASSERT_FALSE(box.isNull());
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->isModal());
+    EXPECT_EQ(box->text(), QStringLiteral("Es läuft bereits eine Übertragung oder Befehlsfolge."));
+    box->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(kovartest::waitUntil([&] { return box.isNull(); })) << "gone once answered";
+
+    // Outside a wait: the box's own loop, until it is answered.
+    bool shownInItsLoop = false;
+    QTimer::singleShot(0, [&] {
+        auto* open = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(open, nullptr);
+        shownInItsLoop = true;
+        open->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(msgBox(QStringLiteral("Fehler")), MsgResult::OK);
+    EXPECT_TRUE(shownInItsLoop);
 }
