@@ -309,7 +309,7 @@ void frmgrafick::Form_Load()
     setWindowTitle(caption());
 
     const QSize screen = platform::screenSize();
-    move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
+    platform::placeWindow(*this, {(screen.width() - width()) / 2, (screen.height() - height()) / 2});
 
     Timer3.setEnabled(true);
     keyPreview = true;

@@ -148,7 +148,7 @@ void frmgraph96::buildControls()
 
 void frmgraph96::Form_Load()
 {
-    move(pixels(50), pixels(1400));
+    platform::placeWindow(*this, {pixels(50), pixels(1400)});
     dayChartAsLines = true;
 }
 

@@ -428,7 +428,7 @@ QPoint MaintenancePanel::placement() const
 
 void MaintenancePanel::place()
 {
-    move(placement());
+    platform::placeWindow(*this, placement());
 }
 
 int MaintenancePanel::checkMinusXValue() const

@@ -591,7 +591,7 @@ void frmtelefon::Form_Load()
 
     view_->adjustSize();
     const QSize screen = platform::screenSize();
-    view_->move((screen.width() - view_->width()) / 2, (screen.height() - view_->height()) / 2);
+    platform::placeWindow(*view_, {(screen.width() - view_->width()) / 2, (screen.height() - view_->height()) / 2});
 
     loadSettingsArea();
     readFiles();

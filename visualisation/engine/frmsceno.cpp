@@ -166,7 +166,8 @@ void frmsceno::Form_Load()
     const QSize screen = platform::screenSize();
     const double left = (screen.width() * double(kTwipsPerPixel) - kWidthTwips) / 2;
     const double top = (screen.height() * double(kTwipsPerPixel) - kHeightTwips) / 1.7;
-    move(int(platform::roundHalfEven(left / kTwipsPerPixel)), int(platform::roundHalfEven(top / kTwipsPerPixel)));
+    platform::placeWindow(*this, {int(platform::roundHalfEven(left / kTwipsPerPixel)),
+                                  int(platform::roundHalfEven(top / kTwipsPerPixel))});
     resize(int(kWidthTwips) / kTwipsPerPixel, int(kHeightTwips) / kTwipsPerPixel);
 
     Timer3.setEnabled(true);
