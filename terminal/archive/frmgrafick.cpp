@@ -2,6 +2,9 @@
 // way it closes.
 #include "archive/frmgrafick.h"
 
+#include "archive/ChannelPaging.h"
+#include "archive/DownloadBlockDecoder.h"
+
 #include "platform/FormControls.h"
 
 #include "shared/ArchiveWindowHooks.h"
@@ -216,6 +219,14 @@ void frmgrafick::buildControls()
     connect(com1bis30, &QPushButton::clicked, this, [this] { com1bis30_Click(); });
     // Last: the panel under everything built before.
     buildReadoutControls();
+
+    namespace fc = platform::formcontrols;
+    fc::reserveCaptions(com1bis30, kovar::pageButtonCaptions());
+    fc::reserveCaptions(Label101, {QStringLiteral("B1:"), QStringLiteral("B2:")});
+    fc::reserveCaptions(Label30, {QStringLiteral("Berechnung 1 !!"), QStringLiteral("Berechnung 2 !!")});
+    fc::reserveCaptions(labstatus, {kovar::DownloadBlockDecoder::recordStatus(28, 12, 2014, 96),
+                                    QStringLiteral("Timeout (keine Reaktion)"), QStringLiteral("warte auf Rückmeldung")});
+    fc::fitCaptions(*this);
 }
 
 void frmgrafick::buildChannelList(QWidget* parent)

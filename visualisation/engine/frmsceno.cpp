@@ -6,6 +6,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/FormControls.h"
 #include "platform/Numbers.h"
 #include "platform/System.h"
 #include "platform/Text.h"
@@ -182,6 +183,7 @@ void frmsceno::Form_Load()
 
 void frmsceno::finishDisplay()
 {
+    platform::formcontrols::fitCaptions(*this);
     for (QWidget* panel : std::as_const(panels_))
         panel->raise();
     prjlab->raise();
