@@ -4,13 +4,19 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QHash>
 #include <QLayout>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QRegularExpression>
+#include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QToolBar>
+#include <qdrawutil.h>
 
 #include <algorithm>
 
@@ -308,6 +314,35 @@ int depth(const QWidget* widget, const QWidget* top)
     return d;
 }
 
+// Draws the face of a push button in its palette's button colour, unblended, inside a plain raised (or, pressed,
+// sunken) edge; everything else as the system's style does.
+class SolidFaceStyle : public QProxyStyle {
+public:
+    SolidFaceStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element != PE_PanelButtonCommand) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const bool down = option->state & (State_Sunken | State_On);
+        const QBrush face = option->palette.brush(QPalette::Button);
+        qDrawWinButton(painter, option->rect, option->palette, down, &face);
+    }
+};
+
+QStyle* solidFaceStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new SolidFaceStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
 } // namespace
 
 void reserveCaptions(QWidget* control, const QStringList& texts)
@@ -350,6 +385,17 @@ void fitCaptions(QWidget& window)
         containers.append(&window);
     for (QWidget* c : containers)
         fitChildren(c, designed, designedSizes.value(c, c->size()));
+}
+
+void setFaceColour(QAbstractButton* button, const QColor& colour)
+{
+    if (button->palette().color(QPalette::Button) != colour) {
+        QPalette p = button->palette();
+        p.setColor(QPalette::Button, colour);
+        button->setPalette(p);
+    }
+    if (button->style() != solidFaceStyle())
+        button->setStyle(solidFaceStyle());
 }
 
 } // namespace platform::formcontrols

@@ -85,4 +85,8 @@ void reserveCaptions(QWidget* control, const QStringList& texts);
 // their minimum size; the layout does the rest. Call it once the window's controls are built and placed.
 void fitCaptions(QWidget& window);
 
+// Paints a button's face in exactly this colour (with a plain raised or sunken edge), whatever the system's style
+// would blend into it; the colour is the button's palette colour QPalette::Button.
+void setFaceColour(QAbstractButton* button, const QColor& colour);
+
 } // namespace platform::formcontrols

@@ -17,6 +17,7 @@
 #include "platform/System.h"
 #include "platform/Text.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -374,6 +375,9 @@ void frmgrafick::setBackColour(QWidget* control, const QColor& colour)
     p.setColor(QPalette::Button, colour);
     p.setColor(QPalette::Window, colour);
     control->setPalette(p);
+    // A button shows the colour itself on its face, not the style's shading of it.
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        platform::formcontrols::setFaceColour(button, colour);
 }
 
 // --- the receive box ---------------------------------------------------------------------------------------------------

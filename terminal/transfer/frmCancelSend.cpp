@@ -68,7 +68,7 @@ frmCancelSend::frmCancelSend() : QWidget(nullptr, Qt::Window | Qt::WindowStaysOn
     Command2->setGeometry(px(3960), px(1380), px(1140), px(405));
     connect(Command2, &QPushButton::clicked, this, &frmCancelSend::Command2_Click);
     brakeColour_ = QColor(192, 192, 192);
-    Command2->setStyleSheet(QStringLiteral("background-color: %1").arg(brakeColour_.name()));
+    platform::formcontrols::setFaceColour(Command2, brakeColour_);
 
     Label3 = new QLabel(this);
     Label3->setObjectName(QStringLiteral("Label3"));
@@ -116,7 +116,7 @@ QColor frmCancelSend::brakeColour() const
 void frmCancelSend::showBrake(const kovar::transfer::CancelSendDisplay::Brake& brake)
 {
     brakeColour_ = brake.colour;
-    Command2->setStyleSheet(QStringLiteral("background-color: %1").arg(brakeColour_.name()));
+    platform::formcontrols::setFaceColour(Command2, brakeColour_);
     Label3->setText(brake.text);
 }
 
