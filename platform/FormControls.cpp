@@ -105,7 +105,8 @@ QSize labelNeed(QLabel* label, const QString& text)
     if (!label->wordWrap())
         return label->sizeHint();
     // A wrapped label keeps its width unless one word is wider; it takes the lines it needs below.
-    const int chrome = label->width() - label->contentsRect().width() + 2 * label->margin() + std::max(label->indent(), 0);
+    const int chrome =
+        label->width() - label->contentsRect().width() + 2 * label->margin() + std::max(label->indent(), 0);
     int widestWord = 0;
     for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
         widestWord = std::max(widestWord, label->fontMetrics().horizontalAdvance(word));

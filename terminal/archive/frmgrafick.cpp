@@ -226,7 +226,8 @@ void frmgrafick::buildControls()
     fc::reserveCaptions(Label101, {QStringLiteral("B1:"), QStringLiteral("B2:")});
     fc::reserveCaptions(Label30, {QStringLiteral("Berechnung 1 !!"), QStringLiteral("Berechnung 2 !!")});
     fc::reserveCaptions(labstatus, {kovar::DownloadBlockDecoder::recordStatus(28, 12, 2014, 96),
-                                    QStringLiteral("Timeout (keine Reaktion)"), QStringLiteral("warte auf Rückmeldung")});
+                                    QStringLiteral("Timeout (keine Reaktion)"),
+                                    QStringLiteral("warte auf Rückmeldung")});
     fc::fitCaptions(*this);
 }
 

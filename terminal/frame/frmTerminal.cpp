@@ -180,7 +180,8 @@ void frmTerminal::buildControls()
     Label5 = new QLabel(Frame1);
     Label5->setObjectName(QStringLiteral("Label5"));
     Label5->setGeometry(428, 4, 125, 18);
-    platform::formcontrols::reserveCaptions(Label4, {QStringLiteral("COM geöffnet"), QStringLiteral("COM geschlossen")});
+    platform::formcontrols::reserveCaptions(Label4,
+                                            {QStringLiteral("COM geöffnet"), QStringLiteral("COM geschlossen")});
     platform::formcontrols::reserveCaptions(Label5, socketStateCaptions());
 
     // Shown when a text cannot go out because the socket is not connected; hidden again once it is.

@@ -305,10 +305,10 @@ void frmtelefon::buildView()
 
     reserveColumnCaptions();
     namespace fc = platform::formcontrols;
-    fc::reserveCaptions(Label11, {QStringLiteral("bitte 1. Tauschposition auswählen"), QStringLiteral("1. Tauschposition:"),
-                                  QStringLiteral("Position")});
-    fc::reserveCaptions(Label13, {QStringLiteral("bitte 2. Tauschposition auswählen"), QStringLiteral("2. Tauschposition:"),
-                                  QStringLiteral("getauscht gegen Position")});
+    fc::reserveCaptions(Label11, {QStringLiteral("bitte 1. Tauschposition auswählen"),
+                                  QStringLiteral("1. Tauschposition:"), QStringLiteral("Position")});
+    fc::reserveCaptions(Label13, {QStringLiteral("bitte 2. Tauschposition auswählen"),
+                                  QStringLiteral("2. Tauschposition:"), QStringLiteral("getauscht gegen Position")});
     fc::fitCaptions(*view);
 }
 

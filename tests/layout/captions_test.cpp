@@ -216,7 +216,8 @@ protected:
             setCaption(control, QString::fromUtf8(c.text));
             Revealed::settle();
             const QString why = cut(control);
-            EXPECT_TRUE(why.isEmpty()) << pathOf(control).toStdString() << " \"" << c.text << "\": " << why.toStdString();
+            EXPECT_TRUE(why.isEmpty())
+                << pathOf(control).toStdString() << " \"" << c.text << "\": " << why.toStdString();
             setCaption(control, before);
         }
     }
