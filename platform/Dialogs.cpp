@@ -1,6 +1,7 @@
 #include "platform/Dialogs.h"
 
 #include "platform/Paths.h"
+#include "platform/System.h"
 #include "platform/Wait.h"
 
 #include <QApplication>
@@ -257,8 +258,8 @@ QString QtDialogs::inputBox(const InputBoxRequest& request)
         const QScreen* screen = QGuiApplication::primaryScreen();
         const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
         const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
-        dialog.move(origin + QPoint(int(request.positionTwips->x() * dpi / 1440.0),
-                                    int(request.positionTwips->y() * dpi / 1440.0)));
+        placeWindow(dialog, origin + QPoint(int(request.positionTwips->x() * dpi / 1440.0),
+                                            int(request.positionTwips->y() * dpi / 1440.0)));
     }
     return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }

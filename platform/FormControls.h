@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 // Makers of the controls of a window laid out by hand: each gets its name (the control's name in the form) and its
 // place in window pixels.
@@ -78,5 +79,25 @@ inline QFrame* panel(QWidget* parent, const QString& name, const QRect& geometry
     p->hide();
     return p;
 }
+
+// The caption of a label (without a picture) or a button; empty for other controls.
+QString captionOf(const QWidget* control);
+// A layout of the control's parent sizes and places it.
+bool placedByLayout(const QWidget* widget);
+
+// The texts a label or button shows at run time besides its present one (status captions); fitCaptions() makes it
+// large enough for the widest of them.
+void reserveCaptions(QWidget* control, const QStringList& texts);
+
+// Makes every label and button of a window large enough for its caption (and its reserved texts) in the window's
+// own fonts, as this system draws them. A control placed by hand grows in its reading direction (a word-wrapped
+// label downwards); the controls beside or below it move only as far as they must to keep clear of it, and the
+// panels and the window that hold them grow where they must. Controls in a layout get their widest reserved text as
+// their minimum size; the layout does the rest. Call it once the window's controls are built and placed.
+void fitCaptions(QWidget& window);
+
+// Paints a button's face in exactly this colour (with a plain raised or sunken edge), whatever the system's style
+// would blend into it; the colour is the button's palette colour QPalette::Button.
+void setFaceColour(QAbstractButton* button, const QColor& colour);
 
 } // namespace platform::formcontrols

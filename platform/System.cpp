@@ -13,6 +13,9 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTranslator>
+#include <QWidget>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -45,6 +48,23 @@ QSize screenSize()
 void setScreenSize(const QSize& size)
 {
     screenOverride = size;
+}
+
+QRect availableScreenArea()
+{
+    if (!screenOverride.isEmpty())
+        return QRect(QPoint(0, 0), screenOverride);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        return screen->availableGeometry();
+    return {};
+}
+
+void placeWindow(QWidget& window, QPoint topLeft)
+{
+    const QRect area = availableScreenArea();
+    if (!area.isEmpty())
+        topLeft = QPoint(std::max(topLeft.x(), area.left()), std::max(topLeft.y(), area.top()));
+    window.move(topLeft);
 }
 
 bool startProgram(const QString& path, qint64* pid)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
 class QImage;
 class QPrinter;
+class QWidget;
 
 namespace platform {
 
@@ -16,6 +19,12 @@ bool installGermanQtTranslation();
 // The screen size in pixels; tests set it.
 QSize screenSize();
 void setScreenSize(const QSize& size); // an empty size: back to the real screen
+// The part of the screen that windows may take (without the system's task bars); the whole set size while a test has
+// set one.
+QRect availableScreenArea();
+// Moves a window's frame to the place its form computed from the screen and the design size, but never left of or
+// above the available area: a window larger than the screen keeps its top-left corner on the screen.
+void placeWindow(QWidget& window, QPoint topLeft);
 
 // Starts an existing executable file without a shell and without arguments; false when it is missing or fails. The
 // started program's process id goes to `pid` when given.

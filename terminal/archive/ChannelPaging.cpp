@@ -50,6 +50,15 @@ ChannelPage nextChannelPage(bool wideLayout, int channelCount, int firstListedCh
     return page;
 }
 
+QStringList pageButtonCaptions()
+{
+    QStringList captions;
+    for (const int rows : {30, 60})
+        for (int first = 1; first + rows - 1 <= 150; first += 30)
+            captions.append(range(first, first + rows - 1));
+    return captions;
+}
+
 QString firstPageButtonCaption(int channelCount)
 {
     if (channelCount > 120)

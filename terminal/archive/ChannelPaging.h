@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -25,5 +26,8 @@ ChannelPage nextChannelPage(bool wideLayout, int channelCount, int firstListedCh
 // The caption the opening gives the page button before it presses it from channel 121 (wide layout, more than 60
 // channels): "91 - 150 anzeigen", "61 - 120 anzeigen" or "31 - 90 anzeigen".
 QString firstPageButtonCaption(int channelCount);
+
+// Every caption the page button can show.
+QStringList pageButtonCaptions();
 
 } // namespace kovar

@@ -2,6 +2,9 @@
 // way it closes.
 #include "archive/frmgrafick.h"
 
+#include "archive/ChannelPaging.h"
+#include "archive/DownloadBlockDecoder.h"
+
 #include "platform/FormControls.h"
 
 #include "shared/ArchiveWindowHooks.h"
@@ -14,6 +17,7 @@
 #include "platform/System.h"
 #include "platform/Text.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -216,6 +220,15 @@ void frmgrafick::buildControls()
     connect(com1bis30, &QPushButton::clicked, this, [this] { com1bis30_Click(); });
     // Last: the panel under everything built before.
     buildReadoutControls();
+
+    namespace fc = platform::formcontrols;
+    fc::reserveCaptions(com1bis30, kovar::pageButtonCaptions());
+    fc::reserveCaptions(Label101, {QStringLiteral("B1:"), QStringLiteral("B2:")});
+    fc::reserveCaptions(Label30, {QStringLiteral("Berechnung 1 !!"), QStringLiteral("Berechnung 2 !!")});
+    fc::reserveCaptions(labstatus, {kovar::DownloadBlockDecoder::recordStatus(28, 12, 2014, 96),
+                                    QStringLiteral("Timeout (keine Reaktion)"),
+                                    QStringLiteral("warte auf Rückmeldung")});
+    fc::fitCaptions(*this);
 }
 
 void frmgrafick::buildChannelList(QWidget* parent)
@@ -309,7 +322,7 @@ void frmgrafick::Form_Load()
     setWindowTitle(caption());
 
     const QSize screen = platform::screenSize();
-    move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
+    platform::placeWindow(*this, {(screen.width() - width()) / 2, (screen.height() - height()) / 2});
 
     Timer3.setEnabled(true);
     keyPreview = true;
@@ -363,6 +376,9 @@ void frmgrafick::setBackColour(QWidget* control, const QColor& colour)
     p.setColor(QPalette::Button, colour);
     p.setColor(QPalette::Window, colour);
     control->setPalette(p);
+    // A button shows the colour itself on its face, not the style's shading of it.
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        platform::formcontrols::setFaceColour(button, colour);
 }
 
 // --- the receive box ---------------------------------------------------------------------------------------------------

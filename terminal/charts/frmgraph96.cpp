@@ -144,11 +144,13 @@ void frmgraph96::buildControls()
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     setFixedSize(8 + kPictureWidth + 8, buttons + 26 + 8);
+    fc::reserveCaptions(Command3, {QStringLiteral("als Balken"), QStringLiteral("als Linien")});
+    fc::fitCaptions(*this);
 }
 
 void frmgraph96::Form_Load()
 {
-    move(pixels(50), pixels(1400));
+    platform::placeWindow(*this, {pixels(50), pixels(1400)});
     dayChartAsLines = true;
 }
 

@@ -79,7 +79,7 @@ void frmftast::Form_Load()
 {
     adjustSize();
     const QSize screen = platform::screenSize();
-    move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
+    platform::placeWindow(*this, {(screen.width() - width()) / 2, (screen.height() - height()) / 2});
 
     const kovar::TerminalSettings& s = kovar::settings().terminal;
     for (int i = 1; i <= 12; ++i) {

@@ -131,7 +131,7 @@ void frmProperties::Form_Load()
     adjustSize();
     const QSize screen = platform::screenSize();
     if (!screen.isEmpty())
-        move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
+        platform::placeWindow(*this, {(screen.width() - width()) / 2, (screen.height() - height()) / 2});
     tabSettings->setCurrentWidget(fraSettings);
     LoadPropertySettings();
 }

@@ -2,6 +2,8 @@
 
 #include "phonebook/frmtelefon.h"
 
+#include "platform/FormControls.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
@@ -178,6 +180,9 @@ void frmTerminal::buildControls()
     Label5 = new QLabel(Frame1);
     Label5->setObjectName(QStringLiteral("Label5"));
     Label5->setGeometry(428, 4, 125, 18);
+    platform::formcontrols::reserveCaptions(Label4,
+                                            {QStringLiteral("COM geöffnet"), QStringLiteral("COM geschlossen")});
+    platform::formcontrols::reserveCaptions(Label5, socketStateCaptions());
 
     // Shown when a text cannot go out because the socket is not connected; hidden again once it is.
     picipunterbr = new QFrame(client);
@@ -187,6 +192,7 @@ void frmTerminal::buildControls()
     Label16 = new QLabel(QStringLiteral("IP-Verbindung unterbrochen"), picipunterbr);
     Label16->setObjectName(QStringLiteral("Label16"));
     Label16->move(6, 4);
+    Label16->adjustSize();
     picipunterbr->resize(Label16->sizeHint() + QSize(12, 8));
     picipunterbr->hide();
 
@@ -199,6 +205,9 @@ void frmTerminal::buildControls()
     txttest3 = new QLineEdit(client);
     txttest3->setObjectName(QStringLiteral("txttest3"));
     txttest3->resize(80, 24);
+
+    // The controls beside the lamp frame are placed from its width when the window is laid out.
+    platform::formcontrols::fitCaptions(*this);
 }
 
 void frmTerminal::buildMenus()

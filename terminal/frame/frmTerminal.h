@@ -303,6 +303,8 @@ public:
     // The socket's state as `Label5`'s caption and `Picture6`'s colour (Timer12's work); a state outside 0..9 changes
     // nothing.
     void showSocketState(int state);
+    // Label5's caption for each socket state 0..9.
+    static QStringList socketStateCaptions();
 
 public Q_SLOTS:
     // Timers.

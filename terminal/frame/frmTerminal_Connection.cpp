@@ -239,23 +239,27 @@ void frmTerminal::Timer9_Timer()
         ++ms.connectAgeTicks;
 }
 
+QStringList frmTerminal::socketStateCaptions()
+{
+    return {
+        QStringLiteral("TCP/IP geschl. (0)"),
+        QStringLiteral("TCP/IP offen (1)"),
+        QStringLiteral("TCP/IP lauschen (2)"),
+        QStringLiteral("TCP/IP Verb. anstehend (3)"),
+        QStringLiteral("TCP/IP Host Name auflösen (4)"),
+        QStringLiteral("TCP/IP Host Name aufgelöst (5)"),
+        QStringLiteral("TCP/IP connecting (6)"),
+        QStringLiteral("TCP/IP verbunden (7)"),
+        QStringLiteral("TCP/IP Partner beendet (8)"),
+        QStringLiteral("TCP/IP Fehler (9)"),
+    };
+}
+
 void frmTerminal::showSocketState(int state)
 {
-    static const char* const captions[] = {
-        "TCP/IP geschl. (0)",
-        "TCP/IP offen (1)",
-        "TCP/IP lauschen (2)",
-        "TCP/IP Verb. anstehend (3)",
-        "TCP/IP Host Name auflösen (4)",
-        "TCP/IP Host Name aufgelöst (5)",
-        "TCP/IP connecting (6)",
-        "TCP/IP verbunden (7)",
-        "TCP/IP Partner beendet (8)",
-        "TCP/IP Fehler (9)",
-    };
     if (state < 0 || state > 9)
         return;
-    Label5->setText(QString::fromUtf8(captions[state]));
+    Label5->setText(socketStateCaptions().at(state));
     const bool connected = state == platform::TcpSocket::Connected;
     setBackColor(Picture6, connected ? kGreen : kRed);
     if (connected)

@@ -144,7 +144,7 @@ void frmTerminal::setUpWindow()
     const int h = screen.height();
     if (w > 0 && h > 0) {
         resize(w, h);
-        move(0, 0);
+        platform::placeWindow(*this, {0, 0});
         layOutViews(w, h);
     }
 }

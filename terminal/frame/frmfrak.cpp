@@ -196,7 +196,7 @@ void frmfrak::Form_Load()
     engine.pictureHeight = kPictureHeight;
     adjustSize();
     const QSize screen = platform::screenSize();
-    move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
+    platform::placeWindow(*this, {(screen.width() - width()) / 2, (screen.height() - height()) / 2});
     engine.reset();
     showRegion();
     gtxt->setText(platform::formatNumber(engine.escapeLimit, QStringLiteral("##.0")));

@@ -13,6 +13,7 @@
 #include "shared/Settings.h"
 
 #include "platform/Dialogs.h"
+#include "platform/FormControls.h"
 #include "platform/System.h"
 
 #include <QCheckBox>
@@ -351,11 +352,8 @@ void MaintenancePanel::addItem(QHBoxLayout* line, const PanelItem& item)
         auto* b = new QPushButton(item.text, this);
         b->setObjectName(item.name);
         b->setAutoDefault(false);
-        if (item.colour) {
-            QPalette p = b->palette();
-            p.setColor(QPalette::Button, *item.colour);
-            b->setPalette(p);
-        }
+        if (item.colour)
+            platform::formcontrols::setFaceColour(b, *item.colour);
         if (item.large)
             b->setMinimumHeight(b->sizeHint().height() * 3 / 2);
         connect(b, &QPushButton::clicked, this, [this, item] { clicked(item); });
@@ -428,7 +426,7 @@ QPoint MaintenancePanel::placement() const
 
 void MaintenancePanel::place()
 {
-    move(placement());
+    platform::placeWindow(*this, placement());
 }
 
 int MaintenancePanel::checkMinusXValue() const

@@ -103,6 +103,7 @@ frmputlcd::frmputlcd() : QWidget(nullptr)
     Command2->setDefault(false);
     for (QLabel* l : {Label1, Label2, Label3})
         l->setWordWrap(false);
+    fc::fitCaptions(*this);
     Text1->setFocus();
     setTabOrder(Text1, Command1);
     setTabOrder(Command1, Command2);

@@ -89,7 +89,7 @@ QString frmedit::caption() const
 void frmedit::Form_Load()
 {
     const QSize screen = platform::screenSize();
-    move((screen.width() - width()) / 4, (screen.height() - height()) / 4);
+    platform::placeWindow(*this, {(screen.width() - width()) / 4, (screen.height() - height()) / 4});
 
     const kovar::ModuleState& ms = kovar::moduleState();
     path_ = ms.protocolFilePath;

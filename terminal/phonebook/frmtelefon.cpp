@@ -7,6 +7,7 @@
 #include "shared/Settings.h"
 
 #include "platform/Dialogs.h"
+#include "platform/FormControls.h"
 #include "platform/Paths.h"
 #include "platform/System.h"
 #include "platform/Text.h"
@@ -306,6 +307,14 @@ void frmtelefon::buildView()
     picauto->hide();
     picnotauto->hide();
     setUpEntryIcons();
+
+    reserveColumnCaptions();
+    namespace fc = platform::formcontrols;
+    fc::reserveCaptions(Label11, {QStringLiteral("bitte 1. Tauschposition auswählen"),
+                                  QStringLiteral("1. Tauschposition:"), QStringLiteral("Position")});
+    fc::reserveCaptions(Label13, {QStringLiteral("bitte 2. Tauschposition auswählen"),
+                                  QStringLiteral("2. Tauschposition:"), QStringLiteral("getauscht gegen Position")});
+    fc::fitCaptions(*view);
 }
 
 void frmtelefon::buildList(QWidget* parent)
@@ -596,7 +605,7 @@ void frmtelefon::Form_Load()
 
     view_->adjustSize();
     const QSize screen = platform::screenSize();
-    view_->move((screen.width() - view_->width()) / 2, (screen.height() - view_->height()) / 2);
+    platform::placeWindow(*view_, {(screen.width() - view_->width()) / 2, (screen.height() - view_->height()) / 2});
 
     loadSettingsArea();
     readFiles();

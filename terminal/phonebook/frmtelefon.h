@@ -349,6 +349,8 @@ private:
 
     void buildView();
     void buildList(QWidget* parent);
+    // Room in the column labels for every column's captions.
+    void reserveColumnCaptions();
     void buildSettingsArea(QWidget* parent);
     void buildSwapPanel(QWidget* parent);
     void buildCollectionPanels(QWidget* parent, QVBoxLayout* layout);

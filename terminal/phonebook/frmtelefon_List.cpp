@@ -5,6 +5,8 @@
 #include "shared/ModuleState.h"
 #include "shared/PhoneBook.h"
 
+#include "platform/FormControls.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +41,21 @@ const ColumnLabels kColumnLabels[4] = {
 };
 
 } // namespace
+
+void frmtelefon::reserveColumnCaptions()
+{
+    QStringList headers;
+    QStringList lefts;
+    QStringList rights;
+    for (const ColumnLabels& labels : kColumnLabels) {
+        headers.append(QString::fromLatin1(labels.header));
+        lefts.append(QString::fromLatin1(labels.left));
+        rights.append(QString::fromLatin1(labels.right));
+    }
+    platform::formcontrols::reserveCaptions(Label5, headers);
+    platform::formcontrols::reserveCaptions(Label8, lefts);
+    platform::formcontrols::reserveCaptions(Label9, rights);
+}
 
 kovar::Variant* frmtelefon::columnField(kovar::PhoneBookRecord& record, int mode)
 {

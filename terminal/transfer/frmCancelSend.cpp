@@ -3,6 +3,7 @@
 #include "shared/ModuleState.h"
 
 #include "platform/Clock.h"
+#include "platform/FormControls.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -49,26 +50,32 @@ frmCancelSend::frmCancelSend() : QWidget(nullptr, Qt::Window | Qt::WindowStaysOn
     setFixedSize(px(5850), px(2235) + statusHeight);
 
     Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(px(120), px(120), px(4932), px(492));
     Label1->setWordWrap(true);
 
     Command1 = new QPushButton(QStringLiteral("Abbrechen"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(px(2160), px(855), px(972), px(372));
     connect(Command1, &QPushButton::clicked, this, &frmCancelSend::Command1_Click);
 
     Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(px(120), px(1320), px(1695), px(375));
 
     Command2 = new QPushButton(QStringLiteral("Bremse"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setGeometry(px(3960), px(1380), px(1140), px(405));
     connect(Command2, &QPushButton::clicked, this, &frmCancelSend::Command2_Click);
     brakeColour_ = QColor(192, 192, 192);
-    Command2->setStyleSheet(QStringLiteral("background-color: %1").arg(brakeColour_.name()));
+    platform::formcontrols::setFaceColour(Command2, brakeColour_);
 
     Label3 = new QLabel(this);
+    Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setGeometry(px(5280), px(1590), px(450), px(210));
 
     StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setGeometry(0, px(2235), px(5850), statusHeight);
     for (const char* key : kPanelKeys) {
@@ -76,6 +83,16 @@ frmCancelSend::frmCancelSend() : QWidget(nullptr, Qt::Window | Qt::WindowStaysOn
         label->setObjectName(QString::fromLatin1(key));
         StatusBar1->addWidget(label, 1);
     }
+
+    // Room for the widest texts the transfers show: a 32-bit count, a whole percentage, a day's time, a fast line.
+    namespace fc = platform::formcontrols;
+    fc::reserveCaptions(Label2, {QStringLiteral("Fehler: 2147483647")});
+    fc::reserveCaptions(Label3, {QStringLiteral("3")});
+    fc::reserveCaptions(panel(QStringLiteral("byte")), {QStringLiteral("Byte: 2147483647")});
+    fc::reserveCaptions(panel(QStringLiteral("proz")), {QStringLiteral("100,0% ")});
+    fc::reserveCaptions(panel(QStringLiteral("time")), {QStringLiteral("23:59:59 ")});
+    fc::reserveCaptions(panel(QStringLiteral("speed")), {QStringLiteral("999999,9 Byte/s")});
+    fc::fitCaptions(*this);
 
     connect(&Timer1, &platform::FormTimer::tick, this, &frmCancelSend::Timer1_Timer);
 }
@@ -99,7 +116,7 @@ QColor frmCancelSend::brakeColour() const
 void frmCancelSend::showBrake(const kovar::transfer::CancelSendDisplay::Brake& brake)
 {
     brakeColour_ = brake.colour;
-    Command2->setStyleSheet(QStringLiteral("background-color: %1").arg(brakeColour_.name()));
+    platform::formcontrols::setFaceColour(Command2, brakeColour_);
     Label3->setText(brake.text);
 }
 

@@ -54,6 +54,26 @@ TEST_F(GrafickTest, ScreenWidthChoosesTheLayoutAndTheLoadCentresTheWindow)
     }
 }
 
+TEST_F(GrafickTest, OnAScreenSmallerThanItsDesignTheWindowStartsOnTheScreen)
+{
+    struct Case {
+        QSize screen;
+        QPoint topLeft;
+    };
+    for (const Case& c : {Case{{1280, 800}, {0, 40}}, Case{{1024, 600}, {0, 0}}}) {
+        SCOPED_TRACE(c.screen.width());
+        platform::setScreenSize(c.screen);
+        frmgrafick& w = loadHeld();
+        const QRect frame = w.frameGeometry();
+        EXPECT_EQ(frame.topLeft(), c.topLeft);
+        EXPECT_TRUE(QRect(QPoint(0, 0), c.screen).contains(frame.topLeft()));
+        EXPECT_EQ(w.size(), QSize(1350, 720)) << "the restored window keeps its design size";
+        w.closeWithoutSaving = true;
+        w.Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(GrafickTest, FillingColoursThePeriodAndTurnsTheListToItsFirstPage)
 {
     struct Case {

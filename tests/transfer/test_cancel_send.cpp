@@ -164,3 +164,25 @@ TEST_F(CancelSendDisplayTest, TheWindowsButtonsTimerAndActivation)
     EXPECT_EQ(ms.brakeLevel, 0);
     form.hide();
 }
+
+TEST_F(CancelSendDisplayTest, BrakeButtonFaceShowsExactlyTheColourOfItsLevel)
+{
+    frmCancelSend& form = frmCancelSend::instance();
+    ms.transferPosition = 0;
+    form.Form_Activate();
+    ASSERT_EQ(ms.brakeLevel, 0);
+    for (const int level : {1, 2, 3, 0}) {
+        SCOPED_TRACE(level);
+        form.Command2->click();
+        ASSERT_EQ(ms.brakeLevel, level);
+        const QColor expected = level > 0 ? QColor(255, 0, 0) : QColor(200, 200, 200);
+        const QImage button = form.Command2->grab().toImage();
+        // Inside the button's edge, where the caption does not reach.
+        const QRect face = button.rect().adjusted(3, 3, -4, -4);
+        for (const QPoint at : {face.topLeft(), face.topRight(), face.bottomLeft(), face.bottomRight(),
+                                QPoint(face.left(), face.center().y()), QPoint(face.center().x(), face.top())})
+            EXPECT_EQ(QColor(button.pixel(at)).name().toStdString(), expected.name().toStdString())
+                << at.x() << "," << at.y();
+    }
+    form.hide();
+}

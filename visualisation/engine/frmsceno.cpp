@@ -6,6 +6,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/FormControls.h"
 #include "platform/Numbers.h"
 #include "platform/System.h"
 #include "platform/Text.h"
@@ -166,7 +167,8 @@ void frmsceno::Form_Load()
     const QSize screen = platform::screenSize();
     const double left = (screen.width() * double(kTwipsPerPixel) - kWidthTwips) / 2;
     const double top = (screen.height() * double(kTwipsPerPixel) - kHeightTwips) / 1.7;
-    move(int(platform::roundHalfEven(left / kTwipsPerPixel)), int(platform::roundHalfEven(top / kTwipsPerPixel)));
+    platform::placeWindow(*this, {int(platform::roundHalfEven(left / kTwipsPerPixel)),
+                                  int(platform::roundHalfEven(top / kTwipsPerPixel))});
     resize(int(kWidthTwips) / kTwipsPerPixel, int(kHeightTwips) / kTwipsPerPixel);
 
     Timer3.setEnabled(true);
@@ -181,6 +183,7 @@ void frmsceno::Form_Load()
 
 void frmsceno::finishDisplay()
 {
+    platform::formcontrols::fitCaptions(*this);
     for (QWidget* panel : std::as_const(panels_))
         panel->raise();
     prjlab->raise();

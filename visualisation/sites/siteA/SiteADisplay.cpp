@@ -7,6 +7,8 @@
 #include "engine/Frames.h"
 #include "engine/frmsceno.h"
 
+#include "platform/FormControls.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -61,11 +63,11 @@ void buildSiteADisplay(frmsceno& form)
     a.pichk = addPicture(client, "pichk", kPanelGrey, place::pichk, siteA::drawCircuitsPicture);
     a.pichk->setCursor(Qt::SizeAllCursor);
     a.closehk = addButton(a.pichk, "closehk", QStringLiteral("Fenster Schließen"), place::closehk);
-    setColour(a.closehk, QPalette::Button, kCloseCircuits);
+    platform::formcontrols::setFaceColour(a.closehk, kCloseCircuits);
     a.openhk = addButton(a.Picture4, "openhk", QString(), place::openhk, QStringLiteral("Fenster Heizkreise"));
     a.openhk->setIcon(circuitsIcon());
     a.openhk->setIconSize(QSize(32, 22));
-    setColour(a.openhk, QPalette::Button, kOpenCircuits);
+    platform::formcontrols::setFaceColour(a.openhk, kOpenCircuits);
     form.addPanel(a.pichk, a.openhk, a.closehk);
     form.addDraggable(a.pichk);
 
