@@ -43,7 +43,13 @@ BatramDumpReception::BatramDumpReception(ScanBuffer& buffer)
 {
 }
 
-BatramDumpReception::~BatramDumpReception() = default;
+// A dump still running when the reception goes (its window closed) leaves no file number held behind it; its file
+// goes unwritten with the writer.
+BatramDumpReception::~BatramDumpReception()
+{
+    if (file_)
+        releaseFileNumber(batramFileNumber);
+}
 
 bool BatramDumpReception::active() const
 {

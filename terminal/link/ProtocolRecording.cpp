@@ -12,6 +12,12 @@ ProtocolRecording::ProtocolRecording(ScanBuffer& buffer)
 {
 }
 
+ProtocolRecording::~ProtocolRecording()
+{
+    if (numberHeld_)
+        releaseFileNumber(protocolFileNumber);
+}
+
 void ProtocolRecording::send(const QByteArray& text)
 {
     if (hooks_.send)
@@ -34,6 +40,7 @@ void ProtocolRecording::start()
     ms.protocolRecording = true;
     protocolFileNumber = freeFileNumber();
     holdFileNumber(protocolFileNumber);
+    numberHeld_ = true;
     path_ = ms.protocolFilePath;
     failureReported_ = false;
     // Opened for writing now, so that a file that cannot be written is reported when the recording starts.
@@ -63,6 +70,7 @@ void ProtocolRecording::close(const QByteArray& text)
     write(EntryProtocol::recordingEnd());
     moduleState().protocolRecording = false;
     releaseFileNumber(protocolFileNumber);
+    numberHeld_ = false;
 }
 
 void ProtocolRecording::acknowledge()

@@ -36,6 +36,10 @@ public:
 
     // Registers its codes with the scan buffer it will be given.
     explicit ProtocolRecording(ScanBuffer& buffer);
+    // A recording still running when the recording goes leaves no file number held behind it.
+    ~ProtocolRecording();
+    ProtocolRecording(const ProtocolRecording&) = delete;
+    ProtocolRecording& operator=(const ProtocolRecording&) = delete;
 
     Hooks& hooks() { return hooks_; }
 
@@ -74,6 +78,8 @@ private:
     // The file the running recording writes into.
     QString path_;
     bool failureReported_ = false;
+    // protocolFileNumber is held by the running recording.
+    bool numberHeld_ = false;
 };
 
 } // namespace kovar
