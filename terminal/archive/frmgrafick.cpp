@@ -394,7 +394,10 @@ void frmgrafick::showTxtempfLater()
     txtempfRefreshPending_ = true;
     QTimer::singleShot(0, this, [this] {
         txtempfRefreshPending_ = false;
-        txtempf->setPlainText(platform::fromCp1252(txtempfBytes()));
+        // Only the newest text: the box shows a few lines, and laying out the whole capture again on every pass
+        // would cost time in the square of what a controller sends without a marker.
+        const QByteArray& bytes = txtempfBytes();
+        txtempf->setPlainText(platform::fromCp1252(bytes.right(kTxtempfShown)));
     });
 }
 

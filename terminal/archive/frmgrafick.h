@@ -302,7 +302,8 @@ public:
     QLabel* labstatus = nullptr;
     QPushButton* download = nullptr;
     QPushButton* closedathol = nullptr;
-    QPlainTextEdit* txtempf = nullptr; // shows the captured bytes
+    QPlainTextEdit* txtempf = nullptr; // shows the newest captured bytes (at most kTxtempfShown)
+    static constexpr qsizetype kTxtempfShown = 4096;
     QLabel* Label58 = nullptr;         // "Dateinr. " during an automatic download
 
     // --- the receive box ---------------------------------------------------------------------------------------------
