@@ -302,7 +302,7 @@ public:
     QLabel* labstatus = nullptr;
     QPushButton* download = nullptr;
     QPushButton* closedathol = nullptr;
-    QPlainTextEdit* txtempf = nullptr; // shows the newest captured bytes (at most kTxtempfShown)
+    QPlainTextEdit* txtempf = nullptr; // shows the first kTxtempfShown captured bytes
     static constexpr qsizetype kTxtempfShown = 4096;
     QLabel* Label58 = nullptr;         // "Dateinr. " during an automatic download
 
@@ -714,6 +714,7 @@ private:
     std::unique_ptr<DownloadHost, DownloadHostDeleter> downloadHost_;
     std::unique_ptr<kovar::DownloadSession> downloadSession_;
     bool txtempfRefreshPending_ = false;
+    QByteArray txtempfShown_;
     bool closed_ = false;
     bool unloading_ = false;
     bool openedByCollection_ = false;
