@@ -7,6 +7,8 @@
 
 #include "platform/Text.h"
 
+#include <algorithm>
+
 namespace kovar {
 
 namespace {
@@ -83,8 +85,10 @@ void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk)
         send("\r");
     }
 
+    // The oldest characters go in steps of 499; a buffer that long chunks took further past the cap keeps its last
+    // BufferCap, so that it never holds more than those and one chunk.
     if (txtvergl.size() > BufferCap)
-        txtvergl.dropFront(BufferDrop);
+        txtvergl.dropFront(std::max<qsizetype>(BufferDrop, txtvergl.size() - BufferCap));
     txtvergl.append(receivedChunk);
 
     // From here on, a step that clears the buffer hides every later keyword of this buffer.

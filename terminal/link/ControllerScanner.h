@@ -57,7 +57,8 @@ public:
     // Rewrites `receivedChunk` in place; the later stages of the chain use it as left here.
     void ScanControllerMessages(QByteArray& receivedChunk);
 
-    // The buffer keeps at most about this much: beyond it, the oldest characters go before a chunk is added.
+    // The buffer keeps at most this much and the chunk just added: beyond it, the oldest characters go (at least
+    // BufferDrop of them) before a chunk is added.
     static constexpr int BufferCap = 50000;
     static constexpr int BufferDrop = 499;
 
