@@ -75,7 +75,8 @@ private:
     void logRaw(const QByteArray& chunk);
     void remoteOn(bool editor);
     void remoteEnded();
-    void remoteHeader(qsizetype at, qsizetype nameOffset, qsizetype needMore);
+    enum Header { Ende, Ausstieg };
+    void remoteHeader(Header header, qsizetype nameOffset, qsizetype needMore);
     void identificationPrompt(ScanBuffer::Key key, qsizetype needMore);
     void connectSeen();
     void answer(ScanBuffer::Key key, int16_t code);
@@ -89,6 +90,8 @@ private:
     TerminalLog& log_;
     Hooks hooks_;
     Keys key_{};
+    // Where the header of each kind that was acted on last stands (ScanBuffer::streamPosition); -1 none.
+    qint64 headerActedOn_[2] = {-1, -1};
 };
 
 } // namespace kovar
