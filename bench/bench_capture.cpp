@@ -3,7 +3,7 @@
 // 4 MB of digits in 4000-byte chunks, then a good record block, which with the digits in front of it is one block of
 // the wrong length ("ER"), then the same block again, answered "OK" and stored. The same chunks of digits through the
 // ordinary road (scanner and terminal window) are the baseline. A linear capture costs about four times as much for
-// 4 MB as for 1 MB.
+// 4 MB as for 1 MB; with the block's answers the ratio is lower, by the same pause before the "ER" in both runs.
 
 #include "ControllerText.h"
 
@@ -126,6 +126,13 @@ struct Road {
         return t.nsecsElapsed() / 1e9;
     }
 
+    static void settle()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+    }
+
     void post(const QByteArray& chunk)
     {
         link.dispatcher.post(chunk, kovar::Transport::Tcp);
@@ -150,6 +157,9 @@ void BM_CaptureWithoutMarker(benchmark::State& state)
     Road::Seconds four;
     double ordinaryFour = 0;
     for (auto _ : state) {
+        // The ordinary road first: what its terminal window leaves to the event loop is done before the captures.
+        ordinaryFour += r.ordinary(4);
+        r.settle();
         const Road::Seconds a = r.capture(1);
         const Road::Seconds b = r.capture(4);
         one.markerless += a.markerless;
@@ -157,7 +167,6 @@ void BM_CaptureWithoutMarker(benchmark::State& state)
         four.markerless += b.markerless;
         four.whole += b.whole;
         state.SetIterationTime(b.whole);
-        ordinaryFour += r.ordinary(4);
     }
     const double n = double(state.iterations());
     state.counters["seconds_1MB"] = one.whole / n;

@@ -16,14 +16,15 @@ namespace {
 constexpr char kEsc = '\x1b';
 constexpr qsizetype kMarkerLength = DownloadBlockDecoder::kMarkerLength;
 
-// The head holds all that an init block and the rest behind it are read for; what is left of a capture cut at its
-// limit is longer than any record block, also after an init block was taken from its front.
+// The head holds all that an init block and the rest behind it are read for; a capture cut behind its head is
+// longer than any record block, also after an init block was taken from its front.
 constexpr int kMaxChannels = DownloadBlockDecoder::kMaxChannels;
 static_assert(DownloadSession::kCaptureHead >= 2 * DownloadBlockDecoder::initBlockReadLength(kMaxChannels));
-static_assert(DownloadSession::kCaptureLimit - DownloadBlockDecoder::initBlockReadLength(kMaxChannels)
+static_assert(DownloadSession::kCaptureHead - DownloadBlockDecoder::initBlockReadLength(kMaxChannels)
               > DownloadBlockDecoder::fourHourBlockLength(kMaxChannels));
 static_assert(DownloadBlockDecoder::fourHourBlockLength(kMaxChannels)
               > DownloadBlockDecoder::quarterHourBlockLength(kMaxChannels));
+static_assert(DownloadSession::kCaptureLimit > DownloadSession::kCaptureHead);
 
 // A box of the date range: digits only, within [low, high]; its field with leading zeros.
 std::optional<QByteArray> rangeField(const QString& text, int low, int high, int width)

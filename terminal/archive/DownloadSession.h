@@ -46,10 +46,10 @@ enum class DownloadKind {
 //   the range is pending is dropped and an init block is awaited again.
 // - D4: the end.
 //
-// A capture that grows past kCaptureLimit without a marker can no longer be a whole block, and no block is read
-// further than its first kCaptureHead characters: what lies between them is dropped as it comes, so that such text
-// costs neither memory nor time beyond what it takes to look at it once. The block it ends then reads as it would
-// have whole (an init block by its front, a record block by its wrong length).
+// A capture that grows past kCaptureLimit without a marker can no longer be a whole block: what stands behind its
+// first kCaptureHead characters is dropped as it comes, so that such text costs neither memory nor time beyond what
+// it takes to look at it once. The block it ends reads as it would have whole: an init block is read from its front,
+// which the head holds, and a block cut behind its head is still longer than any record block.
 //
 // The handling of one marker may wait (the tenth of a second before an "ER"); text received meanwhile is handled
 // after it, in order. A block answered "ER" ten times in a row ends the download as a time-out would, and what the
@@ -98,7 +98,7 @@ public:
     };
 
     static const QString kTooManyChannels;
-    static constexpr qsizetype kCaptureHead = 16 * 1024;
+    static constexpr qsizetype kCaptureHead = 32 * 1024;
     static constexpr qsizetype kCaptureLimit = 64 * 1024;
     static constexpr int kErrorsBeforeTimeout = 10;
     static constexpr int kIdleSecondsAllowed = 15;

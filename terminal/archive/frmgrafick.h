@@ -303,7 +303,7 @@ public:
     QPushButton* download = nullptr;
     QPushButton* closedathol = nullptr;
     QPlainTextEdit* txtempf = nullptr; // shows the first kTxtempfShown captured bytes
-    static constexpr qsizetype kTxtempfShown = 4096;
+    static constexpr qsizetype kTxtempfShown = 1024;
     QLabel* Label58 = nullptr;         // "Dateinr. " during an automatic download
 
     // --- the receive box ---------------------------------------------------------------------------------------------
