@@ -1,8 +1,10 @@
 #include "platform/Dde.h"
 
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QSocketNotifier>
 
@@ -91,13 +93,33 @@ QLocalSocket* adopt(int fd, QObject* parent)
     return socket;
 }
 
+bool useRuntimeDir()
+{
+    return !qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR");
+}
+
+// The folder a socket is served in, made when it is the user's fallback folder: true when it is a folder (not a link)
+// of the user that nobody else can write.
+bool safeFolder(const QString& folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    if (folder == fallbackFolder(::geteuid()) && ::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st = {};
+    return ::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+           && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 } // namespace
+
+QString fallbackFolder(uid_t uid)
+{
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("kovar-dde-%1").arg(uid));
+}
 
 QString socketPath(const QString& application, uid_t uid)
 {
-    QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
+    const QString dir = useRuntimeDir() ? qEnvironmentVariable("XDG_RUNTIME_DIR") : fallbackFolder(uid);
     const QString ns = cleanNamespace(qEnvironmentVariable("KOVAR_DDE_NS"));
     QString name = QStringLiteral("kovar-dde-%1").arg(uid);
     if (!ns.isEmpty())
@@ -141,6 +163,16 @@ Server::ListenResult Server::listen()
     sockaddr_un address;
     if (!socketAddress(path_, address))
         return ListenResult::Failed;
+    // In the temp folder another user could be first: only a folder of the user's own is served in.
+    if (!useRuntimeDir()) {
+        const QString folder = QFileInfo(path_).path();
+        if (!safeFolder(folder)) {
+            qWarning().noquote() << QStringLiteral("Lokale Verbindung: Der Ordner %1 gehört nicht diesem Benutzer oder "
+                                                   "ist für andere beschreibbar; %2 wird nicht angeboten.")
+                                        .arg(folder, application_);
+            return ListenResult::UnsafeFolder;
+        }
+    }
 
     struct stat existing = {};
     if (::lstat(address.sun_path, &existing) == 0) {
@@ -262,9 +294,20 @@ void Server::readClient(QLocalSocket* socket)
     }
     client->answered = true;
     client->linked = true;
-    socket->write(FrameReader::encode({Frame::Kind::Ack, topic_, item_, {}}));
-    socket->write(FrameReader::encode({Frame::Kind::Data, topic_, item_, text_}));
+    if (!writeTo(socket, FrameReader::encode({Frame::Kind::Ack, topic_, item_, {}}))
+        || !writeTo(socket, FrameReader::encode({Frame::Kind::Data, topic_, item_, text_})))
+        return;
     Q_EMIT linkOpened();
+}
+
+bool Server::writeTo(QLocalSocket* socket, const QByteArray& bytes)
+{
+    socket->write(bytes);
+    // A program that does not read any more is not kept waiting for, and what waits for it does not grow.
+    if (socket->bytesToWrite() <= kMaxQueued)
+        return true;
+    dropClient(socket);
+    return false;
 }
 
 void Server::dropClient(QLocalSocket* socket)
@@ -288,12 +331,14 @@ void Server::setText(const QByteArray& text)
         return;
     text_ = text;
     QByteArray frame;
-    for (Client* c : clients_) {
-        if (!c->linked || c->socket->state() != QLocalSocket::ConnectedState)
+    // A copy: a client may be dropped on the way.
+    const QList<Client*> clients = clients_;
+    for (Client* c : clients) {
+        if (!clients_.contains(c) || !c->linked || c->socket->state() != QLocalSocket::ConnectedState)
             continue;
         if (frame.isEmpty())
             frame = FrameReader::encode({Frame::Kind::Data, topic_, item_, text_});
-        c->socket->write(frame);
+        writeTo(c->socket, frame);
     }
 }
 

@@ -19,9 +19,16 @@ namespace platform::dde {
 // that only the user's own processes reach.
 //
 // A server serves one item under its application's name; the socket is
-// <dir>/kovar-dde-<uid>[-<KOVAR_DDE_NS>]-<application>, where <dir> is $XDG_RUNTIME_DIR or else the temp folder. The
-// socket file is created without group or other access, and both ends drop a peer of another user without a word.
-// A stale socket file (its program died) is replaced; a name that a running program serves is never taken over.
+// <dir>/kovar-dde-<uid>[-<KOVAR_DDE_NS>]-<application>, where <dir> is $XDG_RUNTIME_DIR or else the user's own folder
+// kovar-dde-<uid> in the temp folder. That folder is made with mode 0700 and served in only while it belongs to the
+// user and nobody else can write it; else the server says so on the standard error and serves nothing (another user
+// could take its names there first). The socket file is created without group or other access, and both ends drop a
+// peer of another user without a word. A stale socket file (its program died) is replaced; a name that a running
+// program serves is never taken over.
+//
+// Nothing a peer sends or fails to read can hold a side up or make it hold more than about FrameReader::kMaxData: a
+// frame whose count is above it is malformed, and a server drops a link whose program does not read while more than
+// that (and one header) waits for it. Other links go on.
 //
 // A link follows an item: opening it delivers the item's current text (also the empty text), and from then on every
 // change of the text. Writing the text an item already holds sends nothing, and a link raises a change only when the
@@ -31,6 +38,8 @@ namespace platform::dde {
 // The socket path of `application` for the current user, or for the user `uid`.
 QString socketPath(const QString& application);
 QString socketPath(const QString& application, uid_t uid);
+// The folder of the user `uid` in the temp folder, used without XDG_RUNTIME_DIR.
+QString fallbackFolder(uid_t uid);
 
 // Sends what every server still holds for its links; a program calls this before it ends.
 void flushAll(int timeoutMs = 3000);
@@ -38,7 +47,14 @@ void flushAll(int timeoutMs = 3000);
 class Server : public QObject {
     Q_OBJECT
 public:
-    enum class ListenResult { Listening, NameInUse, Failed };
+    enum class ListenResult {
+        Listening,
+        NameInUse,
+        Failed,
+        UnsafeFolder, // the socket's folder is not the user's own, or others can write it
+    };
+    // Bytes that may wait for a link before it is dropped: one frame of the largest text.
+    static constexpr qint64 kMaxQueued = FrameReader::kMaxData + FrameReader::kMaxHeader;
 
     Server(const QString& application, const QByteArray& topic, const QByteArray& item, QObject* parent = nullptr);
     ~Server() override;
@@ -72,6 +88,8 @@ private:
         bool linked = false;
     };
     void acceptPending();
+    // Writes to a client; false when it was dropped for what waits for it.
+    bool writeTo(QLocalSocket* socket, const QByteArray& bytes);
     void readClient(QLocalSocket* socket);
     void dropClient(QLocalSocket* socket);
     Client* clientOf(QLocalSocket* socket);

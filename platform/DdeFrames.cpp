@@ -78,6 +78,8 @@ bool FrameReader::takeHeader()
                 return false;
             n = n * 10 + (c - '0');
         }
+        if (n > kMaxData)
+            return false;
         remaining_ = n;
     }
     pending_ = std::move(f);

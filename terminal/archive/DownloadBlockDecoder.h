@@ -90,9 +90,16 @@ public:
     static constexpr int kRecordHead = 8;
     static constexpr int kMarkerLength = 4;
     static constexpr int kRecordsPerFourHours = 16;
-    static qsizetype recordLength(int n) { return kRecordHead + qsizetype(kValueWidth) * n; }
-    static qsizetype quarterHourBlockLength(int n) { return recordLength(n) + kMarkerLength; }
-    static qsizetype fourHourBlockLength(int n) { return kRecordsPerFourHours * recordLength(n) + kMarkerLength; }
+    static constexpr qsizetype recordLength(int n) { return kRecordHead + qsizetype(kValueWidth) * n; }
+    static constexpr qsizetype quarterHourBlockLength(int n) { return recordLength(n) + kMarkerLength; }
+    static constexpr qsizetype fourHourBlockLength(int n)
+    {
+        return kRecordsPerFourHours * recordLength(n) + kMarkerLength;
+    }
+    // The most an init block of n channels is read from its front: the count twice, the unit and name pairs.
+    static constexpr qsizetype initBlockReadLength(int n) { return 6 + qsizetype(10 + 28) * n; }
+    // No archive has more channels.
+    static constexpr int kMaxChannels = 150;
 };
 
 } // namespace kovar

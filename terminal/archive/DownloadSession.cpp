@@ -16,6 +16,16 @@ namespace {
 constexpr char kEsc = '\x1b';
 constexpr qsizetype kMarkerLength = DownloadBlockDecoder::kMarkerLength;
 
+// The head holds all that an init block and the rest behind it are read for; a capture cut behind its head is
+// longer than any record block, also after an init block was taken from its front.
+constexpr int kMaxChannels = DownloadBlockDecoder::kMaxChannels;
+static_assert(DownloadSession::kCaptureHead >= 2 * DownloadBlockDecoder::initBlockReadLength(kMaxChannels));
+static_assert(DownloadSession::kCaptureHead - DownloadBlockDecoder::initBlockReadLength(kMaxChannels)
+              > DownloadBlockDecoder::fourHourBlockLength(kMaxChannels));
+static_assert(DownloadBlockDecoder::fourHourBlockLength(kMaxChannels)
+              > DownloadBlockDecoder::quarterHourBlockLength(kMaxChannels));
+static_assert(DownloadSession::kCaptureLimit > DownloadSession::kCaptureHead);
+
 // A box of the date range: digits only, within [low, high]; its field with leading zeros.
 std::optional<QByteArray> rangeField(const QString& text, int low, int high, int width)
 {
@@ -176,7 +186,18 @@ void DownloadSession::dispatch()
             break;
         handle(found->marker, takeCapture(found->at + kMarkerLength));
     }
+    trimCapture();
     dispatching_ = false;
+}
+
+void DownloadSession::trimCapture()
+{
+    // No marker begins before scanFrom_, and the search goes on from there: the bytes that come together at the cut
+    // are never searched again, so the cut makes no marker.
+    if (capture_.size() <= kCaptureLimit || scanFrom_ <= kCaptureHead)
+        return;
+    capture_.remove(kCaptureHead, scanFrom_ - kCaptureHead);
+    scanFrom_ = kCaptureHead;
 }
 
 void DownloadSession::handle(Marker marker, QByteArray before)

@@ -46,6 +46,11 @@ enum class DownloadKind {
 //   the range is pending is dropped and an init block is awaited again.
 // - D4: the end.
 //
+// A capture that grows past kCaptureLimit without a marker can no longer be a whole block: what stands behind its
+// first kCaptureHead characters is dropped as it comes, so that such text costs neither memory nor time beyond what
+// it takes to look at it once. The block it ends reads as it would have whole: an init block is read from its front,
+// which the head holds, and a block cut behind its head is still longer than any record block.
+//
 // The handling of one marker may wait (the tenth of a second before an "ER"); text received meanwhile is handled
 // after it, in order. A block answered "ER" ten times in a row ends the download as a time-out would, and what the
 // controller sends after that is no longer answered.
@@ -93,6 +98,8 @@ public:
     };
 
     static const QString kTooManyChannels;
+    static constexpr qsizetype kCaptureHead = 32 * 1024;
+    static constexpr qsizetype kCaptureLimit = 64 * 1024;
     static constexpr int kErrorsBeforeTimeout = 10;
     static constexpr int kIdleSecondsAllowed = 15;
 
@@ -140,6 +147,8 @@ private:
     std::optional<Found> nextMarker();
     // The capture behind position `end`; returns what stood before it.
     QByteArray takeCapture(qsizetype end);
+    // Drops the searched text beyond the capture's head once the capture is longer than its limit.
+    void trimCapture();
     void handle(Marker marker, QByteArray before);
     // ParseReceivedBlock on the block buffer; `receivedBlock` is false for the stale buffer of ESC ESC "D7".
     void parseBlock(bool receivedBlock);

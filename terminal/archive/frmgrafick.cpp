@@ -410,7 +410,14 @@ void frmgrafick::showTxtempfLater()
     txtempfRefreshPending_ = true;
     QTimer::singleShot(0, this, [this] {
         txtempfRefreshPending_ = false;
-        txtempf->setPlainText(platform::fromCp1252(txtempfBytes()));
+        // The box shows the capture's first lines: laying out the whole capture again on every pass would cost time
+        // in the square of what a controller sends without a marker, and a head that did not change is not laid out
+        // again.
+        const QByteArray head = txtempfBytes().left(kTxtempfShown);
+        if (head == txtempfShown_)
+            return;
+        txtempfShown_ = head;
+        txtempf->setPlainText(platform::fromCp1252(head));
     });
 }
 

@@ -302,7 +302,8 @@ public:
     QLabel* labstatus = nullptr;
     QPushButton* download = nullptr;
     QPushButton* closedathol = nullptr;
-    QPlainTextEdit* txtempf = nullptr; // shows the captured bytes
+    QPlainTextEdit* txtempf = nullptr; // shows the first kTxtempfShown captured bytes
+    static constexpr qsizetype kTxtempfShown = 1024;
     QLabel* Label58 = nullptr;         // "Dateinr. " during an automatic download
 
     // --- the receive box ---------------------------------------------------------------------------------------------
@@ -713,6 +714,7 @@ private:
     std::unique_ptr<DownloadHost, DownloadHostDeleter> downloadHost_;
     std::unique_ptr<kovar::DownloadSession> downloadSession_;
     bool txtempfRefreshPending_ = false;
+    QByteArray txtempfShown_;
     bool closed_ = false;
     bool unloading_ = false;
     bool openedByCollection_ = false;

@@ -7,6 +7,8 @@
 
 #include "platform/Text.h"
 
+#include <algorithm>
+
 namespace kovar {
 
 namespace {
@@ -83,8 +85,10 @@ void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk)
         send("\r");
     }
 
+    // The oldest characters go in steps of 499; a buffer that long chunks took further past the cap keeps its last
+    // BufferCap, so that it never holds more than those and one chunk.
     if (txtvergl.size() > BufferCap)
-        txtvergl.dropFront(BufferDrop);
+        txtvergl.dropFront(std::max<qsizetype>(BufferDrop, txtvergl.size() - BufferCap));
     txtvergl.append(receivedChunk);
 
     // From here on, a step that clears the buffer hides every later keyword of this buffer.
@@ -108,8 +112,8 @@ void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk)
 
     // The remote display's header rows carry the plant's name; they count only near the buffer's start, and only
     // once the name can be there.
-    remoteHeader(txtvergl.find(key_.headerEnde), 40, 80);
-    remoteHeader(txtvergl.find(key_.headerAusstieg), 35, 71);
+    remoteHeader(Ende, 40, 80);
+    remoteHeader(Ausstieg, 35, 71);
 
     identificationPrompt(key_.dots, 37);
     identificationPrompt(key_.blanksDots, 21);
@@ -179,11 +183,17 @@ void ControllerScanner::remoteEnded()
         hooks_.endVisualisationFeed();
 }
 
-void ControllerScanner::remoteHeader(qsizetype at, qsizetype nameOffset, qsizetype needMore)
+void ControllerScanner::remoteHeader(Header header, qsizetype nameOffset, qsizetype needMore)
 {
+    const qsizetype at = txtvergl.find(header == Ende ? key_.headerEnde : key_.headerAusstieg);
     // `at` is 0-based: the header may start at the buffer's first 40 positions.
     if (at < 0 || at >= 40 || txtvergl.size() <= at + needMore)
         return;
+    // The buffer keeps a header until a clearing keyword comes: the chunks after it do not act on it again.
+    const qint64 position = txtvergl.streamPosition(at);
+    if (headerActedOn_[header] == position)
+        return;
+    headerActedOn_[header] = position;
     ModuleState& ms = moduleState();
     // The name as received; a shorter rest of the buffer gives a shorter name.
     ms.projectName = platform::fromCp1252(txtvergl.text().mid(at + nameOffset, 40));

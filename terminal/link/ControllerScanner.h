@@ -57,7 +57,8 @@ public:
     // Rewrites `receivedChunk` in place; the later stages of the chain use it as left here.
     void ScanControllerMessages(QByteArray& receivedChunk);
 
-    // The buffer keeps at most about this much: beyond it, the oldest characters go before a chunk is added.
+    // The buffer keeps at most this much and the chunk just added: beyond it, the oldest characters go (at least
+    // BufferDrop of them) before a chunk is added.
     static constexpr int BufferCap = 50000;
     static constexpr int BufferDrop = 499;
 
@@ -74,7 +75,8 @@ private:
     void logRaw(const QByteArray& chunk);
     void remoteOn(bool editor);
     void remoteEnded();
-    void remoteHeader(qsizetype at, qsizetype nameOffset, qsizetype needMore);
+    enum Header { Ende, Ausstieg };
+    void remoteHeader(Header header, qsizetype nameOffset, qsizetype needMore);
     void identificationPrompt(ScanBuffer::Key key, qsizetype needMore);
     void connectSeen();
     void answer(ScanBuffer::Key key, int16_t code);
@@ -88,6 +90,8 @@ private:
     TerminalLog& log_;
     Hooks hooks_;
     Keys key_{};
+    // Where the header of each kind that was acted on last stands (ScanBuffer::streamPosition); -1 none.
+    qint64 headerActedOn_[2] = {-1, -1};
 };
 
 } // namespace kovar

@@ -54,7 +54,7 @@ void RemoteDisplay::EmulateRemoteDisplay(const QByteArray& received, Transport t
             i += 3;
             continue;
         }
-        if (dayChartForwarding)
+        if (dayChartForwarding && txttograph96.size() < kDayRecordKept)
             txttograph96.append(char(c));
         handle(c, transport);
         screen.scrollIfBelowLastRow();

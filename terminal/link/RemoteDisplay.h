@@ -73,9 +73,12 @@ public:
     // The weekly panel is drawn after every pass (ESC ESC "G" "8" to the reset).
     bool weeklyViewActive = false;
     LineCode lineCode;
-    // Received characters are collected in txttograph96 (ESC ESC "G" "1" to ESC ESC "G" "0").
+    // Received characters are collected in txttograph96 (ESC ESC "G" "1" to ESC ESC "G" "0"), the first
+    // kDayRecordKept of them: a record uses its first 719 columns, and what a controller sends beyond the margin
+    // without the end mark is dropped.
     bool dayChartForwarding = false;
     QByteArray txttograph96;
+    static constexpr qsizetype kDayRecordKept = 8192;
 
     LinkFields& fields() { return fields_; }
 

@@ -42,6 +42,7 @@ ScanBuffer::Key ScanBuffer::add(const QByteArray& keyword)
 
 void ScanBuffer::setText(const QByteArray& text)
 {
+    origin_ += text_.size() + 1;
     text_ = text;
     for (Entry& e : keys_)
         e.clean = 0;
@@ -52,6 +53,7 @@ void ScanBuffer::dropFront(qsizetype n)
     n = std::clamp<qsizetype>(n, 0, text_.size());
     // Removing from the front only moves the start of the data; no copy of the rest.
     text_.remove(0, n);
+    origin_ += n;
     for (Entry& e : keys_)
         e.clean = std::max<qsizetype>(0, e.clean - n);
 }

@@ -34,6 +34,11 @@ public:
     // The 0-based index of the keyword's first occurrence, -1 when it does not occur.
     qsizetype find(Key key);
 
+    // Where the character at `index` stands in all the text the buffer has held: it keeps its place while text in front
+    // of it is dropped, and text set anew (a clearing) never takes the place of earlier text. So an occurrence found
+    // again in a later chunk is known as the same one.
+    qint64 streamPosition(qsizetype index) const { return origin_ + index; }
+
 private:
     struct Entry {
         QByteArray word;
@@ -48,6 +53,7 @@ private:
     qsizetype findFrom(const Entry& e, qsizetype from) const;
 
     QByteArray text_;
+    qint64 origin_ = 0;
     std::vector<Entry> keys_;
     bool incremental_;
 };

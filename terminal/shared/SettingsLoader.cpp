@@ -15,6 +15,8 @@
 #include <cstring>
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace kovar {
 
 namespace {
@@ -87,7 +89,40 @@ SettingsLoader::SettingsLoader(QString folder, Settings& target, SettingsDisplay
 
 void SettingsLoader::save()
 {
+    // Every save replaces all three files: one that could not be read whole is kept first, whichever save it is (an
+    // upgrade step, the default port, the recovery).
+    keepUnreadableFiles();
     writeSettingsFiles(folder_, target_);
+}
+
+void SettingsLoader::keepUnreadableFiles()
+{
+    while (!unreadable_.isEmpty()) {
+        const UnreadableFile& file = unreadable_.first();
+        const QString keptPath = file.path + QStringLiteral(".defekt");
+        QString reason;
+        bool kept = false;
+        if (file.bytes) {
+            kept = replaceFileAtomically(keptPath, *file.bytes, &reason, true);
+        } else {
+            // Not even its bytes could be read: the file itself moves aside, for its owner only.
+            const QByteArray from = QFile::encodeName(file.path);
+            const QByteArray to = QFile::encodeName(keptPath);
+            kept = ::rename(from.constData(), to.constData()) == 0;
+            if (!kept)
+                reason = QString::fromLocal8Bit(std::strerror(errno));
+            else
+                ::chmod(to.constData(), 0600);
+        }
+        // A file that cannot be kept is not replaced: the save stops here.
+        if (!kept)
+            throw SettingsError(QStringLiteral("Die beschädigte Datei kann nicht aufbewahrt werden: %1 (%2)")
+                                    .arg(keptPath, reason));
+        // Told once, however often it is kept in this start.
+        if (!keptFiles_.contains(keptPath))
+            keptFiles_.append(keptPath);
+        unreadable_.removeFirst();
+    }
 }
 
 std::optional<QByteArray> SettingsLoader::readFile(const QString& path, std::optional<SettingsError>& failure)
@@ -325,24 +360,7 @@ bool SettingsLoader::recover()
         return false;
     recoveryUsed_ = true;
     // A file that could not be read whole is kept beside it before the save replaces it.
-    for (const UnreadableFile& file : unreadable_) {
-        const QString keptPath = file.path + QStringLiteral(".defekt");
-        QString reason;
-        bool kept = false;
-        if (file.bytes) {
-            kept = replaceFileAtomically(keptPath, *file.bytes, &reason, true);
-        } else {
-            // Not even its bytes could be read: the file itself moves aside.
-            kept = ::rename(QFile::encodeName(file.path).constData(), QFile::encodeName(keptPath).constData()) == 0;
-            if (!kept)
-                reason = QString::fromLocal8Bit(std::strerror(errno));
-        }
-        if (!kept)
-            throw SettingsError(QStringLiteral("Die beschädigte Datei kann nicht aufbewahrt werden: %1 (%2)")
-                                    .arg(keptPath, reason));
-        keptFiles_.append(keptPath);
-    }
-    unreadable_.clear();
+    keepUnreadableFiles();
     applyRecoveryDefaults(target_.terminal, folder_);
     save();
     return true;

@@ -69,14 +69,17 @@ public:
     // and snapshot paths are defaultProgramFilePath()s.
     Pass readPass();
 
-    // The recovery: first-layout defaults in memory, then a save. A settings file that the failed pass could not read
-    // whole (its bytes unreadable, or a type code outside the table) is first kept beside it as "<name>.defekt"
-    // (replacing an older copy), so that the save does not destroy it. Returns false, doing nothing, when it already
-    // ran in this start (the caller ends the program with the failure's text). Throws SettingsError when a file
-    // cannot be kept or the save fails.
+    // The recovery: first-layout defaults in memory, then a save. Returns false, doing nothing, when it already ran
+    // in this start (the caller ends the program with the failure's text). Throws SettingsError when a file cannot
+    // be kept or the save fails.
+    //
+    // Every save of the loader (the recovery's, an upgrade step's, the default port's) first keeps each settings file
+    // that the pass could not read whole (its bytes unreadable, or a type code outside the table) beside it as
+    // "<name>.defekt", readable by its owner only (replacing an older copy), so that the save does not destroy it; a
+    // file that cannot be kept stops the save with a SettingsError.
     bool recover();
     bool recoveryUsed() const { return recoveryUsed_; }
-    // The copies the recovery kept in this start, as paths of this machine.
+    // The copies kept in this start, each once, as paths of this machine.
     const QStringList& keptFiles() const { return keptFiles_; }
 
     // Passes run so far (readPass calls).
@@ -92,6 +95,7 @@ private:
     };
 
     void save();
+    void keepUnreadableFiles();
     std::optional<SettingsError> readCompanionFiles();
     // The whole file (empty when missing); nothing, with the failure noted, when it cannot be read.
     std::optional<QByteArray> readFile(const QString& path, std::optional<SettingsError>& failure);

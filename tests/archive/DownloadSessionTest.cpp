@@ -332,6 +332,52 @@ TEST_F(DownloadSessionTest, AChunkDuringTheWaitBeforeAnErIsHandledAfterIt)
     EXPECT_EQ(fields.newRecordCount, 2);
 }
 
+// A megabyte without a marker is held to the capture's bound as it comes, and the block it ends reads as it would
+// whole: a record block by its wrong length, an init block by its front.
+TEST_F(DownloadSessionTest, TextWithoutAMarkerIsHeldToABoundAndReadsAsItWouldWhole)
+{
+    kovartest::ScopedTimeScale fast(0.01);
+    QByteArray digits(4000, '0');
+    for (qsizetype i = 0; i < digits.size(); ++i)
+        digits[i] = char('0' + i % 10);
+    struct Case {
+        const char* label;
+        int16_t phase;
+        QByteArray front; // in front of the megabyte
+        QList<QByteArray> answers;
+    };
+    const Case cases[] = {
+        {"record blocks", 0, block(37).chopped(4), {"ER", "OK"}},
+        {"an init block", 2, kInit.chopped(4), {"OK"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fresh();
+        start(DownloadKind::ByHand);
+        fields.downloadPhase = c.phase;
+        feed(c.front);
+        qsizetype largest = 0;
+        for (int i = 0; i < 250; ++i) {
+            feed(digits);
+            largest = std::max(largest, session->capture().size());
+        }
+        EXPECT_LE(largest, DownloadSession::kCaptureLimit + digits.size());
+        EXPECT_TRUE(session->capture().startsWith(c.front));
+        feed(kD5);
+        if (c.phase == 0)
+            feed(block(38));
+        EXPECT_EQ(host->sent, c.answers);
+        if (c.phase == 0) {
+            EXPECT_EQ(host->archive.value(0, 3, 5, 37, 1), kovar::kNotTransferred);
+            EXPECT_EQ(host->archive.value(0, 3, 5, 38, 1), 1.5f);
+            EXPECT_EQ(fields.newRecordCount, 1);
+        } else {
+            EXPECT_EQ(host->archive.units[2].toBytes(), QByteArray("   kW"));
+            EXPECT_EQ(host->archive.names[2].toBytes(), QByteArray("Leistung BHKW "));
+        }
+    }
+}
+
 TEST_F(DownloadSessionTest, TheRequestFollowsThePacketSizeUnlessThePhoneBookAsksForQuarterHours)
 {
     kovartest::ScopedTimeScale fast(0.01);

@@ -258,6 +258,8 @@ TEST_F(DownloadTest, EachFaultOfTheController)
         {"D6 with the first block's start", Fault::D6WithBlock, false, 0, done, 0, 96, {}},
         {"the last block with D4", Fault::LastBlockWithD4, false, 0, done, 0, 96, {}},
         {"silence after the first block", Fault::Silence, false, 0, timeout, 0, 16, {}},
+        // The megabyte and the block behind it are one block of the wrong length; the block alone comes again.
+        {"a megabyte of digits in front of the first block", Fault::Flood, false, 0, done, 1, 96, {}},
     };
     connect(Line::Tcp);
     for (const Case& c : cases) {

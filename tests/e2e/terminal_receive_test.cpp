@@ -134,3 +134,43 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// 50 MB of text without a keyword, in writes of 4000 bytes: after every chunk the scan buffer holds at most its cap and
+// that chunk, and a CONNECT behind it all is still acted on.
+TEST_F(LinkedFrameTest, FiftyMegabytesWithoutAKeywordKeepTheScanBufferAtItsCap)
+{
+    ASSERT_TRUE(startWithPortOpen());
+    frmTerminal& w = *window;
+    // A dial long ago: the CONNECT is answered and written down, and starts no remote operation.
+    kovar::moduleState().dialAgeTicks = 1000;
+    // The terminal window is not what is looked at here: with its output off the test takes a few seconds.
+    w.link.fields.terminalOutputOn = false;
+    qint64 received = 0;
+    qsizetype beyondCap = 0;
+    w.link.dispatcher.setChain([&](const QByteArray& chunk, kovar::Transport transport) {
+        w.link.DispatchReceivedChunk(chunk, transport);
+        received += chunk.size();
+        beyondCap = std::max(beyondCap, w.link.scanner.txtvergl.size() - chunk.size());
+    });
+
+    QByteArray line;
+    while (line.size() < 4000)
+        line += "kessel 1 vorlauf 55,5 grad ruecklauf 40,0 pumpe ein\r\n";
+    line.truncate(4000);
+    constexpr int kWrites = 50 * 1000 * 1000 / 4000;
+    constexpr int kWritesAtOnce = 250;
+    for (int sent = 0; sent < kWrites; sent += kWritesAtOnce) {
+        for (int i = 0; i < kWritesAtOnce; ++i)
+            pty.send(line, sim::Cut::none());
+        // A megabyte at a time, so that the simulator never holds much.
+        const qint64 until = qint64(sent + kWritesAtOnce) * line.size();
+        ASSERT_TRUE(waitUntil([&] { return received >= until; }, 60000)) << received << " of " << until;
+    }
+    EXPECT_GT(w.link.scanner.txtvergl.size(), kovar::ControllerScanner::BufferCap);
+    EXPECT_LE(beyondCap, kovar::ControllerScanner::BufferCap);
+
+    serialSent.clear();
+    pty.send("\r\nCONNECT 9600\r\n");
+    ASSERT_TRUE(waitUntil([&] { return serialSent.contains("\x11"); }));
+    EXPECT_TRUE(w.link.scanner.txtvergl.isEmpty());
+}

@@ -364,6 +364,37 @@ TEST_F(FrameTest, DamagedSettingsAreKeptAndTheUserIsToldOnce)
     EXPECT_EQ(dialogs->shown().size(), 1) << "told once";
 }
 
+// A damaged "lan.par" on a first start: the upgrade steps' first save keeps it as "lan.par.defekt" for its owner
+// only, and the user is told once.
+TEST_F(FrameTest, DamagedNetworkSettingsOnAFirstStartAreKeptAndTheUserIsToldOnce)
+{
+    const QString lan = home.filePath(QStringLiteral("lan.par"));
+    // "2323", then a type code outside the table.
+    const QByteArray damaged("\x08\x00\x04\x00" "2323" "\x63\x00", 10);
+    writeAll(lan, damaged);
+
+    frmTerminal& w = start();
+    kovar::settings().network.useOperatorTelnet = Variant::fromInteger(1);
+
+    EXPECT_FALSE(w.programEnded());
+    const QString kept = lan + QStringLiteral(".defekt");
+    EXPECT_EQ(readAll(kept), damaged);
+    // Mode 0600.
+    EXPECT_EQ(QFileInfo(kept).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    EXPECT_EQ(kovar::settings().network.defaultTcpPort.toString(), QStringLiteral("2323"));
+
+    dialogs->expectMessage(QStringLiteral("Die Einstellungen waren beschädigt und wurden zurückgesetzt. "
+                                          "Die alte Datei liegt unter %1.")
+                               .arg(kept),
+                           platform::MsgResult::OK);
+    w.show();
+    ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0; }));
+    w.hide();
+    w.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs->shown().size(), 1) << "told once";
+}
+
 // A program folder whose name code page 1252 cannot write: the stored default paths name the file only, and are
 // opened in the program folder.
 TEST_F(FrameTest, ProgramFolderOutsideCodePage1252StoresRelativeDefaults)

@@ -554,6 +554,43 @@ TEST(RemoteDisplayNesting, ARecordEndingWhileTheChartIsShownReplacesItAndReplays
     kovar::moduleState() = {};
 }
 
+// A record whose end mark does not come for 10 MB keeps only its front; its end mark is still found, and the next
+// whole record is shown as sent.
+TEST(RemoteDisplayNesting, ARecordWithoutItsEndStaysBoundedAndTheNextIsShown)
+{
+    kovar::moduleState() = {};
+    Emulator e;
+    ChartDouble chart;
+    chart.emulator = &e;
+    kovar::dayChartWindowProvider() = [&] { return &chart; };
+    kovar::DayRecordHandOver handOver;
+    e.sink.onRecord = [&](const QByteArray& record) { handOver.handOver(record); };
+
+    QByteArray front(719, ' ');
+    for (qsizetype i = 0; i < front.size(); ++i)
+        front[i] = char('0' + i % 10);
+    e.feed("\x1b\x1bG1" + front);
+    const QByteArray text(4000, 'x');
+    qsizetype largest = 0;
+    for (int i = 0; i < 10 * 1000 * 1000 / 4000; ++i) {
+        e.feed(text);
+        largest = std::max(largest, e.display.txttograph96.size());
+    }
+    EXPECT_EQ(largest, kovar::RemoteDisplay::kDayRecordKept);
+    e.feed("\x1b\x1bG0");
+    ASSERT_EQ(chart.records.size(), 1);
+    EXPECT_TRUE(chart.records[0].startsWith(QString::fromLatin1(front)));
+
+    const QByteArray next = QByteArray(719, '7');
+    e.feed("\x1b\x1bG1" + next + "\x1b\x1bG0");
+    ASSERT_EQ(chart.records.size(), 2);
+    EXPECT_EQ(chart.records[1], sim::Recorder::readable(next + "\x1b\x1bG0"));
+    EXPECT_EQ(chart.showings, 2);
+    EXPECT_TRUE(e.display.txttograph96.isEmpty());
+    kovar::dayChartWindowProvider() = {};
+    kovar::moduleState() = {};
+}
+
 TEST(RemoteDisplayNesting, WithoutAChartWindowTheRecordIsDropped)
 {
     kovar::moduleState() = {};

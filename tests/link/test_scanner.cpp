@@ -191,6 +191,11 @@ const QStringList kRemoteEnds{"panel online mit: Kessel", "timer3", "view termin
 const QStringList kConnect{"stop24", "send <17>", "protocol  CONNECT "};
 const QStringList kConnectRemote{"stop24", "send <17>", "timer4", "protocol  CONNECT "};
 
+const QByteArray kFull(ControllerScanner::BufferCap, 'x');
+// 54000 characters: an answer at the front that the cap drops, a resume position at the end that it keeps.
+const QByteArray kLong = "OKK" + QByteArray(54000 - 3 - 25, 'x') + "00012345Fortsetzung Datei";
+const QByteArray kLongChunk(4000, 'y');
+
 auto endsRemote = [](Flags& f) {
     f.remoteActive = false;
     f.terminalOutputOn = false;
@@ -319,6 +324,17 @@ const ScanCase kCases[] = {
     {"BeendetWithoutRemote", {}, "", kBeendet, {}, "", {"panel online mit: Kessel"}},
     {"FernbedClearsBeforeOffline", {}, "", "*FERNBED" + kOffline, [](Flags& f) { f.remoteActive = true; }, "",
      {"view remote", "protocol  *FERNBED "}},
+
+    // The cap: before a chunk is added, a buffer above 50000 characters loses its first 499, or as many more as keep
+    // it at its last 50000; what stands in the kept tail is still found, what went is not.
+    {"CapDropsNothingAtExactly50000", {}, kFull, "z", {}, kFull + "z", {}},
+    {"CapDrops499OneCharacterAbove", {}, kFull + "y", "z", {}, kFull.mid(499) + "yz", {}},
+    {"CapKeepsTheLast50000BeforeALongChunk", {.awaitingResumePosition = true}, kLong, kLongChunk,
+     [](Flags& f) {
+         f.awaitingResumePosition = false;
+         f.transferPosition = 12345;
+     },
+     kLong.right(ControllerScanner::BufferCap) + kLongChunk, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScanTable, ::testing::ValuesIn(kCases),

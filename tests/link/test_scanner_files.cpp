@@ -91,6 +91,29 @@ TEST_F(ScannerFilesTest, EntriesFollowEachOtherAtTheEndOfALongFile)
               before + "\r\n11.12.2024 09:30:05  *FERNBED " + "aufgezeichnet" + "\r\n11.12.2024 09:30:05  CONNECT ");
 }
 
+// With remote operation off, a remote-display header stays in the buffer: it writes its entry once, however many
+// chunks follow it, and a new header after the buffer was cleared writes one again.
+TEST_F(ScannerFilesTest, OneHeaderWritesOneEntry)
+{
+    const QString file = drivePath(QStringLiteral("kessel.txt"));
+    writeFile(file, "neu ");
+    selectProtocolFile(QStringLiteral("s:\kessel.txt"));
+    const QByteArray header = QByteArray(kovar::ControllerScanner::HeaderEnde) + "Heizzentrale Nord" + QByteArray(23, ' ');
+    const QList<QByteArray> ordinary = {"\r\n", "Vorlauf 55\r\n", "Ruecklauf 40\r\n", "Pumpe ein\r\n", "\r\n"};
+    const QByteArray entry = "\r\n11.12.2024 09:30:05  *FERNBED ";
+
+    receive({"\x1a" + header});
+    receive(ordinary);
+    EXPECT_EQ(readFile(file), "neu " + entry);
+    EXPECT_EQ(link.scanner.txtvergl.text().left(41), "\x1a" + QByteArray(kovar::ControllerScanner::HeaderEnde))
+        << "the header stays in the buffer";
+
+    // The end of a connection clears the buffer; the next header is a new one.
+    receive({" - OFFLINE - ", "\x1a" + header});
+    receive(ordinary);
+    EXPECT_EQ(readFile(file), "neu " + entry + entry);
+}
+
 TEST_F(ScannerFilesTest, ConnectDuringCollectionWritesTheRunLogOnlyWhileItIsOn)
 {
     const QString log = drivePath(QStringLiteral("Viertelstundendaten/log/log241211_0930.txt"));

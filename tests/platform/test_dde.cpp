@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
@@ -14,10 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <utility>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using platform::dde::Frame;
@@ -70,6 +74,7 @@ TEST(DdeFrames, MalformedHeadersFailForGood)
         "DATA a b 0x10\n",    // not decimal
         "DATA a b 05\n",      // a leading zero
         "DATA a b 1234567890123456\n", // 16 digits
+        "DATA a b " + QByteArray::number(FrameReader::kMaxData + 1) + "\n", // above any item
         "ACK a b 3\n",        // a count where none belongs
         "ADVISE " + QByteArray(256, 'n') + " b\n",
         QByteArray(FrameReader::kMaxHeader + 1, 'A'), // no LF in time
@@ -82,6 +87,9 @@ TEST(DdeFrames, MalformedHeadersFailForGood)
         EXPECT_FALSE(reader.feed("ACK a b\n", got)) << "a failed reader takes nothing more";
         EXPECT_TRUE(got.isEmpty());
     }
+    FrameReader atLimit;
+    QList<Frame> got;
+    EXPECT_TRUE(atLimit.feed("DATA a b " + QByteArray::number(FrameReader::kMaxData) + "\n", got));
 }
 
 // --- links -------------------------------------------------------------------------------------------------------
@@ -308,14 +316,63 @@ TEST_F(DdeLinkTest, WrongItemGetsNackAndABrokenClientIsDroppedAlone)
 
     link.open();
     ASSERT_TRUE(waitUntil([&] { return links == 1; }));
-    WireClient broken(server.socketPath());
-    ASSERT_TRUE(broken.socket.waitForConnected(5000));
-    broken.socket.write("GARBAGE\n");
-    ASSERT_TRUE(waitUntil([&] { return broken.socket.state() == QLocalSocket::UnconnectedState; }));
-    server.setText("after");
-    ASSERT_TRUE(waitUntil([&] { return !follower.changes.isEmpty(); }));
-    EXPECT_EQ(follower.changes, (QList<QByteArray>{"after"}));
-    EXPECT_EQ(server.linkCount(), 1);
+    // Garbage, and a header whose count no item reaches (nothing of its payload follows: it is dropped at once).
+    const QList<QByteArray> broken = {"GARBAGE\n",
+                                      "DATA topic item " + QByteArray::number(FrameReader::kMaxData + 1) + "\n"};
+    QList<QByteArray> texts;
+    for (const QByteArray& bytes : broken) {
+        SCOPED_TRACE(bytes.constData());
+        WireClient client(server.socketPath());
+        ASSERT_TRUE(client.socket.waitForConnected(5000));
+        client.socket.write(bytes);
+        ASSERT_TRUE(waitUntil([&] { return client.socket.state() == QLocalSocket::UnconnectedState; }));
+        texts.append("after " + QByteArray::number(texts.size()));
+        server.setText(texts.back());
+        ASSERT_TRUE(waitUntil([&] { return follower.changes.size() == texts.size(); }));
+        EXPECT_EQ(follower.changes, texts);
+        EXPECT_EQ(server.linkCount(), 1);
+    }
+}
+
+// A linked program that stops reading is dropped once more than a frame of the largest text waits for it; the
+// server goes on with the link that reads.
+TEST_F(DdeLinkTest, APeerThatNeverReadsIsDroppedAndTheOtherLinkGoesOn)
+{
+    Server server(QStringLiteral("app"), "topic", "item");
+    ASSERT_EQ(server.listen(), Server::ListenResult::Listening);
+    int closedLinks = 0;
+    QObject::connect(&server, &Server::linkClosed, [&] { ++closedLinks; });
+    link.open();
+    ASSERT_TRUE(waitUntil([&] { return follower.opened == 1 && server.linkCount() == 1; }));
+
+    // A plain socket that asks for the item and never reads.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(server.socketPath());
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const QByteArray advise = FrameReader::encode({Frame::Kind::Advise, "topic", "item", {}});
+    ASSERT_EQ(::write(fd, advise.constData(), size_t(advise.size())), advise.size());
+    ASSERT_TRUE(waitUntil([&] { return server.linkCount() == 2; }));
+
+    const int megabyte = 1024 * 1024;
+    const int enough = int(Server::kMaxQueued / megabyte) + 2;
+    int sent = 0;
+    for (; sent < enough && server.linkCount() == 2; ++sent) {
+        server.setText(QByteArray(megabyte, char('a' + sent % 26)) + QByteArray::number(sent));
+        // The reading link has each text before the next one goes out.
+        ASSERT_TRUE(waitUntil([&] { return follower.changes.size() == sent + 1; }));
+    }
+    EXPECT_EQ(server.linkCount(), 1) << "after " << sent << " MiB";
+    EXPECT_GE(sent, int(Server::kMaxQueued / megabyte) - 1) << "dropped before it was due";
+    EXPECT_EQ(closedLinks, 1);
+    server.setText("still served");
+    ASSERT_TRUE(waitUntil([&] { return follower.changes.size() == sent + 1; }));
+    EXPECT_EQ(follower.changes.back(), QByteArray("still served"));
+    EXPECT_EQ(follower.closed, 0);
+    ::close(fd);
 }
 
 TEST_F(DdeLinkTest, LinkRaisesAChangeOnlyWhenTheTextDiffers)
@@ -323,6 +380,7 @@ TEST_F(DdeLinkTest, LinkRaisesAChangeOnlyWhenTheTextDiffers)
     // A server that repeats itself on the wire.
     QLocalServer raw;
     const QString path = platform::dde::socketPath(QStringLiteral("app"));
+    ::mkdir(QFile::encodeName(QFileInfo(path).path()).constData(), 0700);
     QLocalServer::removeServer(path);
     ASSERT_TRUE(raw.listen(path)) << raw.errorString().toStdString();
     link.open();
@@ -337,6 +395,107 @@ TEST_F(DdeLinkTest, LinkRaisesAChangeOnlyWhenTheTextDiffers)
     ASSERT_TRUE(waitUntil([&] { return follower.closed == 1; }));
     EXPECT_EQ(follower.changes, (QList<QByteArray>{"A", "B"}));
     EXPECT_EQ(link.state(), Link::State::Closed) << "a server that breaks the protocol loses the link";
+}
+
+// --- the folder in the temp folder ---------------------------------------------------------------------------------
+
+// Without XDG_RUNTIME_DIR the sockets lie in a folder of the user's own in the temp folder: made with mode 0700, and
+// served in only while it is the user's and nobody else can write it; else the server says why and serves nothing.
+class DdeFallbackFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+        qunsetenv("XDG_RUNTIME_DIR");
+        previousHandler = qInstallMessageHandler(&DdeFallbackFolderTest::collect);
+        warnings().clear();
+    }
+    void TearDown() override
+    {
+        qInstallMessageHandler(previousHandler);
+        restore("TMPDIR", hadTmpDir, previousTmpDir);
+        restore("XDG_RUNTIME_DIR", hadRuntimeDir, previousRuntimeDir);
+    }
+    static void restore(const char* name, bool had, const QByteArray& value)
+    {
+        if (had)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+    static QStringList& warnings()
+    {
+        static QStringList list;
+        return list;
+    }
+    static void collect(QtMsgType, const QMessageLogContext&, const QString& text) { warnings().append(text); }
+
+    const bool hadTmpDir = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray previousTmpDir = qgetenv("TMPDIR");
+    const bool hadRuntimeDir = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    const QByteArray previousRuntimeDir = qgetenv("XDG_RUNTIME_DIR");
+    QtMessageHandler previousHandler = nullptr;
+    ScopedDdeNamespace ns;
+    QTemporaryDir tmp;
+};
+
+TEST_F(DdeFallbackFolderTest, OnlyAFolderOfTheUsersOwnThatNobodyElseCanWriteIsServedIn)
+{
+    const QString folder = platform::dde::fallbackFolder(::geteuid());
+    const QByteArray name = QFile::encodeName(folder);
+    EXPECT_EQ(QFileInfo(folder).path(), tmp.path());
+    EXPECT_EQ(QFileInfo(platform::dde::socketPath(QStringLiteral("app"))).path(), folder);
+
+    // Made when missing, for the user alone.
+    {
+        Server server(QStringLiteral("app"), "topic", "item");
+        ASSERT_EQ(server.listen(), Server::ListenResult::Listening);
+        struct stat st = {};
+        ASSERT_EQ(::lstat(name.constData(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << std::oct << st.st_mode;
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_TRUE(warnings().filter(folder).isEmpty());
+    }
+
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        bool asRootOnly;
+    };
+    const QString elsewhere = tmp.filePath(QStringLiteral("elsewhere"));
+    const Case cases[] = {
+        {"writable by others", [&] { ::chmod(name.constData(), 0777); }, false},
+        {"writable by the group", [&] { ::chmod(name.constData(), 0770); }, false},
+        {"another user's", [&] { ::chmod(name.constData(), 0700); ASSERT_EQ(::chown(name.constData(), 65534, 65534), 0); },
+         true},
+        {"a link to a folder of the user's",
+         [&] {
+             ASSERT_TRUE(QDir(folder).removeRecursively());
+             ASSERT_EQ(::mkdir(QFile::encodeName(elsewhere).constData(), 0700), 0);
+             ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), name.constData()), 0);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.asRootOnly && ::geteuid() != 0)
+            continue;
+        // Each case from a fresh folder of the user's.
+        ::unlink(name.constData());
+        QDir(folder).removeRecursively();
+        QDir(elsewhere).removeRecursively();
+        ASSERT_EQ(::mkdir(name.constData(), 0700), 0);
+        c.prepare();
+        warnings().clear();
+
+        Server server(QStringLiteral("app"), "topic", "item");
+        EXPECT_EQ(server.listen(), Server::ListenResult::UnsafeFolder);
+        EXPECT_FALSE(server.isListening());
+        EXPECT_FALSE(QFileInfo::exists(server.socketPath())) << "nothing is served there";
+        EXPECT_EQ(warnings().filter(folder).size(), 1) << "the server says why";
+    }
 }
 
 // --- strangers (as root only: another user is needed) -------------------------------------------------------------

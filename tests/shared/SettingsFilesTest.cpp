@@ -101,6 +101,7 @@ protected:
             kovar::checkRestartCounter(kovar::settings().terminal);
             passes_ = loader.passes();
             recovered_ = loader.recoveryUsed();
+            kept_ = loader.keptFiles();
             return;
         }
         FAIL() << "the start-up does not end";
@@ -127,6 +128,7 @@ protected:
     QString folder_;
     int passes_ = 0;
     bool recovered_ = false;
+    QStringList kept_;
 };
 
 TEST_F(SettingsFiles, FirstStartWritesTheDefaultsOfBothTables)
@@ -444,6 +446,52 @@ TEST_F(SettingsFiles, UnreadableCompanionFileGoesToTheRecoveryWithoutLosingTheTe
         // The other file is read all the same, and what could be read of the broken one is kept.
         EXPECT_EQ(kovar::settings().network.loginUser, Variant::fromBytes("hans"));
         EXPECT_EQ(kovar::settings().network.defaultTcpPort, Variant::fromBytes("2323"));
+    }
+}
+
+// A damaged companion file is kept before any save replaces it: the first start's upgrade steps, an older
+// "einst.par"'s, the recovery's. What could be read of it before the damage goes into its new file.
+TEST_F(SettingsFiles, UnreadableCompanionFileIsKeptBeforeAnySaveReplacesIt)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        bool einstAtVersion14; // else no "einst.par" at all
+    };
+    const Case cases[] = {
+        {"lan.par beside no einst.par", "lan.par", false},
+        {"lan.par beside an einst.par to upgrade", "lan.par", true},
+        {"datpfad.par beside no einst.par", "datpfad.par", false},
+        {"datpfad.par beside an einst.par to upgrade", "datpfad.par", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"einst.par", "lan.par", "datpfad.par", "lan.par.defekt", "datpfad.par.defekt"})
+            QFile::remove(path(name));
+        kovar::settings() = {};
+        if (c.einstAtVersion14) {
+            kovar::TerminalSettings t = currentSettings();
+            t.settingsVersion2 = Variant::fromInteger(14);
+            writeFile("einst.par", kovar::encodeTerminalSettings(t));
+        }
+        // A type code outside the table after the first values.
+        const QByteArray damaged = StoredBytes().string("2323").empties(2).string("hans").bytes({0x63, 0}).data();
+        writeFile(c.file, damaged);
+
+        startUp();
+
+        const QString keptPath = path(c.file) + QStringLiteral(".defekt");
+        EXPECT_EQ(fileBytes((std::string(c.file) + ".defekt").c_str()), damaged);
+        EXPECT_EQ(fileMode(keptPath), 0600);
+        EXPECT_EQ(kept_, QStringList{keptPath}) << "kept and told once";
+        // The new files read whole.
+        kovar::Settings again;
+        SettingsLoader loader(folder_, again);
+        ASSERT_NO_THROW(EXPECT_EQ(loader.readPass(), Pass::Completed));
+        if (std::string(c.file) == "lan.par") {
+            EXPECT_EQ(again.network.loginUser, Variant::fromBytes("hans"));
+            EXPECT_EQ(again.network.defaultTcpPort, Variant::fromBytes("2323"));
+        }
     }
 }
 

@@ -78,7 +78,7 @@ std::optional<DownloadPlayer::Fault> DownloadPlayer::faultNamed(const QString& n
         {QStringLiteral("length-1"), Fault::LengthMinus}, {QStringLiteral("blanks"), Fault::Blanks},
         {QStringLiteral("year"), Fault::Year},            {QStringLiteral("count"), Fault::Count},
         {QStringLiteral("d6-block"), Fault::D6WithBlock}, {QStringLiteral("last-d4"), Fault::LastBlockWithD4},
-        {QStringLiteral("silence"), Fault::Silence},
+        {QStringLiteral("silence"), Fault::Silence},     {QStringLiteral("flood"), Fault::Flood},
     };
     const auto it = names.constFind(name);
     if (it == names.cend())
@@ -248,6 +248,13 @@ void DownloadPlayer::rangeReceived(const QByteArray& range)
     }
     write(DownloadPlant::marker('6'));
     controller_.output().pause(config_.gapMs);
+    if (applies(Fault::Flood)) {
+        QByteArray digits(100 * 1000, '0');
+        for (qsizetype i = 0; i < digits.size(); ++i)
+            digits[i] = char('0' + i % 10);
+        for (int i = 0; i < 10; ++i)
+            write(digits);
+    }
     sendBlock();
 }
 

@@ -65,6 +65,7 @@ public:
         D6WithBlock,     // ESC ESC "D6" and the start of the first block in one write
         LastBlockWithD4, // the last block and ESC ESC "D4" in one write
         Silence,         // nothing more after the first block's answer
+        Flood,           // a megabyte of digits without a marker (ten writes of 100 KB) in front of the first block
     };
     // The option names of the faults (--download-fault NAME[:always]).
     static std::optional<Fault> faultNamed(const QString& name);

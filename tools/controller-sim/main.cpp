@@ -79,7 +79,8 @@ const char* usage = R"(usage: kovar-sim [options]
                          differs), length+1, length-1 (a record block too long or short), blanks (a value of eight
                          blanks), year (a record in 2099), count (an init block of 999 channels), d6-block (ESC ESC
                          "D6" and the first block's start in one write), last-d4 (the last block and ESC ESC "D4" in
-                         one write), silence (nothing after the first block's answer); repeatable
+                         one write), silence (nothing after the first block's answer), flood (a megabyte of
+                         digits without a marker in front of the first block); repeatable
   --download-cut LIST    cut every write of a download at these offsets; "esc" cuts each marker between its ESCs
   --download-due5 DATE[,N]   "DUE5" sends N quarter-hour records from DATE (DD.MM.YYYY; default 05.03.2014, 4)
   --connect-on-accept    a plant port greets each connect with "CONNECT"

@@ -6,7 +6,7 @@
 //   kovar-dde-peer answer APP TOPIC ITEM [--uid N] [--path-uid N]   (a bare server that links anyone to "fremd")
 //
 // --uid N runs as user N (started as root); --path-uid N uses user N's socket name instead of its own.
-// Reports on stdout, one line each: serve: "listening", "in-use", "failed", "linked", "unlinked";
+// Reports on stdout, one line each: serve: "listening", "in-use", "failed", "unsafe-folder", "linked", "unlinked";
 // link: "opened", "failed", "closed", "change <hex>"; advise: "ack" or "dropped"; answer: "listening", "answered".
 // Reads commands on stdin: "set <hex>" (serve), "set-exit <hex>" (serve: set, send, end at once), "quit".
 #include "platform/Dde.h"
@@ -110,6 +110,9 @@ int main(int argc, char** argv)
             return 1;
         case platform::dde::Server::ListenResult::Failed:
             report("failed");
+            return 1;
+        case platform::dde::Server::ListenResult::UnsafeFolder:
+            report("unsafe-folder");
             return 1;
         }
     } else {
