@@ -97,7 +97,7 @@ TEST_F(ScannerFilesTest, OneHeaderWritesOneEntry)
 {
     const QString file = drivePath(QStringLiteral("kessel.txt"));
     writeFile(file, "neu ");
-    selectProtocolFile(QStringLiteral("s:\kessel.txt"));
+    selectProtocolFile(QStringLiteral("s:\\kessel.txt"));
     const QByteArray header = QByteArray(kovar::ControllerScanner::HeaderEnde) + "Heizzentrale Nord" + QByteArray(23, ' ');
     const QList<QByteArray> ordinary = {"\r\n", "Vorlauf 55\r\n", "Ruecklauf 40\r\n", "Pumpe ein\r\n", "\r\n"};
     const QByteArray entry = "\r\n11.12.2024 09:30:05  *FERNBED ";
