@@ -11,7 +11,6 @@
 #include "platform/Text.h"
 
 #include <QRadioButton>
-#include <QTest>
 
 using namespace grafictest;
 using platform::MsgResult;
@@ -62,7 +61,10 @@ protected:
         // Dialled by hand long ago, as far as the terminal knows: its CONNECT starts no remote operation.
         ms().dialAgeTicks = 1000;
         window->MSComm1.output("ATD0531123\r");
-        ASSERT_TRUE(waitUntil([&] { return modem->carrier() && terminal().contains(QStringLiteral("CONNECT")); }));
+        // The terminal answers the modem's CONNECT with Chr(17); that answer belongs to the dial, not to what follows.
+        ASSERT_TRUE(waitUntil([&] {
+            return modem->carrier() && terminal().contains(QStringLiteral("CONNECT")) && serialSent.contains("\x11");
+        }));
         serialSent.clear();
         sent = &serialSent;
     }
@@ -106,9 +108,11 @@ protected:
 
     // The player has its Chr(8).
     bool ended() { return waitUntil([&] { return player->finished(); }, 60000); }
-    bool status(frmgrafick& w, const QString& text, int timeoutMs = 60000)
+    testing::AssertionResult status(frmgrafick& w, const QString& text, int timeoutMs = 60000)
     {
-        return waitUntil([&] { return w.labstatus->text() == text; }, timeoutMs);
+        if (waitUntil([&] { return w.labstatus->text() == text; }, timeoutMs))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "the status shows \"" << w.labstatus->text().toStdString() << '"';
     }
 
     // The archive as the close saved it.
@@ -259,17 +263,17 @@ TEST_F(DownloadTest, EachFaultOfTheController)
         {"the last block with D4", Fault::LastBlockWithD4, false, 0, done, 0, 96, {}},
         {"silence after the first block", Fault::Silence, false, 0, timeout, 0, 16, {}},
     };
-    connect(Line::Tcp);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        player->config().faults = {{c.fault, c.always}};
+        // A controller of its own for each case: one that was left sending its init block again and again would
+        // otherwise answer the next request before it hears the Ctrl-A.
+        config.faults = {{c.fault, c.always}};
+        connect(Line::Tcp);
         QPointer<frmgrafick> w = openWithArchive(30);
-        tcpSent.clear();
         downloadByHand(*w, c.packetMode);
         ASSERT_TRUE(status(*w, c.status));
-        // The last answer may still be on its way.
-        EXPECT_TRUE(waitUntil([&] { return player->answersEr() >= c.answersEr; }));
-        QTest::qWait(int(1000 * kScale));
+        // Every answer went out before the status was set; the last may still be on its way.
+        sentOnTcp();
         EXPECT_EQ(player->answersEr(), c.answersEr);
         EXPECT_EQ(w->newRecordCount, c.records);
         if (c.status == done) {
@@ -315,7 +319,7 @@ TEST_F(DownloadTest, AControllerWithMoreChannelsIsRefusedWithABox)
     EXPECT_FALSE(ms().captureMode);
     EXPECT_FALSE(w->Timer4.enabled());
     EXPECT_TRUE(w->neupfad->isEnabled()) << "the file choice is back";
-    EXPECT_EQ(tcpSent.bytes(), QByteArray("\x01" "DUE4\r")) << "no answer to the init block";
+    EXPECT_EQ(sentOnTcp(), QByteArray("\x01" "DUE4\r")) << "no answer to the init block";
     w->schließen->click();
     ASSERT_TRUE(gone(w));
 }
@@ -345,8 +349,7 @@ TEST_F(DownloadTest, ThePanelChecksTheRangeAndStartsOneDownloadAtATime)
     tcpSent.clear();
     w->download->click();
     EXPECT_FALSE(ms().captureMode);
-    QTest::qWait(50);
-    EXPECT_TRUE(tcpSent.bytes().isEmpty());
+    EXPECT_TRUE(sentOnTcp().isEmpty());
 
     // A controller that answers nothing: the range would go out after an init block; closing the panel first ends
     // the capture and stops the sequencer, while the watchdog runs on.
@@ -356,7 +359,7 @@ TEST_F(DownloadTest, ThePanelChecksTheRangeAndStartsOneDownloadAtATime)
     EXPECT_TRUE(ms().captureMode);
     EXPECT_FALSE(w->neupfad->isEnabled());
     w->download->click();
-    EXPECT_EQ(tcpSent.bytes().count("DUE"), 1) << "no second start while capturing";
+    EXPECT_EQ(sentOnTcp().count("DUE"), 1) << "no second start while capturing";
     controller->send("002002" "  bar  bar   kW   kW" + QByteArray(56, 'n') + "\x1b\x1b" "D5");
     ASSERT_TRUE(waitUntil([&] { return w->Timer5.enabled(); }));
     w->closedathol->click();
@@ -364,9 +367,9 @@ TEST_F(DownloadTest, ThePanelChecksTheRangeAndStartsOneDownloadAtATime)
     EXPECT_TRUE(w->Timer4.enabled());
     EXPECT_FALSE(w->picdownload->isVisible());
     EXPECT_TRUE(w->neupfad->isEnabled());
-    QTest::qWait(int(2000 * kScale));
-    EXPECT_FALSE(tcpSent.bytes().contains("0505")) << "no range after the panel closed";
+    // The watchdog gives up long after the sequencer would have sent the range.
     ASSERT_TRUE(status(*w, QStringLiteral("Timeout (keine Reaktion)")));
+    EXPECT_FALSE(sentOnTcp().contains("0505")) << "no range after the panel closed";
     w->schließen->click();
     ASSERT_TRUE(gone(w));
 }

@@ -82,10 +82,11 @@ protected:
         platform::setScreenSize(QSize(1280, 1024));
         FractalCountGrid::shared().clear();
         window = std::make_unique<frmfrak>();
-        window->Form_Load();
         window->show();
-        // Repaints reach the screen only once the window is there.
+        // Repaints reach the screen only once the window is there. The load comes after that wait: its rendering
+        // half a second later would otherwise start during the wait on a slow machine, before a test looks.
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->Form_Load();
     }
     void TearDown() override
     {

@@ -100,7 +100,8 @@ TEST_F(BatramMenuTest, BackupSendsThePreambleAndWritesExactlyTheDump)
                      {"load ed.test\r", 10},
                      {"\x01", 5},
                      {"SENDBATB2BIN\r", 10}});
-    EXPECT_EQ(serialSent.bytes().count("OKK\r"), 3) << "each block answered once";
+    // The last answer goes out as the dump ends and may still be on its way.
+    EXPECT_EQ(sentOnSerial().count("OKK\r"), 3) << "each block answered once";
 }
 
 TEST_F(BatramMenuTest, CancelledDialogsAskForNoDumpAndEachIndexOffersItsProgram)

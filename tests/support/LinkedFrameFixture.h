@@ -63,6 +63,9 @@ protected:
     bool connectSocket()
     {
         modemInitDoneEarlier();
+        // A Chr(8) or text of an earlier connection must not count for this one.
+        tcpSent.clear();
+        window->link.txtterm.clear();
         window->Winsock1.connectTo(QStringLiteral("127.0.0.1"), plant.port());
         const bool up = waitUntil([&] {
             return window->Winsock1.state() == platform::TcpSocket::Connected && plant.isOpen()
