@@ -191,8 +191,8 @@ TEST_F(DownloadTest, ByHandOverBothLinesWithBothPacketSizes)
         ASSERT_EQ(bytes.left(1), QByteArray("\x01"));
         const QByteArray request = c.packetMode == 1 ? "DUE3\r" : "DUE4\r";
         ASSERT_EQ(bytes.mid(1, 5), request);
-        // The recording of Ctrl-A can lag behind its sending on a loaded machine; well over half the wait shows it.
-        EXPECT_GE(sent->gap(0, 1), qint64(1500 * kScale * 0.6));
+        // From the sending of Ctrl-A to that of the request (a millisecond for the rounding of the two times).
+        EXPECT_GE(sent->gap(0, 1), qint64(1500 * kScale) - 1) << sent->dump().left(400).toStdString();
         const int blocks = c.packetMode == 1 ? 96 : 6;
         EXPECT_EQ(bytes.mid(6), "OK" "05050303201420140505030320142014" + QByteArray("OK").repeated(blocks) + "\x08");
         EXPECT_EQ(player->backspaces(), 1);

@@ -17,9 +17,28 @@ void Recorder::attach(Endpoint& endpoint)
 void Recorder::record(const QByteArray& bytes)
 {
     const qint64 now = clock_.elapsed();
-    for (char c : bytes)
-        entries_.append(Entry{now, c});
+    for (char c : bytes) {
+        Entry entry{now, c};
+        // The oldest told byte that matches; the told bytes before it never left.
+        qsizetype match = 0;
+        while (match < told_.size() && told_.at(match).byte != c)
+            ++match;
+        if (match < told_.size()) {
+            entry.sentMs = told_.at(match).ms;
+            entry.sentMark = told_.at(match).mark;
+            told_.remove(0, match + 1);
+        }
+        entries_.append(entry);
+    }
     Q_EMIT recorded(bytes);
+}
+
+void Recorder::sending(const QByteArray& bytes)
+{
+    const qint64 now = clock_.elapsed();
+    const int mark = sendMark_ ? sendMark_() : -1;
+    for (char c : bytes)
+        told_.append(Told{now, mark, c});
 }
 
 void Recorder::clear()
@@ -46,6 +65,8 @@ QString Recorder::dump() const
     QString out;
     for (const Entry& e : entries_) {
         const int code = static_cast<unsigned char>(e.byte);
+        if (e.sentMs >= 0)
+            out += QStringLiteral("sent %1 ms  ").arg(e.sentMs, 8);
         out += QStringLiteral("%1 ms  %2").arg(e.ms, 8).arg(code, 3);
         if (code > 31 && code < 127) {
             out += QLatin1Char(' ');

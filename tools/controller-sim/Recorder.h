@@ -6,18 +6,24 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace sim {
 
 class Endpoint;
 
 // Every byte the terminal sent, with the time it arrived (milliseconds on a monotonic clock, counted from the
-// recorder's start), so that tests can check exact sequences and the pauses between them.
+// recorder's start), so that tests can check exact sequences and the pauses between them. A sender in the same
+// process can tell the recorder when it hands bytes to the line (sending()); its bytes then carry that time too, and
+// pauses are measured from it: a busy machine delays the arrival, never the sending.
 class Recorder : public QObject {
     Q_OBJECT
 public:
     struct Entry {
         qint64 ms;
         char byte;
+        qint64 sentMs = -1; // -1: the sender did not tell
+        int sentMark = -1;  // what the mark function gave when it was sent
     };
 
     explicit Recorder(QObject* parent = nullptr);
@@ -25,17 +31,26 @@ public:
     void attach(Endpoint& endpoint);
 
     void record(const QByteArray& bytes);
+    // The sender hands `bytes` to the line now. When they arrive, their entries take this time and the mark; bytes
+    // the sender dropped before they left are passed over. What was told stays across clear(): it may still arrive.
+    void sending(const QByteArray& bytes);
+    // A number noted with every byte told by sending(), such as the count of a form's ticks at that moment.
+    void setSendMark(std::function<int()> mark) { sendMark_ = std::move(mark); }
     void clear();
 
     const QList<Entry>& entries() const { return entries_; }
     QByteArray bytes() const;
     qsizetype size() const { return entries_.size(); }
-    // Arrival time of byte `index`.
-    qint64 timeOf(qsizetype index) const { return entries_.at(index).ms; }
+    // Time byte `index` was sent when the sender told it, else the time it arrived.
+    qint64 timeOf(qsizetype index) const
+    {
+        const Entry& e = entries_.at(index);
+        return e.sentMs >= 0 ? e.sentMs : e.ms;
+    }
     // Index of the first occurrence of `pattern` at or after `from`; -1 when it is not there.
     qsizetype indexOf(const QByteArray& pattern, qsizetype from = 0) const;
     bool contains(const QByteArray& pattern) const { return indexOf(pattern) >= 0; }
-    // Time from byte `first` to byte `second`.
+    // Time from the sending (else the arrival) of byte `first` to that of byte `second`.
     qint64 gap(qsizetype first, qsizetype second) const { return timeOf(second) - timeOf(first); }
     // One line per byte: time, decimal code and, for printable codes, the character.
     QString dump() const;
@@ -46,8 +61,17 @@ Q_SIGNALS:
     void recorded(const QByteArray& bytes);
 
 private:
+    struct Told {
+        qint64 ms;
+        int mark;
+        char byte;
+    };
+
     QElapsedTimer clock_;
     QList<Entry> entries_;
+    // Told by the sender and not arrived yet, oldest first.
+    QList<Told> told_;
+    std::function<int()> sendMark_;
 };
 
 } // namespace sim
