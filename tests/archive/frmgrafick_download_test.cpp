@@ -360,9 +360,23 @@ TEST_F(DownloadTest, ThePanelChecksTheRangeAndStartsOneDownloadAtATime)
     EXPECT_FALSE(w->neupfad->isEnabled());
     w->download->click();
     EXPECT_EQ(sentOnTcp().count("DUE"), 1) << "no second start while capturing";
+    // The panel closes from the event loop right after the "OK" to the init block has gone out, before the
+    // sequencer's first tick (on a loaded machine it could send the range before the test looked again).
+    bool sequencerRan = false;
+    bool closed = false;
+    QObject::connect(
+        &window->Winsock1, &platform::TcpSocket::sent, w,
+        [&](const QByteArray& bytes) {
+            if (bytes != "OK" || closed)
+                return;
+            sequencerRan = w->Timer5.enabled();
+            w->closedathol->click();
+            closed = true;
+        },
+        Qt::QueuedConnection);
     controller->send("002002" "  bar  bar   kW   kW" + QByteArray(56, 'n') + "\x1b\x1b" "D5");
-    ASSERT_TRUE(waitUntil([&] { return w->Timer5.enabled(); }));
-    w->closedathol->click();
+    ASSERT_TRUE(waitUntil([&] { return closed; }));
+    EXPECT_TRUE(sequencerRan);
     EXPECT_FALSE(w->Timer5.enabled());
     EXPECT_TRUE(w->Timer4.enabled());
     EXPECT_FALSE(w->picdownload->isVisible());
