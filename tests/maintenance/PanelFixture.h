@@ -45,8 +45,8 @@ public:
     // The count when byte `index` of what `recorder` took was sent.
     int tickAt(const sim::Recorder& recorder, qsizetype index) const
     {
-        if (index >= 0 && index < recorder.size() && recorder.entries().at(index).sentMark >= 0)
-            return recorder.entries().at(index).sentMark;
+        if (index >= 0 && recorder.sentMarkOf(index) >= 0)
+            return recorder.sentMarkOf(index);
         return arrivals_.value(&recorder).value(index, -1);
     }
     // The count at the last byte of the first `pattern` at or after `from`; -1 when it is not there.

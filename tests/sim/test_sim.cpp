@@ -347,8 +347,8 @@ TEST(SimRecorder, ShowsExactBytesAndThePauseBetweenThem)
     EXPECT_LT(recorder.gap(1, recorder.size() - 1), kPauseMs / 2);
     EXPECT_EQ(controller.commandLines(), QList<QByteArray>{"FERNBED"});
     EXPECT_TRUE(recorder.dump().contains(QStringLiteral("  1\n")));
-    for (const sim::Recorder::Entry& e : recorder.entries())
-        EXPECT_GE(e.sentMs, 0) << "the port tells when it sends";
+    for (qsizetype i = 0; i < recorder.size(); ++i)
+        EXPECT_GE(recorder.sentMsOf(i), 0) << "the port tells when it sends";
 }
 
 // Bytes the sender told the recorder about carry the time and mark of their sending, however late they arrive, also
@@ -371,9 +371,8 @@ TEST(SimRecorder, ToldBytesCarryTheirSending)
     ASSERT_EQ(recorder.bytes(), "ABCD");
     const int marks[] = {1, 1, 3, 3};
     for (int i = 0; i < 4; ++i) {
-        const sim::Recorder::Entry& e = recorder.entries().at(i);
-        EXPECT_EQ(e.sentMark, marks[i]) << i;
-        EXPECT_GE(e.ms - e.sentMs, 30) << i;
+        EXPECT_EQ(recorder.sentMarkOf(i), marks[i]) << i;
+        EXPECT_GE(recorder.entries().at(i).ms - recorder.sentMsOf(i), 30) << i;
     }
     EXPECT_LT(recorder.gap(0, 3), 30) << "measured between the sendings";
 
@@ -381,8 +380,8 @@ TEST(SimRecorder, ToldBytesCarryTheirSending)
     recorder.sending("E");
     recorder.clear();
     recorder.record("EZ");
-    EXPECT_EQ(recorder.entries().at(0).sentMark, 4);
-    EXPECT_EQ(recorder.entries().at(1).sentMark, -1);
+    EXPECT_EQ(recorder.sentMarkOf(0), 4);
+    EXPECT_EQ(recorder.sentMarkOf(1), -1);
     EXPECT_EQ(recorder.timeOf(1), recorder.entries().at(1).ms);
 }
 

@@ -22,8 +22,6 @@ public:
     struct Entry {
         qint64 ms;
         char byte;
-        qint64 sentMs = -1; // -1: the sender did not tell
-        int sentMark = -1;  // what the mark function gave when it was sent
     };
 
     explicit Recorder(QObject* parent = nullptr);
@@ -41,11 +39,14 @@ public:
     const QList<Entry>& entries() const { return entries_; }
     QByteArray bytes() const;
     qsizetype size() const { return entries_.size(); }
+    // When byte `index` was sent, and the mark then, as the sender told; -1 when it did not tell.
+    qint64 sentMsOf(qsizetype index) const { return index >= 0 && index < sent_.size() ? sent_.at(index).ms : -1; }
+    int sentMarkOf(qsizetype index) const { return index >= 0 && index < sent_.size() ? sent_.at(index).mark : -1; }
     // Time byte `index` was sent when the sender told it, else the time it arrived.
     qint64 timeOf(qsizetype index) const
     {
-        const Entry& e = entries_.at(index);
-        return e.sentMs >= 0 ? e.sentMs : e.ms;
+        const qint64 sent = sentMsOf(index);
+        return sent >= 0 ? sent : entries_.at(index).ms;
     }
     // Index of the first occurrence of `pattern` at or after `from`; -1 when it is not there.
     qsizetype indexOf(const QByteArray& pattern, qsizetype from = 0) const;
@@ -67,8 +68,15 @@ private:
         char byte;
     };
 
+    struct Sent {
+        qint64 ms;
+        int mark;
+    };
+
     QElapsedTimer clock_;
     QList<Entry> entries_;
+    // Beside the entries once a told byte has arrived (a recorder nobody tells keeps none).
+    QList<Sent> sent_;
     // Told by the sender and not arrived yet, oldest first.
     QList<Told> told_;
     std::function<int()> sendMark_;
