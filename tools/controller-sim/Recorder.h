@@ -53,7 +53,8 @@ public:
     bool contains(const QByteArray& pattern) const { return indexOf(pattern) >= 0; }
     // Time from the sending (else the arrival) of byte `first` to that of byte `second`.
     qint64 gap(qsizetype first, qsizetype second) const { return timeOf(second) - timeOf(first); }
-    // One line per byte: time, decimal code and, for printable codes, the character.
+    // One line per byte: the time it was sent (when told), the time it arrived, decimal code and, for printable
+    // codes, the character.
     QString dump() const;
     // The bytes as readable text: printable ASCII as is, everything else as <code>.
     static QString readable(const QByteArray& bytes);
