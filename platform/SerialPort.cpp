@@ -375,6 +375,7 @@ void SerialPort::output(const QByteArray& bytes)
         port_->clearError();
         throw ControlError(DeviceUnavailable, QStringLiteral("Senden fehlgeschlagen: %1").arg(why));
     }
+    Q_EMIT sent(bytes);
 }
 
 void SerialPort::postEvent(CommEvent code)

@@ -207,6 +207,7 @@ void TcpSocket::sendData(const QByteArray& bytes)
     }
     if (taken < bytes.size())
         socket_->write(bytes.constData() + taken, bytes.size() - taken);
+    Q_EMIT sent(bytes);
 }
 
 int TcpSocket::bytesToWrite() const

@@ -86,6 +86,8 @@ Q_SIGNALS:
     void error(int number, const QString& description);
     // The peer closed the connection (state 8).
     void closed();
+    // The bytes a sendData() has just handed over, at the moment it did: when they were sent, as the program sees it.
+    void sent(const QByteArray& bytes);
 
 private:
     void onStateChanged(int qtState);

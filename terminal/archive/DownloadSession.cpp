@@ -79,6 +79,7 @@ void DownloadSession::begin(DownloadKind kind, const QByteArray& range)
     range_ = range;
     errorsInARow_ = 0;
     gaveUp_ = false;
+    ended_ = false;
     ModuleState& ms = moduleState();
     ms.captureMode = true;
     ms.captureClearPending = true;
@@ -98,6 +99,10 @@ bool DownloadSession::requestDownload(DownloadKind kind, const QByteArray& range
     host_.setStatus(QStringLiteral("warte auf Rückmeldung"));
     if (!host_.waitTicks(8))
         return false;
+    // A controller quicker than the wait may have ended the download in it; a watchdog started now would report a
+    // time-out over that end.
+    if (ended_)
+        return true;
     // What arrived during the waits (the echo of the request) goes with the next chunk.
     moduleState().captureClearPending = true;
     f_.idleSeconds = 0;
@@ -340,6 +345,7 @@ void DownloadSession::endCollection(const QByteArray& text)
 
 void DownloadSession::timeOut()
 {
+    ended_ = true;
     host_.setStatus(QStringLiteral("Timeout (keine Reaktion)"));
     watchdog_.setEnabled(false);
     switch (kind_) {
@@ -358,6 +364,7 @@ void DownloadSession::timeOut()
 
 void DownloadSession::refuseTooManyChannels()
 {
+    ended_ = true;
     host_.setStatus(QStringLiteral("ÜBERTRAGUNGSFEHLER"));
     moduleState().captureMode = false;
     host_.showCaptureBox(false);
@@ -384,6 +391,7 @@ void DownloadSession::refuseTooManyChannels()
 
 void DownloadSession::endDownload()
 {
+    ended_ = true;
     host_.setStatus(QStringLiteral("Übertragung fertig!"));
     host_.showCaptureBox(false);
     moduleState().captureMode = false;

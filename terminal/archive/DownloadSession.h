@@ -113,7 +113,8 @@ public:
 
     // A start with "DUE3" or "DUE4" (by hand, or in the collection): capture on, Ctrl-A, 1.5 s, the request (quarter-
     // hour packets when the phone book asks for them), 0.8 s, the capture so far dropped, the watchdog on. `range`
-    // is sent after the init block and after every ESC ESC "D7". False when the window closed during a wait.
+    // is sent after the init block and after every ESC ESC "D7". A download that a quick controller ended during
+    // the last wait starts no watchdog. False when the window closed during a wait.
     bool requestDownload(DownloadKind kind, const QByteArray& range);
     // The start at the controller's request: capture on with record blocks expected, Ctrl-A, 0.3 s, "DUE5" CR, the
     // watchdog on.
@@ -175,6 +176,8 @@ private:
     int errorsInARow_ = 0;
     bool dispatching_ = false;
     bool gaveUp_ = false;
+    // The download has ended (its end marker, a refused init block, a time-out) since its start.
+    bool ended_ = false;
 };
 
 } // namespace kovar

@@ -412,6 +412,33 @@ TEST_F(DownloadSessionTest, TheRequestFollowsThePacketSizeUnlessThePhoneBookAsks
     EXPECT_EQ(session->kind(), DownloadKind::Requested);
 }
 
+// A controller quicker than the wait after the request, whose answer ends the download inside that wait: the end
+// stands, and no watchdog is started after it to report a time-out.
+TEST_F(DownloadSessionTest, ADownloadEndedInTheWaitAfterItsRequestStartsNoWatchdog)
+{
+    kovartest::ScopedTimeScale fast(0.01);
+    struct Case {
+        const char* label;
+        QByteArray chunk;
+        QString status;
+    };
+    const Case cases[] = {
+        {"an init block of too many channels", "003003" + QByteArray(30, 'u') + QByteArray(84, 'n') + kD5,
+         QStringLiteral("ÜBERTRAGUNGSFEHLER")},
+        {"the end marker", kD4, QStringLiteral("Übertragung fertig!")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fresh();
+        // The first wait follows the Ctrl-A, the second the request.
+        host->duringWait = [this, &c] { host->duringWait = [this, &c] { feed(c.chunk); }; };
+        ASSERT_TRUE(session->requestDownload(DownloadKind::ByHand, kRange));
+        EXPECT_EQ(host->status(), c.status);
+        EXPECT_FALSE(kovar::moduleState().captureMode);
+        EXPECT_FALSE(watchdog.enabled());
+    }
+}
+
 TEST_F(DownloadSessionTest, TheWatchdogEndsTheDownloadAfter16SecondsWithoutText)
 {
     struct Case {

@@ -220,10 +220,9 @@ protected:
         ASSERT_TRUE(closed);
 
         ASSERT_EQ(sent.bytes(), QByteArray("\x01" "DUE5\r"));
-        // A wait of 3 ticks (0.3 s, here 150 ms) between Ctrl-A and the command. The recording of Ctrl-A can lag behind
-        // its sending by the window's first paint, which runs in the same wait, and on a loaded machine by more; half
-        // the wait still tells it from none.
-        EXPECT_GE(sent.gap(0, 1), 75);
+        // A wait of 3 ticks (0.3 s, here 150 ms) between the sending of Ctrl-A and that of the command (a millisecond
+        // for the rounding of the two times).
+        EXPECT_GE(sent.gap(0, 1), 149) << sent.dump().toStdString();
         EXPECT_FALSE(terminal().contains(QStringLiteral("DUE5")));
         EXPECT_FALSE(ms().captureMode);
         EXPECT_FALSE(ms().archiveFormOpen);

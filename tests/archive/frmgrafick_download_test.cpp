@@ -11,7 +11,6 @@
 #include "platform/Text.h"
 
 #include <QRadioButton>
-#include <QTest>
 
 using namespace grafictest;
 using platform::MsgResult;
@@ -62,7 +61,10 @@ protected:
         // Dialled by hand long ago, as far as the terminal knows: its CONNECT starts no remote operation.
         ms().dialAgeTicks = 1000;
         window->MSComm1.output("ATD0531123\r");
-        ASSERT_TRUE(waitUntil([&] { return modem->carrier() && terminal().contains(QStringLiteral("CONNECT")); }));
+        // The terminal answers the modem's CONNECT with Chr(17); that answer belongs to the dial, not to what follows.
+        ASSERT_TRUE(waitUntil([&] {
+            return modem->carrier() && terminal().contains(QStringLiteral("CONNECT")) && serialSent.contains("\x11");
+        }));
         serialSent.clear();
         sent = &serialSent;
     }
@@ -106,9 +108,11 @@ protected:
 
     // The player has its Chr(8).
     bool ended() { return waitUntil([&] { return player->finished(); }, 60000); }
-    bool status(frmgrafick& w, const QString& text, int timeoutMs = 60000)
+    testing::AssertionResult status(frmgrafick& w, const QString& text, int timeoutMs = 60000)
     {
-        return waitUntil([&] { return w.labstatus->text() == text; }, timeoutMs);
+        if (waitUntil([&] { return w.labstatus->text() == text; }, timeoutMs))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "the status shows \"" << w.labstatus->text().toStdString() << '"';
     }
 
     // The archive as the close saved it.
@@ -187,8 +191,8 @@ TEST_F(DownloadTest, ByHandOverBothLinesWithBothPacketSizes)
         ASSERT_EQ(bytes.left(1), QByteArray("\x01"));
         const QByteArray request = c.packetMode == 1 ? "DUE3\r" : "DUE4\r";
         ASSERT_EQ(bytes.mid(1, 5), request);
-        // The recording of Ctrl-A can lag behind its sending on a loaded machine; well over half the wait shows it.
-        EXPECT_GE(sent->gap(0, 1), qint64(1500 * kScale * 0.6));
+        // From the sending of Ctrl-A to that of the request (a millisecond for the rounding of the two times).
+        EXPECT_GE(sent->gap(0, 1), qint64(1500 * kScale) - 1) << sent->dump().left(400).toStdString();
         const int blocks = c.packetMode == 1 ? 96 : 6;
         EXPECT_EQ(bytes.mid(6), "OK" "05050303201420140505030320142014" + QByteArray("OK").repeated(blocks) + "\x08");
         EXPECT_EQ(player->backspaces(), 1);
@@ -261,17 +265,17 @@ TEST_F(DownloadTest, EachFaultOfTheController)
         // The megabyte and the block behind it are one block of the wrong length; the block alone comes again.
         {"a megabyte of digits in front of the first block", Fault::Flood, false, 0, done, 1, 96, {}},
     };
-    connect(Line::Tcp);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        player->config().faults = {{c.fault, c.always}};
+        // A controller of its own for each case: one that was left sending its init block again and again would
+        // otherwise answer the next request before it hears the Ctrl-A.
+        config.faults = {{c.fault, c.always}};
+        connect(Line::Tcp);
         QPointer<frmgrafick> w = openWithArchive(30);
-        tcpSent.clear();
         downloadByHand(*w, c.packetMode);
         ASSERT_TRUE(status(*w, c.status));
-        // The last answer may still be on its way.
-        EXPECT_TRUE(waitUntil([&] { return player->answersEr() >= c.answersEr; }));
-        QTest::qWait(int(1000 * kScale));
+        // Every answer went out before the status was set; the last may still be on its way.
+        sentOnTcp();
         EXPECT_EQ(player->answersEr(), c.answersEr);
         EXPECT_EQ(w->newRecordCount, c.records);
         if (c.status == done) {
@@ -317,7 +321,7 @@ TEST_F(DownloadTest, AControllerWithMoreChannelsIsRefusedWithABox)
     EXPECT_FALSE(ms().captureMode);
     EXPECT_FALSE(w->Timer4.enabled());
     EXPECT_TRUE(w->neupfad->isEnabled()) << "the file choice is back";
-    EXPECT_EQ(tcpSent.bytes(), QByteArray("\x01" "DUE4\r")) << "no answer to the init block";
+    EXPECT_EQ(sentOnTcp(), QByteArray("\x01" "DUE4\r")) << "no answer to the init block";
     w->schließen->click();
     ASSERT_TRUE(gone(w));
 }
@@ -347,8 +351,7 @@ TEST_F(DownloadTest, ThePanelChecksTheRangeAndStartsOneDownloadAtATime)
     tcpSent.clear();
     w->download->click();
     EXPECT_FALSE(ms().captureMode);
-    QTest::qWait(50);
-    EXPECT_TRUE(tcpSent.bytes().isEmpty());
+    EXPECT_TRUE(sentOnTcp().isEmpty());
 
     // A controller that answers nothing: the range would go out after an init block; closing the panel first ends
     // the capture and stops the sequencer, while the watchdog runs on.
@@ -358,17 +361,31 @@ TEST_F(DownloadTest, ThePanelChecksTheRangeAndStartsOneDownloadAtATime)
     EXPECT_TRUE(ms().captureMode);
     EXPECT_FALSE(w->neupfad->isEnabled());
     w->download->click();
-    EXPECT_EQ(tcpSent.bytes().count("DUE"), 1) << "no second start while capturing";
+    EXPECT_EQ(sentOnTcp().count("DUE"), 1) << "no second start while capturing";
+    // The panel closes from the event loop right after the "OK" to the init block has gone out, before the
+    // sequencer's first tick (on a loaded machine it could send the range before the test looked again).
+    bool sequencerRan = false;
+    bool closed = false;
+    QObject::connect(
+        &window->Winsock1, &platform::TcpSocket::sent, w,
+        [&](const QByteArray& bytes) {
+            if (bytes != "OK" || closed)
+                return;
+            sequencerRan = w->Timer5.enabled();
+            w->closedathol->click();
+            closed = true;
+        },
+        Qt::QueuedConnection);
     controller->send("002002" "  bar  bar   kW   kW" + QByteArray(56, 'n') + "\x1b\x1b" "D5");
-    ASSERT_TRUE(waitUntil([&] { return w->Timer5.enabled(); }));
-    w->closedathol->click();
+    ASSERT_TRUE(waitUntil([&] { return closed; }));
+    EXPECT_TRUE(sequencerRan);
     EXPECT_FALSE(w->Timer5.enabled());
     EXPECT_TRUE(w->Timer4.enabled());
     EXPECT_FALSE(w->picdownload->isVisible());
     EXPECT_TRUE(w->neupfad->isEnabled());
-    QTest::qWait(int(2000 * kScale));
-    EXPECT_FALSE(tcpSent.bytes().contains("0505")) << "no range after the panel closed";
+    // The watchdog gives up long after the sequencer would have sent the range.
     ASSERT_TRUE(status(*w, QStringLiteral("Timeout (keine Reaktion)")));
+    EXPECT_FALSE(sentOnTcp().contains("0505")) << "no range after the panel closed";
     w->schließen->click();
     ASSERT_TRUE(gone(w));
 }

@@ -116,6 +116,9 @@ TEST_P(RecordingTest, ControllerProtocolGoesIntoTheProtocolFile)
     if (c.remote)
         w.tbrButton(QStringLiteral("bildumschalt"))->trigger();
     controller.output().setDefaultCut(c.byteByByte ? sim::Cut::bytes(1) : sim::Cut::none());
+    // The recording's 50 s, on a scale that leaves them long against the controller's pace (a millisecond between
+    // two bytes, many more on a loaded machine).
+    kovartest::ScopedTimeScale slower(0.5);
     const QByteArray line(70, '=');
     const QByteArray text =
         "Stoerprotokoll Kessel 1\r\n" + line + "\r\nERR 12 OKK NEUV2.0\r\nGr\x94\xe1" + QByteArray("e\0\r\n", 4);

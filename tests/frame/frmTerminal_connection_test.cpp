@@ -71,9 +71,23 @@ protected:
         w.Winsock1.connectTo(QStringLiteral("127.0.0.1"), port);
     }
 
+    // Counts the scanner's starts of Timer3 and notes whether the output rested then: Timer3 can tick and stop again
+    // before a loaded test looks at it.
+    void watchTimer3Starts()
+    {
+        kovar::ControllerScanner::Hooks& hooks = window->link.scanner.hooks();
+        hooks.startTimer3 = [this, start = hooks.startTimer3] {
+            start();
+            ++timer3Starts;
+            outputRestedAtTimer3 = !window->link.fields.terminalOutputOn;
+        };
+    }
+
     int timer14 = 0;
     int timer15 = 0;
     int stopTimer4 = 0;
+    int timer3Starts = 0;
+    bool outputRestedAtTimer3 = false;
     std::function<void()> onTimer14;
     std::function<void()> onTimer15;
 };
@@ -450,9 +464,10 @@ TEST_P(EndTest, Timer3EndsTheConnectionByItsPath)
         dialogs->expectMessage(question, c.answer);
     }
 
+    watchTimer3Starts();
     line.send(" - OFFLINE - ");
-    ASSERT_TRUE(waitUntil([&] { return w.Timer3.enabled(); }));
-    EXPECT_FALSE(w.link.fields.terminalOutputOn) << "the output rests until Timer3";
+    ASSERT_TRUE(waitUntil([&] { return timer3Starts == 1; }));
+    EXPECT_TRUE(outputRestedAtTimer3) << "the output rests until Timer3";
     ASSERT_TRUE(waitUntil([&] { return !w.Timer3.enabled(); }));
 
     EXPECT_TRUE(w.link.fields.terminalOutputOn);
@@ -539,8 +554,9 @@ TEST_F(ConnectionTest, Timer3StaysSilentWhileTheWatchdogHangsUp)
     ASSERT_TRUE(connectSocket());
     w.watchdogHangUp = true;
     w.link.fields.remoteActive = true;
+    watchTimer3Starts();
     plant.send(" - OFFLINE - ");
-    ASSERT_TRUE(waitUntil([&] { return w.Timer3.enabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return timer3Starts == 1; }));
     ASSERT_TRUE(waitUntil([&] { return !w.Timer3.enabled(); }));
     EXPECT_TRUE(w.link.fields.terminalOutputOn);
     EXPECT_TRUE(dialogs->shown().isEmpty());

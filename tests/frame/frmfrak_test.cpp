@@ -82,10 +82,13 @@ protected:
         platform::setScreenSize(QSize(1280, 1024));
         FractalCountGrid::shared().clear();
         window = std::make_unique<frmfrak>();
-        window->Form_Load();
+        // Repaints reach the screen only once the window is there. The rendering, half a second after the window is
+        // made, is held off until the load that follows that wait: on a slow machine it would start during the wait,
+        // before a test looks.
+        window->Timer1.setEnabled(false);
         window->show();
-        // Repaints reach the screen only once the window is there.
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->Form_Load();
     }
     void TearDown() override
     {

@@ -17,19 +17,24 @@
 
 #include <QAbstractButton>
 #include <QHash>
+#include <QPointer>
 
 namespace kovartest {
 
-// Ticks of form timers, counted as they come; every byte a line's recorder takes is noted with the count at its
-// arrival, so that pauses are measured in the ticks that made them, whatever the load on the machine.
+// Ticks of form timers, counted as they come; every byte a line's recorder takes is noted with the count when the
+// terminal sent it, so that pauses are measured in the ticks that made them, whatever the load on the machine. A
+// byte sent inside the tick handler of a counted timer counts that tick (count() a timer after its handler is
+// connected). A byte the recorder was not told about counts at its arrival.
 class TickClock : public QObject {
 public:
     void count(platform::FormTimer& timer)
     {
+        timers_.append(&timer);
         connect(&timer, &platform::FormTimer::tick, this, [this] { ++ticks_; });
     }
     void watch(sim::Recorder& recorder)
     {
+        recorder.setSendMark([this] { return now(); });
         connect(&recorder, &sim::Recorder::recorded, this, [this, r = &recorder](const QByteArray& bytes) {
             QList<int>& at = arrivals_[r];
             for (qsizetype i = 0; i < bytes.size(); ++i)
@@ -37,9 +42,11 @@ public:
         });
     }
     int ticks() const { return ticks_; }
-    // The count when byte `index` of what `recorder` took arrived.
+    // The count when byte `index` of what `recorder` took was sent.
     int tickAt(const sim::Recorder& recorder, qsizetype index) const
     {
+        if (index >= 0 && recorder.sentMarkOf(index) >= 0)
+            return recorder.sentMarkOf(index);
         return arrivals_.value(&recorder).value(index, -1);
     }
     // The count at the last byte of the first `pattern` at or after `from`; -1 when it is not there.
@@ -57,7 +64,18 @@ public:
     }
 
 private:
+    // The count now, with the tick whose handler is running.
+    int now() const
+    {
+        int n = ticks_;
+        for (const QPointer<platform::FormTimer>& timer : timers_)
+            if (timer && timer->inHandler())
+                ++n;
+        return n;
+    }
+
     int ticks_ = 0;
+    QList<QPointer<platform::FormTimer>> timers_;
     QHash<const sim::Recorder*, QList<int>> arrivals_;
 };
 

@@ -100,7 +100,8 @@ TEST_F(BatramMenuTest, BackupSendsThePreambleAndWritesExactlyTheDump)
                      {"load ed.test\r", 10},
                      {"\x01", 5},
                      {"SENDBATB2BIN\r", 10}});
-    EXPECT_EQ(serialSent.bytes().count("OKK\r"), 3) << "each block answered once";
+    // The last answer goes out as the dump ends and may still be on its way.
+    EXPECT_EQ(sentOnSerial().count("OKK\r"), 3) << "each block answered once";
 }
 
 TEST_F(BatramMenuTest, CancelledDialogsAskForNoDumpAndEachIndexOffersItsProgram)
@@ -243,10 +244,14 @@ TEST_F(BatramMenuTest, BinBackupWithTheSerialPortClosedIsRefusedAndAFailingWrite
     // The port closes while the menu waits after Ctrl-A: "SENDBIN" fails, its text is shown and the dump ends.
     w.MSComm1.setPortOpen(true);
     ASSERT_TRUE(w.MSComm1.portOpen());
-    QMetaObject::Connection closeAfterCtrlA = QObject::connect(&serialSent, &sim::Recorder::recorded, &w, [&] {
-        if (serialSent.contains("\x01") && w.MSComm1.portOpen())
-            w.MSComm1.setPortOpen(false);
-    });
+    // (Closed from the event loop once Ctrl-A has been sent, as a line that goes away would.)
+    QMetaObject::Connection closeAfterCtrlA = QObject::connect(
+        &w.MSComm1, &platform::SerialPort::sent, &w,
+        [&](const QByteArray& bytes) {
+            if (bytes.contains('\x01') && w.MSComm1.portOpen())
+                w.MSComm1.setPortOpen(false);
+        },
+        Qt::QueuedConnection);
     dialogs->expectFile(kBackupTitle, target);
     dialogs->expectMessage(QString(), platform::MsgResult::OK);
     w.savebatdelsa2_Click(1);

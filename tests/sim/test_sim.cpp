@@ -12,6 +12,7 @@
 #include "platform/Wait.h"
 #include "support/TimeScale.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
@@ -327,6 +328,7 @@ TEST(SimRecorder, ShowsExactBytesAndThePauseBetweenThem)
     sim::Recorder recorder;
     recorder.attach(pty);
     SerialTerminal terminal(pty.slavePath());
+    QObject::connect(&terminal.port, &platform::SerialPort::sent, &recorder, &sim::Recorder::sending);
 
     // Ctrl-A, the terminal's 22-tick wait of 100-ms ticks, then the command text, on a shrunk time scale.
     kovartest::ScopedTimeScale scale(0.1);
@@ -345,6 +347,42 @@ TEST(SimRecorder, ShowsExactBytesAndThePauseBetweenThem)
     EXPECT_LT(recorder.gap(1, recorder.size() - 1), kPauseMs / 2);
     EXPECT_EQ(controller.commandLines(), QList<QByteArray>{"FERNBED"});
     EXPECT_TRUE(recorder.dump().contains(QStringLiteral("  1\n")));
+    for (qsizetype i = 0; i < recorder.size(); ++i)
+        EXPECT_GE(recorder.sentMsOf(i), 0) << "the port tells when it sends";
+}
+
+// Bytes the sender told the recorder about carry the time and mark of their sending, however late they arrive, also
+// across a clear(); bytes the sender dropped before they left are passed over; bytes never told keep their arrival.
+TEST(SimRecorder, ToldBytesCarryTheirSending)
+{
+    sim::Recorder recorder;
+    int mark = 1;
+    recorder.setSendMark([&] { return mark; });
+    recorder.sending("AB");
+    mark = 2;
+    recorder.sending("XY");
+    mark = 3;
+    recorder.sending("CD");
+    // A slow line.
+    QElapsedTimer line;
+    line.start();
+    QTest::qWaitFor([&] { return line.elapsed() > 30; });
+    recorder.record("ABCD");
+    ASSERT_EQ(recorder.bytes(), "ABCD");
+    const int marks[] = {1, 1, 3, 3};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(recorder.sentMarkOf(i), marks[i]) << i;
+        EXPECT_GE(recorder.entries().at(i).ms - recorder.sentMsOf(i), 30) << i;
+    }
+    EXPECT_LT(recorder.gap(0, 3), 30) << "measured between the sendings";
+
+    mark = 4;
+    recorder.sending("E");
+    recorder.clear();
+    recorder.record("EZ");
+    EXPECT_EQ(recorder.sentMarkOf(0), 4);
+    EXPECT_EQ(recorder.sentMarkOf(1), -1);
+    EXPECT_EQ(recorder.timeOf(1), recorder.entries().at(1).ms);
 }
 
 TEST(SimOutput, CutOutputArrivesWholeAndInOrder)

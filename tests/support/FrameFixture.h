@@ -67,8 +67,11 @@ protected:
     {
         window = std::make_unique<frmTerminal>();
         window->installDevicePanels();
+        windowStarted(*window);
         return *window;
     }
+    // Called by start() with the new window.
+    virtual void windowStarted(frmTerminal&) {}
 
     // Loads the main window with the operator's modem pool in use, so that no message about the missing serial port
     // comes up when its start-up opens the port.

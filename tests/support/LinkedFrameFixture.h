@@ -16,7 +16,8 @@
 namespace kovartest {
 
 // A main window on simulated lines: serial port 1 is a simulator pty, and the socket can be connected to a simulated
-// plant on 127.0.0.1. Everything the terminal sends on either line is recorded with its arrival time.
+// plant on 127.0.0.1. Everything the terminal sends on either line is recorded with the time the window sent it and
+// the time it arrived.
 class LinkedFrameTest : public FrameTest {
 protected:
     void SetUp() override
@@ -26,6 +27,12 @@ protected:
         mapPort(1, pty.slavePath());
         serialSent.attach(pty);
         tcpSent.attach(plant);
+    }
+
+    void windowStarted(frmTerminal& w) override
+    {
+        QObject::connect(&w.MSComm1, &platform::SerialPort::sent, &serialSent, &sim::Recorder::sending);
+        QObject::connect(&w.Winsock1, &platform::TcpSocket::sent, &tcpSent, &sim::Recorder::sending);
     }
 
     void TearDown() override
@@ -63,6 +70,9 @@ protected:
     bool connectSocket()
     {
         modemInitDoneEarlier();
+        // A Chr(8) or text of an earlier connection must not count for this one.
+        tcpSent.clear();
+        window->link.txtterm.clear();
         window->Winsock1.connectTo(QStringLiteral("127.0.0.1"), plant.port());
         const bool up = waitUntil([&] {
             return window->Winsock1.state() == platform::TcpSocket::Connected && plant.isOpen()

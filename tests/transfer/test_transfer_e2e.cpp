@@ -13,7 +13,6 @@
 
 #include "support/LinkedFrameFixture.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -266,26 +265,17 @@ TEST_P(LineTest, SilenceRepeatsAfterTheTimeOutALateAnnouncementRepeatsWithoutCou
 {
     ASSERT_TRUE(open(GetParam()));
     receiver().script.faults = {{1, Fault::Silence}, {2, Fault::Announce}};
-    QElapsedTimer clock;
-    qint64 firstTrailerMs = -1;
-    qint64 repeatMs = -1;
     const QByteArray file = textBytes(1500);
     const QByteArray trailer1 = ESC + ESC + "0000985";
-    QObject::connect(&recorder(), &sim::Recorder::recorded, [&](const QByteArray&) {
-        const QByteArray sent = recorder().bytes();
-        const qsizetype t = sent.indexOf(trailer1);
-        if (t >= 0 && firstTrailerMs < 0)
-            firstTrailerMs = clock.elapsed();
-        if (t >= 0 && repeatMs < 0 && sent.size() > t + 15)
-            repeatMs = clock.elapsed();
-    });
-    clock.start();
     EXPECT_EQ(run(MemberId::IepcoreText, file, 1), Outcome::Completed);
     EXPECT_EQ(receiver().last()->rebuilt, file);
     EXPECT_EQ(kovar::moduleState().transferErrors, 1) << "the time-out counts, the late NEUV2.0 does not";
     EXPECT_EQ(receiver().last()->framesTaken, 2);
     // The repeat leaves once frmiepcore's 60-tick answer wait is down to 4 ticks: 56 ticks after the trailer.
-    EXPECT_GE(repeatMs - firstTrailerMs, (60 - 4 - 2) * tickMs());
+    const qsizetype t = recorder().indexOf(trailer1);
+    ASSERT_GE(t, 0);
+    ASSERT_GT(recorder().size(), t + 15);
+    EXPECT_GE(recorder().gap(t + trailer1.size() - 1, t + 15), (60 - 4 - 2) * tickMs());
 }
 
 TEST_P(LineTest, WithoutAnnouncementOnlyTheAlwaysNewMembersUseTheNewLayout)

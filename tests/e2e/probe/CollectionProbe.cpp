@@ -41,14 +41,23 @@ private:
 
 void arm(QTimer* poll)
 {
+    static bool bookLoaded = false;
     frmTerminal* terminal = mainWindow();
     if (!terminal || !terminal->MSComm1.portOpen() || terminal->Timer6.enabled())
         return;
+    if (!bookLoaded) {
+        const QString copy = qEnvironmentVariable("KOVAR_PROBE_TERMINAL");
+        if (!copy.isEmpty())
+            if (kovar::ControllerLink* link = kovar::ControllerLink::instance())
+                link->txtterm.addListener(new TerminalCopy(copy));
+        // The phone book's first load starts the modem initialisation. A user's clicks come long after it has
+        // ended; so do the probe's, at a later poll: a collection that began during it would have its dial and its
+        // download cut into by the initialisation's "AT" lines.
+        frmtelefon::instance().ensureLoaded();
+        bookLoaded = true;
+        return;
+    }
     poll->stop();
-    const QString copy = qEnvironmentVariable("KOVAR_PROBE_TERMINAL");
-    if (!copy.isEmpty())
-        if (kovar::ControllerLink* link = kovar::ControllerLink::instance())
-            link->txtterm.addListener(new TerminalCopy(copy));
     frmtelefon& book = frmtelefon::instance().ensureLoaded();
     book.comautohol->click();
     const QString first = qEnvironmentVariable("KOVAR_PROBE_FIRST");
