@@ -49,7 +49,8 @@ const sim::DownloadPlant& plant()
 
 const QDate kDay(2014, 3, 5);
 
-// The main window's link and a loaded evaluation window with an archive of 30 channels, kept for the whole run.
+// The main window's link and a loaded evaluation window with an archive of 30 channels, kept for the benchmark's run.
+// It goes before the program ends: its widgets must not outlive what the application tears down at exit.
 struct Road {
     Road()
     {
@@ -144,15 +145,9 @@ struct Road {
     std::unique_ptr<kovar::TextBoxView> view;
 };
 
-Road& road()
-{
-    static Road r;
-    return r;
-}
-
 void BM_CaptureWithoutMarker(benchmark::State& state)
 {
-    Road& r = road();
+    Road r;
     Road::Seconds one;
     Road::Seconds four;
     double ordinaryFour = 0;
