@@ -135,7 +135,7 @@ void frmTerminal::Timer6_Timer()
         writeToTerminal(QStringLiteral("\r\nModem meldet sich nicht\r\n"));
     } else {
         const QByteArray init = kovar::phoneBookModemInit();
-        if (!alive || !toModem("AT" + init + '\r') || !waitModemOk(kAtWait))
+        if (!toModem("AT" + init + '\r') || !waitModemOk(kAtWait))
             return;
         writeToTerminal(modemAnswered() ? QStringLiteral("\r\nModem ist initialisiert\r\n")
                                         : QStringLiteral("\r\nModeminitialisierung falsch?\r\n"));

@@ -359,9 +359,8 @@ bool SettingsLoader::recover()
     if (recoveryUsed_)
         return false;
     recoveryUsed_ = true;
-    // A file that could not be read whole is kept beside it before the save replaces it.
-    keepUnreadableFiles();
     applyRecoveryDefaults(target_.terminal, folder_);
+    // The save keeps a file that could not be read whole beside it before it replaces it.
     save();
     return true;
 }

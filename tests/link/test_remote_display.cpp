@@ -523,17 +523,36 @@ public:
     int showings = 0;
 };
 
-TEST(RemoteDisplayNesting, ARecordEndingWhileTheChartIsShownReplacesItAndReplaysNoKey)
-{
-    kovar::moduleState() = {};
+// An emulator whose day records go through the hand-over to a chart double; the global state is reset around it,
+// also when a test ends early.
+struct ChartedEmulator {
+    ChartedEmulator()
+    {
+        kovar::moduleState() = {};
+        chart.emulator = &e;
+        kovar::dayChartWindowProvider() = [this] { return &chart; };
+        e.sink.onRecord = [this](const QByteArray& record) { handOver.handOver(record); };
+    }
+    ~ChartedEmulator()
+    {
+        kovar::dayChartWindowProvider() = {};
+        kovar::moduleState() = {};
+    }
+    ChartedEmulator(const ChartedEmulator&) = delete;
+    ChartedEmulator& operator=(const ChartedEmulator&) = delete;
+
     Emulator e;
     ChartDouble chart;
-    chart.emulator = &e;
-    kovar::dayChartWindowProvider() = [&] { return &chart; };
     kovar::DayRecordHandOver handOver;
+};
+
+TEST(RemoteDisplayNesting, ARecordEndingWhileTheChartIsShownReplacesItAndReplaysNoKey)
+{
+    ChartedEmulator charted;
+    Emulator& e = charted.e;
+    ChartDouble& chart = charted.chart;
     QList<std::pair<int, int>> replayed;
-    handOver.setKeyReplay([&](int16_t code, int16_t shift) { replayed.append({code, shift}); });
-    e.sink.onRecord = [&](const QByteArray& record) { handOver.handOver(record); };
+    charted.handOver.setKeyReplay([&](int16_t code, int16_t shift) { replayed.append({code, shift}); });
 
     // While the first record is shown: a second whole record, then the start of a third, which the outer chunk
     // finishes after the showing.
@@ -550,21 +569,15 @@ TEST(RemoteDisplayNesting, ARecordEndingWhileTheChartIsShownReplacesItAndReplays
     EXPECT_TRUE(e.display.txttograph96.isEmpty());
     // The outer chunk went on after its showing: its last character is on the screen.
     EXPECT_EQ(e.display.screen.cell(e.fields.cursorCol - 1, e.fields.cursorRow).ch, 'X');
-    kovar::dayChartWindowProvider() = {};
-    kovar::moduleState() = {};
 }
 
 // A record whose end mark does not come for 10 MB keeps only its front; its end mark is still found, and the next
 // whole record is shown as sent.
 TEST(RemoteDisplayNesting, ARecordWithoutItsEndStaysBoundedAndTheNextIsShown)
 {
-    kovar::moduleState() = {};
-    Emulator e;
-    ChartDouble chart;
-    chart.emulator = &e;
-    kovar::dayChartWindowProvider() = [&] { return &chart; };
-    kovar::DayRecordHandOver handOver;
-    e.sink.onRecord = [&](const QByteArray& record) { handOver.handOver(record); };
+    ChartedEmulator charted;
+    Emulator& e = charted.e;
+    ChartDouble& chart = charted.chart;
 
     QByteArray front(719, ' ');
     for (qsizetype i = 0; i < front.size(); ++i)
@@ -587,8 +600,6 @@ TEST(RemoteDisplayNesting, ARecordWithoutItsEndStaysBoundedAndTheNextIsShown)
     EXPECT_EQ(chart.records[1], sim::Recorder::readable(next + "\x1b\x1bG0"));
     EXPECT_EQ(chart.showings, 2);
     EXPECT_TRUE(e.display.txttograph96.isEmpty());
-    kovar::dayChartWindowProvider() = {};
-    kovar::moduleState() = {};
 }
 
 TEST(RemoteDisplayNesting, WithoutAChartWindowTheRecordIsDropped)
