@@ -263,11 +263,19 @@ bool catchesTerminate(qint64 pid)
     return false;
 }
 
-// When a run is stopped: `delayMs` after the program's start, or after it catches SIGTERM (the first thing its main
-// does), by `signal`.
+// True once process `pid` has loaded the window system's platform plugin: its main has begun, and its application
+// object is being built; the main window, which registers the program's stop, comes after it.
+bool loadedPlatformPlugin(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/platforms/libq");
+}
+
+// When a run is stopped: `delayMs` after the moment named, by `signal`.
 struct StopMoment {
+    enum From { ProcessStart, PlatformPlugin, Catch };
     int delayMs = 0;
-    bool fromStart = false;
+    From from = Catch;
     int signal = SIGTERM;
 };
 
@@ -277,6 +285,7 @@ struct StoppedRun {
     QTemporaryDir home;
     QProcess process;
     QElapsedTimer sinceStart;
+    QElapsedTimer sincePlugin;
     QElapsedTimer sinceCatch;
     QElapsedTimer sinceSignal;
     qint64 endedAfterMs = -1;
@@ -330,7 +339,11 @@ void expectEveryStopEndsTheProgram(const std::vector<StopMoment>& moments)
                 }
                 if (!r->sinceCatch.isValid() && catchesTerminate(r->process.processId()))
                     r->sinceCatch.start();
-                const QElapsedTimer& from = r->moment.fromStart ? r->sinceStart : r->sinceCatch;
+                if (!r->sincePlugin.isValid() && loadedPlatformPlugin(r->process.processId()))
+                    r->sincePlugin.start();
+                const QElapsedTimer& from = r->moment.from == StopMoment::ProcessStart     ? r->sinceStart
+                                            : r->moment.from == StopMoment::PlatformPlugin ? r->sincePlugin
+                                                                                           : r->sinceCatch;
                 if (from.isValid() && from.elapsed() >= r->moment.delayMs) {
                     r->sinceSignal.start();
                     ::kill(pid_t(r->process.processId()), r->moment.signal);
@@ -343,10 +356,11 @@ void expectEveryStopEndsTheProgram(const std::vector<StopMoment>& moments)
         ASSERT_TRUE(waitUntil(step, 120000)) << "runs still going";
 
         for (const auto& r : runs) {
+            static const char* const from[] = {"the start", "the platform plugin's load", "the catch"};
             SCOPED_TRACE(QStringLiteral("%1 %2 ms after %3")
                              .arg(r->moment.signal == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM"))
                              .arg(r->moment.delayMs)
-                             .arg(r->moment.fromStart ? QStringLiteral("the start") : QStringLiteral("the catch"))
+                             .arg(QLatin1String(from[r->moment.from]))
                              .toStdString());
             ASSERT_TRUE(r->sinceSignal.isValid()) << "the program ended before it was stopped";
             EXPECT_EQ(r->process.exitStatus(), QProcess::NormalExit);
@@ -366,19 +380,22 @@ void expectEveryStopEndsTheProgram(const std::vector<StopMoment>& moments)
 } // namespace
 
 // Every stop ends the program: SIGTERM at every 100 ms from 0.1 s to 4 s after the program catches it, and SIGTERM or
-// Ctrl-C (SIGINT) early in the start, counted from the start of the process: a stop there finds the signals caught
+// Ctrl-C (SIGINT) early in the start, before its main window exists: counted from the start of the process, and from
+// the load of the platform plugin (the application object being built). A stop there finds the signals caught
 // already.
 TEST(StopTest, ASignalAtAnyMomentOfTheStartEndsTheProgram)
 {
     // The early moments in a group of their own, so that no other start slows theirs down.
     std::vector<StopMoment> early;
-    for (int ms : {150, 250, 350})
-        for (int signal : {SIGTERM, SIGINT})
-            early.push_back({ms, true, signal});
+    for (int signal : {SIGTERM, SIGINT}) {
+        for (int ms : {150, 250, 350})
+            early.push_back({ms, StopMoment::ProcessStart, signal});
+        early.push_back({0, StopMoment::PlatformPlugin, signal});
+    }
     expectEveryStopEndsTheProgram(early);
 
     std::vector<StopMoment> moments;
     for (int k = 1; k <= 40; ++k)
-        moments.push_back({100 * k, false, SIGTERM});
+        moments.push_back({100 * k, StopMoment::Catch, SIGTERM});
     expectEveryStopEndsTheProgram(moments);
 }
