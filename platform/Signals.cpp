@@ -88,6 +88,7 @@ void catchTerminateSignals()
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGHUP, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
 }
 
 void onTerminateSignal(QObject& context, std::function<void()> onTerminate)

@@ -46,6 +46,8 @@ std::optional<QByteArray> rangeField(const QString& text, int low, int high, int
 } // namespace
 
 const QString DownloadSession::kTooManyChannels = QStringLiteral("Der Regler meldet mehr Kanäle als die Datei hat.");
+const QString DownloadSession::kStartAfterStop =
+    QStringLiteral("Startdatum liegt nach dem Stopdatum: nichts abzuholen");
 
 DownloadSession::DownloadSession(Host& host, DownloadFields& fields, platform::FormTimer& watchdog,
                                  platform::FormTimer& sequencer)
@@ -71,6 +73,13 @@ std::optional<QByteArray> DownloadSession::dateRange(const QString& startDay, co
     return range;
 }
 
+bool DownloadSession::startsAfterStop(const QByteArray& range)
+{
+    // Year, month and day of each end, in the order in which the range holds them (every field twice).
+    const auto date = [&range](qsizetype at) { return range.mid(at + 8, 4) + range.mid(at + 4, 2) + range.mid(at, 2); };
+    return range.size() == 32 && date(0) > date(16);
+}
+
 // --- starts ----------------------------------------------------------------------------------------------------------
 
 void DownloadSession::begin(DownloadKind kind, const QByteArray& range)
@@ -78,6 +87,7 @@ void DownloadSession::begin(DownloadKind kind, const QByteArray& range)
     kind_ = kind;
     range_ = range;
     errorsInARow_ = 0;
+    rangeRequestsInARow_ = 0;
     gaveUp_ = false;
     ended_ = false;
     ModuleState& ms = moduleState();
@@ -216,6 +226,11 @@ void DownloadSession::handle(Marker marker, QByteArray before)
         parseBlock(false);
         if (!host_.alive())
             return;
+        if (++rangeRequestsInARow_ > kRangeRepeats) {
+            gaveUp_ = true;
+            timeOut();
+            return;
+        }
         f_.downloadPhase = 1;
         sequencer_.setEnabled(true);
         return;
@@ -262,6 +277,7 @@ void DownloadSession::parseBlock(bool receivedBlock)
         blockBuffer_.clear();
         host_.send(QByteArrayLiteral("OK"));
         errorsInARow_ = 0;
+        rangeRequestsInARow_ = 0;
         return;
     case BlockOutcome::TooManyChannels:
         blockBuffer_.clear();
@@ -389,6 +405,31 @@ void DownloadSession::refuseTooManyChannels()
     }
 }
 
+void DownloadSession::finishCollection()
+{
+    host_.restoreViewDate();
+    host_.evaluateFormulas();
+    const QByteArray n = QByteArray::number(f_.newRecordCount);
+    host_.writeToTerminal(CollectionRunLog::terminalLine(
+        f_.newRecordCount >= 2 ? " FERTIG! " + n + " neue 1/4h-Daten " : " FERTIG! " + n + "!!!!!!!!!! neue 1/4h-Daten "));
+    CollectionRunLog::append(
+        CollectionRunLog::downloadDone(f_.newRecordCount, moduleState().shownFileNumber.toBytes()));
+    host_.startHangUp();
+    host_.closeWindow();
+}
+
+void DownloadSession::endWithNothingNew()
+{
+    kind_ = DownloadKind::Automatic;
+    range_.clear();
+    ended_ = true;
+    // No watchdog has shown a file number yet: the entry takes it as the watchdog would.
+    ModuleState& ms = moduleState();
+    ms.shownFileNumber = ms.sharedFileNumber;
+    host_.setStatus(kStartAfterStop);
+    finishCollection();
+}
+
 void DownloadSession::endDownload()
 {
     ended_ = true;
@@ -404,18 +445,9 @@ void DownloadSession::endDownload()
         host_.evaluateFormulas();
         host_.closeWindow();
         return;
-    case DownloadKind::Automatic: {
-        host_.restoreViewDate();
-        host_.evaluateFormulas();
-        const QByteArray n = QByteArray::number(f_.newRecordCount);
-        host_.writeToTerminal(CollectionRunLog::terminalLine(
-            f_.newRecordCount >= 2 ? " FERTIG! " + n + " neue 1/4h-Daten " : " FERTIG! " + n + "!!!!!!!!!! neue 1/4h-Daten "));
-        CollectionRunLog::append(
-            CollectionRunLog::downloadDone(f_.newRecordCount, moduleState().shownFileNumber.toBytes()));
-        host_.startHangUp();
-        host_.closeWindow();
+    case DownloadKind::Automatic:
+        finishCollection();
         return;
-    }
     case DownloadKind::ByHand:
         if (!host_.hangUpWhenDone())
             return;

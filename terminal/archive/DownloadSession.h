@@ -40,7 +40,9 @@ enum class DownloadKind {
 // of ESC ESC "D6" is kept, and a last block sent together with ESC ESC "D4" ends the download at once.
 //
 // - D7: the block buffer (txtausw) is parsed as it stands (normally answered "ER"), the phase becomes 1 and the
-//   sequencer sends the date range again.
+//   sequencer sends the date range again. A controller that refuses the range for ever would be sent it for ever:
+//   the range goes out again at most kRangeRepeats times in a row (records stored start the count anew); the next
+//   ESC ESC "D7" ends the download as a time-out would.
 // - D6: record blocks follow (phase 0).
 // - D5: the capture up to the marker is the block; it is parsed by the phase and answered. A block that comes while
 //   the range is pending is dropped and an init block is awaited again.
@@ -98,9 +100,12 @@ public:
     };
 
     static const QString kTooManyChannels;
+    // labstatus when the range's start lies after its stop.
+    static const QString kStartAfterStop;
     static constexpr qsizetype kCaptureHead = 32 * 1024;
     static constexpr qsizetype kCaptureLimit = 64 * 1024;
     static constexpr int kErrorsBeforeTimeout = 10;
+    static constexpr int kRangeRepeats = 5;
     static constexpr int kIdleSecondsAllowed = 15;
 
     DownloadSession(Host& host, DownloadFields& fields, platform::FormTimer& watchdog, platform::FormTimer& sequencer);
@@ -110,6 +115,13 @@ public:
     static std::optional<QByteArray> dateRange(const QString& startDay, const QString& startMonth,
                                                const QString& startYear, const QString& stopDay,
                                                const QString& stopMonth, const QString& stopYear);
+
+    // The range of dateRange() starts on a later day than it stops: there is nothing to ask for.
+    static bool startsAfterStop(const QByteArray& range);
+
+    // An automatic download whose range starts after its stop (the archive already holds every day up to the stop):
+    // nothing is requested, and the download ends as a finished one with no new records.
+    void endWithNothingNew();
 
     // A start with "DUE3" or "DUE4" (by hand, or in the collection): capture on, Ctrl-A, 1.5 s, the request (quarter-
     // hour packets when the phone book asks for them), 0.8 s, the capture so far dropped, the watchdog on. `range`
@@ -156,6 +168,9 @@ private:
     void sendRange();
     void begin(DownloadKind kind, const QByteArray& range);
     void endDownload();
+    // The end of a finished automatic download: the chart date put back, the terminal line and the run-log entry with
+    // the count of new records, the hang-up and the close.
+    void finishCollection();
     void timeOut();
     void refuseTooManyChannels();
     // The automatic download's report of an abnormal end: the terminal line and the run-log entry with the file
@@ -174,6 +189,7 @@ private:
     QByteArray blockBuffer_;
     int sequencerTicks_ = 0;
     int errorsInARow_ = 0;
+    int rangeRequestsInARow_ = 0;
     bool dispatching_ = false;
     bool gaveUp_ = false;
     // The download has ended (its end marker, a refused init block, a time-out) since its start.

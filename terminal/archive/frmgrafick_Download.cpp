@@ -251,6 +251,14 @@ void frmgrafick::download_Click()
     const kovar::DownloadKind kind = ms.graphicsRequested ? kovar::DownloadKind::Requested
                                      : openedByCollection_ ? kovar::DownloadKind::Automatic
                                                            : kovar::DownloadKind::ByHand;
+    // A range that starts after its stop is never sent: the controller would only ask for it again.
+    if (kovar::DownloadSession::startsAfterStop(*range)) {
+        if (kind == kovar::DownloadKind::Automatic)
+            downloadSession_->endWithNothingNew();
+        else
+            labstatus->setText(kovar::DownloadSession::kStartAfterStop);
+        return;
+    }
     downloadSession_->requestDownload(kind, *range);
 }
 

@@ -85,8 +85,9 @@ kovar::ChartView frmgrafick::currentView() const
 {
     kovar::ChartView v;
     v.date = viewDate();
-    v.dayNumber = viewDayNumber;
-    v.weekday = viewWeekday;
+    // Worked out from the date itself: a download or a collection moves the date without repairing it.
+    v.dayNumber = kovar::chartDayNumber(v.date);
+    v.weekday = kovar::chartWeekday(v.dayNumber);
     v.period = archive.viewPeriod.toInt(0);
     v.durationCurveMode = durationCurveMode;
     v.averageDayMode = averageDayMode;

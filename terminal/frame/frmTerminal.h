@@ -410,8 +410,9 @@ private:
     // Timer3's and Timer4's question, asked without a loop of its own: `then` runs with the answer, unless the window
     // went or the program ended meanwhile.
     void askLater(const QString& question, std::function<void(bool yes)> then);
-    // Timer3's end: the timer stops, also when it was started again while the handler ran.
+    // Timer3's and Timer4's ends: the timer stops, also when it was started again while the handler ran.
     void endTimer3();
+    void endTimer4();
     // The modem is reached through the link SendToController uses: the serial line, or TCP/IP to the operator's
     // modem pool. A direct TCP/IP connection goes to a plant's controller, with no modem behind it.
     bool modemBehindLink();

@@ -200,33 +200,41 @@ void frmTerminal::Timer3_Timer()
              });
 }
 
+void frmTerminal::endTimer4()
+{
+    Timer4.setEnabled(false);
+    timer4Running_ = false;
+}
+
 void frmTerminal::Timer4_Timer()
 {
-    // Its question is open, or the start it led to still waits.
+    // One-shot, stopped at the end of its run: a tick that falls due while its question is open or its start still
+    // waits does not run it again, and a start made meanwhile (a second "CONNECT") asks nothing more.
     if (timer4Running_)
         return;
-    Timer4.setEnabled(false);
     // An automatic collection or a download owns the line: a connect or a plant's "CONNECT" starts no remote
     // operation there, which would draw the controller's screen into the download.
     const kovar::ModuleState& ms = kovar::moduleState();
-    if (ms.autoCollectBusy || ms.captureMode)
+    if (ms.autoCollectBusy || ms.captureMode) {
+        endTimer4();
         return;
+    }
+    timer4Running_ = true;
     QPointer<frmTerminal> alive(this);
     const auto start = [this, alive] {
-        timer4Running_ = true;
         StartRemoteOperation();
         if (alive)
-            timer4Running_ = false;
+            endTimer4();
     };
     if (remoteAutoStart()) {
         start();
         return;
     }
-    timer4Running_ = true;
     askLater(QStringLiteral("Soll die Fernbedienung gestartet werden"), [this, start](bool yes) {
-        timer4Running_ = false;
         if (yes)
             start();
+        else
+            endTimer4();
     });
 }
 

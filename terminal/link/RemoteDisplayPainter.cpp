@@ -73,13 +73,16 @@ QRgb RemoteDisplayPainter::redText(Transport transport)
 
 void RemoteDisplayPainter::fillBox(int x1, int y1, int x2, int y2, QRgb colour)
 {
-    x1 = std::max(std::min(x1, x2), 0);
-    x2 = std::min(std::max(x1, x2), image_.width() - 1);
-    y1 = std::max(std::min(y1, y2), 0);
-    y2 = std::min(std::max(y1, y2), image_.height() - 1);
-    for (int y = y1; y <= y2; ++y) {
+    // Both ends are clamped to the picture; a box wholly outside it draws nothing.
+    const int left = std::max(std::min(x1, x2), 0);
+    const int right = std::min(std::max(x1, x2), image_.width() - 1);
+    const int top = std::max(std::min(y1, y2), 0);
+    const int bottom = std::min(std::max(y1, y2), image_.height() - 1);
+    if (left > right)
+        return;
+    for (int y = top; y <= bottom; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
-        std::fill(line + x1, line + x2 + 1, colour);
+        std::fill(line + left, line + right + 1, colour);
     }
 }
 

@@ -581,6 +581,99 @@ TEST_F(DownloadSessionTest, TenErrorsInARowEndTheDownloadAsATimeOut)
     EXPECT_EQ(host->sent.last(), QByteArray("\x08")) << "the end is still taken";
 }
 
+// A controller that refuses every range with ESC ESC "D7": the range goes out again kRangeRepeats times in a row, the
+// next "D7" ends the download as the watchdog's time-out does. A stored record starts the count anew.
+TEST_F(DownloadSessionTest, AControllerRefusingEveryRangeEndsTheDownloadAsATimeOut)
+{
+    const int repeats = DownloadSession::kRangeRepeats;
+    ASSERT_GE(repeats, 3);
+    ASSERT_LE(repeats, 10);
+    struct Case {
+        DownloadKind kind;
+        QString calls;
+        QByteArray terminal;
+        QByteArray log;
+    };
+    const Case cases[] = {
+        {DownloadKind::Automatic, QStringLiteral("restore Timer20 close "), "\r06:15:02 ABBRUCH (Timeout)\r",
+         "06:15:02 ABBRUCH (Timeout)   5\r\n\r\n\r\n"},
+        {DownloadKind::ByHand, QString(), {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        fresh();
+        QFile::remove(dir.filePath(QStringLiteral("lauf.txt")));
+        kovar::moduleState().autoCollectLogOn = true;
+        kovar::moduleState().sharedFileNumber = kovar::Variant::fromInteger(5);
+        start(c.kind);
+        session->watchdogTick();
+        // The first range after the init block, then one record stored after a refusal: the count starts anew.
+        feed(kInit);
+        session->sequencerTick();
+        session->sequencerTick();
+        feed(kD7);
+        session->sequencerTick();
+        feed(kD6 + block(1));
+        feed(kD7);
+        session->sequencerTick();
+        int ranges = 0;
+        while (host->open && ranges < 20) {
+            feed(kD7);
+            if (!sequencer.enabled())
+                break;
+            session->sequencerTick();
+            ++ranges;
+        }
+        // With the refusal before the record: `repeats` ranges in a row after it, counting the one that followed it.
+        EXPECT_EQ(ranges, repeats - 1);
+        EXPECT_EQ(host->allSent().count(kRange), 3 + repeats - 1);
+        EXPECT_EQ(host->status(), QStringLiteral("Timeout (keine Reaktion)"));
+        EXPECT_FALSE(watchdog.enabled());
+        EXPECT_EQ(host->calls, c.calls);
+        EXPECT_EQ(host->terminal, c.terminal);
+        EXPECT_EQ(runLog(), c.log);
+        // By hand the capture stays on until the panel closes, and no further range goes out.
+        if (c.kind == DownloadKind::ByHand) {
+            EXPECT_TRUE(kovar::moduleState().captureMode);
+            feed(kD7);
+            EXPECT_FALSE(sequencer.enabled());
+        }
+    }
+}
+
+// An automatic download whose range starts after its stop (the archive holds every day up to the stop) asks for
+// nothing and ends as a finished download with no new records.
+TEST_F(DownloadSessionTest, ARangeStartingAfterItsStopEndsTheCollectionsDownloadWithNothingNew)
+{
+    struct Case {
+        QByteArray range;
+        bool afterStop;
+    };
+    const Case cases[] = {
+        {kRange, false},
+        {"05050303201420140505030320142014", false},
+        {"15151212202620261414121220262026", true},
+        {"01010101201520153131121220142014", true},
+        {"01010404201420143131030320142014", true},
+        {"31310303201420140101040420142014", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DownloadSession::startsAfterStop(c.range), c.afterStop) << c.range.toStdString();
+
+    kovar::moduleState().autoCollectLogOn = true;
+    kovar::moduleState().shownFileNumber = kovar::Variant::fromInteger(9);
+    kovar::moduleState().sharedFileNumber = kovar::Variant::fromInteger(4);
+    session->endWithNothingNew();
+    EXPECT_TRUE(host->sent.isEmpty());
+    EXPECT_EQ(host->status(), DownloadSession::kStartAfterStop);
+    EXPECT_FALSE(kovar::moduleState().captureMode);
+    EXPECT_FALSE(watchdog.enabled());
+    EXPECT_EQ(host->calls, QStringLiteral("restore evaluate Timer20 close "));
+    EXPECT_EQ(host->terminal, QByteArray("\r06:15:02 FERTIG! 0!!!!!!!!!! neue 1/4h-Daten \r"));
+    EXPECT_EQ(runLog(), QByteArray("06:15:02 FERTIG! 0 neue 1/4h-Daten   4\r\n\r\n\r\n"));
+}
+
 TEST_F(DownloadSessionTest, AControllerWithMoreChannelsThanTheArchiveIsRefused)
 {
     const QByteArray init = "003003" + QByteArray(30, 'u') + QByteArray(84, 'n') + kD5;

@@ -115,6 +115,50 @@ TEST_F(CollectionTest, TheDownloadRunsFromTheNewestStoredDayToTodayOrYesterday)
     }
 }
 
+// An archive that already holds every day up to the stop (a second run on the same day): nothing is asked for, and
+// the plant ends as a finished download with no new records: its lines, the save, the close and the hang-up.
+TEST_F(CollectionTest, AnArchiveCompleteUpToTheStopAsksForNothing)
+{
+    struct Case {
+        const char* label;
+        bool untilYesterday;
+        int lastDay; // of March 2014, complete on channel 1; today is the 15th
+    };
+    const Case cases[] = {{"complete up to today", false, 15}, {"until yesterday, complete up to yesterday", true, 14}};
+    frmtelefon& book = frmtelefon::instance();
+    // The hang-up loads the phone book, whose first load would initialise the modem.
+    modemInitDoneEarlier();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        book.vortagcheckValue = c.untilYesterday;
+        // The hang-up's load of the phone book read the entries anew from their file.
+        select(file);
+        writeArchive(file);
+        setInFile(file, 0, 3, c.lastDay, 1, 1, 1);
+        setInFile(file, 0, 3, c.lastDay, 96, 1, 2);
+        const ino_t inode = kovartest::inodeOf(file);
+        window->link.txtterm.clear();
+        QFile::remove(path(QStringLiteral("lauf.txt")));
+        serialSent.clear();
+        QSignalSpy hangUp(&window->Timer20, &platform::FormTimer::tick);
+
+        QPointer<frmgrafick> w = openByCollection();
+        ms().autoCollectAwaitingConnect = false;
+        ASSERT_TRUE(gone(w));
+        EXPECT_EQ(terminal(),
+                  QStringLiteral("\r06:15:02 starte Download\r\r06:15:02 FERTIG! 0!!!!!!!!!! neue 1/4h-Daten \r"));
+        EXPECT_TRUE(runLog().startsWith("06:15:02 starte Download\r\n\r\n\r\n06:15:02 FERTIG! 0 neue 1/4h-Daten   "))
+            << runLog().toStdString();
+        EXPECT_FALSE(ms().captureMode);
+        EXPECT_FALSE(ms().autoCollectBusy);
+        EXPECT_NE(kovartest::inodeOf(file), inode) << "the archive was saved";
+        ASSERT_TRUE(waitUntil([&] { return hangUp.count() > 0; })) << "the line is hung up";
+        EXPECT_FALSE(sentOnSerial().contains("DUE")) << "no request";
+        EXPECT_FALSE(sentOnSerial().contains('\x01'));
+    }
+    book.vortagcheckValue = false;
+}
+
 TEST_F(CollectionTest, AConnectAfterTwoMinutesEndsTheWaitAndTheDownloadFollows)
 {
     QPointer<frmgrafick> w = openByCollection();

@@ -8,9 +8,12 @@
 #include "controller-sim/ScreenWriter.h"
 #include "controller-sim/SimController.h"
 
+#include "platform/Signals.h"
 #include "platform/Text.h"
 
 #include <QRadioButton>
+
+#include <csignal>
 
 using namespace grafictest;
 using platform::MsgResult;
@@ -215,6 +218,25 @@ TEST_F(DownloadTest, ByHandOverBothLinesWithBothPacketSizes)
     }
 }
 
+// Ctrl-C with the window still open after a download by hand ends the program as the system's stop does: the window
+// closes with saving, and the program ends with status 0.
+TEST_F(DownloadTest, CtrlCAfterADownloadSavesTheArchiveAndEndsTheProgram)
+{
+    config.plant.channels = 2;
+    connect(Line::Tcp);
+    QPointer<frmgrafick> w = openWithArchive(30);
+    downloadByHand(*w, 1);
+    ASSERT_TRUE(ended());
+    ASSERT_TRUE(status(*w, QStringLiteral("Übertragung fertig!")));
+    // As the program's main sets it up.
+    platform::onTerminateSignal(*window, [this] { window->stopRequested(); });
+    std::raise(SIGINT);
+    ASSERT_TRUE(waitUntil([&] { return !endCalls.empty(); }, 60000));
+    EXPECT_EQ(endCalls, std::vector<int>{0});
+    ASSERT_TRUE(gone(w));
+    expectDayStored(*saved(), 2);
+}
+
 TEST_F(DownloadTest, AtTheControllersRequestTheRecordsComeAtOnceAndTheWindowCloses)
 {
     config.due5From = QDate(2014, 3, 5);
@@ -352,6 +374,16 @@ TEST_F(DownloadTest, ThePanelChecksTheRangeAndStartsOneDownloadAtATime)
     w->download->click();
     EXPECT_FALSE(ms().captureMode);
     EXPECT_TRUE(sentOnTcp().isEmpty());
+
+    // A range that starts after its stop is not sent either; the status line says why.
+    w->cbomonstart->setCurrentText(QStringLiteral("3"));
+    w->cbodatstart->setCurrentText(QStringLiteral("16"));
+    w->download->click();
+    EXPECT_EQ(w->labstatus->text(), QStringLiteral("Startdatum liegt nach dem Stopdatum: nichts abzuholen"));
+    EXPECT_FALSE(ms().captureMode);
+    EXPECT_TRUE(sentOnTcp().isEmpty());
+    EXPECT_TRUE(w->picdownload->isVisible());
+    w->cbodatstart->setCurrentText(QStringLiteral("15"));
 
     // A controller that answers nothing: the range would go out after an init block; closing the panel first ends
     // the capture and stops the sequencer, while the watchdog runs on.

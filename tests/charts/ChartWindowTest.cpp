@@ -115,6 +115,24 @@ TEST_F(ChartWindow, TheDrawingFillsTheListsStatisticsAndCountLabels)
     EXPECT_NE(w->picture1Image.pixel(80, 300), qRgb(255, 255, 255)) << "drawn into the window's picture";
 }
 
+// An automatic download writes the stop of its range into the view date as it stands, and the chart is drawn when the
+// range has gone out: title and axis name the weekdays of the dates they show, not those of the date before.
+TEST_F(ChartWindow, TheWeekdaysBelongToTheViewDateAlsoWhileADownloadHasMovedIt)
+{
+    w->archive.viewPeriod = Variant::fromInteger(2);
+    // Repaired on Saturday 2 January; then Monday 4 January written in without repair.
+    w->viewDay = 4;
+    w->RefreshChannelsAndRedraw();
+    QStringList texts;
+    for (const auto& t : kovar::chartCanvas(*w).writtenTexts())
+        texts << t.text;
+    EXPECT_TRUE(texts.contains(QStringLiteral("Wochengang (2h-Werte)  ab  Mo  04.01.2016")))
+        << texts.join(u'|').toStdString();
+    for (const char* label : {"Mo  4.", "Di  5.", "So  10."})
+        EXPECT_TRUE(texts.contains(QLatin1String(label))) << label;
+    EXPECT_FALSE(texts.contains(QStringLiteral("Sa  4.")));
+}
+
 TEST_F(ChartWindow, TheReadOutShowsTheStoredValuesOfTheQuarterHourUnderTheMouse)
 {
     w->archive.channelShown[1] = Variant::fromBoolean(true);

@@ -35,6 +35,8 @@ struct Plant {
     const char* name;
     const char* number;
     const char* remarks;
+    // The newest complete day of its archive, counted from today.
+    int lastCompleteDay = -1;
 };
 
 class CollectionProgramTest : public ::testing::Test {
@@ -82,23 +84,23 @@ protected:
     }
 
     // The phone book: each plant marked for the collection, with a new archive whose newest complete day is
-    // yesterday, kept in four-hour packets.
+    // yesterday unless the plant says otherwise, kept in four-hour packets.
     void phoneBook(const QList<Plant>& plants)
     {
         auto legacy = std::make_unique<kovar::LegacyPhoneBookArray>();
         auto records = std::make_unique<kovar::PhoneBookArray>();
-        const QDate yesterday = today.addDays(-1);
         for (const Plant& p : plants) {
+            const QDate last = today.addDays(p.lastCompleteDay);
             kovar::PhoneBookRecord& r = (*records)[std::size_t(p.entry)];
             r.Name = kovar::Variant::fromBytes(p.name);
             r.Number = kovar::Variant::fromBytes(p.number);
             r.Remarks = kovar::Variant::fromBytes(p.remarks);
             r.CollectMode = 8;
             r.QuarterHourFile = kovar::Variant::fromText(archive(p.entry));
-            kovartest::writeNewArchive(archive(p.entry), 30, today.year() - 1, yesterday, [&](kovar::OpenArchive& a) {
-                const int y = yesterday.year() - (today.year() - 1);
-                a.value(y, yesterday.month(), yesterday.day(), 1, 1) = 1;
-                a.value(y, yesterday.month(), yesterday.day(), 96, 1) = 1;
+            kovartest::writeNewArchive(archive(p.entry), 30, today.year() - 1, last, [&](kovar::OpenArchive& a) {
+                const int y = last.year() - (today.year() - 1);
+                a.value(y, last.month(), last.day(), 1, 1) = 1;
+                a.value(y, last.month(), last.day(), 96, 1) = 1;
                 a.setPacketMode(0);
             });
         }
@@ -188,6 +190,37 @@ TEST_F(CollectionProgramTest, ARunCollectsAPlantOverTcpAndOneThroughTheModem)
     EXPECT_EQ(program.exitCode(), 0);
     expectTodayStored(1);
     expectTodayStored(2);
+}
+
+// A plant whose archive already holds every day up to the stop (today, or yesterday when only the days before today
+// are fetched) gets no range: its line says 0 new records, the line is hung up, and the next plant is collected.
+TEST_F(CollectionProgramTest, APlantWithNothingNewEndsAtOnceAndTheRunGoesOn)
+{
+    for (const bool untilYesterday : {false, true}) {
+        SCOPED_TRACE(untilYesterday ? "until yesterday" : "until today");
+        ASSERT_TRUE(QDir(logFolder).removeRecursively() && QDir().mkpath(logFolder));
+        simulate();
+        phoneBook({{1, "Anlage Nord", "127.0.0.1", "port 1100", untilYesterday ? -1 : 0},
+                   {2, "Anlage S\xfc" "d", "0531 222", "", untilYesterday ? -2 : -1}});
+        if (untilYesterday)
+            env.insert(QStringLiteral("KOVAR_PROBE_UNTIL_YESTERDAY"), QStringLiteral("1"));
+        run(QStringLiteral("kovarv72_collection_probe"));
+        ASSERT_TRUE(waitUntil([&] { return runEnded(); }, 120000)) << logBytes().toStdString();
+
+        const QByteArray log = logBytes();
+        expectInOrder(log, {" lade Datei von:  Anlage Nord\r\n", " starte Download", " FERTIG! 0 neue 1/4h-Daten   ",
+                            " lade Datei von:  Anlage S\xfc" "d\r\n", " starte Download",
+                            " FERTIG! 96 neue 1/4h-Daten   ", " Ende automatische Datenabholung  "});
+        EXPECT_FALSE(log.contains("ABBRUCH"));
+        const QByteArray first = simulator->plantRecorder(0).bytes();
+        EXPECT_FALSE(first.contains("DUE")) << first.toStdString();
+        EXPECT_EQ(first.count('\x01'), 0) << "no request, no range";
+
+        program.terminate();
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitCode(), 0);
+        env.remove(QStringLiteral("KOVAR_PROBE_UNTIL_YESTERDAY"));
+    }
 }
 
 // A plant whose line greets every connect with "CONNECT": the collection owns the line, so the greeting starts no

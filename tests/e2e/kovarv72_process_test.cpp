@@ -182,6 +182,26 @@ TEST_F(ProgramTest, FirstStartOpensThePortWritesItsFilesAndEndsCleanlyWhenClosed
     EXPECT_EQ(stored.terminal.restartCounter.toInt(-1), 1);
 }
 
+// Ctrl-C in the terminal that started the program, once it runs with its port open, ends it as the system's stop
+// does: the close saves the settings (with this start counted) and the program ends with status 0.
+TEST_F(ProgramTest, CtrlCEndsTheRunningProgramAsTheSystemsStopDoes)
+{
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil([&] { return holdsOpen(program.processId(), line.slavePath()); }, 20000))
+        << "the serial port was not opened";
+
+    ::kill(pid_t(program.processId()), SIGINT);
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    kovar::Settings stored;
+    kovar::SettingsLoader loader(home.path(), stored);
+    EXPECT_EQ(loader.readPass(), kovar::SettingsLoader::Pass::Completed);
+    EXPECT_TRUE(loader.keptFiles().isEmpty());
+    EXPECT_EQ(stored.terminal.restartCounter.toInt(-1), 1);
+}
+
 TEST_F(ProgramTest, ResumedCollectionLoadsThePhoneBookUnseenAndTheEndKeepsItsFile)
 {
     // Settings of an earlier version, a collection interrupted at entry 3, and a phone book with legacy marks.
@@ -243,33 +263,47 @@ bool catchesTerminate(qint64 pid)
     return false;
 }
 
-// One start of the program, stopped by SIGTERM `delayMs` after it began.
-struct StoppedRun {
+// True once process `pid` has loaded the window system's platform plugin: its main has begun, and its application
+// object is being built; the main window, which registers the program's stop, comes after it.
+bool loadedPlatformPlugin(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/platforms/libq");
+}
+
+// When a run is stopped: `delayMs` after the moment named, by `signal`.
+struct StopMoment {
+    enum From { ProcessStart, PlatformPlugin, Catch };
     int delayMs = 0;
+    From from = Catch;
+    int signal = SIGTERM;
+};
+
+// One start of the program, stopped at its moment.
+struct StoppedRun {
+    StopMoment moment;
     QTemporaryDir home;
     QProcess process;
+    QElapsedTimer sinceStart;
+    QElapsedTimer sincePlugin;
     QElapsedTimer sinceCatch;
     QElapsedTimer sinceSignal;
     qint64 endedAfterMs = -1;
 };
 
-} // namespace
-
-// Every stop ends the program: SIGTERM at every 100 ms from 0.1 s to 4 s after the start, with a serial port that
-// cannot be opened (its messages come at 1.6 s), ends each run within a few seconds, with exit status 0 and the settings
-// files whole. The start is counted from the moment the program catches the signal, the first thing its main does.
+// Starts one run per moment, kAtOnce at a time, with a serial port that cannot be opened (its messages come at 1.6 s),
+// and stops each at its moment: each ends within a few seconds, with exit status 0 and the settings files whole.
 // Real time: the point is where the signal falls among the start-up's timers.
-TEST(StopTest, ASignalAtAnyMomentOfTheStartEndsTheProgram)
+void expectEveryStopEndsTheProgram(const std::vector<StopMoment>& moments)
 {
-    constexpr int kRuns = 40;
-    constexpr int kAtOnce = 10;
+    constexpr std::size_t kAtOnce = 10;
     constexpr qint64 kEndBoundMs = 10000;
-    for (int first = 1; first <= kRuns; first += kAtOnce) {
+    for (std::size_t first = 0; first < moments.size(); first += kAtOnce) {
         std::vector<std::unique_ptr<StoppedRun>> runs;
-        for (int k = first; k < first + kAtOnce && k <= kRuns; ++k) {
+        for (std::size_t k = first; k < first + kAtOnce && k < moments.size(); ++k) {
             auto run = std::make_unique<StoppedRun>();
             ASSERT_TRUE(run->home.isValid());
-            run->delayMs = 100 * k;
+            run->moment = moments[k];
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
             env.insert(QStringLiteral("KOVAR_HOME"), run->home.path());
@@ -287,6 +321,7 @@ TEST(StopTest, ASignalAtAnyMomentOfTheStartEndsTheProgram)
             });
             r->process.start();
             ASSERT_TRUE(r->process.waitForStarted(10000));
+            r->sinceStart.start();
             runs.push_back(std::move(run));
         }
 
@@ -296,15 +331,22 @@ TEST(StopTest, ASignalAtAnyMomentOfTheStartEndsTheProgram)
                 if (r->process.state() == QProcess::NotRunning)
                     continue;
                 allEnded = false;
-                if (!r->sinceCatch.isValid()) {
-                    if (catchesTerminate(r->process.processId()))
-                        r->sinceCatch.start();
-                } else if (!r->sinceSignal.isValid() && r->sinceCatch.elapsed() >= r->delayMs) {
-                    r->sinceSignal.start();
-                    r->process.terminate();
-                } else if (r->sinceSignal.isValid() && r->sinceSignal.elapsed() > kEndBoundMs) {
+                if (r->sinceSignal.isValid()) {
                     // Not ended in time: the check below reports it.
-                    r->process.kill();
+                    if (r->sinceSignal.elapsed() > kEndBoundMs)
+                        r->process.kill();
+                    continue;
+                }
+                if (!r->sinceCatch.isValid() && catchesTerminate(r->process.processId()))
+                    r->sinceCatch.start();
+                if (!r->sincePlugin.isValid() && loadedPlatformPlugin(r->process.processId()))
+                    r->sincePlugin.start();
+                const QElapsedTimer& from = r->moment.from == StopMoment::ProcessStart     ? r->sinceStart
+                                            : r->moment.from == StopMoment::PlatformPlugin ? r->sincePlugin
+                                                                                           : r->sinceCatch;
+                if (from.isValid() && from.elapsed() >= r->moment.delayMs) {
+                    r->sinceSignal.start();
+                    ::kill(pid_t(r->process.processId()), r->moment.signal);
                 }
             }
             return allEnded;
@@ -314,7 +356,12 @@ TEST(StopTest, ASignalAtAnyMomentOfTheStartEndsTheProgram)
         ASSERT_TRUE(waitUntil(step, 120000)) << "runs still going";
 
         for (const auto& r : runs) {
-            SCOPED_TRACE(QStringLiteral("SIGTERM %1 ms after the start").arg(r->delayMs).toStdString());
+            static const char* const from[] = {"the start", "the platform plugin's load", "the catch"};
+            SCOPED_TRACE(QStringLiteral("%1 %2 ms after %3")
+                             .arg(r->moment.signal == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM"))
+                             .arg(r->moment.delayMs)
+                             .arg(QLatin1String(from[r->moment.from]))
+                             .toStdString());
             ASSERT_TRUE(r->sinceSignal.isValid()) << "the program ended before it was stopped";
             EXPECT_EQ(r->process.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(r->process.exitCode(), 0);
@@ -328,4 +375,27 @@ TEST(StopTest, ASignalAtAnyMomentOfTheStartEndsTheProgram)
             EXPECT_EQ(stored.network.autoCollectIndex.toInt(-1), 0);
         }
     }
+}
+
+} // namespace
+
+// Every stop ends the program: SIGTERM at every 100 ms from 0.1 s to 4 s after the program catches it, and SIGTERM or
+// Ctrl-C (SIGINT) early in the start, before its main window exists: counted from the start of the process, and from
+// the load of the platform plugin (the application object being built). A stop there finds the signals caught
+// already.
+TEST(StopTest, ASignalAtAnyMomentOfTheStartEndsTheProgram)
+{
+    // The early moments in a group of their own, so that no other start slows theirs down.
+    std::vector<StopMoment> early;
+    for (int signal : {SIGTERM, SIGINT}) {
+        for (int ms : {150, 250, 350})
+            early.push_back({ms, StopMoment::ProcessStart, signal});
+        early.push_back({0, StopMoment::PlatformPlugin, signal});
+    }
+    expectEveryStopEndsTheProgram(early);
+
+    std::vector<StopMoment> moments;
+    for (int k = 1; k <= 40; ++k)
+        moments.push_back({100 * k, StopMoment::Catch, SIGTERM});
+    expectEveryStopEndsTheProgram(moments);
 }

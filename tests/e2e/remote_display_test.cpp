@@ -249,4 +249,72 @@ TEST_F(RemoteDisplayTest, SecondDayRecordWhileTheChartIsShownReplacesItAndOneKey
     kovar::dayChartWindowProvider() = {};
 }
 
+// Pictures narrower than 80 cells: the 800 x 600 screen, and 1280 x 800 with the widest character spacing or the
+// remote font at 18 pt. Full lines (inverse every other row), marked cells, a blanked row and a box of line codes out
+// to column 80: the display goes on, and every cell that fits is drawn.
+struct NarrowCase {
+    const char* label;
+    QSize screen;
+    const char* spacing; // typed into the spacing dialog, or nothing
+    double fontSize;     // 0: as it is
+};
+
+class NarrowPictureTest : public RemoteDisplayTest, public ::testing::WithParamInterface<NarrowCase> {};
+
+TEST_P(NarrowPictureTest, ShowsTheCellsThatFitAndGoesOn)
+{
+    const NarrowCase c = GetParam();
+    platform::setScreenSize(c.screen);
+    frmTerminal& w = startRemote(Line::Serial);
+    if (c.spacing) {
+        dialogs->expectInput(QStringLiteral("Wert für Zeichenabstand Fernbedienung eingeben: (0,75 - 1,25)"),
+                             QString::fromLatin1(c.spacing));
+        w.mnuzeiabst->trigger();
+    }
+    if (c.fontSize > 0)
+        w.setRemoteFontSize(c.fontSize);
+    const QImage& picture = w.picture1Image.image();
+    // The columns whose cells lie wholly in the picture (cell c begins at c x W).
+    const int fitting = picture.width() / w.cellWidth - 1;
+    ASSERT_LT(fitting, 80) << "the picture holds every column";
+    ASSERT_GE(fitting, 20);
+
+    ScreenWriter screen;
+    screen.clearScreen();
+    for (int row = 1; row <= 24; ++row)
+        screen.moveTo(row, 1).inverse(row % 2 == 0).text(QByteArray(80, 'A' + row % 26)).inverse(false);
+    screen.markCells(3, 1, QByteArray(80, 'U')).moveTo(5, 1).blankRowBelow();
+    screen.line(0, 0, 1975, 0, 1).line(1975, 0, 1975, 1400, 1).line(1975, 1400, 0, 1400, 1).line(0, 1400, 0, 0, 1);
+    // The full lines once more, drawn cell by cell over what stands.
+    for (int row = 1; row <= 24; ++row)
+        screen.moveTo(row, 1).text(QByteArray(80, 'a' + row % 26));
+    screen.moveTo(1, 1).text("#");
+    send(Line::Serial, screen);
+    ASSERT_TRUE(waitUntil([&] { return cell(1, 1) == '#'; }));
+    EXPECT_EQ(cell(80, 24), 'a' + 24 % 26);
+
+    // Row 2's last fitting cell and its first one show their characters.
+    const auto drawn = [&](int col, int row) {
+        int n = 0;
+        for (int y = row * w.cellHeight; y < (row + 1) * w.cellHeight && y < picture.height(); ++y)
+            for (int x = col * w.cellWidth; x < (col + 1) * w.cellWidth; ++x)
+                n += (picture.pixel(x, y) | 0xff000000u) != (w.picture1Image.background() | 0xff000000u);
+        return n;
+    };
+    EXPECT_GT(drawn(1, 2), 0);
+    EXPECT_GT(drawn(fitting, 2), 0);
+
+    // The display goes on.
+    send(Line::Serial, ScreenWriter().moveTo(2, 80).text("!").moveTo(1, 2).text("#"));
+    ASSERT_TRUE(waitUntil([&] { return cell(2, 1) == '#'; }));
+    EXPECT_EQ(cell(80, 2), '!');
+    EXPECT_TRUE(w.link.fields.remoteActive);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, NarrowPictureTest,
+                         ::testing::Values(NarrowCase{"Screen800x600", {800, 600}, nullptr, 0},
+                                           NarrowCase{"Spacing125", {1280, 800}, "1,25", 0},
+                                           NarrowCase{"Font18pt", {1280, 800}, nullptr, 18}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 } // namespace

@@ -515,7 +515,12 @@ TEST_P(Timer3OnceTest, ASecondEndWhileTheQuestionIsOpenAsksNothingMore)
 
     enum { Start, AwaitRemote, Sent } step = Start;
     bool restartedWhileOpen = false;
+    // The question stays open across two ticks of the timer at least: a tick must not run its handler again.
+    bool questionOpen = false;
+    int ticksWhileOpen = 0;
+    QObject::connect(&w.Timer3, &platform::FormTimer::tick, &w, [&] { ticksWhileOpen += questionOpen; });
     dialogs->expectMessage(kCloseQuestion, MsgResult::No, [&] {
+        questionOpen = true;
         if (step == Start && !byKey) {
             plant.send("*FERNBED\r\n");
             step = AwaitRemote;
@@ -526,8 +531,8 @@ TEST_P(Timer3OnceTest, ASecondEndWhileTheQuestionIsOpenAsksNothingMore)
         }
         if (step != Sent || !w.link.receivedChunk.contains("zwei"))
             return false;
-        restartedWhileOpen = w.Timer3.enabled();
-        return true;
+        restartedWhileOpen = restartedWhileOpen || w.Timer3.enabled();
+        return ticksWhileOpen >= 2;
     });
 
     plant.send(" - OFFLINE - ");
@@ -547,6 +552,38 @@ TEST_P(Timer3OnceTest, ASecondEndWhileTheQuestionIsOpenAsksNothingMore)
 
 INSTANTIATE_TEST_SUITE_P(Ends, Timer3OnceTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "ToolbarKey" : "NewSession"; });
+
+// Timer4 asks once per start: a second "CONNECT" while its question is open, and ticks of the timer meanwhile, ask
+// nothing more; "Ja" starts remote operation once.
+TEST_F(ConnectionTest, Timer4AsksOnceAlsoWhenASecondConnectComesWhileItsQuestionIsOpen)
+{
+    frmTerminal& w = begin(0);
+    // The dial stays recent, however slow the machine.
+    w.Timer9.setEnabled(false);
+    kovar::moduleState().dialAgeTicks = 0;
+    bool questionOpen = false;
+    int ticksWhileOpen = 0;
+    QObject::connect(&w.Timer4, &platform::FormTimer::tick, &w, [&] { ticksWhileOpen += questionOpen; });
+    dialogs->expectMessage(kStartQuestion, MsgResult::Yes, [&] {
+        if (!questionOpen)
+            pty.send("\r\nCONNECT 9600\r\n");
+        questionOpen = true;
+        // The second CONNECT has been answered, and the timer it started has ticked twice.
+        return serialSent.bytes().count('\x11') >= 2 && ticksWhileOpen >= 2;
+    });
+
+    pty.send("\r\nCONNECT 9600\r\n");
+    ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0 && dialogs->openBoxes() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return serialSent.contains("FERNBED\r"); }));
+    // Five seconds on the program's scale, counted by a timer of the same kind.
+    int ticks = 0;
+    platform::FormTimer nominal(100, true);
+    QObject::connect(&nominal, &platform::FormTimer::tick, [&] { ++ticks; });
+    ASSERT_TRUE(waitUntil([&] { return ticks >= 50; }, 60000));
+    EXPECT_EQ(dialogs->shownTexts(), QStringList{kStartQuestion});
+    EXPECT_EQ(sentOnSerial().count("\x01" "FERNBED\r"), 1);
+    EXPECT_FALSE(w.Timer4.enabled()) << "stopped at the end of its run";
+}
 
 TEST_F(ConnectionTest, Timer3StaysSilentWhileTheWatchdogHangsUp)
 {

@@ -83,6 +83,41 @@ TEST(RemoteDisplayPixels, PartialPassErasesTheMarkedCellsBoxWithBothEndPoints)
     EXPECT_EQ(s.countOtherThan(kOther), box.width() * box.height());
 }
 
+// Boxes reaching past any edge of the picture keep to it, and boxes wholly outside it draw nothing: cells right of or
+// below a picture narrower than the screen's 80 x 24 cells.
+TEST(RemoteDisplayPixels, BoxesKeepToThePicture)
+{
+    struct Case {
+        QRect box; // as given, either corner first
+        QRect drawn;
+    };
+    const Case cases[] = {
+        {QRect(QPoint(890, 10), QPoint(910, 20)), QRect(QPoint(890, 10), QPoint(899, 20))},
+        {QRect(QPoint(-5, 510), QPoint(4, 530)), QRect(QPoint(0, 510), QPoint(4, 519))},
+        {QRect(QPoint(900, 10), QPoint(915, 20)), QRect()},
+        {QRect(QPoint(1200, 600), QPoint(1211, 617)), QRect()},
+        {QRect(QPoint(10, 520), QPoint(20, 530)), QRect()},
+        {QRect(QPoint(-20, -20), QPoint(-1, -1)), QRect()},
+    };
+    for (const Case& c : cases) {
+        for (const bool invert : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.box.left() << "," << c.box.top() << (invert ? " inverse" : " erase"));
+            Surface s;
+            s.paintAll(kOther);
+            const QRect b = c.box;
+            if (invert)
+                s.painter.invertBox(b.right(), b.bottom(), b.left(), b.top());
+            else
+                s.painter.fillBox(b.right(), b.bottom(), b.left(), b.top(), kBackground);
+            EXPECT_EQ(s.countOtherThan(kOther), c.drawn.width() * c.drawn.height());
+            if (!c.drawn.isEmpty()) {
+                EXPECT_EQ(s.at(c.drawn.left(), c.drawn.top()), invert ? complement(kOther) : kBackground);
+                EXPECT_EQ(s.at(c.drawn.right(), c.drawn.bottom()), invert ? complement(kOther) : kBackground);
+            }
+        }
+    }
+}
+
 TEST(RemoteDisplayPixels, InverseBoxComplementsItsPixelsShiftedByTheCorrection)
 {
     for (int k : {-5, 0, 5}) {

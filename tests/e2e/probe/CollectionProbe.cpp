@@ -4,11 +4,13 @@
 //
 // KOVAR_PROBE_FIRST, KOVAR_PROBE_LAST   the range (default 1 and 2000)
 // KOVAR_PROBE_TERMINAL                 a file that receives, in UTF-8, every text put into the terminal window
+// KOVAR_PROBE_UNTIL_YESTERDAY          set: "Daten nur bis zum Vortag abholen" is ticked
 #include "frame/frmTerminal.h"
 #include "link/ControllerLink.h"
 #include "phonebook/frmtelefon.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -60,6 +62,8 @@ void arm(QTimer* poll)
     poll->stop();
     frmtelefon& book = frmtelefon::instance().ensureLoaded();
     book.comautohol->click();
+    if (qEnvironmentVariableIsSet("KOVAR_PROBE_UNTIL_YESTERDAY"))
+        book.vortagcheck->setChecked(true);
     const QString first = qEnvironmentVariable("KOVAR_PROBE_FIRST");
     const QString last = qEnvironmentVariable("KOVAR_PROBE_LAST");
     if (!first.isEmpty())
