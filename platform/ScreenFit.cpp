@@ -49,20 +49,29 @@ bool fixedSize(const QWidget& window)
     return window.minimumSize() == window.maximumSize();
 }
 
-// Moves the widgets the window holds by hand into `content`, at the same places and shown as before.
-void moveChildren(QWidget& window, QWidget& content, const QWidget* except)
+// Moves what `from` holds into `to`: its layout (when given) with the widgets in it, and the widgets placed by hand at
+// the same places; each is shown or hidden as it was.
+void moveContent(QWidget& from, QWidget& to, QLayout* layout, const QWidget* except)
 {
-    const QObjectList children = window.children();
+    QList<QPair<QPointer<QWidget>, bool>> moved;
+    const QObjectList children = from.children();
     for (QObject* child : children) {
         auto* w = qobject_cast<QWidget*>(child);
-        if (!w || w == except || w == &content || w->isWindow())
+        if (!w || w == except || w == &to || w->isWindow())
             continue;
-        const bool hidden = w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->isHidden();
-        const QRect place = w->geometry();
-        w->setParent(&content);
-        w->setGeometry(place);
-        if (!hidden)
-            w->show();
+        moved.append({w, w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->isHidden()});
+    }
+    if (layout)
+        to.setLayout(layout);
+    for (const auto& [w, hidden] : std::as_const(moved)) {
+        if (!w)
+            continue;
+        if (w->parentWidget() != &to) {
+            const QRect place = w->geometry();
+            w->setParent(&to);
+            w->setGeometry(place);
+        }
+        w->setVisible(!hidden);
     }
 }
 
@@ -125,18 +134,16 @@ QScrollArea* wrapInScrollArea(QWidget& window)
         auto* content = new QWidget;
         content->setObjectName(QStringLiteral("screenFitContent"));
         QWidget* menu = nullptr;
-        if (QLayout* layout = window.layout()) {
+        QLayout* layout = window.layout();
+        if (layout) {
             menu = layout->menuBar();
             if (menu)
                 layout->setMenuBar(nullptr);
-            // The layout and the widgets it holds go over to the content.
-            content->setLayout(layout);
-            content->resize(design);
         } else {
             content->setMinimumSize(design);
-            content->resize(design);
         }
-        moveChildren(window, *content, menu);
+        content->resize(design);
+        moveContent(window, *content, layout, menu);
         auto* outer = new QVBoxLayout(&window);
         outer->setContentsMargins(0, 0, 0, 0);
         outer->setSpacing(0);
@@ -149,6 +156,43 @@ QScrollArea* wrapInScrollArea(QWidget& window)
     if (window.isVisible())
         scroll->show();
     return scroll;
+}
+
+// Gives a window laid out by its layout its content back once that fits on the area again (its panels closed); a
+// window placed by hand keeps its scroll area. False when the window keeps it.
+bool unwrapWhenItFits(QWidget& window)
+{
+    QScrollArea* scroll = windowScrollArea(window);
+    if (!scroll || qobject_cast<QMainWindow*>(&window) || !scroll->widget() || !scroll->widget()->layout())
+        return false;
+    QWidget* content = scroll->widget();
+    // What the content needs now that panels may have closed.
+    content->layout()->invalidate();
+    content->layout()->activate();
+    QLayout* outer = window.layout();
+    QWidget* menu = outer ? outer->menuBar() : nullptr;
+    QSize need = content->minimumSizeHint();
+    if (menu)
+        need.rheight() += menu->sizeHint().height();
+    const QSize limit = limitOf(window);
+    if (need.width() > limit.width() || need.height() > limit.height())
+        return false;
+
+    if (outer) {
+        outer->setMenuBar(nullptr);
+        delete outer;
+    }
+    scroll->takeWidget();
+    QLayout* inner = content->layout();
+    moveContent(*content, window, inner, nullptr);
+    if (menu)
+        inner->setMenuBar(menu);
+    delete content;
+    scroll->hide();
+    scroll->deleteLater();
+    window.setProperty(kScrollArea, QVariant());
+    window.setMinimumSize(0, 0);
+    return true;
 }
 
 // Places the window's frame wholly on the available area, moving it as little as it can.
@@ -222,6 +266,7 @@ void fitWindowToScreen(QWidget& window)
 
 void fitWindowToContent(QWidget& window)
 {
+    unwrapWhenItFits(window);
     if (QLayout* layout = window.layout()) {
         layout->invalidate();
         layout->activate();

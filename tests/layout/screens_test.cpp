@@ -117,8 +117,6 @@ TEST_P(ScreensTest, EveryWindowLiesOnTheScreenAndEveryControlCanBeReached)
     frmtelefon& book = frmtelefon::instance();
     QDialog* view = book.ensureLoaded().form();
     view->show();
-    settle();
-    const QSize closed = view->size();
     const auto openCollectionMode = [&] {
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), book.viertthumb[1]->mapToGlobal(QPointF(4, 4)),
                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -132,6 +130,9 @@ TEST_P(ScreensTest, EveryWindowLiesOnTheScreenAndEveryControlCanBeReached)
         if (book.Picture2->isVisible())
             book.Command3->click();
     };
+    closeAll();
+    settle();
+    const QSize closed = view->size();
     for (const auto& open : std::vector<std::function<void()>>{openCollectionMode, openStart, openSwap}) {
         open();
         settle();
@@ -146,9 +147,8 @@ TEST_P(ScreensTest, EveryWindowLiesOnTheScreenAndEveryControlCanBeReached)
     expectReachable(view);
     closeAll();
     settle();
-    if (!platform::windowScrollArea(*view)) {
-        EXPECT_EQ(view->size(), closed) << "the panels give their room back";
-    }
+    EXPECT_EQ(platform::windowScrollArea(*view), nullptr);
+    EXPECT_EQ(view->size(), closed) << "the panels give their room back";
 }
 
 INSTANTIATE_TEST_SUITE_P(LaptopScreens, ScreensTest, ::testing::Values(QSize(1280, 800), QSize(1024, 768)));
