@@ -99,15 +99,13 @@ void frmtelefon::setUpScheduler()
 
 // --- the panels --------------------------------------------------------------------------------------------------------
 
-void frmtelefon::buildCollectionPanels(QWidget* parent, QVBoxLayout* layout)
+void frmtelefon::buildCollectionPanels(QWidget* parent, QVBoxLayout* layout, QHBoxLayout* actions)
 {
-    auto* row = new QHBoxLayout;
+    // At the end of the row of buttons over the list, before its stretch: the window needs no row of its own for it.
     comautohol = new QPushButton(QStringLiteral("autom. 1/4h-Daten holen"), parent);
     comautohol->setObjectName(QStringLiteral("comautohol"));
     comautohol->setAutoDefault(false);
-    row->addWidget(comautohol);
-    row->addStretch();
-    layout->addLayout(row);
+    actions->insertWidget(actions->count() - 1, comautohol);
     connect(comautohol, &QPushButton::clicked, this, &frmtelefon::comautohol_Click);
 
     // The collection mode of one entry.
