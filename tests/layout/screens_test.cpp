@@ -88,6 +88,12 @@ protected:
             << pathOf(window).toStdString() << " at " << window->frameGeometry().x() << ","
             << window->frameGeometry().y() << " " << window->frameGeometry().width() << "x"
             << window->frameGeometry().height();
+        if (const QScrollArea* scroll = platform::windowScrollArea(*window)) {
+            const QSize content = scroll->widget()->size();
+            const QSize shown = scroll->viewport()->size();
+            EXPECT_TRUE(content.width() > shown.width() || content.height() > shown.height())
+                << pathOf(window).toStdString() << " scrolls only where its design is larger than the screen";
+        }
         const QList<QWidget*> controls = inputs(window);
         EXPECT_FALSE(controls.isEmpty()) << pathOf(window).toStdString();
         for (QWidget* control : controls) {
