@@ -8,7 +8,6 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -217,11 +216,6 @@ void keepWindowsOnScreen()
         return;
     guard() = new Guard(qApp);
     qApp->installEventFilter(guard());
-}
-
-bool keepingWindowsOnScreen()
-{
-    return guard();
 }
 
 QScrollArea* windowScrollArea(const QWidget& window)

@@ -10,7 +10,6 @@ namespace platform {
 // (the content keeps its design places); a window that grows moves up or left as far as it must. Windows whose design
 // fits keep their size and their controls' places. Install once, after the application object exists.
 void keepWindowsOnScreen();
-bool keepingWindowsOnScreen();
 
 // Fits one window to the available area now, as the installed guard does when the window shows or grows.
 void fitWindowToScreen(QWidget& window);
