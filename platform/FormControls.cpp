@@ -56,6 +56,8 @@ QString captionOf(const QWidget* control)
 namespace {
 
 const char* const kReservedCaptions = "reservedCaptions";
+const char* const kDesignedGeometry = "designedGeometry";
+const char* const kFittedGeometry = "fittedGeometry";
 
 // The smallest gap kept between a grown control and a neighbour it pushes (a smaller designed gap stays as it was).
 constexpr int kNeighbourGap = 4;
@@ -208,8 +210,28 @@ QRect grown(const QList<Placed>& siblings, const Placed& p, const QSize& size)
     return r;
 }
 
+bool pushButton(const QWidget* widget)
+{
+    return qobject_cast<const QPushButton*>(widget);
+}
+
+// The controls that share a pushed control's designed left edge (its column) or top edge (its row) follow it, so that
+// what the design aligns stays aligned.
+void alignPartners(QList<Placed>& placed, const Placed& b)
+{
+    for (Placed& c : placed) {
+        if (&c == &b)
+            continue;
+        if (c.designed.left() == b.designed.left() && c.now.left() < b.now.left())
+            c.now.moveLeft(b.now.left());
+        if (c.designed.top() == b.designed.top() && c.now.top() < b.now.top())
+            c.now.moveTop(b.now.top());
+    }
+}
+
 // Neighbours to the right of or below a control that grew or moved keep clear of it, in as many rounds as the chain
-// of them needs.
+// of them needs. Buttons side by side keep the gap the design gave them; other neighbours keep at most
+// kNeighbourGap.
 void pushNeighbours(QList<Placed>& placed)
 {
     for (int round = 0; round < kMaxRounds; ++round) {
@@ -220,20 +242,27 @@ void pushNeighbours(QList<Placed>& placed)
             for (Placed& b : placed) {
                 if (&a == &b || a.designed.intersects(b.designed))
                     continue;
+                bool pushed = false;
                 if (b.designed.left() > a.designed.right() && rowsMeet(a.now, b.now)) {
-                    const int gap = std::min(b.designed.left() - a.designed.right() - 1, kNeighbourGap);
+                    const int designedGap = b.designed.left() - a.designed.right() - 1;
+                    const bool buttons = pushButton(a.widget) && pushButton(b.widget);
+                    const int gap = buttons ? designedGap : std::min(designedGap, kNeighbourGap);
                     const int left = a.now.right() + 1 + gap;
                     if (b.now.left() < left) {
                         b.now.moveLeft(left);
-                        moved = true;
+                        pushed = true;
                     }
                 } else if (b.designed.top() > a.designed.bottom() && columnsMeet(a.now, b.now)) {
                     const int gap = std::min(b.designed.top() - a.designed.bottom() - 1, kNeighbourGap);
                     const int top = a.now.bottom() + 1 + gap;
                     if (b.now.top() < top) {
                         b.now.moveTop(top);
-                        moved = true;
+                        pushed = true;
                     }
+                }
+                if (pushed) {
+                    alignPartners(placed, b);
+                    moved = true;
                 }
             }
         }
@@ -346,6 +375,18 @@ QStyle* solidFaceStyle()
 
 } // namespace
 
+QRect designedGeometry(const QWidget* control)
+{
+    const QVariant designed = control->property(kDesignedGeometry);
+    return designed.isValid() ? designed.toRect() : control->geometry();
+}
+
+QRect fittedGeometry(const QWidget* control)
+{
+    const QVariant fitted = control->property(kFittedGeometry);
+    return fitted.isValid() ? fitted.toRect() : control->geometry();
+}
+
 void reserveCaptions(QWidget* control, const QStringList& texts)
 {
     control->setProperty(kReservedCaptions, texts);
@@ -360,8 +401,11 @@ void fitCaptions(QWidget& window)
     QHash<QWidget*, QSize> designedSizes;
     QList<QWidget*> all = window.findChildren<QWidget*>();
     all.removeIf([&window](const QWidget* w) { return w->window() != &window || !formPart(w, &window); });
-    for (QWidget* w : all)
+    for (QWidget* w : all) {
         designed.insert(w, w->geometry());
+        if (!w->property(kDesignedGeometry).isValid())
+            w->setProperty(kDesignedGeometry, w->geometry());
+    }
     designedSizes.insert(&window, window.size());
     for (QWidget* w : all)
         designedSizes.insert(w, w->size());
@@ -386,6 +430,8 @@ void fitCaptions(QWidget& window)
         containers.append(&window);
     for (QWidget* c : containers)
         fitChildren(c, designed, designedSizes.value(c, c->size()));
+    for (QWidget* w : all)
+        w->setProperty(kFittedGeometry, w->geometry());
 }
 
 void setFaceColour(QAbstractButton* button, const QColor& colour)

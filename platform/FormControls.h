@@ -94,7 +94,13 @@ void reserveCaptions(QWidget* control, const QStringList& texts);
 // label downwards); the controls beside or below it move only as far as they must to keep clear of it, and the
 // panels and the window that hold them grow where they must. Controls in a layout get their widest reserved text as
 // their minimum size; the layout does the rest. Call it once the window's controls are built and placed.
+// Controls that share a moved control's left edge (its column) or top edge (its row) move with it, so that the rows
+// and columns of the design stay aligned; buttons side by side keep their designed gap.
 void fitCaptions(QWidget& window);
+// The place the form gave a control before fitCaptions() moved or grew it; its present place when no fit ran.
+QRect designedGeometry(const QWidget* control);
+// The place fitCaptions() gave the control (the window may move it later, as its size or state asks).
+QRect fittedGeometry(const QWidget* control);
 
 // Paints a button's face in exactly this colour (with a plain raised or sunken edge), whatever the system's style
 // would blend into it; the colour is the button's palette colour QPalette::Button.

@@ -62,8 +62,11 @@ QRect availableScreenArea()
 void placeWindow(QWidget& window, QPoint topLeft)
 {
     const QRect area = availableScreenArea();
-    if (!area.isEmpty())
-        topLeft = QPoint(std::max(topLeft.x(), area.left()), std::max(topLeft.y(), area.top()));
+    if (!area.isEmpty()) {
+        const QSize frame = window.frameGeometry().size();
+        topLeft = QPoint(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())),
+                         std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
+    }
     window.move(topLeft);
 }
 

@@ -22,8 +22,8 @@ void setScreenSize(const QSize& size); // an empty size: back to the real screen
 // The part of the screen that windows may take (without the system's task bars); the whole set size while a test has
 // set one.
 QRect availableScreenArea();
-// Moves a window's frame to the place its form computed from the screen and the design size, but never left of or
-// above the available area: a window larger than the screen keeps its top-left corner on the screen.
+// Moves a window's frame to the place its form computed from the screen and the design size, as near to it as the
+// window lies wholly on the available area; a window larger than the area keeps its top-left corner on it.
 void placeWindow(QWidget& window, QPoint topLeft);
 
 // Starts an existing executable file without a shell and without arguments; false when it is missing or fails. The

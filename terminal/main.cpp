@@ -1,5 +1,6 @@
 #include "frame/frmTerminal.h"
 
+#include "platform/ScreenFit.h"
 #include "platform/Signals.h"
 #include "platform/System.h"
 
@@ -13,6 +14,8 @@ int main(int argc, char** argv)
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QApplication app(argc, argv);
     platform::installGermanQtTranslation();
+    // No window larger than the screen, none off it.
+    platform::keepWindowsOnScreen();
     // The program ends through the main window's unload, not when its last window disappears.
     app.setQuitOnLastWindowClosed(false);
 

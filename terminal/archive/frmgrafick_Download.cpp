@@ -170,6 +170,7 @@ void frmgrafick::buildDownloadPanel(QWidget* parent)
     txtempf = new QPlainTextEdit(p);
     txtempf->setObjectName(QStringLiteral("txtempf"));
     txtempf->setReadOnly(true);
+    txtempf->setTabChangesFocus(true);
     txtempf->setGeometry(10, 218, 480, 104);
     txtempf->hide();
     picdownload->hide();

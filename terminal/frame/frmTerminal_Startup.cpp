@@ -139,7 +139,8 @@ void frmTerminal::setUpWindow()
 
     imgNotConnected->raise();
 
-    const QSize screen = platform::screenSize();
+    // The whole screen as far as windows may take it (without the system's task bars).
+    const QSize screen = platform::availableScreenArea().size();
     const int w = screen.width();
     const int h = screen.height();
     if (w > 0 && h > 0) {

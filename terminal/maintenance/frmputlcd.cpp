@@ -88,7 +88,8 @@ frmputlcd::frmputlcd() : QWidget(nullptr)
     courier.setStyleHint(QFont::TypeWriter);
     courier.setPointSize(12);
     Text1->setFont(courier);
-    Text1->setTabChangesFocus(false);
+    // Tab moves on to the buttons; Enter starts a new line of the text.
+    Text1->setTabChangesFocus(true);
     Label1 = fc::label(QStringLiteral("Bei OK wird der eingegebene Text "), this, QStringLiteral("Label1"),
                        twipsRect(480, 3480, 2775, 255));
     Label2 = fc::label(QStringLiteral("alle 60s für 60 MIN auf das LC-Display"), this, QStringLiteral("Label2"),

@@ -58,6 +58,7 @@ frmedit::frmedit(QWidget* parent) : QDialog(parent)
     Richtxtedit->setObjectName(QStringLiteral("Richtxtedit"));
     Richtxtedit->setFont(editorFont());
     Richtxtedit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Richtxtedit->setTabChangesFocus(true);
     layout->addWidget(Richtxtedit);
 
     auto* buttons = new QHBoxLayout;

@@ -280,7 +280,7 @@ void frmtelefon::buildView()
 
     buildSwapPanel(view);
     layout->addWidget(Picture2);
-    buildCollectionPanels(view, layout);
+    buildCollectionPanels(view, layout, actions);
 
     auto* settingsArea = new QFrame(view);
     settingsArea->setFrameShape(QFrame::StyledPanel);

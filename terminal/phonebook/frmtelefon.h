@@ -20,6 +20,7 @@
 class QAction;
 class QCheckBox;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -353,9 +354,11 @@ private:
     void reserveColumnCaptions();
     void buildSettingsArea(QWidget* parent);
     void buildSwapPanel(QWidget* parent);
-    void buildCollectionPanels(QWidget* parent, QVBoxLayout* layout);
+    void buildCollectionPanels(QWidget* parent, QVBoxLayout* layout, QHBoxLayout* actions);
     void stepStartDay(int days);
     void clearCollectionControls();
+    // The window takes the height its open panels need and gives it back when they close.
+    void fitToPanels();
     void setUpScheduler();
     // The pictures of the row icons and of their holders picauto and picnotauto.
     void setUpEntryIcons();

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/FormControls.h"
+#include "platform/ScreenFit.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -98,15 +99,13 @@ void frmtelefon::setUpScheduler()
 
 // --- the panels --------------------------------------------------------------------------------------------------------
 
-void frmtelefon::buildCollectionPanels(QWidget* parent, QVBoxLayout* layout)
+void frmtelefon::buildCollectionPanels(QWidget* parent, QVBoxLayout* layout, QHBoxLayout* actions)
 {
-    auto* row = new QHBoxLayout;
+    // At the end of the row of buttons over the list, before its stretch: the window needs no row of its own for it.
     comautohol = new QPushButton(QStringLiteral("autom. 1/4h-Daten holen"), parent);
     comautohol->setObjectName(QStringLiteral("comautohol"));
     comautohol->setAutoDefault(false);
-    row->addWidget(comautohol);
-    row->addStretch();
-    layout->addLayout(row);
+    actions->insertWidget(actions->count() - 1, comautohol);
     connect(comautohol, &QPushButton::clicked, this, &frmtelefon::comautohol_Click);
 
     // The collection mode of one entry.
@@ -128,39 +127,39 @@ void frmtelefon::buildCollectionPanels(QWidget* parent, QVBoxLayout* layout)
     labstatus = label({}, picdownload, QStringLiteral("labstatus"), {90, 80, 200, 20});
     connect(closedathol, &QPushButton::clicked, this, &frmtelefon::closedathol_Click);
     picdownload->hide();
-    layout->addWidget(picdownload);
 
-    // The start panel.
+    // The start panel: beside the collection-mode panel and no higher than its controls and the moving state label
+    // need, so that the phone book with both panels open fits on a laptop screen.
     picdownl = new QFrame(parent);
     picdownl->setObjectName(QStringLiteral("picdownl"));
     picdownl->setFrameShape(QFrame::Box);
-    picdownl->setFixedSize(540, 330);
+    picdownl->setFixedSize(540, 216);
     QWidget* p = picdownl;
     Label20 = label(QStringLiteral("Automatisches Abholen der 1/4h-Daten.  Bitte Startzeitpunkt wählen und OK betätigen!"),
                      p, QStringLiteral("Label20"), {10, 6, 520, 20});
-    Label21 = label(QStringLiteral("Start:"), p, QStringLiteral("Label21"), {10, 36, 45, 20});
-    labstartdat = label({}, p, QStringLiteral("labstartdat"), {60, 36, 85, 20});
-    labstartuhr = label({}, p, QStringLiteral("labstartuhr"), {150, 36, 50, 20});
-    comdatplus = button(QStringLiteral("+"), p, QStringLiteral("comdatplus"), {205, 33, 26, 26});
-    comdatminus = button(QStringLiteral("-"), p, QStringLiteral("comdatminus"), {233, 33, 26, 26});
-    comuhrplus = button(QStringLiteral("+"), p, QStringLiteral("comuhrplus"), {270, 33, 26, 26});
-    comuhrminus = button(QStringLiteral("-"), p, QStringLiteral("comuhrminus"), {298, 33, 26, 26});
-    Label23 = label(QStringLiteral("Startindexnummer:"), p, QStringLiteral("Label23"), {10, 70, 120, 22});
-    txtstartnr = textBox(p, QStringLiteral("txtstartnr"), {135, 70, 60, 22});
-    Label24 = label(QStringLiteral("Stopindexnummer:"), p, QStringLiteral("Label24"), {10, 98, 120, 22});
-    txtstopnr = textBox(p, QStringLiteral("txtstopnr"), {135, 98, 60, 22});
-    vortagcheck = checkBox(p, QStringLiteral("vortagcheck"), {10, 130, 20, 20});
-    Label18 = label(QStringLiteral("Daten nur bis zum Vortag abholen"), p, QStringLiteral("Label18"), {32, 130, 250, 20});
-    viertelcheck = checkBox(p, QStringLiteral("viertelcheck"), {10, 156, 20, 20});
-    Label17 = label(QStringLiteral("immer nur 1/4h Pakete abholen"), p, QStringLiteral("Label17"), {32, 156, 250, 20});
-    labanz = label({}, p, QStringLiteral("labanz"), {10, 184, 40, 20});
-    Label19 = label(QStringLiteral("Projekte für autom. Abholung geplant"), p, QStringLiteral("Label19"), {55, 184, 240, 20});
-    labdat = label({}, p, QStringLiteral("labdat"), {10, 214, 85, 20});
-    labuhr = label({}, p, QStringLiteral("labuhr"), {100, 214, 70, 20});
-    // Moves with the clock while the run waits for its start.
+    Label21 = label(QStringLiteral("Start:"), p, QStringLiteral("Label21"), {10, 34, 45, 20});
+    labstartdat = label({}, p, QStringLiteral("labstartdat"), {60, 34, 85, 20});
+    labstartuhr = label({}, p, QStringLiteral("labstartuhr"), {150, 34, 50, 20});
+    comdatplus = button(QStringLiteral("+"), p, QStringLiteral("comdatplus"), {205, 31, 26, 26});
+    comdatminus = button(QStringLiteral("-"), p, QStringLiteral("comdatminus"), {233, 31, 26, 26});
+    comuhrplus = button(QStringLiteral("+"), p, QStringLiteral("comuhrplus"), {270, 31, 26, 26});
+    comuhrminus = button(QStringLiteral("-"), p, QStringLiteral("comuhrminus"), {298, 31, 26, 26});
+    labdat = label({}, p, QStringLiteral("labdat"), {340, 34, 85, 20});
+    labuhr = label({}, p, QStringLiteral("labuhr"), {430, 34, 70, 20});
+    Label23 = label(QStringLiteral("Startindexnummer:"), p, QStringLiteral("Label23"), {10, 64, 120, 22});
+    txtstartnr = textBox(p, QStringLiteral("txtstartnr"), {135, 64, 60, 22});
+    Label24 = label(QStringLiteral("Stopindexnummer:"), p, QStringLiteral("Label24"), {10, 90, 120, 22});
+    txtstopnr = textBox(p, QStringLiteral("txtstopnr"), {135, 90, 60, 22});
+    vortagcheck = checkBox(p, QStringLiteral("vortagcheck"), {10, 118, 20, 20});
+    Label18 = label(QStringLiteral("Daten nur bis zum Vortag abholen"), p, QStringLiteral("Label18"), {32, 118, 250, 20});
+    viertelcheck = checkBox(p, QStringLiteral("viertelcheck"), {10, 140, 20, 20});
+    Label17 = label(QStringLiteral("immer nur 1/4h Pakete abholen"), p, QStringLiteral("Label17"), {32, 140, 250, 20});
+    labanz = label({}, p, QStringLiteral("labanz"), {10, 162, 40, 20});
+    Label19 = label(QStringLiteral("Projekte für autom. Abholung geplant"), p, QStringLiteral("Label19"), {55, 162, 240, 20});
+    // Moves with the clock while the run waits for its start, over the free right-hand part (up to 418, 188).
     labzustand = label({}, p, QStringLiteral("labzustand"), {300, 70, 60, 20});
-    comstart = button(QStringLiteral("OK"), p, QStringLiteral("comstart"), {10, 294, 80, 26});
-    abbruch = button(QStringLiteral("Abbruch"), p, QStringLiteral("abbruch"), {100, 294, 80, 26});
+    comstart = button(QStringLiteral("OK"), p, QStringLiteral("comstart"), {10, 186, 80, 26});
+    abbruch = button(QStringLiteral("Abbruch"), p, QStringLiteral("abbruch"), {100, 186, 80, 26});
     connect(comdatplus, &QPushButton::clicked, this, &frmtelefon::comdatplus_Click);
     connect(comdatminus, &QPushButton::clicked, this, &frmtelefon::comdatminus_Click);
     connect(comuhrplus, &QPushButton::clicked, this, &frmtelefon::comuhrplus_Click);
@@ -174,7 +173,12 @@ void frmtelefon::buildCollectionPanels(QWidget* parent, QVBoxLayout* layout)
     connect(vortagcheck, &QCheckBox::toggled, this, [this](bool on) { vortagcheckValue = on; });
     connect(viertelcheck, &QCheckBox::toggled, this, [this](bool on) { viertelcheckValue = on; });
     picdownl->hide();
-    layout->addWidget(picdownl);
+
+    auto* panels = new QHBoxLayout;
+    panels->addWidget(picdownload, 0, Qt::AlignTop);
+    panels->addWidget(picdownl, 0, Qt::AlignTop);
+    panels->addStretch();
+    layout->addLayout(panels);
 }
 
 void frmtelefon::clearCollectionControls()
@@ -189,6 +193,12 @@ void frmtelefon::clearCollectionControls()
         *l = nullptr;
     txtstartnr = txtstopnr = nullptr;
     vortagcheck = viertelcheck = nullptr;
+}
+
+void frmtelefon::fitToPanels()
+{
+    if (view_)
+        platform::fitWindowToContent(*view_);
 }
 
 // --- the collection mode of an entry -------------------------------------------------------------------------------
@@ -207,6 +217,7 @@ void frmtelefon::viertthumb_MouseDown(int Index, Qt::MouseButton Button)
     kovar::PhoneBookRecord& record = kovar::phoneBook()[std::size_t(ms.selectedEntryIndex)];
     if (Button == Qt::LeftButton) {
         picdownload->show();
+        fitToPanels();
         const int option = record.CollectMode == 8 ? 0 : 1;
         optuebertrag[option]->setChecked(true);
         optuebertrag_Click(option);
@@ -229,6 +240,7 @@ void frmtelefon::closedathol_Click()
     if (!loaded_)
         return;
     picdownload->hide();
+    fitToPanels();
     RefreshEntryDetails();
 }
 
@@ -252,6 +264,7 @@ void frmtelefon::comautohol_Click()
     if (!loaded_)
         return;
     picdownl->show();
+    fitToPanels();
     scheduler.presetStart(platform::Clock::now());
     txtstartnr->setText(QStringLiteral("1"));
     txtstopnr->setText(QStringLiteral("2000"));
@@ -314,8 +327,10 @@ void frmtelefon::comstart_Click()
 
 void frmtelefon::abbruch_Click()
 {
-    if (loaded_)
+    if (loaded_) {
         picdownl->hide();
+        fitToPanels();
+    }
     kovar::ModuleState& ms = kovar::moduleState();
     ms.autoCollectBusy = false;
     ms.autoCollectDialPending = false;

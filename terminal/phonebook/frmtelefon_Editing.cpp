@@ -135,6 +135,7 @@ void frmtelefon::Command2_Click()
     // A swap finished just before: its panel stays for the new one.
     Timer1.setEnabled(false);
     Picture2->show();
+    fitToPanels();
     Label12->clear();
     Label13->clear();
     Label14->clear();
@@ -172,13 +173,16 @@ void frmtelefon::SwapSecondChosen()
 void frmtelefon::Command3_Click()
 {
     Picture2->hide();
+    fitToPanels();
     swapAwaitingFirst = false;
     swapAwaitingSecond = false;
 }
 
 void frmtelefon::Timer1_Timer()
 {
-    if (loaded_)
+    if (loaded_) {
         Picture2->hide();
+        fitToPanels();
+    }
     Timer1.setEnabled(false);
 }

@@ -1,26 +1,11 @@
 // Every window of the three programs shows its captions whole in the program's font on this system: each label and
 // button is large enough for its text, and a status caption for the longest text it shows at run time.
-#include "support/FrameFixture.h"
-
-#include "archive/frmgrafick.h"
-#include "charts/frmgraph96.h"
-#include "frame/frmFunctionKeys.h"
-#include "frame/frmProperties.h"
-#include "frame/frmfrak.h"
-#include "maintenance/MaintenancePanel.h"
-#include "maintenance/MaintenancePanels.h"
-#include "maintenance/frmputlcd.h"
-#include "phonebook/frmedit.h"
-#include "phonebook/frmtelefon.h"
-#include "transfer/frmCancelSend.h"
-
-#include "engine/frmsceno.h"
-#include "siteA/SiteA.h"
-#include "siteB/SiteB.h"
+#include "EveryWindow.h"
 
 #include "platform/FormControls.h"
 
 #include <QAbstractButton>
+#include <QHash>
 #include <QAbstractScrollArea>
 #include <QLabel>
 #include <QLayout>
@@ -110,14 +95,6 @@ QString cut(QWidget* control)
         .arg(has.height());
 }
 
-QString pathOf(const QWidget* control)
-{
-    QStringList names;
-    for (const QWidget* w = control; w; w = w->isWindow() ? nullptr : w->parentWidget())
-        names.prepend(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
-    return names.join(QLatin1Char('/'));
-}
-
 // The window's own labels and buttons (not those of the windows it owns, nor the insides of compound controls).
 QList<QWidget*> captionControls(QWidget* window)
 {
@@ -134,60 +111,8 @@ QList<QWidget*> captionControls(QWidget* window)
     return controls;
 }
 
-// Shows the window with every control its layouts hide, as the window shows them in use, for the time of a check.
-class Revealed {
-public:
-    explicit Revealed(QWidget* window) : window_(window), wasVisible_(window->isVisible())
-    {
-        for (QWidget* w : window->findChildren<QWidget*>())
-            if (w->window() == window && w->isHidden() && placedByLayout(w)) {
-                w->show();
-                shown_.append(w);
-            }
-        window->show();
-        settle();
-    }
-    ~Revealed()
-    {
-        for (QWidget* w : std::as_const(shown_))
-            if (w)
-                w->hide();
-        if (!wasVisible_ && window_)
-            window_->hide();
-    }
-    Revealed(const Revealed&) = delete;
-    Revealed& operator=(const Revealed&) = delete;
-
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-    }
-
-private:
-    QPointer<QWidget> window_;
-    bool wasVisible_;
-    QList<QPointer<QWidget>> shown_;
-};
-
-class CaptionsTest : public FrameTest {
+class CaptionsTest : public EveryWindowTest {
 protected:
-    void TearDown() override
-    {
-        kovar::maintenance::destroyPanels();
-        delete kovar::maintenance::frmputlcd::loaded();
-        if (frmgraph96* chart = frmgraph96::loaded())
-            delete chart;
-        if (frmgrafick* evaluation = frmgrafick::loaded()) {
-            evaluation->closeWithoutSaving = true;
-            evaluation->Unload();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        frmsceno::setExitHook({});
-        FrameTest::TearDown();
-    }
-
     // Every label and button of the window shows its caption whole and lies inside what holds it; the status
     // captions of the window do so with each of their texts.
     void expectWhole(QWidget* window)
@@ -225,53 +150,44 @@ protected:
 
 TEST_F(CaptionsTest, EveryWindowOfTheThreeProgramsShowsItsCaptionsWhole)
 {
-    frmTerminal& main = startQuietly();
-    expectWhole(&main);
+    forEveryWindow([this](QWidget* window) { expectWhole(window); });
+}
 
-    expectWhole(frmtelefon::instance().ensureLoaded().form());
-
-    frmgrafick& evaluation = frmgrafick::load();
-    evaluation.Timer3.setEnabled(false);
-    expectWhole(&evaluation);
-    expectWhole(&frmgraph96::load());
-    expectWhole(&frmCancelSend::instance());
-
-    for (const char* name : {"frmquen", "frmdelsat", "frmiepcore", "frmorvik", "frmorvik2"}) {
-        kovar::maintenance::openPanel(QString::fromLatin1(name));
-        expectWhole(kovar::maintenance::loadedPanel(QString::fromLatin1(name)));
-    }
-    expectWhole(kovar::maintenance::frmputlcd::instance());
-
-    {
-        frmProperties properties(main, &main);
-        expectWhole(&properties);
-    }
-    {
-        frmftast functionKeys;
-        expectWhole(&functionKeys);
-    }
-    {
-        frmfrak fractal(&main);
-        expectWhole(&fractal);
-    }
-    {
-        const QString protocol = home.filePath(QStringLiteral("anlage.txt"));
-        QFile file(protocol);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("01.02.2014 10:00:00  angewählt\r\n");
-        file.close();
-        kovar::moduleState().protocolFilePath = protocol;
-        kovar::moduleState().protocolFileValid = true;
-        frmedit editor(&main);
-        editor.Form_Load();
-        expectWhole(&editor);
-    }
-
-    frmsceno::setExitHook([](int) {});
-    for (const vis::SiteConfig& site : {vis::siteAConfig(), vis::siteBConfig()}) {
-        frmsceno visualisation(site);
-        expectWhole(&visualisation);
-    }
+// Controls that the design aligns in one container (the same left edge: a column; the same top edge: a row) stay
+// aligned after the captions have been fitted, however far the fit moved some of them.
+TEST_F(CaptionsTest, RowsAndColumnsOfTheDesignStayAlignedAfterTheFit)
+{
+    using platform::formcontrols::designedGeometry;
+    using platform::formcontrols::fittedGeometry;
+    forEveryWindow([](QWidget* window) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        QHash<QWidget*, QList<QWidget*>> byContainer;
+        for (QWidget* w : window->findChildren<QWidget*>())
+            if (w->window() == window && !placedByLayout(w) && w->parentWidget())
+                byContainer[w->parentWidget()].append(w);
+        for (const QList<QWidget*>& controls : std::as_const(byContainer)) {
+            for (qsizetype i = 0; i < controls.size(); ++i) {
+                for (qsizetype j = i + 1; j < controls.size(); ++j) {
+                    QWidget* a = controls[i];
+                    QWidget* b = controls[j];
+                    const QString pair = pathOf(a) + QStringLiteral(" and ") + pathOf(b);
+                    if (designedGeometry(a).left() == designedGeometry(b).left()) {
+                        EXPECT_EQ(fittedGeometry(a).left(), fittedGeometry(b).left())
+                            << pair.toStdString() << " share a column";
+                    }
+                    if (designedGeometry(a).top() == designedGeometry(b).top()) {
+                        EXPECT_EQ(fittedGeometry(a).top(), fittedGeometry(b).top())
+                            << pair.toStdString() << " share a row";
+                    }
+                }
+            }
+        }
+        if (auto* evaluation = qobject_cast<frmgrafick*>(window)) {
+            for (QWidget* box : {evaluation->txjahrdauende, evaluation->txjahrdaup1, evaluation->txjahrdaup2})
+                EXPECT_EQ(box->x(), evaluation->txjahrdausum->x()) << "the curve's boxes";
+            EXPECT_EQ(evaluation->Label13->y(), evaluation->cbodatstart->y()) << "\"Startdatum:\" and its row";
+        }
+    });
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 
 #include "controller-sim/FlashDiskShell.h"
 
+#include "platform/FormControls.h"
+
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -91,6 +94,33 @@ TEST_F(LcdTest, OrvikAndDelsaPanelsEndWithTheirDevice)
         EXPECT_EQ(open(c.panel).Text1->toPlainText(), QString());
         frmputlcd::loaded()->Command2->click();
     }
+}
+
+TEST_F(LcdTest, TabLeavesTheTextForTheButtonsAndSpacePressesOk)
+{
+    startSerial();
+    frmputlcd& dialog = open("frmorvik");
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_EQ(QApplication::focusWidget(), dialog.Text1) << "the text has the focus first";
+    const int designedGap = platform::formcontrols::designedGeometry(dialog.Command2).left()
+        - platform::formcontrols::designedGeometry(dialog.Command1).right() - 1;
+    EXPECT_GE(dialog.Command2->x() - dialog.Command1->geometry().right() - 1, designedGap) << "the buttons' gap";
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ab"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.Command1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.Command2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), dialog.Command1);
+    EXPECT_EQ(dialog.Text1->toPlainText(), QStringLiteral("ab")) << "no TAB in the text";
+
+    QPointer<frmputlcd> d(&dialog);
+    clock.count(dialog.Timer1);
+    clock.restart(serialSent);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return !d || !d->isVisible(); })) << "Space pressed OK";
+    expectSent("ab", kLcdJob);
 }
 
 TEST_F(LcdTest, TheTextGoesAsCodePage1252AndAnEmptyTextAsABareCr)

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 using kovar::maintenance::MaintenancePanel;
@@ -195,7 +196,8 @@ TEST_P(PanelWindowTest, HasTheWindowOfItsDesign)
 
     EXPECT_EQ(p.windowTitle(), QString::fromUtf8(c.caption));
     EXPECT_EQ(p.size(), c.client);
-    EXPECT_EQ(p.pos(), QPoint(c.x, 96));
+    // An eighth of the screen down, as far as the window then lies wholly on the screen.
+    EXPECT_EQ(p.pos(), QPoint(c.x, std::min(96, 768 - c.client.height())));
     if (c.background) {
         EXPECT_TRUE(p.autoFillBackground());
         EXPECT_EQ(p.palette().color(QPalette::Window), *c.background);

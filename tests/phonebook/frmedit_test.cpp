@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/System.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -96,6 +97,20 @@ TEST_F(EditorTest, CaptionMarksChangesUntilTheyAreSaved)
     // Nothing changed since: closing asks nothing.
     e.Command1->click();
     EXPECT_TRUE(closed());
+}
+
+TEST_F(EditorTest, TabLeavesTheTextForTheButtonsAndTypesNothing)
+{
+    protocol("Zeile\r\n");
+    frmedit& e = open();
+    e.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    e.Richtxtedit->setFocus();
+    QTest::keyClick(e.Richtxtedit, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), e.Richtxtedit);
+    EXPECT_TRUE(qobject_cast<QPushButton*>(QApplication::focusWidget())) << "on to the buttons";
+    EXPECT_FALSE(e.textModified);
+    EXPECT_FALSE(e.Richtxtedit->toPlainText().contains(u'\t'));
 }
 
 // "Schließen", the close box and Esc ask the same question; Yes saves and closes, No closes, Cancel keeps everything.

@@ -11,7 +11,11 @@
 #include "support/ArchiveFiles.h"
 #include "support/FileChecks.h"
 
+#include "platform/ScreenFit.h"
+#include "platform/System.h"
+
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -169,6 +173,40 @@ TEST_F(CollectionPanelTest, ArmingRefusesIndexNumbersThatAreNoWholeNumbers)
     EXPECT_EQ(book.labzustand->pos(), QPoint(300 + 2 * 2, 70 + 2 * 15));
     EXPECT_EQ(book.labuhr->text(), QStringLiteral("06:15:02"));
     EXPECT_EQ(book.scheduler.startState, 0);
+}
+
+TEST_F(CollectionPanelTest, OnALaptopScreenTheStartPanelShowsWholeAndAClickOnOkArmsTheRun)
+{
+    platform::keepWindowsOnScreen();
+    platform::setScreenSize(QSize(1280, 800));
+    frmtelefon& book = openPhoneBook();
+    QDialog* view = book.form();
+    const QSize closed = view->size();
+    // With the collection-mode panel of a row open as well.
+    press(book.viertthumb[1], Qt::LeftButton);
+    book.comautohol->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(platform::availableScreenArea().contains(view->frameGeometry()));
+    EXPECT_EQ(platform::windowScrollArea(*view), nullptr) << "nothing to scroll";
+    for (QPushButton* b : {book.comstart, book.abbruch}) {
+        const QRect onWindow(b->mapTo(view, QPoint(0, 0)), b->size());
+        EXPECT_TRUE(view->rect().contains(onWindow)) << b->objectName().toStdString();
+        EXPECT_EQ(view->childAt(onWindow.center()), b) << b->objectName().toStdString();
+    }
+
+    // A click where the window shows "OK".
+    const QPoint at = book.comstart->mapTo(view, book.comstart->rect().center());
+    QWidget* hit = view->childAt(at);
+    ASSERT_TRUE(hit);
+    QTest::mouseClick(hit, Qt::LeftButton, Qt::NoModifier, hit->mapFrom(view, at));
+    EXPECT_TRUE(book.Timer2.enabled()) << "armed";
+    EXPECT_FALSE(book.comstart->isEnabled());
+
+    // Closed again, the panels give their room back.
+    book.abbruch->click();
+    book.closedathol->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->size(), closed);
 }
 
 TEST_F(CollectionPanelTest, AbbruchStopsTheRunAndTheWindowGoesOn)

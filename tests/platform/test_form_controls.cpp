@@ -3,6 +3,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
 
@@ -49,6 +50,36 @@ TEST(FormControls, CaptionsGrowAndOnlyTheNeighboursInTheirWayMove)
     EXPECT_EQ(right->width(), right->sizeHint().width());
     EXPECT_GE(window.width(), next->geometry().right() + 1) << "the window grows around what it holds";
     EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "and stays of fixed size";
+}
+
+TEST(FormControls, AFitKeepsTheRowsAndColumnsOfTheDesignAndTheGapsBetweenButtons)
+{
+    QWidget window;
+    window.setFixedSize(300, 200);
+    // A column of captions beside a column of boxes; only the first caption is too narrow for its text.
+    label(QStringLiteral("Summe (Vorgabe) über alles:"), &window, {4, 4, 60, 20});
+    label(QStringLiteral("Ende:"), &window, {4, 30, 60, 20});
+    QLineEdit* first = fc::textBox(&window, QStringLiteral("first"), {70, 4, 50, 20});
+    QLineEdit* second = fc::textBox(&window, QStringLiteral("second"), {70, 30, 50, 20});
+    // A wrapped heading that grows down onto the box under it; the row's caption stands clear of the heading.
+    QLabel* heading = label(QStringLiteral("eine Anleitung über mehrere Zeilen hinweg"), &window, {4, 60, 100, 16});
+    heading->setWordWrap(true);
+    QLineEdit* rowBox = fc::textBox(&window, QStringLiteral("rowBox"), {4, 80, 60, 20});
+    QLabel* rowCaption = label(QStringLiteral("Start:"), &window, {150, 80, 60, 20});
+    // Two buttons 23 pixels apart; the first grows.
+    QPushButton* ok = fc::button(QStringLiteral("Übernehmen"), &window, QStringLiteral("ok"), {4, 160, 20, 24});
+    QPushButton* cancel = fc::button(QStringLiteral("Abbrechen"), &window, QStringLiteral("cancel"), {47, 160, 80, 24});
+
+    fc::fitCaptions(window);
+
+    EXPECT_GT(first->x(), 70) << "moved out of the grown caption's way";
+    EXPECT_EQ(second->x(), first->x()) << "its column moves with it";
+    EXPECT_EQ(fc::designedGeometry(second), QRect(70, 30, 50, 20));
+    EXPECT_GT(rowBox->y(), 80);
+    EXPECT_EQ(rowCaption->y(), rowBox->y()) << "its row moves with it";
+    EXPECT_EQ(cancel->x() - ok->geometry().right() - 1, 23) << "buttons keep their designed gap";
+    EXPECT_EQ(ok->y(), cancel->y());
+    EXPECT_TRUE(window.rect().contains(cancel->geometry()));
 }
 
 TEST(FormControls, ControlsInALayoutGetTheirWidestReservedTextAsMinimum)

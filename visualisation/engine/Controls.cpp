@@ -66,6 +66,8 @@ void Lamp::paintEvent(QPaintEvent*)
 TextBox::TextBox(QWidget* parent) : QPlainTextEdit(parent)
 {
     setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Tab moves the focus on, as in every text box of the window; it types nothing.
+    setTabChangesFocus(true);
 }
 
 void TextBox::setText(const QString& text)

@@ -3,6 +3,7 @@
 #include "engine/frmsceno.h"
 
 #include "platform/Dialogs.h"
+#include "platform/ScreenFit.h"
 #include "platform/Signals.h"
 #include "platform/System.h"
 
@@ -16,6 +17,8 @@ int runVisualisation(int argc, char** argv, const SiteConfig& site)
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QApplication app(argc, argv);
     platform::installGermanQtTranslation();
+    // No window larger than the screen, none off it.
+    platform::keepWindowsOnScreen();
     // The program ends through the quit path of its window, never because a window disappeared.
     app.setQuitOnLastWindowClosed(false);
     platform::Dialogs::setApplicationTitle(QCoreApplication::applicationName());

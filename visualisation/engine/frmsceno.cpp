@@ -8,6 +8,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FormControls.h"
 #include "platform/Numbers.h"
+#include "platform/ScreenFit.h"
 #include "platform/System.h"
 #include "platform/Text.h"
 
@@ -20,6 +21,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include <cstdio>
 #include <cstdlib>
@@ -305,7 +307,9 @@ void frmsceno::Command1_Click()
 void frmsceno::Command2_Click()
 {
     prjlab->setVisible(true);
-    const QPixmap image = centralWidget()->grab();
+    // The whole picture, also where the window shows only part of it.
+    const QScrollArea* scroll = platform::windowScrollArea(*this);
+    const QPixmap image = (scroll ? scroll->widget() : centralWidget())->grab();
     const bool printed = printImage(image);
     prjlab->setVisible(false);
     // The program runs on as before: nothing but the message depends on the printer.

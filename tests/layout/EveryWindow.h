@@ -1,0 +1,148 @@
+// Every window of the three programs, opened in turn as its program opens it, for the checks of their layouts.
+#pragma once
+
+#include "support/FrameFixture.h"
+
+#include "archive/frmgrafick.h"
+#include "charts/frmgraph96.h"
+#include "frame/frmFunctionKeys.h"
+#include "frame/frmProperties.h"
+#include "frame/frmfrak.h"
+#include "maintenance/MaintenancePanel.h"
+#include "maintenance/MaintenancePanels.h"
+#include "maintenance/frmputlcd.h"
+#include "phonebook/frmedit.h"
+#include "phonebook/frmtelefon.h"
+#include "transfer/frmCancelSend.h"
+
+#include "engine/frmsceno.h"
+#include "siteA/SiteA.h"
+#include "siteB/SiteB.h"
+
+#include "platform/FormControls.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace kovartest {
+
+inline QString pathOf(const QWidget* control)
+{
+    QStringList names;
+    for (const QWidget* w = control; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        names.prepend(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+    return names.join(QLatin1Char('/'));
+}
+
+// Shows the window with every control its layouts hide, as the window shows them in use, for the time of a check.
+class Revealed {
+public:
+    explicit Revealed(QWidget* window) : window_(window), wasVisible_(window->isVisible())
+    {
+        for (QWidget* w : window->findChildren<QWidget*>())
+            if (w->window() == window && w->isHidden() && platform::formcontrols::placedByLayout(w)) {
+                w->show();
+                shown_.append(w);
+            }
+        window->show();
+        settle();
+    }
+    ~Revealed()
+    {
+        for (QWidget* w : std::as_const(shown_))
+            if (w)
+                w->hide();
+        if (!wasVisible_ && window_)
+            window_->hide();
+    }
+    Revealed(const Revealed&) = delete;
+    Revealed& operator=(const Revealed&) = delete;
+
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+
+private:
+    QPointer<QWidget> window_;
+    bool wasVisible_;
+    QList<QPointer<QWidget>> shown_;
+};
+
+class EveryWindowTest : public FrameTest {
+protected:
+    void TearDown() override
+    {
+        kovar::maintenance::destroyPanels();
+        delete kovar::maintenance::frmputlcd::loaded();
+        if (frmgraph96* chart = frmgraph96::loaded())
+            delete chart;
+        if (frmgrafick* evaluation = frmgrafick::loaded()) {
+            evaluation->closeWithoutSaving = true;
+            evaluation->Unload();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        frmsceno::setExitHook({});
+        FrameTest::TearDown();
+    }
+
+    // Opens every window of the three programs and hands each to `visit` while it is open.
+    void forEveryWindow(const std::function<void(QWidget*)>& visit)
+    {
+        frmTerminal& main = startQuietly();
+        visit(&main);
+
+        visit(frmtelefon::instance().ensureLoaded().form());
+
+        frmgrafick& evaluation = frmgrafick::load();
+        evaluation.Timer3.setEnabled(false);
+        visit(&evaluation);
+        visit(&frmgraph96::load());
+        visit(&frmCancelSend::instance());
+
+        for (const char* name : {"frmquen", "frmdelsat", "frmiepcore", "frmorvik", "frmorvik2"}) {
+            kovar::maintenance::openPanel(QString::fromLatin1(name));
+            visit(kovar::maintenance::loadedPanel(QString::fromLatin1(name)));
+        }
+        visit(kovar::maintenance::frmputlcd::instance());
+
+        {
+            frmProperties properties(main, &main);
+            visit(&properties);
+        }
+        {
+            frmftast functionKeys;
+            visit(&functionKeys);
+        }
+        {
+            frmfrak fractal(&main);
+            visit(&fractal);
+        }
+        {
+            const QString protocol = home.filePath(QStringLiteral("anlage.txt"));
+            QFile file(protocol);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("01.02.2014 10:00:00  angewählt\r\n");
+            file.close();
+            kovar::moduleState().protocolFilePath = protocol;
+            kovar::moduleState().protocolFileValid = true;
+            frmedit editor(&main);
+            editor.Form_Load();
+            visit(&editor);
+        }
+
+        frmsceno::setExitHook([](int) {});
+        for (const vis::SiteConfig& site : {vis::siteAConfig(), vis::siteBConfig()}) {
+            frmsceno visualisation(site);
+            visit(&visualisation);
+        }
+    }
+};
+
+} // namespace kovartest

@@ -1,0 +1,162 @@
+// Every window of the three programs on ordinary laptop screens: it lies wholly on the screen's available area, and
+// every enabled button and input of it, also in the panels that make it grow, can be seen or scrolled into view.
+#include "EveryWindow.h"
+
+#include "platform/ScreenFit.h"
+#include "platform/System.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+
+using namespace kovartest;
+
+namespace {
+
+bool input(const QWidget* w)
+{
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w)
+        || qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w)
+        || qobject_cast<const QPlainTextEdit*>(w);
+}
+
+bool compound(const QWidget* w)
+{
+    return qobject_cast<const QAbstractScrollArea*>(w) || qobject_cast<const QAbstractButton*>(w)
+        || qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
+}
+
+// The window's own enabled buttons and inputs that are shown (not the parts of compound controls).
+QList<QWidget*> inputs(QWidget* window)
+{
+    const QScrollArea* scroll = platform::windowScrollArea(*window);
+    QList<QWidget*> found;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->window() != window || !input(w) || !w->isVisible() || !w->isEnabled())
+            continue;
+        bool part = false;
+        for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+            part = part || (compound(p) && p != scroll);
+        if (!part)
+            found.append(w);
+    }
+    return found;
+}
+
+// Why the control cannot be reached; empty when the window shows it whole or it lies whole in the window's scrolled
+// content.
+QString unreachable(QWidget* window, QWidget* control)
+{
+    const QScrollArea* scroll = platform::windowScrollArea(*window);
+    const QWidget* content = scroll ? scroll->widget() : nullptr;
+    QRect r = control->rect();
+    for (QWidget* w = control; w != window && w != content; w = w->parentWidget()) {
+        r.translate(w->pos());
+        const QWidget* holder = w->parentWidget();
+        if (!holder->rect().contains(r))
+            return QStringLiteral("cut off by %1 (%2,%3 %4x%5 in %6x%7)")
+                .arg(pathOf(holder))
+                .arg(r.x())
+                .arg(r.y())
+                .arg(r.width())
+                .arg(r.height())
+                .arg(holder->width())
+                .arg(holder->height());
+    }
+    return {};
+}
+
+class ScreensTest : public EveryWindowTest, public ::testing::WithParamInterface<QSize> {
+protected:
+    void SetUp() override
+    {
+        EveryWindowTest::SetUp();
+        platform::keepWindowsOnScreen();
+        platform::setScreenSize(GetParam());
+    }
+
+    // The window lies wholly on the available area, and each of its enabled buttons and inputs can be reached.
+    static void expectReachable(QWidget* window)
+    {
+        const QRect area = platform::availableScreenArea();
+        EXPECT_TRUE(area.contains(window->frameGeometry()))
+            << pathOf(window).toStdString() << " at " << window->frameGeometry().x() << ","
+            << window->frameGeometry().y() << " " << window->frameGeometry().width() << "x"
+            << window->frameGeometry().height();
+        if (const QScrollArea* scroll = platform::windowScrollArea(*window)) {
+            const QSize content = scroll->widget()->size();
+            const QSize shown = scroll->viewport()->size();
+            EXPECT_TRUE(content.width() > shown.width() || content.height() > shown.height())
+                << pathOf(window).toStdString() << " scrolls only where its design is larger than the screen";
+        }
+        const QList<QWidget*> controls = inputs(window);
+        EXPECT_FALSE(controls.isEmpty()) << pathOf(window).toStdString();
+        for (QWidget* control : controls) {
+            const QString why = unreachable(window, control);
+            EXPECT_TRUE(why.isEmpty()) << pathOf(control).toStdString() << ": " << why.toStdString();
+        }
+    }
+
+    static void settle()
+    {
+        Revealed::settle();
+        Revealed::settle();
+    }
+};
+
+TEST_P(ScreensTest, EveryWindowLiesOnTheScreenAndEveryControlCanBeReached)
+{
+    forEveryWindow([](QWidget* window) {
+        ASSERT_TRUE(window);
+        SCOPED_TRACE(window->objectName().toStdString());
+        Revealed revealed(window);
+        settle();
+        expectReachable(window);
+    });
+
+    // The phone book's panels make it grow: each alone and all of them open at once.
+    frmtelefon& book = frmtelefon::instance();
+    QDialog* view = book.ensureLoaded().form();
+    view->show();
+    const auto openCollectionMode = [&] {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), book.viertthumb[1]->mapToGlobal(QPointF(4, 4)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(book.viertthumb[1], &press);
+    };
+    const auto openStart = [&] { book.comautohol->click(); };
+    const auto openSwap = [&] { book.Command2->click(); };
+    const auto closeAll = [&] {
+        book.closedathol->click();
+        book.abbruch->click();
+        if (book.Picture2->isVisible())
+            book.Command3->click();
+    };
+    closeAll();
+    settle();
+    const QSize closed = view->size();
+    for (const auto& open : std::vector<std::function<void()>>{openCollectionMode, openStart, openSwap}) {
+        open();
+        settle();
+        expectReachable(view);
+        closeAll();
+        settle();
+    }
+    openCollectionMode();
+    openStart();
+    openSwap();
+    settle();
+    expectReachable(view);
+    closeAll();
+    settle();
+    EXPECT_EQ(platform::windowScrollArea(*view), nullptr);
+    EXPECT_EQ(view->size(), closed) << "the panels give their room back";
+}
+
+INSTANTIATE_TEST_SUITE_P(LaptopScreens, ScreensTest, ::testing::Values(QSize(1280, 800), QSize(1024, 768)));
+
+} // namespace
