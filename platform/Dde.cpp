@@ -98,16 +98,27 @@ bool useRuntimeDir()
     return !qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR");
 }
 
-// The folder a socket is served in, made when it is the user's fallback folder: true when it is a folder (not a link)
-// of the user that nobody else can write.
-bool safeFolder(const QString& folder)
+// The folder a socket is served in, made when it is the user's fallback folder: empty when it is a folder (not a link)
+// of the user that nobody else can write, else why it is not, naming the folder.
+QString folderProblem(const QString& folder)
 {
     const QByteArray name = QFile::encodeName(folder);
     if (folder == fallbackFolder(::geteuid()) && ::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
+        return QStringLiteral("Der Ordner %1 kann nicht angelegt werden (%2).")
+            .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
     struct stat st = {};
-    return ::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
-           && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (::lstat(name.constData(), &st) != 0)
+        return QStringLiteral("Der Ordner %1 kann nicht geprüft werden (%2).")
+            .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("%1 ist eine Verknüpfung, kein Ordner.").arg(folder);
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("%1 ist kein Ordner.").arg(folder);
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("Der Ordner %1 gehört einem anderen Benutzer.").arg(folder);
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return QStringLiteral("Der Ordner %1 ist für andere Benutzer beschreibbar.").arg(folder);
+    return {};
 }
 
 } // namespace
@@ -164,12 +175,12 @@ Server::ListenResult Server::listen()
     if (!socketAddress(path_, address))
         return ListenResult::Failed;
     // In the temp folder another user could be first: only a folder of the user's own is served in.
+    unsafeFolderReason_.clear();
     if (!useRuntimeDir()) {
-        const QString folder = QFileInfo(path_).path();
-        if (!safeFolder(folder)) {
-            qWarning().noquote() << QStringLiteral("Lokale Verbindung: Der Ordner %1 gehört nicht diesem Benutzer oder "
-                                                   "ist für andere beschreibbar; %2 wird nicht angeboten.")
-                                        .arg(folder, application_);
+        unsafeFolderReason_ = folderProblem(QFileInfo(path_).path());
+        if (!unsafeFolderReason_.isEmpty()) {
+            qWarning().noquote() << QStringLiteral("Lokale Verbindung: %1 %2 wird nicht angeboten.")
+                                        .arg(unsafeFolderReason_, application_);
             return ListenResult::UnsafeFolder;
         }
     }

@@ -21,7 +21,7 @@ namespace platform::dde {
 // A server serves one item under its application's name; the socket is
 // <dir>/kovar-dde-<uid>[-<KOVAR_DDE_NS>]-<application>, where <dir> is $XDG_RUNTIME_DIR or else the user's own folder
 // kovar-dde-<uid> in the temp folder. That folder is made with mode 0700 and served in only while it belongs to the
-// user and nobody else can write it; else the server says so on the standard error and serves nothing (another user
+// user and nobody else can write it; else the server says why on the standard error and serves nothing (another user
 // could take its names there first). The socket file is created without group or other access, and both ends drop a
 // peer of another user without a word. A stale socket file (its program died) is replaced; a name that a running
 // program serves is never taken over.
@@ -62,6 +62,8 @@ public:
     // Serves the item under the application's socket path (or the one set with setSocketPath).
     ListenResult listen();
     bool isListening() const { return listenFd_ >= 0; }
+    // After UnsafeFolder: why, as a sentence that names the folder ("Der Ordner ... gehört einem anderen Benutzer.").
+    QString unsafeFolderReason() const { return unsafeFolderReason_; }
     // Ends every link and removes the socket file.
     void close();
     // Serves at this path instead of the application's own (a test serving under another user's name).
@@ -99,6 +101,7 @@ private:
     QByteArray item_;
     QString path_;
     QByteArray text_;
+    QString unsafeFolderReason_;
     int listenFd_ = -1;
     ino_t inode_ = 0;
     QSocketNotifier* notifier_ = nullptr;

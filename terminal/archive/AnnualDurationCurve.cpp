@@ -5,6 +5,7 @@
 #include "platform/Numbers.h"
 
 #include <cmath>
+#include <limits>
 
 namespace kovar {
 
@@ -73,17 +74,14 @@ DurationCurveTexts AnnualDurationCurve::storedTexts(const OpenArchive& a)
 
 std::array<QString, 3> AnnualDurationCurve::openingFigures(const OpenArchive& a)
 {
-    const std::optional<double> s = parameterValue(a.durationCurveSum);
-    const std::optional<double> p1 = parameterValue(a.durationCurveMaxRatio);
-    const std::optional<double> p2 = parameterValue(a.durationCurveMinRatio);
-    auto shown = [](std::optional<double> v) {
-        return v && std::isfinite(*v) ? platform::formatNumber(*v, kTwoPlaces) : kUnknown;
-    };
-    const std::optional<double> mean = s ? std::optional<double>(*s / kHoursPerYear) : std::nullopt;
-    auto times = [&](std::optional<double> ratio) {
-        return mean && ratio ? std::optional<double>(*mean * *ratio) : std::nullopt;
-    };
-    return {shown(mean), shown(times(p1)), shown(times(p2))};
+    // A value that cannot be read is NaN, and so is every figure computed from it.
+    constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+    const double s = parameterValue(a.durationCurveSum).value_or(kNoValue);
+    const double p1 = parameterValue(a.durationCurveMaxRatio).value_or(kNoValue);
+    const double p2 = parameterValue(a.durationCurveMinRatio).value_or(kNoValue);
+    auto shown = [](double v) { return std::isfinite(v) ? platform::formatNumber(v, kTwoPlaces) : kUnknown; };
+    const double mean = s / kHoursPerYear;
+    return {shown(mean), shown(mean * p1), shown(mean * p2)};
 }
 
 AnnualDurationCurve::Outcome AnnualDurationCurve::compute(const DurationCurveTexts& texts)

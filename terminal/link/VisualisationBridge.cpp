@@ -21,6 +21,7 @@ const QString kNoFile = QStringLiteral("keine Visualisierungsdatei ausgewählt!"
 const QString kRunning = QStringLiteral("Visualisierung läuft bereits!!");
 const QString kCannotRun = QStringLiteral("Die Visualisierungsdatei läßt sich nicht ausführen");
 const QString kOtherTerminal = QStringLiteral("Ein anderes Kovar-Programm bedient bereits die Visualisierung.");
+const QString kNoLocalLink = QStringLiteral("Die Verbindung zur Visualisierung ist nicht möglich. %1");
 
 const QByteArray kEndMark("VISEND");
 const QByteArray kEscEndMark("\x1b\x1bv");
@@ -126,10 +127,20 @@ void VisualisationBridge::send(const QByteArray& text)
 
 void VisualisationBridge::StartVisualisation()
 {
-    // Only one terminal feeds the visualisation: the one that serves its item.
-    if (!serving() && serve() == platform::dde::Server::ListenResult::NameInUse) {
-        exclaim(kOtherTerminal);
-        return;
+    // Only one terminal feeds the visualisation: the one that serves its item. Where the item cannot be served, a
+    // visualisation could never reach it.
+    if (!serving()) {
+        switch (serve()) {
+        case platform::dde::Server::ListenResult::NameInUse:
+            exclaim(kOtherTerminal);
+            return;
+        case platform::dde::Server::ListenResult::UnsafeFolder:
+            exclaim(kNoLocalLink.arg(txttovisServer.unsafeFolderReason()));
+            return;
+        case platform::dde::Server::ListenResult::Listening:
+        case platform::dde::Server::ListenResult::Failed:
+            break;
+        }
     }
 
     const QString stored = moduleState().visualisationPath;

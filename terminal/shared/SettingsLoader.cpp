@@ -1,6 +1,5 @@
 #include "shared/SettingsLoader.h"
 
-#include "shared/AtomicFile.h"
 #include "shared/FileNumbers.h"
 #include "shared/TaggedValue.h"
 
@@ -15,7 +14,9 @@
 #include <cstring>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kovar {
 
@@ -73,6 +74,113 @@ QByteArray readWholeFile(const QString& path)
     return bytes;
 }
 
+// Where the n-th copy of a damaged file is kept: "<name>.defekt", then "<name>.defekt.2", ".3", ...
+QString keptName(const QString& path, int n)
+{
+    QString name = path + QStringLiteral(".defekt");
+    if (n > 1)
+        name += u'.' + QString::number(n);
+    return name;
+}
+
+// Copies beside one file, at most; when all names are taken, something else is wrong.
+constexpr int kMaxKeptCopies = 999;
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString noFreeName()
+{
+    return QStringLiteral("alle %1 Namen sind vergeben").arg(kMaxKeptCopies);
+}
+
+// Writes the bytes of a damaged file into a new file of its own beside it, readable by its owner only. An existing
+// kept copy, or anything else under a name, is never touched: the first free name is taken. The path of the copy, or
+// empty with the reason.
+QString keepCopy(const QString& path, const QByteArray& bytes, QString& reason)
+{
+    for (int n = 1; n <= kMaxKeptCopies; ++n) {
+        const QString kept = keptName(path, n);
+        const QByteArray name = QFile::encodeName(kept);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            reason = systemReason(errno);
+            return {};
+        }
+        qsizetype written = 0;
+        while (written < bytes.size()) {
+            const ssize_t rc = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+            if (rc < 0 && errno == EINTR)
+                continue;
+            if (rc <= 0)
+                break;
+            written += rc;
+        }
+        const int writeError = written == bytes.size() ? 0 : (errno ? errno : EIO);
+        const bool synced = writeError == 0 && ::fsync(fd) == 0;
+        const int syncError = errno;
+        ::close(fd);
+        if (!synced) {
+            // Half a copy is no copy: it goes, and the damaged file stays where it is.
+            ::unlink(name.constData());
+            reason = systemReason(writeError ? writeError : syncError);
+            return {};
+        }
+        return kept;
+    }
+    reason = noFreeName();
+    return {};
+}
+
+// Renames `from` to `to` unless something is there already (false with errno EEXIST then).
+bool renameWithoutReplacing(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system that cannot rename without replacing (a network drive): the name is checked first. The folder
+    // is the user's own, so nobody else puts anything there in between.
+    struct stat st = {};
+    if (::lstat(to.constData(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+// Moves whatever stands in the place of a settings file that cannot even be read aside, under the first free name,
+// as it is: a link stays a link (what it points to is neither read nor changed), a folder stays enterable by its
+// owner (0700), a plain file becomes its owner's only (0600). The path it went to, or empty with the reason.
+QString moveAside(const QString& path, QString& reason)
+{
+    const QByteArray from = QFile::encodeName(path);
+    for (int n = 1; n <= kMaxKeptCopies; ++n) {
+        const QString kept = keptName(path, n);
+        const QByteArray to = QFile::encodeName(kept);
+        if (!renameWithoutReplacing(from, to)) {
+            if (errno == EEXIST)
+                continue;
+            reason = systemReason(errno);
+            return {};
+        }
+        struct stat st = {};
+        if (::lstat(to.constData(), &st) == 0) {
+            if (S_ISDIR(st.st_mode))
+                ::chmod(to.constData(), 0700);
+            else if (S_ISREG(st.st_mode))
+                ::chmod(to.constData(), 0600);
+        }
+        return kept;
+    }
+    reason = noFreeName();
+    return {};
+}
+
 } // namespace
 
 RemoteDisplayColours remoteDisplayColours(const Variant& colourScheme)
@@ -99,25 +207,17 @@ void SettingsLoader::keepUnreadableFiles()
 {
     while (!unreadable_.isEmpty()) {
         const UnreadableFile& file = unreadable_.first();
-        const QString keptPath = file.path + QStringLiteral(".defekt");
         QString reason;
-        bool kept = false;
-        if (file.bytes) {
-            kept = replaceFileAtomically(keptPath, *file.bytes, &reason, true);
-        } else {
-            // Not even its bytes could be read: the file itself moves aside, for its owner only.
-            const QByteArray from = QFile::encodeName(file.path);
-            const QByteArray to = QFile::encodeName(keptPath);
-            kept = ::rename(from.constData(), to.constData()) == 0;
-            if (!kept)
-                reason = QString::fromLocal8Bit(std::strerror(errno));
-            else
-                ::chmod(to.constData(), 0600);
-        }
+        // A link is kept as the link: the save then writes a file of its own in its place, and what the link points
+        // to, perhaps outside the program folder, stays as it is.
+        struct stat st = {};
+        const bool link = ::lstat(QFile::encodeName(file.path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+        const QString keptPath =
+            file.bytes && !link ? keepCopy(file.path, *file.bytes, reason) : moveAside(file.path, reason);
         // A file that cannot be kept is not replaced: the save stops here.
-        if (!kept)
+        if (keptPath.isEmpty())
             throw SettingsError(QStringLiteral("Die beschädigte Datei kann nicht aufbewahrt werden: %1 (%2)")
-                                    .arg(keptPath, reason));
+                                    .arg(keptName(file.path, 1), reason));
         // Told once, however often it is kept in this start.
         if (!keptFiles_.contains(keptPath))
             keptFiles_.append(keptPath);

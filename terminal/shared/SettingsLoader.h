@@ -74,9 +74,11 @@ public:
     // be kept or the save fails.
     //
     // Every save of the loader (the recovery's, an upgrade step's, the default port's) first keeps each settings file
-    // that the pass could not read whole (its bytes unreadable, or a type code outside the table) beside it as
-    // "<name>.defekt", readable by its owner only (replacing an older copy), so that the save does not destroy it; a
-    // file that cannot be kept stops the save with a SettingsError.
+    // that the pass could not read whole (its bytes unreadable, or a type code outside the table) beside it, so that
+    // the save does not destroy it: under the first free name of "<name>.defekt", "<name>.defekt.2", ".3", ...; a
+    // kept copy is never replaced. Bytes that could be read go into a new file for the owner only; a link, and
+    // what could not even be read, is moved aside as it stands (a link as the link, never touching what it points
+    // to; a folder with mode 0700; a file with 0600). A file that cannot be kept stops the save with a SettingsError.
     bool recover();
     bool recoveryUsed() const { return recoveryUsed_; }
     // The copies kept in this start, each once, as paths of this machine.

@@ -1,3 +1,4 @@
+#include "support/FileChecks.h"
 #include "support/FrameFixture.h"
 
 #include "shared/TaggedValue.h"
@@ -250,12 +251,17 @@ TEST_F(FrameTest, FailureAfterTheRecoveryEndsTheProgramWithItsText)
     const qsizetype item18 = lengthUpToItem17(damaged);
     damaged[item18] = char(99);
     writeAll(einst, damaged);
-    // Where the damaged file would be kept, something that cannot be replaced.
-    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("einst.par.defekt/x")));
+    // A program folder that takes no new file: the damaged file cannot be kept beside it.
+    const QByteArray folder = QFile::encodeName(home.path());
+    ASSERT_EQ(::chmod(folder.constData(), 0500), 0);
     kovar::settings() = {};
     dialogs->expectMessage(QString(), platform::MsgResult::OK);
 
-    frmTerminal& w = start();
+    frmTerminal& w = [&]() -> frmTerminal& {
+        const kovartest::WithoutPermissionOverride asAnOrdinaryUser;
+        return start();
+    }();
+    ::chmod(folder.constData(), 0700);
 
     EXPECT_TRUE(w.programEnded());
     EXPECT_EQ(endCalls, std::vector<int>{1});
@@ -322,8 +328,8 @@ TEST_F(FrameTest, TerminalFontCutOffFallsBackAndTheNextStartIsClean)
     EXPECT_EQ(readAll(einst), afterFirst);
 }
 
-// An unknown type code where the terminal font is stored: the recovery keeps the old file as "einst.par.defekt",
-// the start goes on, and the user is told once, after the window has appeared.
+// An unknown type code where the terminal font is stored: the recovery keeps the old file beside an earlier kept
+// copy, as "einst.par.defekt.2", the start goes on, and the user is told once, after the window has appeared.
 TEST_F(FrameTest, DamagedSettingsAreKeptAndTheUserIsToldOnce)
 {
     prepareFirstStartSettings();
@@ -333,6 +339,7 @@ TEST_F(FrameTest, DamagedSettingsAreKeptAndTheUserIsToldOnce)
     QByteArray damaged = readAll(einst);
     damaged[lengthUpToItem17(damaged)] = char(99);
     writeAll(einst, damaged);
+    // The copy an earlier start kept stays as it is.
     writeAll(einst + QStringLiteral(".defekt"), "an older copy");
     kovar::settings() = {};
 
@@ -341,7 +348,8 @@ TEST_F(FrameTest, DamagedSettingsAreKeptAndTheUserIsToldOnce)
     kovar::settings().network.useOperatorTelnet = Variant::fromInteger(1);
 
     EXPECT_FALSE(w.programEnded());
-    EXPECT_EQ(readAll(einst + QStringLiteral(".defekt")), damaged);
+    EXPECT_EQ(readAll(einst + QStringLiteral(".defekt")), QByteArray("an older copy"));
+    EXPECT_EQ(readAll(einst + QStringLiteral(".defekt.2")), damaged);
     // The new file reads back whole, with the recovery's values and the fallback font.
     kovar::Settings stored;
     kovar::SettingsLoader loader(home.path(), stored);
@@ -352,7 +360,7 @@ TEST_F(FrameTest, DamagedSettingsAreKeptAndTheUserIsToldOnce)
 
     const QString notice = QStringLiteral("Die Einstellungen waren beschädigt und wurden zurückgesetzt. "
                                           "Die alte Datei liegt unter %1.")
-                               .arg(einst + QStringLiteral(".defekt"));
+                               .arg(einst + QStringLiteral(".defekt.2"));
     EXPECT_TRUE(dialogs->shown().isEmpty()) << "nothing is shown before the window";
     dialogs->expectMessage(notice, platform::MsgResult::OK);
     w.show();

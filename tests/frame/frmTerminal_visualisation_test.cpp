@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QTimer>
 
+#include <optional>
+
 using kovartest::LinkedFrameTest;
 using kovartest::waitUntil;
 using platform::MsgResult;
@@ -22,6 +24,8 @@ const QString kNoFile = QStringLiteral("keine Visualisierungsdatei ausgewählt!"
 const QString kRunning = QStringLiteral("Visualisierung läuft bereits!!");
 const QString kCannotRun = QStringLiteral("Die Visualisierungsdatei läßt sich nicht ausführen");
 const QString kOtherTerminal = QStringLiteral("Ein anderes Kovar-Programm bedient bereits die Visualisierung.");
+const QString kUnsafeFolder = QStringLiteral("Die Verbindung zur Visualisierung ist nicht möglich. "
+                                             "Der Ordner %1 ist für andere Benutzer beschreibbar.");
 
 class VisualisationTest : public LinkedFrameTest {
 protected:
@@ -104,7 +108,9 @@ struct RefusalCase {
     const char* name;
     enum Path { Empty, Missing, NotExecutable, Program } path;
     int countdown;
-    bool otherTerminal;
+    // Where the terminal would serve the visualisation's item: free, served by another terminal, or in a folder that
+    // others can write.
+    enum Item { Free, OtherTerminal, UnsafeFolder } item;
     QString message;
 
     friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
@@ -115,10 +121,17 @@ class RefusalTest : public VisualisationTest, public ::testing::WithParamInterfa
 TEST_P(RefusalTest, RefusalSaysWhyAndSendsNothing)
 {
     const RefusalCase c = GetParam();
+    QString message = c.message;
     std::unique_ptr<platform::dde::Server> first;
-    if (c.otherTerminal) {
+    if (c.item == RefusalCase::OtherTerminal) {
         first = std::make_unique<platform::dde::Server>(QStringLiteral("kovar"), "frmTerminal", "txttovis");
         ASSERT_EQ(first->listen(), platform::dde::Server::ListenResult::Listening);
+    }
+    std::optional<kovartest::ScopedLinkFolder> links;
+    if (c.item == RefusalCase::UnsafeFolder) {
+        links.emplace();
+        ASSERT_TRUE(links->makeWritableByAll());
+        message = message.arg(links->folder());
     }
     frmTerminal& w = startRemote();
     switch (c.path) {
@@ -136,7 +149,7 @@ TEST_P(RefusalTest, RefusalSaysWhyAndSendsNothing)
     }
     w.visAliveCountdown = int16_t(c.countdown);
     const QString stored = kovar::moduleState().visualisationPath;
-    dialogs->expectMessage(c.message, MsgResult::OK);
+    dialogs->expectMessage(message, MsgResult::OK);
     clickStart();
     ASSERT_EQ(dialogs->shown().size(), 1);
     EXPECT_EQ(dialogs->shown()[0].icon, platform::MsgIcon::Exclamation);
@@ -149,13 +162,15 @@ TEST_P(RefusalTest, RefusalSaysWhyAndSendsNothing)
 INSTANTIATE_TEST_SUITE_P(
     Starts, RefusalTest,
     ::testing::Values(
-        //          name                          path                         countdown other  message
-        RefusalCase{"NoPath", RefusalCase::Empty, 0, false, kNoFile},
-        RefusalCase{"VisualisationStillRunning", RefusalCase::Program, 2, false, kRunning},
-        RefusalCase{"RunningBeatsMissingFile", RefusalCase::Missing, 2, false, kRunning},
-        RefusalCase{"MissingFile", RefusalCase::Missing, 1, false, kNoFile},
-        RefusalCase{"NotExecutable", RefusalCase::NotExecutable, 0, false, kCannotRun},
-        RefusalCase{"AnotherTerminalServesTheVisualisation", RefusalCase::Program, 0, true, kOtherTerminal}),
+        //          name                          path                         countdown item  message
+        RefusalCase{"NoPath", RefusalCase::Empty, 0, RefusalCase::Free, kNoFile},
+        RefusalCase{"VisualisationStillRunning", RefusalCase::Program, 2, RefusalCase::Free, kRunning},
+        RefusalCase{"RunningBeatsMissingFile", RefusalCase::Missing, 2, RefusalCase::Free, kRunning},
+        RefusalCase{"MissingFile", RefusalCase::Missing, 1, RefusalCase::Free, kNoFile},
+        RefusalCase{"NotExecutable", RefusalCase::NotExecutable, 0, RefusalCase::Free, kCannotRun},
+        RefusalCase{"AnotherTerminalServesTheVisualisation", RefusalCase::Program, 0, RefusalCase::OtherTerminal,
+                    kOtherTerminal},
+        RefusalCase{"LinkFolderWritableByOthers", RefusalCase::Program, 0, RefusalCase::UnsafeFolder, kUnsafeFolder}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VisualisationTest, SecondStartDuringTheFirstOnesSecondIsRefused)

@@ -405,25 +405,11 @@ class DdeFallbackFolderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp.isValid());
-        qputenv("TMPDIR", QFile::encodeName(tmp.path()));
-        qunsetenv("XDG_RUNTIME_DIR");
+        ASSERT_TRUE(links.isValid());
         previousHandler = qInstallMessageHandler(&DdeFallbackFolderTest::collect);
         warnings().clear();
     }
-    void TearDown() override
-    {
-        qInstallMessageHandler(previousHandler);
-        restore("TMPDIR", hadTmpDir, previousTmpDir);
-        restore("XDG_RUNTIME_DIR", hadRuntimeDir, previousRuntimeDir);
-    }
-    static void restore(const char* name, bool had, const QByteArray& value)
-    {
-        if (had)
-            qputenv(name, value);
-        else
-            qunsetenv(name);
-    }
+    void TearDown() override { qInstallMessageHandler(previousHandler); }
     static QStringList& warnings()
     {
         static QStringList list;
@@ -431,20 +417,16 @@ protected:
     }
     static void collect(QtMsgType, const QMessageLogContext&, const QString& text) { warnings().append(text); }
 
-    const bool hadTmpDir = qEnvironmentVariableIsSet("TMPDIR");
-    const QByteArray previousTmpDir = qgetenv("TMPDIR");
-    const bool hadRuntimeDir = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-    const QByteArray previousRuntimeDir = qgetenv("XDG_RUNTIME_DIR");
     QtMessageHandler previousHandler = nullptr;
     ScopedDdeNamespace ns;
-    QTemporaryDir tmp;
+    kovartest::ScopedLinkFolder links;
 };
 
 TEST_F(DdeFallbackFolderTest, OnlyAFolderOfTheUsersOwnThatNobodyElseCanWriteIsServedIn)
 {
     const QString folder = platform::dde::fallbackFolder(::geteuid());
     const QByteArray name = QFile::encodeName(folder);
-    EXPECT_EQ(QFileInfo(folder).path(), tmp.path());
+    EXPECT_EQ(QFileInfo(folder).path(), links.tempPath());
     EXPECT_EQ(QFileInfo(platform::dde::socketPath(QStringLiteral("app"))).path(), folder);
 
     // Made when missing, for the user alone.
@@ -463,20 +445,21 @@ TEST_F(DdeFallbackFolderTest, OnlyAFolderOfTheUsersOwnThatNobodyElseCanWriteIsSe
         const char* name;
         std::function<void()> prepare;
         bool asRootOnly;
+        const char* reason;
     };
-    const QString elsewhere = tmp.filePath(QStringLiteral("elsewhere"));
+    const QString elsewhere = QDir(links.tempPath()).filePath(QStringLiteral("elsewhere"));
     const Case cases[] = {
-        {"writable by others", [&] { ::chmod(name.constData(), 0777); }, false},
-        {"writable by the group", [&] { ::chmod(name.constData(), 0770); }, false},
+        {"writable by others", [&] { ::chmod(name.constData(), 0777); }, false, "Der Ordner %1 ist für andere Benutzer beschreibbar."},
+        {"writable by the group", [&] { ::chmod(name.constData(), 0770); }, false, "Der Ordner %1 ist für andere Benutzer beschreibbar."},
         {"another user's", [&] { ::chmod(name.constData(), 0700); ASSERT_EQ(::chown(name.constData(), 65534, 65534), 0); },
-         true},
+         true, "Der Ordner %1 gehört einem anderen Benutzer."},
         {"a link to a folder of the user's",
          [&] {
              ASSERT_TRUE(QDir(folder).removeRecursively());
              ASSERT_EQ(::mkdir(QFile::encodeName(elsewhere).constData(), 0700), 0);
              ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), name.constData()), 0);
          },
-         false},
+         false, "%1 ist eine Verknüpfung, kein Ordner."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -494,7 +477,9 @@ TEST_F(DdeFallbackFolderTest, OnlyAFolderOfTheUsersOwnThatNobodyElseCanWriteIsSe
         EXPECT_EQ(server.listen(), Server::ListenResult::UnsafeFolder);
         EXPECT_FALSE(server.isListening());
         EXPECT_FALSE(QFileInfo::exists(server.socketPath())) << "nothing is served there";
-        EXPECT_EQ(warnings().filter(folder).size(), 1) << "the server says why";
+        const QString reason = QString::fromUtf8(c.reason).arg(folder);
+        EXPECT_EQ(server.unsafeFolderReason(), reason);
+        EXPECT_EQ(warnings().filter(reason).size(), 1) << "the server says why";
     }
 }
 

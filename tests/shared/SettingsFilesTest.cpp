@@ -2,11 +2,14 @@
 #include "shared/TaggedValue.h"
 
 #include "StoredBytes.h"
+#include "support/FileChecks.h"
+#include "support/QtPrinters.h"
 
 #include "platform/ControlError.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -492,6 +495,103 @@ TEST_F(SettingsFiles, UnreadableCompanionFileIsKeptBeforeAnySaveReplacesIt)
             EXPECT_EQ(again.network.loginUser, Variant::fromBytes("hans"));
             EXPECT_EQ(again.network.defaultTcpPort, Variant::fromBytes("2323"));
         }
+    }
+}
+
+// A damaged file on two starts in a row: each start keeps its own copy under a name of its own, and neither copy is
+// ever replaced.
+TEST_F(SettingsFiles, EveryDamagedStartKeepsItsOwnCopy)
+{
+    for (const char* file : {"einst.par", "lan.par", "datpfad.par"}) {
+        SCOPED_TRACE(file);
+        const QDir folder(folder_);
+        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(folder.filePath(name));
+        kovar::settings() = {};
+        kovar::Settings stored;
+        stored.terminal = currentSettings();
+        kovar::writeSettingsFiles(folder_, stored);
+
+        // A type code outside the table, then junk of its own each time.
+        const QByteArray first = QByteArray("\x63\x00", 2) + "Schrott A";
+        const QByteArray second = QByteArray("\x63\x00", 2) + "Schrott B, anders lang";
+        const QString firstCopy = path(file) + QStringLiteral(".defekt");
+        const QString secondCopy = firstCopy + QStringLiteral(".2");
+        writeFile(file, first);
+        startUp();
+        EXPECT_EQ(kept_, QStringList{firstCopy});
+        kovar::settings() = {};
+        writeFile(file, second);
+        startUp();
+        EXPECT_EQ(kept_, QStringList{secondCopy}) << "the message names the copy of this start";
+
+        EXPECT_EQ(fileBytes((std::string(file) + ".defekt").c_str()), first);
+        EXPECT_EQ(fileBytes((std::string(file) + ".defekt.2").c_str()), second);
+        EXPECT_EQ(fileMode(firstCopy), 0600);
+        EXPECT_EQ(fileMode(secondCopy), 0600);
+    }
+}
+
+// What stands in the place of a settings file and cannot even be read is moved aside as it stands: a folder stays
+// enterable by its owner, a link stays a link and what it points to, outside the program folder, is left alone.
+TEST_F(SettingsFiles, WhatCannotBeReadIsMovedAsideAsItStands)
+{
+    // Folders in the place of each file, twice: the second goes beside the first.
+    for (const char* file : {"einst.par", "lan.par", "datpfad.par"}) {
+        SCOPED_TRACE(file);
+        for (const char* kept : {".defekt", ".defekt.2"}) {
+            const QString folder = path(file);
+            QFile::remove(folder);
+            ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/inhalt")));
+            kovar::settings() = {};
+            startUp();
+            const QString keptPath = folder + QString::fromLatin1(kept);
+            EXPECT_EQ(kept_, QStringList{keptPath});
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(keptPath).constData(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, 0700u) << std::oct << st.st_mode;
+            EXPECT_TRUE(QFileInfo(keptPath + QStringLiteral("/inhalt")).isDir()) << "moved with what it holds";
+            EXPECT_TRUE(QFileInfo(folder).isFile()) << "a new settings file in its place";
+        }
+    }
+
+    // Links to files outside the program folder: one its user cannot read, one that holds damaged settings.
+    struct LinkCase {
+        const char* file;
+        mode_t mode;
+        QByteArray bytes;
+    };
+    const LinkCase links[] = {
+        {"einst.par", 0, "nicht meine Einstellungen"},
+        {"lan.par", 0644, QByteArray("\x63\x00", 2) + "Schrott"},
+    };
+    ASSERT_TRUE(QDir(folder_).removeRecursively() && QDir().mkpath(folder_));
+    QTemporaryDir outsideDir;
+    ASSERT_TRUE(outsideDir.isValid());
+    for (const LinkCase& c : links) {
+        SCOPED_TRACE(c.file);
+        const QString outside = outsideDir.filePath(QString::fromLatin1(c.file));
+        ASSERT_TRUE(kovartest::writeFileBytes(outside, c.bytes));
+        ASSERT_EQ(::chmod(QFile::encodeName(outside).constData(), c.mode), 0);
+        const QString link = path(c.file);
+        const QString kept = link + QStringLiteral(".defekt");
+        QFile::remove(link);
+        QFile::remove(kept);
+        ASSERT_TRUE(QFile::link(outside, link));
+        kovar::settings() = {};
+        {
+            const kovartest::WithoutPermissionOverride asAnOrdinaryUser;
+            if (c.mode == 0 && QFile(link).open(QIODevice::ReadOnly))
+                GTEST_SKIP() << "this process reads a file of mode 000 (root without a way to drop that right)";
+            startUp();
+        }
+        EXPECT_EQ(kept_, QStringList{kept});
+        EXPECT_EQ(QFileInfo(kept).symLinkTarget(), outside) << "the link itself is kept";
+        EXPECT_TRUE(QFileInfo(link).isFile() && !QFileInfo(link).isSymLink()) << "a file of its own in its place";
+        EXPECT_EQ(fileMode(outside), c.mode) << "the file outside keeps its mode";
+        ASSERT_EQ(::chmod(QFile::encodeName(outside).constData(), 0600), 0);
+        EXPECT_EQ(kovartest::fileBytes(outside), c.bytes) << "and its bytes";
     }
 }
 

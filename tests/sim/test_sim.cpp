@@ -366,7 +366,7 @@ TEST(SimRecorder, ToldBytesCarryTheirSending)
     // A slow line.
     QElapsedTimer line;
     line.start();
-    QTest::qWaitFor([&] { return line.elapsed() > 30; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line.elapsed() > 30; }));
     recorder.record("ABCD");
     ASSERT_EQ(recorder.bytes(), "ABCD");
     const int marks[] = {1, 1, 3, 3};

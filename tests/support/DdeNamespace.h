@@ -1,8 +1,15 @@
 #pragma once
 
+#include "platform/Dde.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kovartest {
 
@@ -36,6 +43,54 @@ public:
 private:
     QByteArray previous_;
     bool had_;
+};
+
+// While this lives, the local links go into the user's own folder in a temp folder of this object alone (as without
+// XDG_RUNTIME_DIR), so that a test can spoil that folder; TMPDIR and XDG_RUNTIME_DIR come back at the end.
+class ScopedLinkFolder {
+public:
+    ScopedLinkFolder()
+    {
+        qputenv("TMPDIR", QFile::encodeName(tmp_.path()));
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+    ~ScopedLinkFolder()
+    {
+        tmpDir_.restore();
+        runtimeDir_.restore();
+    }
+    ScopedLinkFolder(const ScopedLinkFolder&) = delete;
+    ScopedLinkFolder& operator=(const ScopedLinkFolder&) = delete;
+
+    bool isValid() const { return tmp_.isValid(); }
+    // The temp folder, and the user's folder in it where the sockets lie.
+    QString tempPath() const { return tmp_.path(); }
+    static QString folder() { return platform::dde::fallbackFolder(::geteuid()); }
+    // The user's folder, writable by everybody: nothing is served in it any more.
+    static bool makeWritableByAll()
+    {
+        const QByteArray name = QFile::encodeName(folder());
+        ::mkdir(name.constData(), 0700);
+        return ::chmod(name.constData(), 0777) == 0;
+    }
+
+private:
+    struct SavedVariable {
+        explicit SavedVariable(const char* name) : name(name), had(qEnvironmentVariableIsSet(name)), value(qgetenv(name)) {}
+        void restore() const
+        {
+            if (had)
+                qputenv(name, value);
+            else
+                qunsetenv(name);
+        }
+        const char* name;
+        bool had;
+        QByteArray value;
+    };
+    SavedVariable tmpDir_{"TMPDIR"};
+    SavedVariable runtimeDir_{"XDG_RUNTIME_DIR"};
+    QTemporaryDir tmp_;
 };
 
 } // namespace kovartest

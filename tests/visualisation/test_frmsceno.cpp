@@ -263,4 +263,27 @@ TEST_F(WindowTest, SecondVisualisationProgramSaysSoAndEnds)
     EXPECT_TRUE(running.isListening());
 }
 
+// A link folder that others can write: the window says so once, before it shows, and runs on as it does without a
+// terminal, trying the link again and again.
+TEST_F(WindowTest, UnsafeLinkFolderIsToldOnceAndTheWindowRunsOn)
+{
+    kovartest::ScopedLinkFolder links;
+    ASSERT_TRUE(links.makeWritableByAll());
+    dialogs->expectMessage(QStringLiteral("Die Verbindung zum Kovar-Programm ist nicht möglich. "
+                                          "Der Ordner %1 ist für andere Benutzer beschreibbar.")
+                               .arg(links.folder()),
+                           platform::MsgResult::OK);
+    frmsceno& w = open();
+    ASSERT_EQ(dialogs->shown().size(), 1);
+    EXPECT_EQ(dialogs->shown().last().icon, platform::MsgIcon::Exclamation);
+
+    int failures = 0;
+    QObject::connect(&w.txttovisLink, &platform::dde::Link::failed, [&] { ++failures; });
+    ASSERT_TRUE(waitUntil([&] { return failures >= 2; }));
+    EXPECT_EQ(dialogs->shown().size(), 1) << "told once";
+    EXPECT_FALSE(ended());
+    w.setTxttovis(kBlock);
+    EXPECT_EQ(caption(), QStringLiteral("21,5°C"));
+}
+
 } // namespace

@@ -25,7 +25,7 @@ public:
         bool echo = false;           // echo command characters back
         int firstAnsweredAt = 1;     // the first "AT" line of a session that gets an answer (2: the first is ignored)
         // Command lines (upper case, as "ATE1") answered with another word than "OK", e.g. "ERROR".
-        QHash<QByteArray, QByteArray> replies;
+        QHash<QByteArray, QByteArray> replies = {};
         DialResult dialResult = DialResult::Connect;
         int connectDelayMs = 0;      // from the dial line to the result
         QByteArray connectText = "CONNECT 9600";

@@ -273,7 +273,8 @@ std::optional<QString> parseOptions(const QStringList& arguments, Options& o)
         } else if (a == QLatin1String("--batram-fault")) {
             const auto v = value();
             const qsizetype colon = v ? v->indexOf(QLatin1Char(':')) : -1;
-            const auto block = colon > 0 ? number(v->mid(colon + 1)) : std::nullopt;
+            // A block that is missing or not a number counts as 0, which no block is.
+            const int block = colon > 0 ? number(v->mid(colon + 1)).value_or(0) : 0;
             static const QHash<QString, BatramDumpSource::Fault> kinds = {
                 {QStringLiteral("sum"), BatramDumpSource::Fault::BadSum},
                 {QStringLiteral("position"), BatramDumpSource::Fault::WrongPosition},
@@ -282,10 +283,10 @@ std::optional<QString> parseOptions(const QStringList& arguments, Options& o)
                 {QStringLiteral("range"), BatramDumpSource::Fault::OutOfRange},
             };
             const QString kind = colon > 0 ? v->left(colon) : QString();
-            if (!block || *block < 1 || !kinds.contains(kind))
+            if (block < 1 || !kinds.contains(kind))
                 return QStringLiteral("--batram-fault needs KIND:BLOCK (sum, position, duplicate, digit, range; "
                                       "blocks from 1)");
-            o.answers.batram.faults.append({kinds.value(kind), *block});
+            o.answers.batram.faults.append({kinds.value(kind), block});
         } else if (a == QLatin1String("--day-record")) {
             const auto v = value();
             if (!v)

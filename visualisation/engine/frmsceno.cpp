@@ -157,12 +157,22 @@ void frmsceno::buildControls()
 
 void frmsceno::Form_Load()
 {
-    // Both site programs serve the same name: while one runs, a second one ends at once.
-    if (txttoterm.listen() == platform::dde::Server::ListenResult::NameInUse) {
+    // Both site programs serve the same name: while one runs, a second one ends at once. Where the name cannot be
+    // served, no terminal can follow the window: the user is told, and the window runs on as without a terminal.
+    switch (txttoterm.listen()) {
+    case platform::dde::Server::ListenResult::NameInUse:
         platform::msgBox(QStringLiteral("Visualisierung läuft bereits!!"), platform::MsgButtons::OK,
                          platform::MsgIcon::Exclamation);
         endProgram(0);
         return;
+    case platform::dde::Server::ListenResult::UnsafeFolder:
+        platform::msgBox(QStringLiteral("Die Verbindung zum Kovar-Programm ist nicht möglich. %1")
+                             .arg(txttoterm.unsafeFolderReason()),
+                         platform::MsgButtons::OK, platform::MsgIcon::Exclamation);
+        break;
+    case platform::dde::Server::ListenResult::Listening:
+    case platform::dde::Server::ListenResult::Failed:
+        break;
     }
 
     // The restored window: centred across, and with 1/1.7 of the free height above it.
