@@ -324,7 +324,7 @@ QString QtDialogs::inputBox(const InputBoxRequest& request)
         const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
         const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
         placeWindow(*dialog, origin + QPoint(int(request.positionTwips->x() * dpi / 1440.0),
-                                            int(request.positionTwips->y() * dpi / 1440.0)));
+                                             int(request.positionTwips->y() * dpi / 1440.0)));
     }
     return dialog.exec() ? dialog->textValue() : QString();
 }
