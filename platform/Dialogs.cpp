@@ -16,12 +16,14 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -65,6 +67,53 @@ QWidget* dialogParent()
         return modal;
     return QApplication::activeWindow();
 }
+
+// `widget` is `window` or lies in it, also across the windows of its dialogs.
+bool shownFor(const QWidget* widget, const QWidget& window)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (w == &window)
+            return true;
+    return false;
+}
+
+// The dialogs running in a loop of their own, newest last.
+QList<QPointer<QDialog>>& runningDialogs()
+{
+    static QList<QPointer<QDialog>> dialogs;
+    return dialogs;
+}
+
+// A dialog shown in a loop of its own for the window that is active. It lives on the heap as that window's child, so
+// that the window may go while the dialog is open: the dialog goes with it, its loop ends, and exec() answers
+// Rejected; the caller then reads nothing more of it (alive() is false).
+template <typename D>
+class OwnedDialog {
+public:
+    template <typename... Args>
+    explicit OwnedDialog(Args&&... args) : dialog_(new D(std::forward<Args>(args)...))
+    {
+    }
+    ~OwnedDialog() { delete dialog_.data(); }
+    OwnedDialog(const OwnedDialog&) = delete;
+    OwnedDialog& operator=(const OwnedDialog&) = delete;
+
+    D& operator*() const { return *dialog_; }
+    D* operator->() const { return dialog_.data(); }
+    bool alive() const { return !dialog_.isNull(); }
+
+    // True when the user accepted the dialog and it still exists.
+    bool exec()
+    {
+        runningDialogs().append(dialog_.data());
+        const int result = dialog_->exec();
+        runningDialogs().removeIf([this](const QPointer<QDialog>& d) { return d.isNull() || d == dialog_; });
+        return alive() && result == QDialog::Accepted;
+    }
+
+private:
+    QPointer<D> dialog_;
+};
 
 QList<QMessageBox::StandardButton> buttonsOf(MsgButtons buttons)
 {
@@ -174,6 +223,11 @@ std::optional<QString> chooseFile(FileDialogRequest request)
     return Dialogs::instance().fileDialog(request);
 }
 
+void closeDialogsOf(QWidget& window)
+{
+    Dialogs::instance().closeDialogsOf(window);
+}
+
 QStringList fileDialogNameFilters(const QString& filter)
 {
     static const QRegularExpression trailingPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
@@ -221,14 +275,25 @@ MsgResult answerOf(const QMessageBox& box)
     return box.clickedButton() ? resultOf(box.standardButton(box.clickedButton())) : MsgResult::Cancel;
 }
 
+// The answer of the escape button, for a box that went without one (closed with its window).
+MsgResult escapeAnswer(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::OK: return MsgResult::OK;
+    case MsgButtons::AbortRetryIgnore: return MsgResult::Abort;
+    case MsgButtons::YesNo: return MsgResult::No;
+    default: return MsgResult::Cancel;
+    }
+}
+
 } // namespace
 
 MsgResult QtDialogs::messageBox(const MessageBoxRequest& request)
 {
-    QMessageBox box(dialogParent());
-    setUpBox(box, request);
+    OwnedDialog<QMessageBox> box(dialogParent());
+    setUpBox(*box, request);
     box.exec();
-    return answerOf(box);
+    return box.alive() && box->clickedButton() ? answerOf(*box) : escapeAnswer(request.buttons);
 }
 
 void QtDialogs::showMessage(const MessageBoxRequest& request, std::function<void(MsgResult)> answered)
@@ -248,20 +313,20 @@ void QtDialogs::showMessage(const MessageBoxRequest& request, std::function<void
 
 QString QtDialogs::inputBox(const InputBoxRequest& request)
 {
-    QInputDialog dialog(dialogParent());
-    dialog.setWindowTitle(titleOr(request.title));
-    dialog.setLabelText(request.prompt);
-    dialog.setTextValue(request.defaultText);
+    OwnedDialog<QInputDialog> dialog(dialogParent());
+    dialog->setWindowTitle(titleOr(request.title));
+    dialog->setLabelText(request.prompt);
+    dialog->setTextValue(request.defaultText);
     if (request.hideInput)
-        dialog.setTextEchoMode(QLineEdit::Password);
+        dialog->setTextEchoMode(QLineEdit::Password);
     if (request.positionTwips) {
         const QScreen* screen = QGuiApplication::primaryScreen();
         const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
         const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
-        placeWindow(dialog, origin + QPoint(int(request.positionTwips->x() * dpi / 1440.0),
-                                            int(request.positionTwips->y() * dpi / 1440.0)));
+        placeWindow(*dialog, origin + QPoint(int(request.positionTwips->x() * dpi / 1440.0),
+                                             int(request.positionTwips->y() * dpi / 1440.0)));
     }
-    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
+    return dialog.exec() ? dialog->textValue() : QString();
 }
 
 std::optional<QString> QtDialogs::fileDialog(const FileDialogRequest& request)
@@ -272,23 +337,23 @@ std::optional<QString> QtDialogs::fileDialog(const FileDialogRequest& request)
         folder = QFileInfo(folder).absolutePath();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
-    QFileDialog dialog(dialogParent(), request.title, folder);
+    OwnedDialog<QFileDialog> dialog(dialogParent(), request.title, folder);
     const bool save = request.kind == FileDialogRequest::Save;
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(!save && request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(!save && request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
     const QStringList filters = fileDialogNameFilters(request.filter);
     if (!filters.isEmpty()) {
-        dialog.setNameFilters(filters);
-        dialog.selectNameFilter(filters.value(std::clamp<qsizetype>(request.filterIndex - 1, 0, filters.size() - 1)));
+        dialog->setNameFilters(filters);
+        dialog->selectNameFilter(filters.value(std::clamp<qsizetype>(request.filterIndex - 1, 0, filters.size() - 1)));
     }
     if (!request.fileName.isEmpty()) {
         const bool withFolder = request.fileName.contains(u'\\') || request.fileName.contains(u'/');
-        dialog.selectFile(withFolder ? hostPath(request.fileName) : request.fileName);
+        dialog->selectFile(withFolder ? hostPath(request.fileName) : request.fileName);
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (!dialog.exec() || dialog->selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().first();
+    return dialog->selectedFiles().first();
 }
 
 std::optional<FontChoice> QtDialogs::fontDialog(const FontChoice& current)
@@ -297,27 +362,45 @@ std::optional<FontChoice> QtDialogs::fontDialog(const FontChoice& current)
     font.setPointSizeF(current.size > 0 ? current.size : 10);
     font.setBold(current.bold);
     font.setItalic(current.italic);
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, font, dialogParent());
-    if (!ok)
+    OwnedDialog<QFontDialog> dialog(font, dialogParent());
+    if (!dialog.exec())
         return std::nullopt;
+    const QFont chosen = dialog->selectedFont();
     return FontChoice{chosen.family(), chosen.pointSizeF(), chosen.bold(), chosen.italic()};
 }
 
 std::optional<QColor> QtDialogs::colorDialog(const QColor& current)
 {
-    const QColor chosen = QColorDialog::getColor(current, dialogParent());
+    OwnedDialog<QColorDialog> dialog(current, dialogParent());
+    if (!dialog.exec())
+        return std::nullopt;
+    const QColor chosen = dialog->selectedColor();
     return chosen.isValid() ? std::optional<QColor>(chosen) : std::nullopt;
 }
 
 bool QtDialogs::printerDialog(QPrinter& printer)
 {
     // The dialog works on the job's own printer, so that the printer the user picks is the one that prints.
-    QPrintDialog dialog(&printer, dialogParent());
-    return dialog.exec() == QDialog::Accepted;
+    OwnedDialog<QPrintDialog> dialog(&printer, dialogParent());
+    return dialog.exec();
+}
+
+void QtDialogs::closeDialogsOf(QWidget& window)
+{
+    // The newest first: a dialog shown on top of another ends before the one under it.
+    const QList<QPointer<QDialog>> running = runningDialogs();
+    for (auto it = running.crbegin(); it != running.crend(); ++it)
+        if (QDialog* dialog = it->data(); dialog && shownFor(dialog->parentWidget(), window))
+            dialog->reject();
 }
 
 // ---- Scripted dialogs ----
+
+// A held dialog: the window it was shown for, and whether that window closed it.
+struct ScriptedDialogs::Held {
+    QPointer<QWidget> window;
+    bool closed = false;
+};
 
 ScriptedDialogs::ScriptedDialogs() : context_(std::make_unique<QObject>())
 {
@@ -403,7 +486,7 @@ std::optional<ScriptedDialogs::Expectation> ScriptedDialogs::match(const Shown& 
     return queue_.takeFirst();
 }
 
-std::optional<ScriptedDialogs::Expectation> ScriptedDialogs::take(const Shown& shown)
+std::optional<ScriptedDialogs::Expectation> ScriptedDialogs::take(const Shown& shown, bool* closedByWindow)
 {
     std::optional<Expectation> e = match(shown);
     if (e && e->answerWhen) {
@@ -412,21 +495,43 @@ std::optional<ScriptedDialogs::Expectation> ScriptedDialogs::take(const Shown& s
         const QDeadlineTimer deadline(e->timeoutMs);
         QTimer wake;
         wake.start(5);
-        while (!e->answerWhen()) {
+        QWidget* window = dialogParent();
+        Held held{window};
+        held_.append(&held);
+        const auto closed = [&] { return held.closed || (window && held.window.isNull()); };
+        while (!closed() && !e->answerWhen()) {
             if (deadline.hasExpired()) {
                 fail(QStringLiteral("%1 held open for %2 ms: its answer condition never held").arg(what).arg(e->timeoutMs));
+                held_.removeOne(&held);
                 return std::nullopt;
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
+        held_.removeOne(&held);
+        if (closed()) {
+            if (closedByWindow)
+                *closedByWindow = true;
+            return std::nullopt;
         }
     }
     return e;
 }
 
+void ScriptedDialogs::closeDialogsOf(QWidget& window)
+{
+    for (Held* h : held_)
+        if (h->window && shownFor(h->window, window))
+            h->closed = true;
+}
+
 MsgResult ScriptedDialogs::messageBox(const MessageBoxRequest& request)
 {
+    bool closedByWindow = false;
     const auto e = take({Kind::Message, request.text, titleOr(request.title), request.buttons, request.icon,
-                         request.defaultButton});
+                         request.defaultButton},
+                        &closedByWindow);
+    if (closedByWindow)
+        return escapeAnswer(request.buttons);
     return e ? e->result : MsgResult::Cancel;
 }
 

@@ -77,6 +77,8 @@ public:
     // Lets the user choose the printer for a job (see newPrintJob) and sets `printer` up for it; true when the user
     // confirmed printing.
     virtual bool printerDialog(QPrinter& printer) = 0;
+    // See closeDialogsOf.
+    virtual void closeDialogsOf(QWidget& window) = 0;
 
     // The facade in use; the Qt implementation unless a test installed another.
     static Dialogs& instance();
@@ -101,11 +103,18 @@ QString inputBox(const QString& prompt, const QString& title = {}, const QString
 // the previous request gave, and one with a folder leaves it for the next (the one dialog keeps its properties).
 std::optional<QString> chooseFile(FileDialogRequest request);
 
+// Closes the dialogs shown in a loop of their own for a window (or for a dialog of it) as cancelled: a window that
+// closes while one of them is open ends them first, and their callers go on as after a cancel. A dialog whose window
+// is deleted while it is open ends the same way.
+void closeDialogsOf(QWidget& window);
+
 // A stored file filter "Desc (*.x)|*.x|Alle (*.*)|*.*" as Qt name filters, one per description/pattern pair; the
 // patterns after each '|' are the ones that count (";" separates several).
 QStringList fileDialogNameFilters(const QString& filter);
 
-// Real dialogs on Qt widgets.
+// Real dialogs on Qt widgets. A dialog with a loop of its own is a child of the window active when it is shown (the
+// modal one first); when that window goes while the dialog is open, the dialog goes with it and the call answers as
+// cancelled: a message box with its escape button, an input box with an empty text, the others with nothing.
 class QtDialogs : public Dialogs {
 public:
     MsgResult messageBox(const MessageBoxRequest& request) override;
@@ -115,6 +124,7 @@ public:
     std::optional<FontChoice> fontDialog(const FontChoice& current) override;
     std::optional<QColor> colorDialog(const QColor& current) override;
     bool printerDialog(QPrinter& printer) override;
+    void closeDialogsOf(QWidget& window) override;
 };
 
 // Dialogs for tests: a queue of expected dialogs with their answers. A dialog that does not match the next expectation
@@ -122,7 +132,8 @@ public:
 // expectation can hold its answer back until a condition holds; events are processed meanwhile, as they are while a
 // real dialog is open (a box shown without a loop of its own stays open meanwhile, and the caller goes on). An answer
 // to such a box comes from the event loop, never inside the call that showed it. Installs itself on construction and
-// uninstalls on destruction.
+// uninstalls on destruction. A held dialog ends as the real one does when the window it was shown for closes it
+// (closeDialogsOf) or is deleted: answered as cancelled, its expectation used up.
 class ScriptedDialogs : public Dialogs {
 public:
     enum class Kind { Message, Input, File, Font, Color, Printer };
@@ -177,17 +188,22 @@ public:
     std::optional<QColor> colorDialog(const QColor& current) override;
     // The printer is left as the job set it up.
     bool printerDialog(QPrinter& printer) override;
+    void closeDialogsOf(QWidget& window) override;
 
 private:
     // Records the dialog and takes its expectation off the queue (nothing when it was not the one expected).
     std::optional<Expectation> match(const Shown& shown);
-    // match, then the answer held back in a loop of its own until the expectation's condition holds.
-    std::optional<Expectation> take(const Shown& shown);
+    // match, then the answer held back in a loop of its own until the expectation's condition holds; nothing when
+    // the dialog's window closed it meanwhile (`closedByWindow` set).
+    std::optional<Expectation> take(const Shown& shown, bool* closedByWindow = nullptr);
     void fail(const QString& message) const;
 
     QList<Expectation> queue_;
     QList<Shown> shown_;
     int openBoxes_ = 0;
+    // The held dialogs, innermost last.
+    struct Held;
+    QList<Held*> held_;
     // Owns the timers of the boxes shown without a loop: they go with the script.
     std::unique_ptr<QObject> context_;
 };

@@ -59,9 +59,10 @@ struct PhoneBookRecord;
 // Every close, whatever its cause, runs Form_QueryUnload: the archive is saved unless the user chose "Schließen ohne
 // Speichern", the capture ends, autoCollectBusy and archiveFormOpen are cleared, the receive box goes back to the link.
 // The object is deleted later (deleteLater), never while one of its operations is running: an operation that waits
-// or shows a dialog holds an Operation, and a close that comes meanwhile only marks the window closed. Every wait of
-// the window (waitTicks) and every dialog ends with a look at closed(); after a close the operation returns without
-// touching the window's controls or the shared state again.
+// or shows a dialog holds an Operation, and a close that comes meanwhile ends the dialogs open on the window as
+// cancelled (platform::closeDialogsOf) and marks the window closed. Every wait of the window (waitTicks) and every
+// dialog ends with a look at closed(); after a close the operation returns without touching the window's controls or
+// the shared state again.
 //
 // Seams for the parts built on this window:
 // - Charts: what the chart layer and the formulas register (registerCharts): `buildFormulaDisplay` and

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -67,11 +68,13 @@ frmftast::frmftast(QWidget* parent)
 
 void frmftast::showModalAndSave(QWidget* parent, const std::function<void()>& saveeinst)
 {
-    {
-        frmftast dialog(parent);
-        dialog.exec();
-    }
-    if (saveeinst)
+    // On the heap: the window it is shown for may go while it is open, and the dialog goes with it.
+    const QPointer<QWidget> owner(parent);
+    QPointer<frmftast> dialog = new frmftast(parent);
+    dialog->exec();
+    delete dialog.data();
+    // The settings are saved for the window that showed the dialog, while it is there.
+    if (saveeinst && (!parent || owner))
         saveeinst();
 }
 

@@ -820,6 +820,8 @@ void frmtelefon::tearDownView()
     view_ = nullptr;
     if (!view)
         return;
+    // A dialog still open on the window ends first, as cancelled.
+    platform::closeDialogsOf(*view);
     // Ends a modal run of the window; the controls go once the handler that closed it has returned.
     view->done(QDialog::Rejected);
     view->hide();

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -130,6 +131,23 @@ TEST_F(FunctionKeysTest, MenuOpensModallyAndSavesAfterClosing)
     const QByteArray saved = f.readAll();
     EXPECT_EQ(saved, kovar::encodeTerminalSettings(kovar::settings().terminal));
     EXPECT_TRUE(saved.contains("<01>FERNBED<13>"));
+}
+
+// The window the dialog was shown for goes while it is open: the dialog goes with it, and nothing is saved for the
+// window that is gone.
+TEST_F(FunctionKeysTest, TheDialogGoesWithItsWindowAndNothingIsSaved)
+{
+    auto* owner = new QWidget;
+    QPointer<frmftast> shown;
+    QTimer::singleShot(0, [&] {
+        shown = qobject_cast<frmftast*>(QApplication::activeModalWidget());
+        EXPECT_TRUE(shown && shown->parentWidget() == owner) << "shown for the window";
+        delete owner;
+    });
+    bool saved = false;
+    frmftast::showModalAndSave(owner, [&] { saved = true; });
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(shown.isNull());
 }
 
 // Runs `inDialog` on the function-key dialog once the main window's menu item has opened it modally.

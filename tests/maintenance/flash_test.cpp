@@ -144,3 +144,27 @@ TEST_F(PanelTest, WithoutALinkAButtonRunsItsPauseSilently)
 }
 
 } // namespace
+
+// The program ends while a panel's question is open: the panel's close ends the question first, as "No", and the
+// program ends without waiting for an answer.
+TEST_F(PanelTest, TheProgramEndingWhileAQuestionIsOpenEndsItAsNo)
+{
+    startSerial();
+    MaintenancePanel& p = panel(QStringLiteral("frmorvik"));
+    QPointer<MaintenancePanel> alive(&p);
+    bool closing = false;
+    dialogs->expectMessage(QStringLiteral("Sollen Flash Block 3 - 8 gelöscht werden"), platform::MsgResult::Yes, [&] {
+        if (!closing) {
+            closing = true;
+            window->close();
+        }
+        return false; // nobody answers
+    });
+    control(p, "Command5")->click();
+    EXPECT_TRUE(window->programEnded());
+    EXPECT_EQ(dialogs->pending(), 0);
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return alive.isNull();
+    })) << "the panel is gone";
+}

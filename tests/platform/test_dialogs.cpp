@@ -319,3 +319,137 @@ TEST(QtDialogs, AnOkBoxInsideAWaitDoesNotHoldTheWaitUp)
     EXPECT_EQ(msgBox(QStringLiteral("Fehler")), MsgResult::OK);
     EXPECT_TRUE(shownInItsLoop);
 }
+
+namespace {
+
+// A window shown modally, so that the dialogs shown next are shown for it.
+QWidget* modalWindow()
+{
+    auto* window = new QWidget;
+    window->setWindowModality(Qt::ApplicationModal);
+    window->show();
+    return window;
+}
+
+// The dialogs of the Qt facade, each called with what it needs and its answer told as text.
+struct DialogKind {
+    const char* name;
+    std::function<QString(QtDialogs&)> call;
+    const char* cancelAnswer;
+};
+
+std::vector<DialogKind> dialogKinds()
+{
+    const auto box = [](MsgButtons buttons) {
+        return [buttons](QtDialogs& qt) {
+            const MessageBoxRequest request{QStringLiteral("Datei ersetzen?"), {}, buttons, MsgIcon::Question, 0};
+            return QString::number(int(qt.messageBox(request)));
+        };
+    };
+    return {
+        {"question", box(MsgButtons::YesNo), "7"},
+        {"OK box", box(MsgButtons::OK), "1"},
+        {"three buttons", box(MsgButtons::AbortRetryIgnore), "3"},
+        {"input box", [](QtDialogs& qt) {
+             InputBoxRequest request;
+             request.prompt = QStringLiteral("Startjahr");
+             request.defaultText = QStringLiteral("2009");
+             return QStringLiteral("[%1]").arg(qt.inputBox(request));
+         }, "[]"},
+        {"file dialog", [](QtDialogs& qt) {
+             FileDialogRequest request;
+             request.title = QStringLiteral("LOG-Datei öffnen");
+             return qt.fileDialog(request).value_or(QStringLiteral("none"));
+         }, "none"},
+        {"font dialog", [](QtDialogs& qt) {
+             FontChoice font;
+             font.name = QStringLiteral("Courier New");
+             return qt.fontDialog(font) ? QStringLiteral("font") : QStringLiteral("none");
+         }, "none"},
+        {"colour dialog", [](QtDialogs& qt) {
+             return qt.colorDialog(Qt::red) ? QStringLiteral("colour") : QStringLiteral("none");
+         }, "none"},
+        {"printer dialog", [](QtDialogs& qt) {
+             QPrinter printer;
+             printer.setOutputFormat(QPrinter::PdfFormat);
+             return qt.printerDialog(printer) ? QStringLiteral("print") : QStringLiteral("none");
+         }, "none"},
+    };
+}
+
+} // namespace
+
+// The window a dialog was shown for is deleted while the dialog is open (from a timer inside the dialog's loop): the
+// dialog goes with it, and the caller gets the answer of a cancel (a message box the one of its escape button).
+TEST(QtDialogs, EachDialogEndsAsCancelledWhenItsWindowIsDeleted)
+{
+    QtDialogs qt;
+    for (const DialogKind& kind : dialogKinds()) {
+        SCOPED_TRACE(kind.name);
+        QPointer<QWidget> window = modalWindow();
+        QPointer<QWidget> shown;
+        QTimer::singleShot(0, [&] {
+            shown = QApplication::activeModalWidget();
+            ASSERT_TRUE(shown && shown != window);
+            EXPECT_EQ(shown->parentWidget(), window.data()) << "shown for the window";
+            delete window.data();
+        });
+        EXPECT_EQ(kind.call(qt), QString::fromUtf8(kind.cancelAnswer));
+        EXPECT_TRUE(window.isNull());
+        EXPECT_TRUE(shown.isNull()) << "the dialog went with its window";
+    }
+}
+
+// A window that closes ends the dialogs open for it first, also one shown on top of another, and leaves other
+// windows' dialogs open.
+TEST(QtDialogs, ClosingTheDialogsOfAWindowCancelsThemNewestFirst)
+{
+    QtDialogs qt;
+    std::unique_ptr<QWidget> window(modalWindow());
+    QStringList order;
+    std::optional<QString> file = QStringLiteral("not answered");
+    QTimer::singleShot(0, [&] {
+        // On top of the file dialog, a question shown for it.
+        QTimer::singleShot(0, [&] {
+            std::unique_ptr<QWidget> other(new QWidget);
+            QTimer::singleShot(0, [&] {
+                closeDialogsOf(*other);
+                EXPECT_TRUE(qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) << "another window's";
+                closeDialogsOf(*window);
+            });
+            order << QStringLiteral("question %1").arg(int(qt.messageBox(
+                         {QStringLiteral("Datei ersetzen?"), {}, MsgButtons::YesNoCancel, MsgIcon::Question, 0})));
+        });
+        FileDialogRequest request;
+        request.title = QStringLiteral("Datei senden");
+        file = qt.fileDialog(request);
+        order << QStringLiteral("file");
+    });
+    EXPECT_TRUE(kovartest::waitUntil([&] { return order.size() == 2; }));
+    EXPECT_EQ(order, QStringList({QStringLiteral("question 2"), QStringLiteral("file")}));
+    EXPECT_EQ(file, std::nullopt);
+    EXPECT_TRUE(window->isVisible()) << "the window itself stays";
+}
+
+// The scripted facade ends a held dialog the same way: its window closes it or is deleted.
+TEST_F(ScriptedDialogsTest, AHeldDialogEndsAsCancelledWhenItsWindowClosesIt)
+{
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "window deleted" : "dialogs closed");
+        QPointer<QWidget> window = modalWindow();
+        dialogs->expectMessage(QStringLiteral("Datei ersetzen?"), MsgResult::Yes, [] { return false; });
+        dialogs->expectFile(QStringLiteral("Datei senden"), QStringLiteral("/tmp/x"));
+        QTimer::singleShot(0, [&] {
+            if (deleted)
+                delete window.data();
+            else
+                closeDialogsOf(*window);
+        });
+        EXPECT_EQ(msgBox(QStringLiteral("Datei ersetzen?"), MsgButtons::YesNo, MsgIcon::Question), MsgResult::No);
+        EXPECT_EQ(dialogs->pending(), 1) << "the question's expectation is used up";
+        FileDialogRequest next;
+        next.title = QStringLiteral("Datei senden");
+        EXPECT_EQ(Dialogs::instance().fileDialog(next), QStringLiteral("/tmp/x"));
+        delete window.data();
+    }
+}
