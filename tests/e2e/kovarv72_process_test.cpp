@@ -271,6 +271,14 @@ bool loadedPlatformPlugin(qint64 pid)
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/platforms/libq");
 }
 
+// True once the dynamic loader has mapped the libraries of process `pid`: what follows is the program's own start. A
+// signal before that finds no program yet, on a machine too busy to have loaded it in time.
+bool mappedItsLibraries(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6Widgets");
+}
+
 // When a run is stopped: `delayMs` after the moment named, by `signal`.
 struct StopMoment {
     enum From { ProcessStart, PlatformPlugin, Catch };
@@ -289,6 +297,7 @@ struct StoppedRun {
     QElapsedTimer sinceCatch;
     QElapsedTimer sinceSignal;
     qint64 endedAfterMs = -1;
+    bool librariesMapped = false;
 };
 
 // Starts one run per moment, kAtOnce at a time, with a serial port that cannot be opened (its messages come at 1.6 s),
@@ -344,7 +353,11 @@ void expectEveryStopEndsTheProgram(const std::vector<StopMoment>& moments)
                 const QElapsedTimer& from = r->moment.from == StopMoment::ProcessStart     ? r->sinceStart
                                             : r->moment.from == StopMoment::PlatformPlugin ? r->sincePlugin
                                                                                            : r->sinceCatch;
-                if (from.isValid() && from.elapsed() >= r->moment.delayMs) {
+                // Counted from the process start, the moment also waits for the libraries, which a busy machine
+                // may load late.
+                const bool loaded = r->moment.from != StopMoment::ProcessStart || r->librariesMapped
+                                    || (r->librariesMapped = mappedItsLibraries(r->process.processId()));
+                if (from.isValid() && from.elapsed() >= r->moment.delayMs && loaded) {
                     r->sinceSignal.start();
                     ::kill(pid_t(r->process.processId()), r->moment.signal);
                 }
