@@ -154,8 +154,6 @@ TEST_F(Due1MenuTest, AListingThatConvertsBadlyIsWrittenAndTheUserIsTold)
 
 TEST_F(Due1MenuTest, AnUnwritableFolderWritesNothingAndKeepsAnEarlierOutput)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into any folder";
     frmTerminal& w = startMain();
     QDir(home.path()).mkdir(QStringLiteral("nur-lesen"));
     const QString folder = home.filePath(QStringLiteral("nur-lesen"));
@@ -163,9 +161,17 @@ TEST_F(Due1MenuTest, AnUnwritableFolderWritesNothingAndKeepsAnEarlierOutput)
     ASSERT_TRUE(writeFileBytes(input, "-31111\r\n     9\r\n"));
     ASSERT_TRUE(writeFileBytes(input + QLatin1Char('b'), "alt"));
     ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    dialogs->expectFile(kTitle, input);
-    dialogs->expectMessage(QString(), platform::MsgResult::OK);
-    w.mnubatram_Click();
+    {
+        const WithoutPermissionOverride asAnOrdinaryUser;
+        if (QFile probe(folder + QStringLiteral("/probe")); probe.open(QIODevice::WriteOnly)) {
+            probe.remove();
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            GTEST_SKIP() << "this process writes into a read-only folder (root without a way to drop that right)";
+        }
+        dialogs->expectFile(kTitle, input);
+        dialogs->expectMessage(QString(), platform::MsgResult::OK);
+        w.mnubatram_Click();
+    }
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const platform::ScriptedDialogs::Shown& told = dialogs->shown().last();
     EXPECT_EQ(told.icon, platform::MsgIcon::Exclamation);
