@@ -3,6 +3,7 @@
 #include "link/ControllerLink.h"
 #include "shared/ModuleState.h"
 
+#include "platform/DdeFrames.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "platform/System.h"
@@ -27,6 +28,9 @@ const QByteArray kEndMark("VISEND");
 const QByteArray kEscEndMark("\x1b\x1bv");
 // Bytes of collected text in front of a new chunk that an end mark can begin in.
 constexpr qsizetype kEndMarkOverlap = 5;
+// The most a block under way holds: a block the link could not carry is never handed over. A controller that sends
+// on without an end mark has its text dropped at this size; only the bytes an end mark can begin in are kept.
+constexpr qsizetype kBlockLimit = platform::dde::FrameReader::kMaxData - 16;
 // Retries of the link to the visualisation: every 0.5 s for 10 s.
 constexpr int kLinkRetries = 20;
 
@@ -197,6 +201,8 @@ void VisualisationBridge::FeedVisualisation(const QByteArray& chunk)
         handOverBlock();
     if (containsFrom(txttovis2, from, kEscEndMark))
         handOverBlock();
+    if (txttovis2.size() > kBlockLimit)
+        txttovis2 = txttovis2.right(kEndMarkOverlap);
     if (visBlockCounter > 30000)
         visBlockCounter = 20000;
 }

@@ -7,6 +7,8 @@
 
 #include "link/VisualisationBridge.h"
 
+#include "platform/DdeFrames.h"
+
 using namespace kovartest;
 
 namespace {
@@ -84,6 +86,22 @@ TEST_F(FeedTest, WithoutAnEndMarkEverythingKeepsCollecting)
     feed({"D"});
     ASSERT_EQ(assignments.size(), 1);
     EXPECT_EQ(assignments[0].size(), 80007) << "blocks are bytes of any length";
+}
+
+TEST_F(FeedTest, AnEndlessBlockIsDroppedBeforeTheLinkCouldNotCarryIt)
+{
+    // A controller that sends on and on without an end mark: what is collected stays below what one frame of the
+    // link carries, and a block that ends later is handed over with its end.
+    const QByteArray part(1024 * 1024, 'x');
+    for (int k = 0; k < 40; ++k) {
+        feed({part});
+        ASSERT_LT(bridge.txttovis2.size(), platform::dde::FrameReader::kMaxData);
+    }
+    feed({"VISE", "ND"});
+    ASSERT_EQ(assignments.size(), 1);
+    EXPECT_LT(assignments[0].size(), platform::dde::FrameReader::kMaxData);
+    EXPECT_TRUE(assignments[0].endsWith("xVISEND1"));
+    EXPECT_TRUE(bridge.txttovis2.isEmpty());
 }
 
 TEST_F(FeedTest, EndingTheFeedSaysBeendenOnce)
