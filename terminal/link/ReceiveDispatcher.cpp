@@ -13,8 +13,16 @@ ReceiveDispatcher::ReceiveDispatcher(QObject* parent)
 void ReceiveDispatcher::post(const QByteArray& chunk, Transport transport)
 {
     queue_.push_back({chunk, transport});
-    if (!held())
+    queuedBytes_ += chunk.size();
+    if (!held()) {
         schedule(1);
+        return;
+    }
+    // Behind the gate the newest chunks are kept.
+    while (queuedBytes_ > kHeldLimit && queue_.size() > 1) {
+        queuedBytes_ -= queue_.front().chunk.size();
+        queue_.pop_front();
+    }
 }
 
 void ReceiveDispatcher::schedule(int events)
@@ -33,6 +41,7 @@ void ReceiveDispatcher::deliverOne()
     // The chunk is this handling's own copy: a nested handling cannot change it.
     Item item = std::move(queue_.front());
     queue_.pop_front();
+    queuedBytes_ -= item.chunk.size();
     if (chain_)
         chain_(item.chunk, item.transport);
 }

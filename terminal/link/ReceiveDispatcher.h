@@ -14,11 +14,14 @@ enum class Transport { Tcp, Serial };
 // own signal: so a modal window or a wait opened inside the chain runs a nested event loop that still delivers the
 // next chunks (Qt does not emit readyRead again inside its own slot). Each chunk is handled completely, nested ones
 // first. While the gate is held (the LOG write-error question is open), chunks wait in arrival order and are handled
-// after it, one at a time.
+// after it, one at a time. What waits behind the gate is bounded: beyond kHeldLimit bytes the oldest waiting chunks
+// are dropped, so that a controller that goes on sending while the question stays open costs no more memory.
 class ReceiveDispatcher : public QObject {
     Q_OBJECT
 public:
     using Chain = std::function<void(const QByteArray& chunk, Transport transport)>;
+
+    static constexpr qsizetype kHeldLimit = 4 * 1024 * 1024;
 
     explicit ReceiveDispatcher(QObject* parent = nullptr);
 
@@ -29,6 +32,8 @@ public:
 
     // Chunks not handled yet (held back or not yet reached by the event loop).
     int pending() const { return int(queue_.size()); }
+    // Their bytes.
+    qsizetype pendingBytes() const { return queuedBytes_; }
     // Processes events until no chunk is pending or the gate is held. For tests and benchmarks.
     void drain();
 
@@ -59,6 +64,7 @@ private:
 
     Chain chain_;
     std::deque<Item> queue_;
+    qsizetype queuedBytes_ = 0;
     int scheduled_ = 0;
     int holds_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "LinkFixture.h"
 
+#include "link/ReceiveDispatcher.h"
+
 #include "platform/Dialogs.h"
 #include "platform/Text.h"
 
@@ -259,6 +261,38 @@ TEST_P(WriteErrorTest, ChunksWaitForTheAnswer)
         EXPECT_FALSE(link.log.isOpen());
         EXPECT_EQ(states, (QList<bool>{true, false}));
     }
+}
+
+// A controller that goes on sending while the question stays open: what waits is bounded, the newest chunks are kept
+// and run in their order after the answer.
+TEST(ReceiveDispatcherTest, WhatWaitsBehindTheGateIsBoundedAndKeepsTheNewest)
+{
+    kovar::ReceiveDispatcher dispatcher;
+    QList<QByteArray> handled;
+    dispatcher.setChain([&](const QByteArray& chunk, Transport) { handled.append(chunk); });
+    const qsizetype chunkSize = 64 * 1024;
+    const int chunks = int(3 * kovar::ReceiveDispatcher::kHeldLimit / chunkSize);
+    {
+        const kovar::ReceiveDispatcher::Hold hold(&dispatcher);
+        for (int k = 0; k < chunks; ++k) {
+            dispatcher.post(QByteArray(chunkSize - 8, 'x') + QByteArray::number(k).rightJustified(8, '0'),
+                            Transport::Serial);
+            ASSERT_LE(dispatcher.pendingBytes(), kovar::ReceiveDispatcher::kHeldLimit);
+        }
+    }
+    dispatcher.drain();
+    const int kept = int(kovar::ReceiveDispatcher::kHeldLimit / chunkSize);
+    ASSERT_EQ(handled.size(), kept);
+    for (int k = 0; k < kept; ++k)
+        EXPECT_TRUE(handled[k].endsWith(QByteArray::number(chunks - kept + k).rightJustified(8, '0'))) << k;
+    EXPECT_EQ(dispatcher.pendingBytes(), 0);
+
+    // Without the gate nothing is dropped.
+    handled.clear();
+    for (int k = 0; k < chunks; ++k)
+        dispatcher.post(QByteArray(chunkSize, 'y'), Transport::Tcp);
+    dispatcher.drain();
+    EXPECT_EQ(handled.size(), chunks);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, WriteErrorTest, ::testing::Values(MsgResult::Retry, MsgResult::Cancel),
