@@ -98,6 +98,22 @@ TEST_F(GrafickTest, DraggingTheBackgroundMovesTheContentAlsoWhereItScrolls)
     EXPECT_EQ(scroll->geometry(), w.rect());
 }
 
+// Shown maximized, as the program shows it, on a screen narrower than its design: the content scrolls, and the
+// button at its right edge can be scrolled into view.
+TEST_F(GrafickTest, MaximizedOnANarrowerScreenTheWindowsContentScrolls)
+{
+    platform::keepWindowsOnScreen();
+    frmgrafick& w = loadHeld();
+    w.showMaximized();
+    ASSERT_TRUE(waitUntil([&] { return w.width() < 1350; })) << "the test screen is narrower than the design";
+    QCoreApplication::processEvents();
+    const QScrollArea* scroll = platform::windowScrollArea(w);
+    ASSERT_TRUE(scroll);
+    const QWidget* content = scroll->widget();
+    EXPECT_TRUE(content->rect().contains(QRect(w.schließen2->mapTo(content, QPoint(0, 0)), w.schließen2->size())));
+    EXPECT_EQ(scroll->geometry(), w.rect());
+}
+
 TEST_F(GrafickTest, FillingColoursThePeriodAndTurnsTheListToItsFirstPage)
 {
     struct Case {
