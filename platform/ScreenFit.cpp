@@ -108,10 +108,22 @@ QPointer<Guard>& guard()
     return theGuard;
 }
 
+// The control that has the window's focus, its focus taken off it for the moves: a control that leaves its parent
+// would pass the focus on along the focus chain (a field reached that way selects its text, and the next key
+// replaces it). It is given back once the content has moved.
+QPointer<QWidget> holdFocus(QWidget& window)
+{
+    QPointer<QWidget> focus = window.focusWidget();
+    if (focus)
+        focus->clearFocus();
+    return focus;
+}
+
 // Puts the window's content into a scroll area that fills the window; the content keeps its design size (the window's
 // size when it was designed) and places. Null when the window has nothing to put there.
 QScrollArea* wrapInScrollArea(QWidget& window, const QSize& design)
 {
+    const QPointer<QWidget> focus = holdFocus(window);
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("screenFitScrollArea"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -153,6 +165,8 @@ QScrollArea* wrapInScrollArea(QWidget& window, const QSize& design)
     window.setProperty(kScrollArea, QVariant::fromValue(static_cast<QObject*>(scroll)));
     if (window.isVisible())
         scroll->show();
+    if (focus)
+        focus->setFocus();
     return scroll;
 }
 
@@ -176,6 +190,7 @@ bool unwrapWhenItFits(QWidget& window)
     if (need.width() > limit.width() || need.height() > limit.height())
         return false;
 
+    const QPointer<QWidget> focus = holdFocus(window);
     if (outer) {
         outer->setMenuBar(nullptr);
         delete outer;
@@ -190,6 +205,8 @@ bool unwrapWhenItFits(QWidget& window)
     scroll->deleteLater();
     window.setProperty(kScrollArea, QVariant());
     window.setMinimumSize(0, 0);
+    if (focus)
+        focus->setFocus();
     return true;
 }
 
