@@ -108,15 +108,26 @@ QPointer<Guard>& guard()
     return theGuard;
 }
 
-// Puts the window's content into a scroll area that fills the window; the content keeps its design size and places.
-// Null when the window has nothing to put there.
-QScrollArea* wrapInScrollArea(QWidget& window)
+// The control that has the window's focus, its focus taken off it for the moves: a control that leaves its parent
+// would pass the focus on along the focus chain (a field reached that way selects its text, and the next key
+// replaces it). It is given back once the content has moved.
+QPointer<QWidget> holdFocus(QWidget& window)
 {
+    QPointer<QWidget> focus = window.focusWidget();
+    if (focus)
+        focus->clearFocus();
+    return focus;
+}
+
+// Puts the window's content into a scroll area that fills the window; the content keeps its design size (the window's
+// size when it was designed) and places. Null when the window has nothing to put there.
+QScrollArea* wrapInScrollArea(QWidget& window, const QSize& design)
+{
+    const QPointer<QWidget> focus = holdFocus(window);
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("screenFitScrollArea"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    const QSize design = window.size();
 
     if (auto* main = qobject_cast<QMainWindow*>(&window)) {
         QWidget* central = main->centralWidget();
@@ -126,7 +137,7 @@ QScrollArea* wrapInScrollArea(QWidget& window)
         }
         central = main->takeCentralWidget();
         if (!central->layout())
-            central->setMinimumSize(central->size());
+            central->setMinimumSize(central->size() + design - window.size());
         scroll->setWidget(central);
         main->setCentralWidget(scroll);
     } else {
@@ -154,6 +165,8 @@ QScrollArea* wrapInScrollArea(QWidget& window)
     window.setProperty(kScrollArea, QVariant::fromValue(static_cast<QObject*>(scroll)));
     if (window.isVisible())
         scroll->show();
+    if (focus)
+        focus->setFocus();
     return scroll;
 }
 
@@ -177,6 +190,7 @@ bool unwrapWhenItFits(QWidget& window)
     if (need.width() > limit.width() || need.height() > limit.height())
         return false;
 
+    const QPointer<QWidget> focus = holdFocus(window);
     if (outer) {
         outer->setMenuBar(nullptr);
         delete outer;
@@ -191,6 +205,8 @@ bool unwrapWhenItFits(QWidget& window)
     scroll->deleteLater();
     window.setProperty(kScrollArea, QVariant());
     window.setMinimumSize(0, 0);
+    if (focus)
+        focus->setFocus();
     return true;
 }
 
@@ -225,17 +241,29 @@ QScrollArea* windowScrollArea(const QWidget& window)
 
 void fitWindowToScreen(QWidget& window)
 {
-    // The window system itself keeps a maximized or full-screen window on the screen.
-    if (availableScreenArea().isEmpty() || window.property(kBusy).toBool()
-        || (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+    if (availableScreenArea().isEmpty() || window.property(kBusy).toBool())
         return;
     window.setProperty(kBusy, true);
+    // The window system itself keeps a maximized or full-screen window on the screen; its content scrolls where the
+    // controls placed by hand reach beyond what the window shows.
+    if (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        auto* main = qobject_cast<QMainWindow*>(&window);
+        const QWidget* holder = main ? main->centralWidget() : &window;
+        if (holder && !holder->layout() && !windowScrollArea(window)) {
+            const QRect placed = holder->childrenRect();
+            const QSize reach(placed.right() + 1, placed.bottom() + 1);
+            if (reach.width() > holder->width() || reach.height() > holder->height())
+                wrapInScrollArea(window, window.size() + reach - holder->size());
+        }
+        window.setProperty(kBusy, false);
+        return;
+    }
     const QSize limit = limitOf(window);
     QSize size = window.size();
     if (size.width() > limit.width() || size.height() > limit.height()) {
         QScrollArea* scroll = windowScrollArea(window);
         if (!scroll)
-            scroll = wrapInScrollArea(window);
+            scroll = wrapInScrollArea(window, size);
         if (scroll) {
             // The scroll bar of the one direction that scrolls takes room in the other.
             const int bar = window.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);

@@ -149,12 +149,13 @@ void frmgrafick::Picture2_MouseMove(int Button, int Shift, float X, float Y)
     }
     if (Button != 1)
         return;
-    // The panel carries the chart, the list, the buttons and the panels: they all move with it.
+    // The panel carries the chart, the list, the buttons and the panels: they all move with it. They lie beside it in
+    // its holder, the window itself or the content of the window's scroll area.
     const int dx = int(platform::roundHalfEven(X)) - movablePanels.dragStartX();
     const int dy = int(platform::roundHalfEven(Y)) - movablePanels.dragStartY();
     if (dx == 0 && dy == 0)
         return;
-    for (QWidget* content : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    for (QWidget* content : Picture2->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (!content->isWindow())
             content->move(content->x() + dx, content->y() + dy);
     }

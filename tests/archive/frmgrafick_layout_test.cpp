@@ -1,7 +1,11 @@
 // The evaluation window's load (layout by the screen's width, caption, position) and the filling after the archive.
 #include "GrafickFixture.h"
+#include "PanelMouse.h"
+
+#include "platform/ScreenFit.h"
 
 #include <QLineEdit>
+#include <QScrollArea>
 
 using namespace grafictest;
 
@@ -72,6 +76,42 @@ TEST_F(GrafickTest, OnAScreenSmallerThanItsDesignTheWindowStartsOnTheScreen)
         w.Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Where the window's content scrolls, dragging the window's background still moves the chart, the list and the
+// panels, and the scroll area stays where it fills the window.
+TEST_F(GrafickTest, DraggingTheBackgroundMovesTheContentAlsoWhereItScrolls)
+{
+    platform::keepWindowsOnScreen();
+    platform::setScreenSize({1280, 800});
+    frmgrafick& w = loadHeld();
+    w.show();
+    QCoreApplication::processEvents();
+    const QScrollArea* scroll = platform::windowScrollArea(w);
+    ASSERT_TRUE(scroll) << "the design is wider than the screen";
+    const QPoint chart = w.Picture1->pos();
+    const QPoint button = w.comtag->pos();
+    mouseOnPanel(w.Picture2, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+    mouseOnPanel(w.Picture2, QEvent::MouseMove, {25, 15}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(w.Picture1->pos(), chart + QPoint(20, 10));
+    EXPECT_EQ(w.comtag->pos(), button + QPoint(20, 10));
+    EXPECT_EQ(scroll->geometry(), w.rect());
+}
+
+// Shown maximized, as the program shows it, on a screen narrower than its design: the content scrolls, and the
+// button at its right edge can be scrolled into view.
+TEST_F(GrafickTest, MaximizedOnANarrowerScreenTheWindowsContentScrolls)
+{
+    platform::keepWindowsOnScreen();
+    frmgrafick& w = loadHeld();
+    w.showMaximized();
+    ASSERT_TRUE(waitUntil([&] { return w.width() < 1350; })) << "the test screen is narrower than the design";
+    QCoreApplication::processEvents();
+    const QScrollArea* scroll = platform::windowScrollArea(w);
+    ASSERT_TRUE(scroll);
+    const QWidget* content = scroll->widget();
+    EXPECT_TRUE(content->rect().contains(QRect(w.schließen2->mapTo(content, QPoint(0, 0)), w.schließen2->size())));
+    EXPECT_EQ(scroll->geometry(), w.rect());
 }
 
 TEST_F(GrafickTest, FillingColoursThePeriodAndTurnsTheListToItsFirstPage)
