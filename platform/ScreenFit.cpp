@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -213,15 +213,9 @@ bool unwrapWhenItFits(QWidget& window)
 // Places the window's frame wholly on the available area, moving it as little as it can.
 void moveOntoArea(QWidget& window)
 {
-    const QRect area = availableScreenArea();
-    if (area.isEmpty())
-        return;
-    const QSize frame = window.size() + frameExtra(window);
-    const QPoint at = window.pos();
-    const int x = std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
-    const int y = std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
-    if (QPoint(x, y) != at)
-        window.move(x, y);
+    const QPoint to = placeOnArea(window.pos(), window.size() + frameExtra(window));
+    if (to != window.pos())
+        window.move(to);
 }
 
 } // namespace

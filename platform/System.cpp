@@ -59,15 +59,18 @@ QRect availableScreenArea()
     return {};
 }
 
-void placeWindow(QWidget& window, QPoint topLeft)
+QPoint placeOnArea(QPoint topLeft, QSize frame)
 {
     const QRect area = availableScreenArea();
-    if (!area.isEmpty()) {
-        const QSize frame = window.frameGeometry().size();
-        topLeft = QPoint(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())),
-                         std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
-    }
-    window.move(topLeft);
+    if (area.isEmpty())
+        return topLeft;
+    return {std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())),
+            std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()))};
+}
+
+void placeWindow(QWidget& window, QPoint topLeft)
+{
+    window.move(placeOnArea(topLeft, window.frameGeometry().size()));
 }
 
 bool startProgram(const QString& path, qint64* pid)

@@ -25,6 +25,8 @@ QRect availableScreenArea();
 // Moves a window's frame to the place its form computed from the screen and the design size, as near to it as the
 // window lies wholly on the available area; a window larger than the area keeps its top-left corner on it.
 void placeWindow(QWidget& window, QPoint topLeft);
+// Where placeWindow puts a frame of the size `frame` that its form would put at `topLeft`.
+QPoint placeOnArea(QPoint topLeft, QSize frame);
 
 // Starts an existing executable file without a shell and without arguments; false when it is missing or fails. The
 // started program's process id goes to `pid` when given.

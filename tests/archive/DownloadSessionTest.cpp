@@ -126,6 +126,14 @@ protected:
         sequencer.setEnabled(false);
     }
 
+    // fresh(), for a plant of an automatic run that keeps its run log, which is empty so far.
+    void freshWithRunLog()
+    {
+        fresh();
+        QFile::remove(dir.filePath(QStringLiteral("lauf.txt")));
+        kovar::moduleState().autoCollectLogOn = true;
+    }
+
     void feed(const QByteArray& chunk)
     {
         session->appendCaptured(chunk);
@@ -456,9 +464,7 @@ TEST_F(DownloadSessionTest, TheWatchdogEndsTheDownloadAfter16SecondsWithoutText)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.kind));
-        fresh();
-        QFile::remove(dir.filePath(QStringLiteral("lauf.txt")));
-        kovar::moduleState().autoCollectLogOn = true;
+        freshWithRunLog();
         kovar::moduleState().sharedFileNumber = kovar::Variant::fromInteger(1);
         start(c.kind);
         feed("etwas Text");
@@ -519,9 +525,7 @@ TEST_F(DownloadSessionTest, TheEndOfADownload)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        fresh();
-        QFile::remove(dir.filePath(QStringLiteral("lauf.txt")));
-        kovar::moduleState().autoCollectLogOn = true;
+        freshWithRunLog();
         kovar::moduleState().shownFileNumber = kovar::Variant::fromInteger(3);
         host->hangUp = c.hangUp;
         start(c.kind);
@@ -601,9 +605,7 @@ TEST_F(DownloadSessionTest, AControllerRefusingEveryRangeEndsTheDownloadAsATimeO
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.kind));
-        fresh();
-        QFile::remove(dir.filePath(QStringLiteral("lauf.txt")));
-        kovar::moduleState().autoCollectLogOn = true;
+        freshWithRunLog();
         kovar::moduleState().sharedFileNumber = kovar::Variant::fromInteger(5);
         start(c.kind);
         session->watchdogTick();
@@ -692,9 +694,7 @@ TEST_F(DownloadSessionTest, AControllerWithMoreChannelsThanTheArchiveIsRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.kind));
-        fresh();
-        QFile::remove(dir.filePath(QStringLiteral("lauf.txt")));
-        kovar::moduleState().autoCollectLogOn = true;
+        freshWithRunLog();
         // The init block comes before the watchdog's first second: the number it last showed is an earlier plant's.
         kovar::moduleState().shownFileNumber = kovar::Variant::fromInteger(9);
         kovar::moduleState().sharedFileNumber = kovar::Variant::fromInteger(4);
