@@ -11,7 +11,8 @@
 #include <QStringList>
 
 // Makers of the controls of a window laid out by hand: each gets its name (the control's name in the form) and its
-// place in window pixels.
+// place in window pixels. The screen fit may later move a window's controls into a scroll area: how a form reaches its
+// controls is said in platform/ScreenFit.h.
 namespace platform::formcontrols {
 
 inline QLabel* label(const QString& text, QWidget* parent, const QString& name, const QRect& geometry)

@@ -1,16 +1,19 @@
 #include "platform/ScreenFit.h"
 
+#include "platform/FormControls.h"
 #include "platform/System.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
 #include <QLayout>
 #include <QMainWindow>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <utility>
 
@@ -19,8 +22,31 @@ namespace platform {
 namespace {
 
 const char* const kScrollArea = "screenFitScrollArea";
-const char* const kBusy = "screenFitBusy";
-const char* const kPending = "screenFitPending";
+const char* const kFit = "screenFit";
+
+// What the fit keeps of one window; a child object of the window.
+class WindowFit : public QObject {
+public:
+    explicit WindowFit(QWidget& window) : QObject(&window) {}
+
+    bool known = false;      // the window has been looked at once, and the next four fields hold
+    bool byHand = false;     // its controls are placed by hand, not by a layout
+    QSize reach;             // by hand: how far the controls it showed first reach in what holds them
+    QSize chrome;            // by hand: what the window holds around that (menus, tool and status bars)
+    QMargins frame;          // the frame the last fit worked with
+    bool busy = false;       // a fit of the window runs
+    bool fitDue = false;     // a fit is posted
+    bool contentDue = false; // a fit to the size its layout asks for is posted
+};
+
+WindowFit& fitOf(QWidget& window)
+{
+    if (auto* fit = static_cast<WindowFit*>(window.property(kFit).value<QObject*>()))
+        return *fit;
+    auto* fit = new WindowFit(window);
+    window.setProperty(kFit, QVariant::fromValue(static_cast<QObject*>(fit)));
+    return *fit;
+}
 
 // Windows of their own (not menus, drop-down lists, tool tips).
 bool guarded(const QWidget* widget)
@@ -31,21 +57,41 @@ bool guarded(const QWidget* widget)
     return type == Qt::Window || type == Qt::Dialog || type == Qt::Tool;
 }
 
-// What the window system draws around the window (title bar and edges); known once the window is shown.
-QSize frameExtra(const QWidget& window)
-{
-    return (window.frameGeometry().size() - window.size()).expandedTo(QSize(0, 0));
-}
-
-// The size of the window's own area that the available area holds.
-QSize limitOf(const QWidget& window)
-{
-    return availableScreenArea().size() - frameExtra(window);
-}
-
 bool fixedSize(const QWidget& window)
 {
     return window.minimumSize() == window.maximumSize();
+}
+
+// Looks at a window the first time: how its controls are placed and, placed by hand, how far they reach.
+void learn(QWidget& window, WindowFit& fit)
+{
+    auto* main = qobject_cast<QMainWindow*>(&window);
+    const QWidget* holder = main ? main->centralWidget() : &window;
+    fit.byHand = holder && !holder->layout();
+    if (fit.byHand) {
+        const QRect placed = holder->childrenRect();
+        fit.reach = placed.isValid() ? QSize(placed.right() + 1, placed.bottom() + 1).expandedTo(QSize(0, 0))
+                                     : QSize(0, 0);
+        fit.chrome = window.size() - holder->size();
+    }
+    fit.known = true;
+}
+
+// The smallest size at which the window shows all of its content without scrolling.
+QSize needOf(const QWidget& window, const WindowFit& fit)
+{
+    if (fit.byHand)
+        return fit.reach + fit.chrome;
+    const QScrollArea* scroll = windowScrollArea(window);
+    if (!scroll || !scroll->widget())
+        return window.minimumSizeHint();
+    return scroll->widget()->minimumSizeHint() + (window.size() - scroll->size());
+}
+
+// The size of the window's own area that the available area holds, with the frame around it.
+QSize limitOf(const QWidget& window)
+{
+    return availableScreenArea().size().shrunkBy(windowFrame(window));
 }
 
 // Moves what `from` holds into `to`: its layout (when given) with the widgets in it, and the widgets placed by hand at
@@ -74,40 +120,6 @@ void moveContent(QWidget& from, QWidget& to, QLayout* layout, const QWidget* exc
     }
 }
 
-class Guard : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if ((event->type() != QEvent::Show && event->type() != QEvent::Resize) || !watched->isWidgetType())
-            return false;
-        auto* window = static_cast<QWidget*>(watched);
-        if (!guarded(window) || window->property(kBusy).toBool())
-            return false;
-        if (event->type() == QEvent::Show) {
-            fitWindowToScreen(*window);
-        } else if (window->isVisible() && !window->property(kPending).toBool()) {
-            // A window grows inside its layout's work: it is fitted once that work is done.
-            window->setProperty(kPending, true);
-            QTimer::singleShot(0, window, [w = QPointer<QWidget>(window)] {
-                if (!w)
-                    return;
-                w->setProperty(kPending, false);
-                fitWindowToScreen(*w);
-            });
-        }
-        return false;
-    }
-};
-
-QPointer<Guard>& guard()
-{
-    static QPointer<Guard> theGuard;
-    return theGuard;
-}
-
 // The control that has the window's focus, its focus taken off it for the moves: a control that leaves its parent
 // would pass the focus on along the focus chain (a field reached that way selects its text, and the next key
 // replaces it). It is given back once the content has moved.
@@ -119,9 +131,9 @@ QPointer<QWidget> holdFocus(QWidget& window)
     return focus;
 }
 
-// Puts the window's content into a scroll area that fills the window; the content keeps its design size (the window's
-// size when it was designed) and places. Null when the window has nothing to put there.
-QScrollArea* wrapInScrollArea(QWidget& window, const QSize& design)
+// Puts the window's content into a scroll area that fills the window; the content keeps its places and, placed by
+// hand, at least the size its controls reach. Null when the window has nothing to put there.
+QScrollArea* wrapInScrollArea(QWidget& window, const WindowFit& fit)
 {
     const QPointer<QWidget> focus = holdFocus(window);
     auto* scroll = new QScrollArea;
@@ -136,8 +148,8 @@ QScrollArea* wrapInScrollArea(QWidget& window, const QSize& design)
             return nullptr;
         }
         central = main->takeCentralWidget();
-        if (!central->layout())
-            central->setMinimumSize(central->size() + design - window.size());
+        if (fit.byHand)
+            central->setMinimumSize(fit.reach);
         scroll->setWidget(central);
         main->setCentralWidget(scroll);
     } else {
@@ -150,9 +162,9 @@ QScrollArea* wrapInScrollArea(QWidget& window, const QSize& design)
             if (menu)
                 layout->setMenuBar(nullptr);
         } else {
-            content->setMinimumSize(design);
+            content->setMinimumSize(fit.reach);
         }
-        content->resize(design);
+        content->resize(layout ? window.size() : window.size().expandedTo(fit.reach));
         moveContent(window, *content, layout, menu);
         auto* outer = new QVBoxLayout(&window);
         outer->setContentsMargins(0, 0, 0, 0);
@@ -171,12 +183,12 @@ QScrollArea* wrapInScrollArea(QWidget& window, const QSize& design)
 }
 
 // Gives a window laid out by its layout its content back once that fits on the area again (its panels closed); a
-// window placed by hand keeps its scroll area. False when the window keeps it.
-bool unwrapWhenItFits(QWidget& window)
+// window placed by hand keeps its scroll area, which shows no scroll bars once the window is large enough.
+void unwrapWhenItFits(QWidget& window)
 {
     QScrollArea* scroll = windowScrollArea(window);
     if (!scroll || qobject_cast<QMainWindow*>(&window) || !scroll->widget() || !scroll->widget()->layout())
-        return false;
+        return;
     QWidget* content = scroll->widget();
     // What the content needs now that panels may have closed.
     content->layout()->invalidate();
@@ -188,7 +200,7 @@ bool unwrapWhenItFits(QWidget& window)
         need.rheight() += menu->sizeHint().height();
     const QSize limit = limitOf(window);
     if (need.width() > limit.width() || need.height() > limit.height())
-        return false;
+        return;
 
     const QPointer<QWidget> focus = holdFocus(window);
     if (outer) {
@@ -207,15 +219,199 @@ bool unwrapWhenItFits(QWidget& window)
     window.setMinimumSize(0, 0);
     if (focus)
         focus->setFocus();
-    return true;
 }
 
 // Places the window's frame wholly on the available area, moving it as little as it can.
-void moveOntoArea(QWidget& window)
+void moveOntoArea(QWidget& window, const QMargins& frame)
 {
-    const QPoint to = placeOnArea(window.pos(), window.size() + frameExtra(window));
-    if (to != window.pos())
-        window.move(to);
+    const QRect outer = window.geometry().marginsAdded(frame);
+    const QPoint to = placeOnArea(outer.topLeft(), outer.size());
+    if (to != outer.topLeft())
+        window.move(window.pos() + (to - outer.topLeft()));
+}
+
+// Fits the window to the available area as it stands now: its real size and frame, whatever state it asked for.
+void fitToScreen(QWidget& window)
+{
+    if (availableScreenArea().isEmpty())
+        return;
+    WindowFit& fit = fitOf(window);
+    if (fit.busy)
+        return;
+    fit.busy = true;
+    if (!fit.known)
+        learn(window, fit);
+    const QMargins frame = windowFrame(window);
+    fit.frame = frame;
+    const QSize limit = availableScreenArea().size().shrunkBy(frame);
+    const QSize need = needOf(window, fit);
+    QSize size = window.size();
+    const QSize shown = size.boundedTo(limit);
+    QScrollArea* scroll = windowScrollArea(window);
+    if (!scroll && (need.width() > shown.width() || need.height() > shown.height()))
+        scroll = wrapInScrollArea(window, fit);
+    if (shown != size) {
+        if (scroll) {
+            // The scroll bar of the one direction that scrolls takes room in the other.
+            const int bar = window.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+            if (need.width() > limit.width())
+                size.rheight() += bar;
+            if (need.height() > limit.height())
+                size.rwidth() += bar;
+        }
+        size = size.boundedTo(limit);
+        if (fixedSize(window)) {
+            window.setFixedSize(size);
+        } else {
+            // A minimum its layout set stays the layout's, to follow its panels, wherever the area holds it.
+            if (window.minimumWidth() > size.width() || window.minimumHeight() > size.height())
+                window.setMinimumSize(window.minimumSize().boundedTo(size));
+            window.resize(size);
+        }
+        if (QLayout* layout = window.layout())
+            layout->activate();
+    }
+    moveOntoArea(window, frame);
+    fit.busy = false;
+}
+
+// A window laid out by its layout takes the size its layout asks for, no more than the available area, and stays on
+// the screen: it grows when a panel of it opens and gives the room back when the panel closes.
+void fitToContent(QWidget& window)
+{
+    WindowFit& fit = fitOf(window);
+    if (fit.busy)
+        return;
+    fit.busy = true;
+    unwrapWhenItFits(window);
+    if (QLayout* layout = window.layout()) {
+        layout->invalidate();
+        layout->activate();
+        if (!windowScrollArea(window))
+            window.adjustSize();
+    }
+    fit.busy = false;
+    fitToScreen(window);
+}
+
+// Whether the window takes the size its layout asks for: laid out by a layout, neither a main window nor of a fixed
+// size.
+bool followsContent(const QWidget& window, const WindowFit& fit)
+{
+    return !fit.byHand && !qobject_cast<const QMainWindow*>(&window) && !fixedSize(window);
+}
+
+// Whether showing or hiding the control changes what the window's layout asks for: the control is an item of a layout
+// of the form's own (not a page of a tab or a part of a compound control such as a scroll bar).
+bool shapesLayout(const QWidget& window, const QWidget& control)
+{
+    if (!formcontrols::placedByLayout(&control) || qobject_cast<const QStackedWidget*>(control.parentWidget()))
+        return false;
+    const QScrollArea* scroll = windowScrollArea(window);
+    const QWidget* content = scroll ? scroll->widget() : nullptr;
+    for (const QWidget* w = control.parentWidget(); w && w != &window && w != content; w = w->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea*>(w))
+            return false;
+    return true;
+}
+
+// Runs a fit of the window once the events now pending (a layout's work among them) are done; one of each kind at a
+// time.
+void post(QWidget& window, bool toContent)
+{
+    WindowFit& fit = fitOf(window);
+    bool& due = toContent ? fit.contentDue : fit.fitDue;
+    if (due)
+        return;
+    due = true;
+    QMetaObject::invokeMethod(
+        &window,
+        [w = QPointer<QWidget>(&window), toContent] {
+            if (!w)
+                return;
+            WindowFit& f = fitOf(*w);
+            (toContent ? f.contentDue : f.fitDue) = false;
+            if (toContent)
+                fitToContent(*w);
+            else
+                fitToScreen(*w);
+        },
+        Qt::QueuedConnection);
+}
+
+void windowEvent(QWidget& window, QEvent::Type type)
+{
+    if (!guarded(&window))
+        return;
+    if (type == QEvent::Show) {
+        // Fitted before it is first drawn, and again once the window system has placed it and drawn its frame.
+        fitToScreen(window);
+        post(window, false);
+        return;
+    }
+    if (!window.isVisible())
+        return;
+    WindowFit& fit = fitOf(window);
+    if (fit.busy)
+        return;
+    // A move alone is the user's (or the form's) choice; a move that comes with another frame is the window system's.
+    if (type == QEvent::Resize || !fit.known || windowFrame(window) != fit.frame)
+        post(window, false);
+}
+
+void controlShownOrHidden(QWidget& control)
+{
+    if (control.isWindow())
+        return;
+    QWidget* window = control.window();
+    if (!guarded(window) || !window->isVisible())
+        return;
+    WindowFit& fit = fitOf(*window);
+    if (fit.busy || !shapesLayout(*window, control))
+        return;
+    if (!fit.known)
+        learn(*window, fit);
+    if (followsContent(*window, fit))
+        post(*window, true);
+}
+
+class Guard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::WindowStateChange:
+            if (watched->isWidgetType())
+                windowEvent(*static_cast<QWidget*>(watched), event->type());
+            break;
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+            if (watched->isWidgetType())
+                controlShownOrHidden(*static_cast<QWidget*>(watched));
+            break;
+        case QEvent::Expose:
+            // A window system may frame a window without moving its own area: the next exposure shows the frame.
+            if (watched->isWindowType() && static_cast<QWindow*>(watched)->handle())
+                if (QWidget* window = QWidget::find(static_cast<QWindow*>(watched)->winId()))
+                    windowEvent(*window, QEvent::Move);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+QPointer<Guard>& guard()
+{
+    static QPointer<Guard> theGuard;
+    return theGuard;
 }
 
 } // namespace
@@ -231,66 +427,6 @@ void keepWindowsOnScreen()
 QScrollArea* windowScrollArea(const QWidget& window)
 {
     return qobject_cast<QScrollArea*>(window.property(kScrollArea).value<QObject*>());
-}
-
-void fitWindowToScreen(QWidget& window)
-{
-    if (availableScreenArea().isEmpty() || window.property(kBusy).toBool())
-        return;
-    window.setProperty(kBusy, true);
-    // The window system itself keeps a maximized or full-screen window on the screen; its content scrolls where the
-    // controls placed by hand reach beyond what the window shows.
-    if (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
-        auto* main = qobject_cast<QMainWindow*>(&window);
-        const QWidget* holder = main ? main->centralWidget() : &window;
-        if (holder && !holder->layout() && !windowScrollArea(window)) {
-            const QRect placed = holder->childrenRect();
-            const QSize reach(placed.right() + 1, placed.bottom() + 1);
-            if (reach.width() > holder->width() || reach.height() > holder->height())
-                wrapInScrollArea(window, window.size() + reach - holder->size());
-        }
-        window.setProperty(kBusy, false);
-        return;
-    }
-    const QSize limit = limitOf(window);
-    QSize size = window.size();
-    if (size.width() > limit.width() || size.height() > limit.height()) {
-        QScrollArea* scroll = windowScrollArea(window);
-        if (!scroll)
-            scroll = wrapInScrollArea(window, size);
-        if (scroll) {
-            // The scroll bar of the one direction that scrolls takes room in the other.
-            const int bar = window.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
-            if (size.width() > limit.width())
-                size.rheight() += bar;
-            if (size.height() > limit.height())
-                size.rwidth() += bar;
-        }
-        size = size.boundedTo(limit);
-        if (fixedSize(window)) {
-            window.setFixedSize(size);
-        } else {
-            window.setMinimumSize(window.minimumSize().boundedTo(size));
-            window.resize(size);
-        }
-        if (QLayout* layout = window.layout())
-            layout->activate();
-    }
-    moveOntoArea(window);
-    window.setProperty(kBusy, false);
-}
-
-void fitWindowToContent(QWidget& window)
-{
-    unwrapWhenItFits(window);
-    if (QLayout* layout = window.layout()) {
-        layout->invalidate();
-        layout->activate();
-        // The size a window laid out by its layout opens with.
-        if (!windowScrollArea(window))
-            window.adjustSize();
-    }
-    fitWindowToScreen(window);
 }
 
 } // namespace platform

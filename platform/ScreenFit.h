@@ -5,20 +5,30 @@ class QWidget;
 
 namespace platform {
 
-// Keeps every window of the program on the screen's available area (availableScreenArea()): a window is never larger
-// than the area and lies wholly on it. A window whose design is larger takes the area's size and its content scrolls
-// (the content keeps its design places); a window that grows moves up or left as far as it must. Windows whose design
-// fits keep their size and their controls' places. Install once, after the application object exists.
+// Keeps every window of the program wholly on the screen's available area (availableScreenArea()), with or without a
+// window manager, and lets a window's content scroll wherever the window is smaller than what it shows. Install once,
+// after the application object exists; from then on the fit follows every window by itself, and no form calls it.
+//
+// - The whole frame of a window (its own area and what the window system draws around it) lies on the area. The fit
+//   works from the window's real size and frame, not from the state it asked for: a window that asked to be maximized
+//   but is larger than the area (no window manager carried the maximize out) is fitted like any window larger than
+//   the area, which takes the area and lets its content scroll. The fit runs when a window shows, after every resize,
+//   and whenever its frame becomes known or changes (a window manager frames the window, a restore adds borders).
+//   Moving a window by hand is left alone.
+// - A window whose controls are placed by hand shows at least the reach of the controls it showed first; a window
+//   laid out by its layout, its layout's minimum size. A window smaller than that, however it became smaller (the
+//   screen, the window manager, the user's hand), has its content in a scroll area; the scroll bars go once the window
+//   is large enough again. Windows laid out by a layout keep their layout's minimum size, and take the size their
+//   layout asks for whenever a control of that layout (a panel) is shown or hidden: they grow when a panel opens and
+//   give the room back when it closes.
+//
+// What a form may rely on: its controls keep their names, places and sizes, but they may come to sit in a scroll area
+// that the fit made (windowScrollArea() holds them then). A form reaches its controls through its own members or by
+// name, never by their parent or through the window's direct children, and moves a control only within its parent.
 void keepWindowsOnScreen();
 
-// Fits one window to the available area now, as the installed guard does when the window shows or grows.
-void fitWindowToScreen(QWidget& window);
-
-// A window laid out by its layout takes the size its layout asks for, no more than the available area, and stays on
-// the screen: it grows when a panel of it opens and gives the room back when the panel closes.
-void fitWindowToContent(QWidget& window);
-
-// The scroll area that holds the window's content since its design did not fit on the screen; null while it fits.
+// The scroll area that holds the window's content since the window became smaller than what it shows; null while the
+// window shows its content without one.
 QScrollArea* windowScrollArea(const QWidget& window);
 
 } // namespace platform

@@ -21,6 +21,7 @@ namespace platform {
 
 namespace {
 QSize screenOverride;
+std::optional<QMargins> frameOverride;
 bool clipboardRefused = false;
 }
 
@@ -68,9 +69,24 @@ QPoint placeOnArea(QPoint topLeft, QSize frame)
             std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()))};
 }
 
+QMargins windowFrame(const QWidget& window)
+{
+    if (frameOverride)
+        return *frameOverride;
+    const QRect inner = window.geometry();
+    const QRect outer = window.frameGeometry();
+    return {std::max(0, inner.left() - outer.left()), std::max(0, inner.top() - outer.top()),
+            std::max(0, outer.right() - inner.right()), std::max(0, outer.bottom() - inner.bottom())};
+}
+
+void setWindowFrame(std::optional<QMargins> frame)
+{
+    frameOverride = frame;
+}
+
 void placeWindow(QWidget& window, QPoint topLeft)
 {
-    window.move(placeOnArea(topLeft, window.frameGeometry().size()));
+    window.move(placeOnArea(topLeft, window.size().grownBy(windowFrame(window))));
 }
 
 bool startProgram(const QString& path, qint64* pid)

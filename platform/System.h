@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
+
+#include <optional>
 
 class QImage;
 class QPrinter;
@@ -22,6 +25,11 @@ void setScreenSize(const QSize& size); // an empty size: back to the real screen
 // The part of the screen that windows may take (without the system's task bars); the whole set size while a test has
 // set one.
 QRect availableScreenArea();
+// What the window system draws around a window (title bar and borders), as margins around the window's own area: none
+// until a window manager has framed the window. Tests stand in for a window manager's framing by setting a frame that
+// then holds for every window; an empty one gives the window system's own back.
+QMargins windowFrame(const QWidget& window);
+void setWindowFrame(std::optional<QMargins> frame);
 // Moves a window's frame to the place its form computed from the screen and the design size, as near to it as the
 // window lies wholly on the available area; a window larger than the area keeps its top-left corner on it.
 void placeWindow(QWidget& window, QPoint topLeft);

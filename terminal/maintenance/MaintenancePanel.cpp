@@ -407,7 +407,8 @@ QPushButton* MaintenancePanel::button(const QString& name) const
 
 QList<PanelFrame*> MaintenancePanel::frames() const
 {
-    return findChildren<PanelFrame*>(QString(), Qt::FindDirectChildrenOnly);
+    // Also where the panel's content has moved into a scroll area on a small screen.
+    return findChildren<PanelFrame*>();
 }
 
 QString MaintenancePanel::handlerName(const QString& control) const

@@ -357,8 +357,6 @@ private:
     void buildCollectionPanels(QWidget* parent, QVBoxLayout* layout, QHBoxLayout* actions);
     void stepStartDay(int days);
     void clearCollectionControls();
-    // The window takes the height its open panels need and gives it back when they close.
-    void fitToPanels();
     void setUpScheduler();
     // The pictures of the row icons and of their holders picauto and picnotauto.
     void setUpEntryIcons();

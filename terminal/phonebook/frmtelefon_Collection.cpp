@@ -12,7 +12,6 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/FormControls.h"
-#include "platform/ScreenFit.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -195,12 +194,6 @@ void frmtelefon::clearCollectionControls()
     vortagcheck = viertelcheck = nullptr;
 }
 
-void frmtelefon::fitToPanels()
-{
-    if (view_)
-        platform::fitWindowToContent(*view_);
-}
-
 // --- the collection mode of an entry -------------------------------------------------------------------------------
 
 void frmtelefon::viertthumb_MouseDown(int Index, Qt::MouseButton Button)
@@ -217,7 +210,6 @@ void frmtelefon::viertthumb_MouseDown(int Index, Qt::MouseButton Button)
     kovar::PhoneBookRecord& record = kovar::phoneBook()[std::size_t(ms.selectedEntryIndex)];
     if (Button == Qt::LeftButton) {
         picdownload->show();
-        fitToPanels();
         const int option = record.CollectMode == 8 ? 0 : 1;
         optuebertrag[option]->setChecked(true);
         optuebertrag_Click(option);
@@ -240,7 +232,6 @@ void frmtelefon::closedathol_Click()
     if (!loaded_)
         return;
     picdownload->hide();
-    fitToPanels();
     RefreshEntryDetails();
 }
 
@@ -264,7 +255,6 @@ void frmtelefon::comautohol_Click()
     if (!loaded_)
         return;
     picdownl->show();
-    fitToPanels();
     scheduler.presetStart(platform::Clock::now());
     txtstartnr->setText(QStringLiteral("1"));
     txtstopnr->setText(QStringLiteral("2000"));
@@ -329,7 +319,6 @@ void frmtelefon::abbruch_Click()
 {
     if (loaded_) {
         picdownl->hide();
-        fitToPanels();
     }
     kovar::ModuleState& ms = kovar::moduleState();
     ms.autoCollectBusy = false;

@@ -135,7 +135,6 @@ void frmtelefon::Command2_Click()
     // A swap finished just before: its panel stays for the new one.
     Timer1.setEnabled(false);
     Picture2->show();
-    fitToPanels();
     Label12->clear();
     Label13->clear();
     Label14->clear();
@@ -173,7 +172,6 @@ void frmtelefon::SwapSecondChosen()
 void frmtelefon::Command3_Click()
 {
     Picture2->hide();
-    fitToPanels();
     swapAwaitingFirst = false;
     swapAwaitingSecond = false;
 }
@@ -182,7 +180,6 @@ void frmtelefon::Timer1_Timer()
 {
     if (loaded_) {
         Picture2->hide();
-        fitToPanels();
     }
     Timer1.setEnabled(false);
 }

@@ -1,9 +1,12 @@
 // Every window of the three programs on ordinary laptop screens: it lies wholly on the screen's available area, and
-// every enabled button and input of it, also in the panels that make it grow, can be seen or scrolled into view.
+// every enabled button and input of it, also in the panels that make it grow, can be seen or scrolled into view; so
+// too where no window manager carries out a maximize, and where the user makes a window smaller than what it shows.
 #include "EveryWindow.h"
 
 #include "platform/ScreenFit.h"
 #include "platform/System.h"
+
+#include "support/WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -13,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 using namespace kovartest;
 
@@ -71,6 +76,33 @@ QString unreachable(QWidget* window, QWidget* control)
     return {};
 }
 
+// The window lies wholly on the available area, and each of its enabled buttons and inputs can be reached.
+void expectReachable(QWidget* window)
+{
+    const QRect area = platform::availableScreenArea();
+    EXPECT_TRUE(area.contains(window->frameGeometry()))
+        << pathOf(window).toStdString() << " at " << window->frameGeometry().x() << "," << window->frameGeometry().y()
+        << " " << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+    if (const QScrollArea* scroll = platform::windowScrollArea(*window)) {
+        const QSize content = scroll->widget()->size();
+        const QSize shown = scroll->viewport()->size();
+        EXPECT_TRUE(content.width() > shown.width() || content.height() > shown.height())
+            << pathOf(window).toStdString() << " scrolls only where it is smaller than what it shows";
+    }
+    const QList<QWidget*> controls = inputs(window);
+    EXPECT_FALSE(controls.isEmpty()) << pathOf(window).toStdString();
+    for (QWidget* control : controls) {
+        const QString why = unreachable(window, control);
+        EXPECT_TRUE(why.isEmpty()) << pathOf(control).toStdString() << ": " << why.toStdString();
+    }
+}
+
+void settle()
+{
+    Revealed::settle();
+    Revealed::settle();
+}
+
 class ScreensTest : public EveryWindowTest, public ::testing::WithParamInterface<QSize> {
 protected:
     void SetUp() override
@@ -78,34 +110,6 @@ protected:
         EveryWindowTest::SetUp();
         platform::keepWindowsOnScreen();
         platform::setScreenSize(GetParam());
-    }
-
-    // The window lies wholly on the available area, and each of its enabled buttons and inputs can be reached.
-    static void expectReachable(QWidget* window)
-    {
-        const QRect area = platform::availableScreenArea();
-        EXPECT_TRUE(area.contains(window->frameGeometry()))
-            << pathOf(window).toStdString() << " at " << window->frameGeometry().x() << ","
-            << window->frameGeometry().y() << " " << window->frameGeometry().width() << "x"
-            << window->frameGeometry().height();
-        if (const QScrollArea* scroll = platform::windowScrollArea(*window)) {
-            const QSize content = scroll->widget()->size();
-            const QSize shown = scroll->viewport()->size();
-            EXPECT_TRUE(content.width() > shown.width() || content.height() > shown.height())
-                << pathOf(window).toStdString() << " scrolls only where its design is larger than the screen";
-        }
-        const QList<QWidget*> controls = inputs(window);
-        EXPECT_FALSE(controls.isEmpty()) << pathOf(window).toStdString();
-        for (QWidget* control : controls) {
-            const QString why = unreachable(window, control);
-            EXPECT_TRUE(why.isEmpty()) << pathOf(control).toStdString() << ": " << why.toStdString();
-        }
-    }
-
-    static void settle()
-    {
-        Revealed::settle();
-        Revealed::settle();
     }
 };
 
@@ -157,6 +161,75 @@ TEST_P(ScreensTest, EveryWindowLiesOnTheScreenAndEveryControlCanBeReached)
     EXPECT_EQ(view->size(), closed) << "the panels give their room back";
 }
 
+// Opened maximized, as the program opens it, where no window manager carries the maximize out: the window system
+// leaves the window at its restored place and size though it asked to be maximized. It lies on the area all the same,
+// and every control can be scrolled into view.
+TEST_P(ScreensTest, TheEvaluationWindowOpenedMaximizedWithoutAWindowManagerLiesOnTheScreen)
+{
+    startQuietly();
+    frmgrafick& w = frmgrafick::load();
+    w.Timer3.setEnabled(false);
+    const QRect restored = w.geometry();
+    ASSERT_EQ(restored.size(), QSize(1350, 720));
+    w.showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // This window system did carry the maximize out; the test puts the window back where none does.
+    w.setGeometry(restored);
+    w.setWindowState(w.windowState() | Qt::WindowMaximized);
+    ASSERT_EQ(w.geometry(), restored);
+    ASSERT_TRUE(waitUntil([&] { return platform::availableScreenArea().contains(w.frameGeometry()); }))
+        << w.frameGeometry().right();
+    settle();
+    ASSERT_TRUE(platform::windowScrollArea(w));
+    expectReachable(&w);
+}
+
 INSTANTIATE_TEST_SUITE_P(LaptopScreens, ScreensTest, ::testing::Values(QSize(1280, 800), QSize(1024, 768)));
+
+// However a window became smaller than what it shows (here by the user's hand, on a screen that holds it whole), its
+// content scrolls to every control; made large enough again, it shows no scroll bars.
+class ShrunkWindowTest : public EveryWindowTest {
+protected:
+    void SetUp() override
+    {
+        EveryWindowTest::SetUp();
+        platform::keepWindowsOnScreen();
+        platform::setScreenSize({1920, 1080});
+    }
+};
+
+TEST_F(ShrunkWindowTest, AWindowShrunkBelowItsDesignScrollsToEveryControlAndEnlargedShowsNoScrollBars)
+{
+    startQuietly();
+    frmgrafick& evaluation = frmgrafick::load();
+    evaluation.Timer3.setEnabled(false);
+    frmsceno::setExitHook([](int) {});
+    frmsceno visualisation(vis::siteAConfig());
+    struct Case {
+        QWidget* window;
+        QSize shrunk;
+    };
+    for (const Case& c : {Case{&evaluation, {900, 600}}, Case{&visualisation, {500, 350}}}) {
+        SCOPED_TRACE(c.window->objectName().toStdString());
+        c.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(c.window));
+        settle();
+        ASSERT_EQ(platform::windowScrollArea(*c.window), nullptr) << "at its design size it shows everything";
+        const QSize design = c.window->size();
+
+        c.window->resize(c.shrunk);
+        ASSERT_TRUE(waitUntil([&] { return platform::windowScrollArea(*c.window); }));
+        settle();
+        EXPECT_EQ(c.window->size(), c.shrunk);
+        expectReachable(c.window);
+
+        c.window->resize(design);
+        const QScrollArea* scroll = platform::windowScrollArea(*c.window);
+        EXPECT_TRUE(waitUntil([&] {
+            return !scroll->horizontalScrollBar()->isVisible() && !scroll->verticalScrollBar()->isVisible();
+        }));
+        c.window->hide();
+    }
+}
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "PrintTestOf.h"
 #include "SiteAWindow.h"
 
+#include "platform/ScreenFit.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -220,42 +222,55 @@ TEST_F(ClipboardTest, ClipboardThatRefusesTheTextIsReportedAndTheWindowGoesOn)
 
 class PrintTest : public kovartest::PrintTestOf<PanelTest> {};
 
+// The print shows the whole client area, also where the user has made the window smaller than it and its content
+// scrolls.
 TEST_F(PrintTest, PrintsTheClientAreaWithItsTitleAndTheOpenFaultWindow)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
         GTEST_SKIP() << "pdftoppm not installed";
+    platform::keepWindowsOnScreen();
     frmsceno& w = open();
     w.show();
     click("openstoer");
-    click("Command2");
-    EXPECT_TRUE(w.prjlab->isHidden()) << "the title is shown only while printing";
-    const QStringList files = pdfs();
-    ASSERT_EQ(files.size(), 1);
+    QWidget* client = w.clientArea;
+    for (const bool shrunk : {false, true}) {
+        SCOPED_TRACE(shrunk ? "shrunk" : "as shown");
+        if (shrunk) {
+            w.resize(400, 300);
+            ASSERT_TRUE(waitUntil([&] { return platform::windowScrollArea(w); }));
+            ASSERT_LT(w.width(), client->width());
+        }
+        click("Command2");
+        EXPECT_TRUE(w.prjlab->isHidden()) << "the title is shown only while printing";
+        const QStringList files = pdfs();
+        ASSERT_EQ(files.size(), shrunk ? 2 : 1);
 
-    QWidget* client = w.centralWidget();
-    const QRect title = w.prjlab->geometry();
-    // Without the title, its place is the window's grey.
-    const QImage screen = client->grab().toImage();
-    for (int y = title.top(); y <= title.bottom(); ++y)
-        for (int x = title.left(); x <= title.right(); ++x)
-            ASSERT_EQ(screen.pixelColor(x, y), QColor(192, 192, 192)) << x << "," << y;
+        const QRect title = w.prjlab->geometry();
+        // Without the title, its place is the window's grey.
+        const QImage screen = client->grab().toImage();
+        for (int y = title.top(); y <= title.bottom(); ++y)
+            for (int x = title.left(); x <= title.right(); ++x)
+                ASSERT_EQ(screen.pixelColor(x, y), QColor(192, 192, 192)) << x << "," << y;
 
-    const QImage image = page(files.first());
-    ASSERT_FALSE(image.isNull());
-    const QRect area = printedArea(image);
-    ASSERT_TRUE(area.isValid());
-    EXPECT_NEAR(double(area.width()) / area.height(), double(client->width()) / client->height(), 0.02)
-        << "scaled without changing its proportions";
-    EXPECT_GT(area.width(), image.width() * 8 / 10) << "as large as the page takes it";
+        const QImage image = page(files.last());
+        ASSERT_FALSE(image.isNull());
+        const QRect area = printedArea(image);
+        ASSERT_TRUE(area.isValid());
+        EXPECT_NEAR(double(area.width()) / area.height(), double(client->width()) / client->height(), 0.02)
+            << "scaled without changing its proportions";
+        EXPECT_GT(area.width(), image.width() * 8 / 10) << "as large as the page takes it";
 
-    const QList<QColor> titlePixels = pixelsOf(image, area, client->size(), title);
-    const auto dark = std::count_if(titlePixels.begin(), titlePixels.end(), [](const QColor& c) { return c.lightness() < 90; });
-    EXPECT_GT(dark, 50) << "the title is printed where the screen shows grey";
+        const QList<QColor> titlePixels = pixelsOf(image, area, client->size(), title);
+        const auto dark =
+            std::count_if(titlePixels.begin(), titlePixels.end(), [](const QColor& c) { return c.lightness() < 90; });
+        EXPECT_GT(dark, 50) << "the title is printed where the screen shows grey";
 
-    const QList<QColor> faultPixels = pixelsOf(image, area, client->size(), w.Picstoer->geometry());
-    const auto red = std::count_if(faultPixels.begin(), faultPixels.end(),
-                                   [](const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; });
-    EXPECT_GT(red, faultPixels.size() / 20) << "the open fault window is printed in red";
+        const QList<QColor> faultPixels = pixelsOf(image, area, client->size(), w.Picstoer->geometry());
+        const auto red = std::count_if(faultPixels.begin(), faultPixels.end(), [](const QColor& c) {
+            return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+        });
+        EXPECT_GT(red, faultPixels.size() / 20) << "the open fault window is printed in red";
+    }
 }
 
 TEST_F(PrintTest, FailingPrintIsReportedAndTheLinkAndTimersGoOn)
