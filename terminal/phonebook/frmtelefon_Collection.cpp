@@ -332,6 +332,7 @@ void frmtelefon::abbruch_Click()
         fitToPanels();
     }
     kovar::ModuleState& ms = kovar::moduleState();
+    ms.autoCollectRunActive = false;
     ms.autoCollectBusy = false;
     ms.autoCollectDialPending = false;
     ms.autoCollectAwaitingConnect = false;

@@ -88,6 +88,8 @@ void frmtelefon::Command1_Click()
     const int entry = ms.selectedEntryIndex;
     if (entry < 0 || entry >= kovar::kPhoneBookSize)
         return;
+    // A dial replaces the connection.
+    kovar::NewLinkSession();
     kovar::CheckNumberIsPlain(entry);
     const kovar::PhoneBookRecord& record = kovar::phoneBook()[std::size_t(entry)];
 
@@ -203,6 +205,7 @@ void frmtelefon::DIALTELNET()
     writeToTerminal(QStringLiteral("\r\nModemanwahl: (Bitte auf CONNECT warten, ca. 30s)\r\n"
                                    "Um die Fernbedienung später zu beenden, bitte blauen Button "
                                    "--durchgestrichenes FB-- betätigen!\r\n"));
+    kovar::NewLinkSession();
     kovar::SendToController(plan.dialCommand);
     kovar::EntryProtocol::append(plan.protocolEntry);
 
@@ -250,8 +253,8 @@ void frmtelefon::Timer20_Timer()
     const kovar::IpLogin::Tick tick =
         ipLogin.tick(kovar::moduleState(), seconds,
                      [](const QByteArray& text, bool secret) { kovar::SendToController(text, secret); });
-    if (tick.loggedIn)
-        enable(main_.Timer4, true);
+    if (tick.loggedIn && main_.startTimer4)
+        main_.startTimer4();
     if (tick.reportNoPrompt)
         writeToTerminal(QStringLiteral("keine User/Password Abfrage\r\n"));
     if (tick.stop)

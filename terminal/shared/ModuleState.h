@@ -72,7 +72,9 @@ struct ModuleState {
     bool archiveFormOpen = false;
     QString archiveProjectName;
 
-    // Automatic collection.
+    // Automatic collection. A run owns every line from its start to its end line (also while it pauses between two
+    // entries): nothing of the terminal's own goes to a line then but what the run sends.
+    bool autoCollectRunActive = false;
     bool autoCollectBusy = false;
     bool autoCollectDialPending = false;
     bool autoCollectAwaitingConnect = false;
