@@ -88,8 +88,10 @@ void frmtelefon::Command1_Click()
     const int entry = ms.selectedEntryIndex;
     if (entry < 0 || entry >= kovar::kPhoneBookSize)
         return;
-    // A dial replaces the connection.
+    // A dial replaces the connection and the login state: the login window of an earlier dial answers no more
+    // (prompt flags that this dial sets would make it answer on the new line).
     kovar::NewLinkSession();
+    ipLogin.loginWindowOpen = false;
     kovar::CheckNumberIsPlain(entry);
     const kovar::PhoneBookRecord& record = kovar::phoneBook()[std::size_t(entry)];
 
