@@ -268,6 +268,12 @@ public:
 
     void StartRemoteOperation();
     void StartVisualisation();
+    // Timer3, Timer4 and Timer31 started for the connection in use now: each acts only on that connection (a
+    // hang-up, another dial or connect ends it) and never while a collection run owns the lines. Timer4 is stopped
+    // at every hang-up.
+    void startTimer3();
+    void startTimer4();
+    void startTimer31();
 
     // The keyboard. The window sees every key first, whichever of its controls has the focus, and each press runs
     // Form_KeyDown, then, for a key that produces a character, Form_KeyPress, once; no control acts on a key itself.
@@ -451,6 +457,14 @@ private:
     void wireScanner();
     // Ends a direct TCP/IP link: the socket closed, the TCP/IP mode off, "Verbindung beendet".
     void closeDirectLink();
+    // The program ends the line's connection (a hang-up, the socket closed): Timer4 stops, and what was armed for
+    // the connection no longer finds it.
+    void connectionEnded();
+    // A connect's start of remote operation, armed for `armed`, may go out now: that connection is still the one in
+    // use, and no collection run, download or controller reset's re-login owns the line.
+    bool remoteStartAllowed(const kovar::LinkSession& armed) const;
+    // Remote operation off again without a word to the controller: the terminal window in front.
+    void showTerminalView();
     // A timed wait of n ticks on waitTicks; false when the window is gone or the program ended meanwhile.
     bool waitAlive(int ticks);
     // "E", a second, "E", a second: ends remote operation on the controller. False when the window is gone or the
@@ -486,6 +500,10 @@ private:
     // Timer3's or Timer4's run is not over yet (its question is open, or its hang-up or start waits).
     bool timer3Running_ = false;
     bool timer4Running_ = false;
+    // The connection each of these timers was last started for.
+    kovar::LinkSession timer3Session_;
+    kovar::LinkSession timer4Session_;
+    kovar::LinkSession timer31Session_;
     QMap<QString, QLabel*> panels_;
     DevicePanelOpener devicePanelOpener_;
     std::shared_ptr<kovar::maintenance::BatramMenus> batramMenus_;

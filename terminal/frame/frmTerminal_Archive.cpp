@@ -22,7 +22,7 @@ void frmTerminal::wireArchiveWindow()
     };
     owner.startTimer31 = [alive] {
         if (alive)
-            alive->Timer31.setEnabled(true);
+            alive->startTimer31();
     };
     frmgrafick::install(owner);
     frmgrafick::installFormulas();

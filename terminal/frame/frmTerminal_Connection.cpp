@@ -33,8 +33,8 @@ void callHook(const std::function<void()>& hook)
 void frmTerminal::wireScanner()
 {
     kovar::ControllerScanner::Hooks& scan = link.scanner.hooks();
-    scan.startTimer3 = [this] { Timer3.setEnabled(true); };
-    scan.startTimer4 = [this] { Timer4.setEnabled(true); };
+    scan.startTimer3 = [this] { startTimer3(); };
+    scan.startTimer4 = [this] { startTimer4(); };
     scan.stopTimer24 = [this] { Timer24.setEnabled(false); };
     scan.setProjectPanel = [this](const QString& text) { setPanelText(QStringLiteral("projekt"), text); };
     scan.showRemoteDisplay = [this] {
@@ -51,14 +51,19 @@ void frmTerminal::wireScanner()
 void frmTerminal::Winsock1_Connect()
 {
     kovar::ModuleState& ms = kovar::moduleState();
+    link.newSession();
     if (kovar::onOperatorPath()) {
         // Connected to a pool modem: it dials the plant half a second after the pause.
         Timer23.setEnabled(false);
         ms.tcpMode = true;
+        const kovar::LinkSession connection = link.session();
         writeToTerminal(QStringLiteral("\nVerbindung zum Voltaris-Modem hergestellt!\r\n"));
         link.SendToController(QByteArray(1, '\x11'));
         kovar::EntryProtocol::append(kovar::EntryProtocol::connectEntry());
         if (!waitAlive(10))
+            return;
+        // A connection that ended during the pause (closed, replaced by another dial) is dialled through no more.
+        if (link.session() != connection)
             return;
         kovar::moduleState().showTcpText = true;
         callHook(kovar::phoneBookHooks().startTimer14);
@@ -74,7 +79,7 @@ void frmTerminal::Winsock1_Connect()
     // connect, or a login is still to come (the login starts it then).
     if (ms.dialAgeTicks < 31 && !ms.tcpResetActive && !ms.autoCollectAwaitingConnect && ms.usernamePromptSeen
         && ms.passwordPromptSeen)
-        Timer4.setEnabled(true);
+        startTimer4();
     ms.autoCollectAwaitingConnect = false;
     kovar::EntryProtocol::append(kovar::EntryProtocol::connectEntry());
 }
@@ -92,6 +97,7 @@ void frmTerminal::Winsock1_Error(int number, const QString& description)
                         .arg(description));
     Winsock1.close();
     ms.tcpMode = false;
+    connectionEnded();
 }
 
 namespace {
@@ -149,6 +155,47 @@ void frmTerminal::askLater(const QString& question, std::function<void(bool yes)
                           });
 }
 
+void frmTerminal::connectionEnded()
+{
+    Timer4.setEnabled(false);
+    link.newSession();
+}
+
+bool frmTerminal::remoteStartAllowed(const kovar::LinkSession& armed) const
+{
+    const kovar::ModuleState& ms = kovar::moduleState();
+    return !ms.autoCollectRunActive && !ms.autoCollectBusy && !ms.captureMode && !ms.tcpResetActive
+        && link.session() == armed;
+}
+
+void frmTerminal::showTerminalView()
+{
+    kovar::LinkFields& f = link.fields;
+    f.remoteActive = false;
+    f.edInfoMode = false;
+    txtterm->setVisible(true);
+    Picture1->setVisible(false);
+    picabs->setVisible(false);
+}
+
+void frmTerminal::startTimer3()
+{
+    timer3Session_ = link.session();
+    Timer3.setEnabled(true);
+}
+
+void frmTerminal::startTimer4()
+{
+    timer4Session_ = link.session();
+    Timer4.setEnabled(true);
+}
+
+void frmTerminal::startTimer31()
+{
+    timer31Session_ = link.session();
+    Timer31.setEnabled(true);
+}
+
 void frmTerminal::endTimer3()
 {
     Timer3.setEnabled(false);
@@ -168,6 +215,16 @@ void frmTerminal::Timer3_Timer()
         endTimer3();
         return;
     }
+    // A collection run hangs up itself; and a connection that has ended meanwhile is neither closed nor hung up
+    // again (the close or hang-up would reach the connection in use now).
+    const kovar::LinkSession armed = timer3Session_;
+    const auto mayEnd = [this, armed] {
+        return !kovar::moduleState().autoCollectRunActive && link.session() == armed;
+    };
+    if (!mayEnd()) {
+        endTimer3();
+        return;
+    }
 
     QPointer<frmTerminal> alive(this);
     const bool tcp = kovar::moduleState().tcpMode;
@@ -176,6 +233,7 @@ void frmTerminal::Timer3_Timer()
             const bool operatorPath = kovar::onOperatorPath();
             Winsock1.close();
             kovar::moduleState().tcpMode = false;
+            connectionEnded();
             writeToTerminal(operatorPath
                                 ? QStringLiteral("Vorgang abgeschlossen, Verbindung zum Voltaris-Modem wieder "
                                                  "unterbrochen!\r\n\r\n")
@@ -192,8 +250,8 @@ void frmTerminal::Timer3_Timer()
     }
     askLater(tcp ? QStringLiteral("Soll die TCP/IP Verbindung getrennt werden")
                  : QStringLiteral("Soll das Modem aufgelegt werden"),
-             [this, end](bool yes) {
-                 if (yes)
+             [this, end, mayEnd](bool yes) {
+                 if (yes && mayEnd())
                      end();
                  else
                      endTimer3();
@@ -213,16 +271,19 @@ void frmTerminal::Timer4_Timer()
     if (timer4Running_)
         return;
     // An automatic collection or a download owns the line: a connect or a plant's "CONNECT" starts no remote
-    // operation there, which would draw the controller's screen into the download.
-    const kovar::ModuleState& ms = kovar::moduleState();
-    if (ms.autoCollectBusy || ms.captureMode) {
+    // operation there, which would draw the controller's screen into the download. A controller reset's re-login
+    // owns its link. And a start armed for one connection never goes out on another.
+    const kovar::LinkSession armed = timer4Session_;
+    if (!remoteStartAllowed(armed)) {
         endTimer4();
         return;
     }
     timer4Running_ = true;
     QPointer<frmTerminal> alive(this);
-    const auto start = [this, alive] {
-        StartRemoteOperation();
+    const auto start = [this, alive, armed] {
+        // Asked again after the question, which may have stood open for long.
+        if (remoteStartAllowed(armed))
+            StartRemoteOperation();
         if (alive)
             endTimer4();
     };
@@ -283,6 +344,7 @@ void frmTerminal::closeDirectLink()
 {
     Winsock1.close();
     kovar::moduleState().tcpMode = false;
+    connectionEnded();
     writeToTerminal(QStringLiteral("Verbindung beendet\r\n\r\n"));
 }
 
@@ -297,6 +359,7 @@ void frmTerminal::Timer20_Timer()
             return;
         Winsock1.close();
         kovar::moduleState().tcpMode = false;
+        connectionEnded();
         return;
     }
     if (kovar::moduleState().tcpMode) {
@@ -309,6 +372,10 @@ void frmTerminal::Timer20_Timer()
 void frmTerminal::Timer31_Timer()
 {
     Timer31.setEnabled(false);
+    // Armed by a download for its connection: a connection that has ended meanwhile is not hung up again, and a
+    // collection run hangs up each plant itself (the next plant's line may be up by now).
+    if (kovar::moduleState().autoCollectRunActive || link.session() != timer31Session_)
+        return;
     watchdogHangUp = true;
     link.fields.terminalOutputOn = true;
     // Off before the hang-up, so that the hang-up sends no "E" to end it.

@@ -145,6 +145,7 @@ void frmTerminal::hangUpByKey()
             return;
         Winsock1.close();
         kovar::moduleState().tcpMode = false;
+        connectionEnded();
         return;
     }
     if (ms.tcpMode) {
@@ -156,6 +157,7 @@ void frmTerminal::hangUpByKey()
         }
         Winsock1.close();
         kovar::moduleState().tcpMode = false;
+        connectionEnded();
         return;
     }
     mnuHangUp_Click();

@@ -174,6 +174,8 @@ void frmTerminal::Timer11_Timer()
         return;
     ModemDialogueGuard guard(this, ModemDialogue::Search);
     QPointer<frmTerminal> window(this);
+    // The search opens and closes the port on every number.
+    link.newSession();
     writeToTerminal(QStringLiteral("suche Modem an COM1 - COM128\r\n\r\n"));
     for (int n = 1; n <= kLastSearchPort; ++n) {
         writeToTerminal(QStringLiteral("teste COM%1").arg(n));
@@ -217,6 +219,8 @@ void frmTerminal::Timer11_Timer()
 
 void frmTerminal::mnuHangUp_Click()
 {
+    // Whatever was armed for the connection goes with it, also when this hang-up itself is left out.
+    connectionEnded();
     // A hang-up asked for while one runs, or while the initialisation or the search waits for the modem, is left.
     if (modemDialogue_ != ModemDialogue::None)
         return;

@@ -3,6 +3,8 @@
 
 #include "maintenance/MaintenancePanels.h"
 
+#include "phonebook/frmtelefon.h"
+
 #include <QPointer>
 
 void frmTerminal::installDevicePanels()
@@ -21,6 +23,11 @@ void frmTerminal::installDevicePanels()
     };
     services.programEnded = [self] { return !self || self->programEnded(); };
     services.shuttingDown = [self] { return !self || self->shuttingDown(); };
+    services.dialUnderWay = [self] {
+        const bool book = frmtelefon::exists()
+                          && (frmtelefon::instance().Timer14.enabled() || frmtelefon::instance().Timer15.enabled());
+        return self && (self->Timer23.enabled() || self->Timer24.enabled() || book);
+    };
     kovar::maintenance::setMainWindowServices(std::move(services));
     setDevicePanelOpener([](const QString& panel) { kovar::maintenance::openPanel(panel); });
     installBatramMenus();

@@ -18,7 +18,7 @@ void frmTerminal::wirePhoneBook()
     access.resetSecondsCounter = [this] { secondsCounter = 0; };
     access.MSComm1 = &MSComm1;
     access.Winsock1 = &Winsock1;
-    access.Timer4 = &Timer4;
+    access.startTimer4 = [this] { startTimer4(); };
     access.Timer23 = &Timer23;
     access.Timer24 = &Timer24;
     access.setSettingsPanel = [this](const QString& text) { setPanelText(QStringLiteral("Settings"), text); };

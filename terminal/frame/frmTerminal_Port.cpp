@@ -29,6 +29,8 @@ void frmTerminal::mnuOpen_Click()
         failed = true;
         errorText = e.description();
     }
+    // The port's connection, if any, ends with the toggle.
+    link.newSession();
     if (failed && !operatorTelnetInUse()) {
         QPointer<frmTerminal> alive(this);
         platform::msgBox(errorText, platform::MsgButtons::OK, platform::MsgIcon::Exclamation);

@@ -95,6 +95,11 @@ LinkInUse ControllerLink::linkInUse() const
     return port && port->portOpen() ? LinkInUse::Serial : LinkInUse::None;
 }
 
+LinkSession ControllerLink::session() const
+{
+    return {moduleState().tcpMode, sessionNumber_};
+}
+
 int ControllerLink::pendingOutput() const
 {
     switch (linkInUse()) {
@@ -200,6 +205,12 @@ void SendToController(const QByteArray& text, bool secret)
 {
     if (ControllerLink* link = ControllerLink::instance())
         link->SendToController(text, secret);
+}
+
+void NewLinkSession()
+{
+    if (ControllerLink* link = ControllerLink::instance())
+        link->newSession();
 }
 
 void InsertIntoTerminal(const QByteArray& text)

@@ -49,6 +49,16 @@ enum class LinkInUse {
     Tcp,
 };
 
+// One connection on the link: the line SendToController uses (the socket while the TCP/IP mode is on, else the serial
+// port) and the number of the connection on it. Whatever is armed for a connection and writes later (a
+// remote-operation start, a hang-up a timer makes) compares it before it writes: another value means that the
+// connection it was armed for has ended (hung up, closed, replaced by a dial or a connect).
+struct LinkSession {
+    bool tcp = false;
+    quint64 number = 0;
+    friend bool operator==(const LinkSession&, const LinkSession&) = default;
+};
+
 // The link to the controller as the main window holds it: the one send routine, the receive chain with its
 // dispatcher, the scan buffer, the terminal window's text, the test window's text and the LOG file.
 class ControllerLink {
@@ -82,6 +92,11 @@ public:
 
     // Where SendToController would send now.
     LinkInUse linkInUse() const;
+    // The connection SendToController sends on now.
+    LinkSession session() const;
+    // A connection ends or a new one begins on a line that stays in use: a hang-up, a dial, a connect of the socket,
+    // the serial port opened.
+    void newSession() { ++sessionNumber_; }
     // Bytes handed to that transport and not yet on their way: on the serial port its output buffer count (Qt's
     // buffer and the kernel's queue); on TCP/IP the bytes the socket has not yet passed to the system. 0 when
     // nothing is in use.
@@ -120,10 +135,13 @@ private:
     LinkTransports transports_;
     QString sendError_;
     CaptureReceiveBox* captureBox_ = nullptr;
+    quint64 sessionNumber_ = 0;
 };
 
 // The one send routine for every window: through the main window's link.
 void SendToController(const QByteArray& text, bool secret = false);
+// The main window's link begins a new connection (ControllerLink::newSession).
+void NewLinkSession();
 
 // Inserts text (code page 1252) into the terminal window at its caret and puts the caret at the end, as the
 // collection's lines are written.

@@ -217,18 +217,24 @@ void VisualisationBridge::handOverBlock()
 
 void VisualisationBridge::txttoterm_Change(const QByteArray& text)
 {
+    // A collection run owns the lines: what the visualisation asks for reaches no controller then.
+    const auto lineFree = [] { return !moduleState().autoCollectRunActive; };
     if (text.contains("neuanf")) {
-        send(QByteArrayLiteral("v"));
+        if (lineFree())
+            send(QByteArrayLiteral("v"));
         visAliveCountdown_ = 6;
     }
     if (text.contains("ENDE")) {
         const quint64 run = run_;
+        const LinkSession connection = link_.session();
         if (!waitTicks(25))
             return;
         // A visualisation started during the wait keeps the feed it switched on.
         if (run == run_)
             link_.fields.visLinkActive = false;
-        send(QByteArray(1, '\x08'));
+        // The backspace is for the connection the visualisation ended on; one that replaced it gets nothing.
+        if (lineFree() && link_.session() == connection)
+            send(QByteArray(1, '\x08'));
     }
 }
 

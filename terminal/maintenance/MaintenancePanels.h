@@ -26,6 +26,9 @@ struct MainWindowServices {
     std::function<bool()> programEnded;
     // The program is ending (its windows are being closed) or has ended.
     std::function<bool()> shuttingDown;
+    // A dial of the connection still waits for its answer: the connect to the operator's pool, its dial or the
+    // remote modem's CONNECT.
+    std::function<bool()> dialUnderWay;
 };
 
 void setMainWindowServices(MainWindowServices services);

@@ -6,19 +6,20 @@
 
 namespace kovar::maintenance {
 
-void ResetRelogin::start()
+void ResetRelogin::start(bool answerPrompts)
 {
     counter_ = 0;
     latch_ = false;
     counting_ = false;
+    answerPrompts_ = answerPrompts;
 }
 
-ResetRelogin::Tick ResetRelogin::tick(ModuleState& ms)
+ResetRelogin::Tick ResetRelogin::tick(ModuleState& ms, bool dialling)
 {
     Tick t;
     --counter_;
     const bool loggedIn = ms.usernameSent && ms.passwordSent;
-    if (!loggedIn && ms.connectAgeTicks >= kAgeLimit) {
+    if (ms.autoCollectRunActive || (!loggedIn && ms.connectAgeTicks >= kAgeLimit && !dialling)) {
         t.abandoned = true;
         return t;
     }
@@ -26,10 +27,11 @@ ResetRelogin::Tick ResetRelogin::tick(ModuleState& ms)
         latch_ = true;
         return t;
     }
-    const IpLogin::Answered answered = IpLogin::answerPrompt(ms, [&t](const QByteArray& text, bool secret) {
-        t.text = text;
-        t.secret = secret;
-    });
+    const IpLogin::Answered answered =
+        !answerPrompts_ ? IpLogin::Answered::None : IpLogin::answerPrompt(ms, [&t](const QByteArray& text, bool secret) {
+            t.text = text;
+            t.secret = secret;
+        });
     if (answered == IpLogin::Answered::Password) {
         counter_ = 50;
         counting_ = true;

@@ -13,8 +13,11 @@ namespace kovar::maintenance {
 // commands 1.5, 2.1, 2.7 and 3.3 s after the password answer and ends at 4.0 s. It counts on a counter of its own (no
 // other wait of the window can shift it), which may run as far below zero as the wait for the login lasts.
 //
-// It gives up at the first tick on which the connection is 15 age ticks old (about 30 s, when the prompts stop being
-// looked for) and the login is not through.
+// Without the program's login (no automatic login, or no user name or password stored) it answers no prompt: the user
+// logs in by hand, and no restart command goes out. It gives up at the first tick on which the connection is 15 age
+// ticks old (about 30 s, when the prompts stop being looked for), the login is not through and no dial of the
+// connection is still under way (through the operator's pool the plant's CONNECT, which counts the age from 0 again,
+// may come later than that); and at once when a collection run begins, which owns the lines.
 class ResetRelogin {
 public:
     struct Tick {
@@ -24,9 +27,10 @@ public:
         bool abandoned = false; // no login within the prompt window: the sequence is over
     };
 
-    // The state right after the reconnect: counter 0, the latch clear.
-    void start();
-    Tick tick(ModuleState& ms);
+    // The state right after the reconnect: counter 0, the latch clear; `answerPrompts`: the program logs in.
+    void start(bool answerPrompts = true);
+    // One tick; `dialling`: the connection's dial (through the operator's pool) still waits for its answer.
+    Tick tick(ModuleState& ms, bool dialling = false);
 
     long long counter() const { return counter_; }
     bool latch() const { return latch_; }
@@ -37,6 +41,7 @@ private:
     long long counter_ = 0;
     // The first tick that finds the TCP/IP mode on again only sets this.
     bool latch_ = false;
+    bool answerPrompts_ = true;
     // Both answers are out and the counter runs from 50 towards the restart steps.
     bool counting_ = false;
 };

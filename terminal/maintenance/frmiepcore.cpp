@@ -12,6 +12,7 @@
 #include "shared/Settings.h"
 
 #include "platform/ControlError.h"
+#include "platform/Dialogs.h"
 #include "platform/TcpSocket.h"
 
 using namespace kovar::maintenance;
@@ -28,6 +29,9 @@ const QString frmiepcore::NoAutoLoginText = QStringLiteral(
     "Kein automatisches Login: bitte von Hand einloggen und TERMINATE START, AFTER 60 MIN ACTIVATE RESET senden");
 const QString frmiepcore::ReloginAbandonedText =
     QStringLiteral("Neustart abgebrochen: keine Anmeldung nach dem Wiederverbinden");
+const QString frmiepcore::ReloginAbandonedBox = QStringLiteral(
+    "Der Regler wurde gestoppt. Der Neustart nach dem Wiederverbinden kam nicht zustande, TERMINATE START und AFTER 60 "
+    "MIN ACTIVATE RESET wurden nicht gesendet!");
 
 const PanelDesign& frmiepcore::panelDesign()
 {
@@ -110,23 +114,22 @@ void frmiepcore::Commandreset_Click()
     if (!sequence.wait(50))
         return;
     kovar::IpLogin::expectLogin(ms);
-    relogin.start();
+    const kovar::NetworkSettings& network = kovar::settings().network;
+    const bool programLogsIn = network.autoLogin.toBool() && !network.loginUser.toBytes().isEmpty()
+                               && !network.loginPassword.toBytes().isEmpty();
+    relogin.start(programLogsIn);
     if (socket) {
         try {
             socket->connectTo();
         } catch (const platform::ControlError&) {
         }
     }
-
-    const kovar::NetworkSettings& network = kovar::settings().network;
-    if (!network.autoLogin.toBool() || network.loginUser.toBytes().isEmpty()
-        || network.loginPassword.toBytes().isEmpty()) {
-        // No login by the program: the user logs in and restarts by hand.
-        ms.tcpResetActive = false;
-        resetActive_ = false;
-        writeToTerminal(QStringLiteral("\r\n") + NoAutoLoginText + QStringLiteral("\r\n"));
+    if (!self)
         return;
-    }
+    // No login by the program: the user logs in and restarts by hand. The re-login still owns the link until its
+    // prompt window has passed, so that the reconnect starts no remote operation.
+    if (!programLogsIn)
+        writeToTerminal(QStringLiteral("\r\n") + NoAutoLoginText + QStringLiteral("\r\n"));
     // The re-login goes on in Timer21 and keeps the gate to its end; the panel stays usable (its operation buttons
     // wait for the gate), but cannot be closed before the end.
     reloginHold_ = sequence.takeHold();
@@ -142,12 +145,17 @@ void frmiepcore::Timer21_Timer()
         Timer21.setEnabled(false);
         return;
     }
-    const ResetRelogin::Tick tick = relogin.tick(kovar::moduleState());
+    const auto& dialling = mainWindowServices().dialUnderWay;
+    const ResetRelogin::Tick tick = relogin.tick(kovar::moduleState(), dialling && dialling());
     if (!tick.text.isEmpty())
         kovar::SendToController(tick.text, tick.secret);
     if (tick.abandoned) {
         endRelogin();
         writeToTerminal(QStringLiteral("\r\n") + ReloginAbandonedText + QStringLiteral("\r\n"));
+        // The controller stays stopped with no restart armed: the user must know, also behind the remote display.
+        // Shown without a loop of its own, so that no wait of the program is held up by it.
+        platform::msgBoxLater(ReloginAbandonedBox, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, {}, 0,
+                              {});
     } else if (tick.finished) {
         endRelogin();
     }

@@ -22,9 +22,11 @@ public:
     void Commandreset_Click() override;
     void Timer21_Timer();
 
-    // The texts of a reset over TCP/IP that cannot log in again by itself, and of one whose login never came.
+    // The texts of a reset over TCP/IP that cannot log in again by itself, and of one whose login never came (its line
+    // in the terminal window and its box).
     static const QString NoAutoLoginText;
     static const QString ReloginAbandonedText;
+    static const QString ReloginAbandonedBox;
 
 protected:
     void stopOperation() override;

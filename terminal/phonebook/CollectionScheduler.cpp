@@ -167,6 +167,8 @@ void CollectionScheduler::tick()
     }
     if (startState != 1)
         return;
+    // From here to the end line the run owns the lines.
+    ms.autoCollectRunActive = true;
 
     if (walkIndex == 0) {
         write('\r' + rule('*') + '\r' + CollectionRunLog::time() + " Start automatische Datenabholung  \r" + rule('*')
@@ -247,6 +249,7 @@ void CollectionScheduler::endRun()
         hooks_.stopTicks();
     write('\r' + rule('*') + '\r' + CollectionRunLog::time() + " Ende automatische Datenabholung  \r" + rule('*') + '\r');
     CollectionRunLog::append(CollectionRunLog::runEnd());
+    moduleState().autoCollectRunActive = false;
     NetworkSettings& network = settings().network;
     network.autoCollectLogPath = Variant::fromText(QString());
     network.autoCollectIndex = Variant::fromInteger(0);

@@ -142,6 +142,7 @@ void frmtelefon::install(MainWindow mainWindow)
     hooks.stopTimer4 = [] { instance().ensureLoaded().Timer4.setEnabled(false); };
     // Stopping needs no load: a phone book not yet made runs no collection.
     hooks.stopCollectionScheduler = [] {
+        kovar::moduleState().autoCollectRunActive = false;
         if (exists())
             instance().Timer2.setEnabled(false);
     };

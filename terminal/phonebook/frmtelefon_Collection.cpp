@@ -321,6 +321,7 @@ void frmtelefon::abbruch_Click()
         picdownl->hide();
     }
     kovar::ModuleState& ms = kovar::moduleState();
+    ms.autoCollectRunActive = false;
     ms.autoCollectBusy = false;
     ms.autoCollectDialPending = false;
     ms.autoCollectAwaitingConnect = false;

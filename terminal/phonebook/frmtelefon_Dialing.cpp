@@ -88,6 +88,10 @@ void frmtelefon::Command1_Click()
     const int entry = ms.selectedEntryIndex;
     if (entry < 0 || entry >= kovar::kPhoneBookSize)
         return;
+    // A dial replaces the connection and the login state: the login window of an earlier dial answers no more
+    // (prompt flags that this dial sets would make it answer on the new line).
+    kovar::NewLinkSession();
+    ipLogin.loginWindowOpen = false;
     kovar::CheckNumberIsPlain(entry);
     const kovar::PhoneBookRecord& record = kovar::phoneBook()[std::size_t(entry)];
 
@@ -203,6 +207,7 @@ void frmtelefon::DIALTELNET()
     writeToTerminal(QStringLiteral("\r\nModemanwahl: (Bitte auf CONNECT warten, ca. 30s)\r\n"
                                    "Um die Fernbedienung später zu beenden, bitte blauen Button "
                                    "--durchgestrichenes FB-- betätigen!\r\n"));
+    kovar::NewLinkSession();
     kovar::SendToController(plan.dialCommand);
     kovar::EntryProtocol::append(plan.protocolEntry);
 
@@ -250,8 +255,8 @@ void frmtelefon::Timer20_Timer()
     const kovar::IpLogin::Tick tick =
         ipLogin.tick(kovar::moduleState(), seconds,
                      [](const QByteArray& text, bool secret) { kovar::SendToController(text, secret); });
-    if (tick.loggedIn)
-        enable(main_.Timer4, true);
+    if (tick.loggedIn && main_.startTimer4)
+        main_.startTimer4();
     if (tick.reportNoPrompt)
         writeToTerminal(QStringLiteral("keine User/Password Abfrage\r\n"));
     if (tick.stop)

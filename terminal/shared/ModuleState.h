@@ -49,7 +49,8 @@ struct ModuleState {
     int16_t connectTimeoutSeconds = 0;
     // The connect to the operator's pool has been retried through its second modem.
     bool operatorRetryUsed = false;
-    // A controller reset over TCP/IP reconnects the socket; its connect then starts no remote operation.
+    // A controller reset over TCP/IP reconnects the socket and logs in again, from the socket's close to the end of its
+    // restart or its giving up; no connect starts remote operation meanwhile.
     bool tcpResetActive = false;
     // The controller's protocol is being recorded into the protocol file.
     bool protocolRecording = false;
@@ -72,7 +73,9 @@ struct ModuleState {
     bool archiveFormOpen = false;
     QString archiveProjectName;
 
-    // Automatic collection.
+    // Automatic collection. A run owns every line from its start to its end line (also while it pauses between two
+    // entries): nothing of the terminal's own goes to a line then but what the run sends.
+    bool autoCollectRunActive = false;
     bool autoCollectBusy = false;
     bool autoCollectDialPending = false;
     bool autoCollectAwaitingConnect = false;

@@ -8,6 +8,7 @@
 #include "archive/OpenArchive.h"
 #include "controller-sim/Simulator.h"
 #include "shared/PhoneBook.h"
+#include "shared/Settings.h"
 
 #include "support/ArchiveFiles.h"
 #include "support/FileChecks.h"
@@ -63,15 +64,22 @@ protected:
     }
 
     // The simulated lines: a modem on a pty (dials answered unless `silentModem`) and a plant on TCP/IP, both with
-    // the controller's download; times on the program's scale.
-    void simulate(bool silentModem = false, bool greetingPlant = false)
+    // the controller's download; times on the program's scale. A plant behind a login ("service", "geheim") asks
+    // for its user name 600 ms after the connect and for its password 300 ms after the user name, in real time.
+    void simulate(bool silentModem = false, bool greetingPlant = false, bool login = false)
     {
         sim::Options options;
         QStringList args = {QStringLiteral("kovar-sim"), QStringLiteral("--pty"), QStringLiteral("--plant"),
                             QStringLiteral("0")};
         if (silentModem)
             args << QStringLiteral("--dial") << QStringLiteral("silent");
+        if (login)
+            args << QStringLiteral("--login") << QStringLiteral("service:geheim");
         ASSERT_FALSE(sim::parseOptions(args, options));
+        if (login) {
+            options.loginConfig.promptDelayMs = 600;
+            options.loginConfig.passwordPromptDelayMs = 300;
+        }
         options.modem.connectDelayMs = 50;
         options.modem.guardBeforeMs = options.modem.guardAfterMs = 20;
         options.download.initDelayMs = 150;
@@ -81,6 +89,7 @@ protected:
         simulator = std::make_unique<sim::Simulator>(options);
         env.insert(QStringLiteral("KOVAR_COM1"), simulator->pty()->slavePath());
         env.insert(QStringLiteral("KOVAR_TCP1100"), QString::number(simulator->plantEndpoint(0).port()));
+        env.insert(QStringLiteral("KOVAR_TCP23"), QString::number(simulator->plantEndpoint(0).port()));
     }
 
     // The phone book: each plant marked for the collection, with a new archive whose newest complete day is
@@ -244,6 +253,44 @@ TEST_F(CollectionProgramTest, APlantGreetingWithConnectGetsTheDownloadAlone)
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitCode(), 0);
     expectTodayStored(1);
+}
+
+// A plant behind the login on its telnet port, its archive up to date, and a modem plant on the serial line in the
+// same run: the run owns the lines from its start to its end line. The collection's dial logs in while the entry,
+// with nothing to fetch, comes to its end; the start of remote operation that the login armed falls due after that
+// end and never comes: the plant gets no Ctrl-A after its password, and the serial line, in use again once the
+// plant's socket has closed, gets no "FERNBED". On the real time scale, so that the login, the entry's end and the
+// hang-up follow each other as they do for a user.
+TEST_F(CollectionProgramTest, ALoginPlantUpToDateGetsNoRemoteOperationOnAnyLine)
+{
+    env.insert(QStringLiteral("KOVAR_TIME_SCALE"), QStringLiteral("1"));
+    simulate(false, false, true);
+    phoneBook({{1, "Anlage Login", "127.0.0.1", "port 23 Login", 0}, {2, "Anlage S\xfc" "d", "0531 222", ""}});
+    kovar::NetworkSettings network;
+    network.defaultTcpPort = kovar::Variant::fromText(QStringLiteral("23"));
+    network.loginUser = kovar::Variant::fromText(QStringLiteral("service"));
+    network.loginPassword = kovar::Variant::fromText(QStringLiteral("geheim"));
+    network.autoLogin = kovar::Variant::fromBoolean(true);
+    ASSERT_TRUE(kovartest::writeFileBytes(home.filePath(QStringLiteral("lan.par")),
+                                          kovar::encodeNetworkSettings(network)));
+    run(QStringLiteral("kovarv72_collection_probe"));
+    ASSERT_TRUE(waitUntil([&] { return runEnded(); }, 180000)) << logBytes().toStdString();
+
+    expectInOrder(logBytes(), {" lade Datei von:  Anlage Login\r\n", " starte Download", " FERTIG! 0 neue 1/4h-Daten   ",
+                               " lade Datei von:  Anlage S\xfc" "d\r\n", " CONNECT  \r\n",
+                               " FERTIG! 96 neue 1/4h-Daten   ", " Ende automatische Datenabholung  "});
+    const QByteArray plant = simulator->plantRecorder(0).bytes();
+    const qsizetype password = plant.indexOf("geheim\r");
+    ASSERT_GE(password, 0) << "the collection's dial logged in: " << sim::Recorder::readable(plant).toStdString();
+    EXPECT_FALSE(plant.mid(password).contains('\x01')) << sim::Recorder::readable(plant).toStdString();
+    EXPECT_FALSE(plant.contains("FERNBED"));
+    const QByteArray serial = simulator->ptyRecorder()->bytes();
+    EXPECT_FALSE(serial.contains("FERNBED")) << sim::Recorder::readable(serial).toStdString();
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 0);
+    expectTodayStored(2);
 }
 
 // The first plant's formula B1 overflows in June of the first year (1e9 times a factor of 1e30): its download is

@@ -626,7 +626,7 @@ TEST_F(ConnectionTest, Timer31HangsUpWithoutSendingE)
         });
         probe.start();
 
-        w.Timer31.setEnabled(true);
+        w.startTimer31();
         ASSERT_TRUE(waitUntil([&] { return during.seen && !w.watchdogHangUp; }));
         EXPECT_FALSE(during.remoteActive);
         EXPECT_TRUE(during.terminalOutputOn);
@@ -685,6 +685,112 @@ TEST_F(ConnectionTest, ConnectionAgesStopAtOneThousand)
     ASSERT_TRUE(waitUntil([&] { return ticks.count() >= 12; }));
     EXPECT_EQ(ms.dialAgeTicks, 1000);
     EXPECT_EQ(ms.connectAgeTicks, 1000);
+}
+
+// A start of remote operation armed for one connection goes out on that connection only, and never while a collection
+// run or a controller reset's re-login owns the line; every hang-up stops it. Remote operation would start at once
+// (no question), so each case shows by what reaches the lines once Timer4 has run.
+TEST_F(ConnectionTest, Timer4StartsNothingOnAnotherConnectionOrAnOwnedLine)
+{
+    struct Case {
+        const char* name;
+        bool tcp;
+        std::function<void(frmTerminal&)> then;
+        QByteArray serial; // what the serial line gets (the case with the serial line hangs up)
+    };
+    const Case cases[] = {
+        {"a collection run between two entries", true, [](frmTerminal&) { kovar::moduleState().autoCollectRunActive = true; }, {}},
+        {"a controller reset's re-login", true, [](frmTerminal&) { kovar::moduleState().tcpResetActive = true; }, {}},
+        // As the reset leaves it after its close: the serial line is the line in use.
+        {"the connection left for the serial line", true, [](frmTerminal&) { kovar::moduleState().tcpMode = false; }, {}},
+        {"a hang-up", false, [](frmTerminal& w) { w.mnuHangUp_Click(); }, "++++++ATH\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmTerminal& w = begin(1);
+        if (c.tcp) {
+            ASSERT_TRUE(connectSocket());
+        }
+        w.startTimer4();
+        c.then(w);
+        if (!c.tcp) {
+            EXPECT_FALSE(w.Timer4.enabled()) << "the hang-up stopped it";
+        }
+        ASSERT_TRUE(waitUntil([&] { return !w.Timer4.enabled(); }));
+
+        EXPECT_EQ(sentOnSerial(), c.serial);
+        if (c.tcp) {
+            EXPECT_EQ(sentOnTcp(), QByteArray());
+        }
+        EXPECT_FALSE(w.link.fields.remoteActive);
+        EXPECT_TRUE(dialogs->shown().isEmpty());
+        window.reset();
+        kovar::moduleState() = {};
+    }
+}
+
+// The pause between the Ctrl-A and "FERNBED": a connection that ends meanwhile takes the command line with it (the
+// line in use now is another one), and the terminal window comes back.
+TEST_F(ConnectionTest, TheCommandLineOfARemoteStartFollowsItsCtrlAOnly)
+{
+    frmTerminal& w = begin(1);
+    ASSERT_TRUE(connectSocket());
+    // The hang-up after a collected plant, as soon as the Ctrl-A has reached the plant.
+    QTimer probe;
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (tcpSent.contains("\x01") && kovar::moduleState().tcpMode)
+            w.Timer20_Timer();
+    });
+    probe.start();
+
+    w.StartRemoteOperation();
+    probe.stop();
+
+    EXPECT_EQ(tcpSent.bytes(), QByteArray("\x01"));
+    EXPECT_FALSE(kovar::moduleState().tcpMode);
+    EXPECT_EQ(sentOnSerial(), QByteArray()) << "no FERNBED on the serial line";
+    EXPECT_FALSE(w.link.fields.remoteActive);
+    EXPECT_FALSE(w.Picture1->isVisibleTo(&w));
+    EXPECT_TRUE(w.txtterm->isVisibleTo(&w));
+}
+
+// Timer3 and Timer31 end the connection they were started for: in a collection run (which hangs up each plant itself)
+// and on a connection that ended meanwhile they neither ask nor close nor hang up.
+TEST_F(ConnectionTest, Timer3AndTimer31LeaveWhatTheyWereNotStartedFor)
+{
+    struct Case {
+        const char* name;
+        bool timer31;
+        bool run; // else the connection ends as a controller reset ends it
+    };
+    for (const Case& c : {Case{"Timer3 in a collection run", false, true}, Case{"Timer3, connection ended", false, false},
+                          Case{"Timer31 in a collection run", true, true}, Case{"Timer31, connection ended", true, false}}) {
+        SCOPED_TRACE(c.name);
+        frmTerminal& w = begin(0);
+        ASSERT_TRUE(connectSocket());
+        platform::FormTimer& timer = c.timer31 ? w.Timer31 : w.Timer3;
+        if (c.timer31)
+            w.startTimer31();
+        else
+            w.startTimer3();
+        if (c.run) {
+            kovar::moduleState().autoCollectRunActive = true;
+        } else {
+            w.Winsock1.close();
+            kovar::moduleState().tcpMode = false;
+        }
+        ASSERT_TRUE(waitUntil([&] { return !timer.enabled(); }, 60000));
+
+        EXPECT_TRUE(dialogs->shown().isEmpty());
+        EXPECT_EQ(sentOnSerial(), QByteArray());
+        if (c.run) {
+            EXPECT_EQ(w.Winsock1.state(), int(TcpSocket::Connected));
+            EXPECT_EQ(sentOnTcp(), QByteArray());
+        }
+        window.reset();
+        kovar::moduleState() = {};
+    }
 }
 
 } // namespace

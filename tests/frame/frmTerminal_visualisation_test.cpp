@@ -289,4 +289,42 @@ TEST_F(VisualisationTest, StartDuringTheEndeWaitKeepsItsNewFeed)
     EXPECT_TRUE(w.link.fields.visLinkActive) << "the ENDE of the old run switched off the new feed";
 }
 
+// What the visualisation asks of the controller goes to the connection it belongs to, and to none while a collection
+// run owns the lines: no "v" for a "neuanf" during a run, and no backspace after an "ENDE" when the connection was
+// replaced during the wait (the port closed and opened again).
+TEST_F(VisualisationTest, ItsRequestsReachNoOtherConnection)
+{
+    for (const bool run : {true, false}) {
+        SCOPED_TRACE(run ? "neuanf during a collection run" : "ENDE, the connection replaced during the wait");
+        frmTerminal& w = startRemote();
+        startFollowed();
+        QTimer watch;
+        if (run) {
+            kovar::moduleState().autoCollectRunActive = true;
+            w.Timer28.setEnabled(false); // holds the countdown where "neuanf" sets it
+            visualisation.setText("neuanf");
+            ASSERT_TRUE(waitUntil([&] { return w.visAliveCountdown == 6; }));
+        } else {
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (w.visualisation.txttotermLink.text() == "ENDE" && w.MSComm1.portOpen() && watch.isActive()) {
+                    watch.stop();
+                    w.mnuOpen_Click();
+                    w.mnuOpen_Click();
+                }
+            });
+            watch.start(1);
+            visualisation.setText("ENDE");
+            ASSERT_TRUE(waitUntil([&] { return !watch.isActive() && !w.link.fields.visLinkActive; }));
+            ASSERT_TRUE(w.MSComm1.portOpen());
+        }
+        EXPECT_EQ(sentOnSerial(), QByteArray());
+        // The next window's link must not find this case's text in the item.
+        visualisation.setText(QByteArray());
+        visualisation.close();
+        window.reset();
+        kovar::moduleState() = {};
+        kovar::moduleState().visualisationPath = program;
+    }
+}
+
 } // namespace

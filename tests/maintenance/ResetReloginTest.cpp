@@ -110,3 +110,45 @@ TEST_F(ResetReloginTest, TheCountRunsBelowZeroWithoutWrapping)
 }
 
 } // namespace
+
+// The re-login gives up only once no login can come any more: the prompt window has passed and no dial of the
+// connection still waits for its answer (through the operator's pool the plant's CONNECT opens the window anew).
+// A collection run that begins ends it at once: the run owns the lines.
+TEST_F(ResetReloginTest, GivesUpOnlyWhenNoLoginCanComeAnyMore)
+{
+    const struct {
+        const char* name;
+        int age;
+        bool dialling;
+        bool runActive;
+        bool gaveUp;
+    } cases[] = {
+        {"prompt window open", 14, false, false, false},
+        {"prompt window passed", 15, false, false, true},
+        {"the pool's dial still waits for its CONNECT", 40, true, false, false},
+        {"a collection run began", 0, false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ms = {};
+        ms.tcpMode = true;
+        ms.connectAgeTicks = int16_t(c.age);
+        ms.autoCollectRunActive = c.runActive;
+        relogin.start();
+        EXPECT_EQ(relogin.tick(ms, c.dialling).abandoned, c.gaveUp);
+    }
+}
+
+// Without the program's login the prompts are the user's: nothing is answered and no restart goes out; the re-login
+// keeps its link until the prompt window has passed.
+TEST_F(ResetReloginTest, WithoutTheProgramsLoginItAnswersNothing)
+{
+    relogin.start(false);
+    ms.tcpMode = true;
+    ms.usernamePromptSeen = ms.passwordPromptSeen = true;
+    for (int t = 0; t < 100; ++t)
+        ASSERT_EQ(tick(), QString()) << t;
+    EXPECT_FALSE(ms.usernameSent || ms.passwordSent);
+    ms.connectAgeTicks = 15;
+    EXPECT_EQ(tick(), QStringLiteral("gave up"));
+}

@@ -1,12 +1,19 @@
 // "RESET -- STOP": the reset sequence of every panel on the serial line and over TCP/IP, tick by tick; the DUZ-Irov
-// panel's reset over TCP/IP, which reconnects, logs in again and restarts the controller from its Timer21; and the
-// ends of that re-login when the program cannot log in or no login comes.
+// panel's reset over TCP/IP, which reconnects, logs in again and restarts the controller from its Timer21; the ends
+// of that re-login when the program cannot log in or no login comes; and the reset through the operator's pool.
 #include "PanelFixture.h"
 
 #include "maintenance/frmiepcore.h"
 
+#include "phonebook/frmtelefon.h"
+
+#include "controller-sim/ModemPool.h"
+
 #include "shared/ModuleState.h"
+#include "shared/PhoneBook.h"
 #include "shared/Settings.h"
+
+#include "support/FileChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -188,28 +195,30 @@ TEST_F(TcpResetTest, WithoutAutomaticLoginItReconnectsAndLeavesTheLoginToTheUser
         auto& p = *qobject_cast<frmiepcore*>(kovar::maintenance::loadedPanel(QStringLiteral("frmiepcore")));
         const int sessions = plant.sessions();
         window->link.txtterm.clear();
+        dialogs->expectMessage(frmiepcore::ReloginAbandonedBox, platform::MsgResult::OK);
 
         control(p, "Commandreset")->click();
 
-        EXPECT_FALSE(p.Timer21.enabled());
-        EXPECT_FALSE(kovar::moduleState().tcpResetActive) << "cleared after the connect";
-        EXPECT_FALSE(kovar::ControllerOperationGate::instance().busy());
+        EXPECT_TRUE(p.Timer21.enabled());
+        EXPECT_TRUE(kovar::moduleState().tcpResetActive) << "the re-login owns the link";
         EXPECT_TRUE(window->link.txtterm.text().contains(
             QStringLiteral("\r\nKein automatisches Login: bitte von Hand einloggen und TERMINATE START, AFTER 60 MIN "
                            "ACTIVATE RESET senden\r\n")));
         ASSERT_TRUE(waitUntil([&] { return plant.sessions() == sessions + 1; }));
         ASSERT_TRUE(waitUntil([&] { return kovar::moduleState().usernamePromptSeen; }));
-        // The prompt stays unanswered: after the reset command only the connect's own Chr(8), then the marker
-        // (erased again, for the login).
-        window->Winsock1.sendData("#\b");
-        ASSERT_TRUE(waitUntil([&] { return tcpSent.contains("#\b"); }));
-        EXPECT_EQ(sim::Recorder::readable(tcpSent.bytes()),
-                  sim::Recorder::readable(QByteArray("\x01") + kWatchdog + "\r\b#\b"));
-        // The user logs in by hand, for the next case.
+        // The user logs in by hand, for the next case; the prompts stay unanswered by the program.
         window->Winsock1.sendData("service\r");
         ASSERT_TRUE(waitUntil([&] { return plantLogin.state() == sim::PlantLogin::State::AwaitPassword; }));
         window->Winsock1.sendData("geheim\r");
         ASSERT_TRUE(waitUntil([&] { return plantLogin.state() == sim::PlantLogin::State::LoggedIn; }));
+
+        // Without the program's login no restart goes out: the re-login ends with its prompt window, and says so.
+        expectEnded(p);
+        EXPECT_EQ(dialogs->pending(), 0);
+        EXPECT_EQ(sim::Recorder::readable(tcpSent.bytes()),
+                  sim::Recorder::readable(QByteArray("\x01") + kWatchdog + "\r\bservice\rgeheim\r"))
+            << "after the reset command only the connect's own Chr(8) and the user's login";
+        EXPECT_FALSE(window->Timer4.enabled());
     }
 }
 
@@ -219,6 +228,7 @@ TEST_F(TcpResetTest, GivesUpWhenNoLoginComesWithinThePromptWindow)
     // The plant takes the new connection but never asks for a login.
     plantLogin.config().promptDelayMs = 3600 * 1000;
     window->link.txtterm.clear();
+    dialogs->expectMessage(frmiepcore::ReloginAbandonedBox, platform::MsgResult::OK);
     control(p, "Commandreset")->click();
     EXPECT_TRUE(p.Timer21.enabled());
     expectEnded(p);
@@ -228,6 +238,88 @@ TEST_F(TcpResetTest, GivesUpWhenNoLoginComesWithinThePromptWindow)
     EXPECT_EQ(sim::Recorder::readable(tcpSent.bytes()), sim::Recorder::readable(QByteArray("\x01") + kWatchdog + "\r\b"))
         << "nothing after the reset command but the connect's own Chr(8)";
 }
+
+// The reset through the operator's modem pool (its first modem refusing), with and without the automatic login: the
+// pool is dialled again, its CONNECT (slower than the prompt window) starts no remote operation while the re-login
+// owns the link, and since the plant asks for no login the re-login is given up with a box; no restart command goes
+// out without the login.
+class PoolResetTest : public PanelTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void TearDown() override
+    {
+        PanelTest::TearDown();
+        kovar::resetPhoneBook();
+        for (const char* name : {"KOVAR_POOL_HOST", "KOVAR_TCP23", "KOVAR_TCP24"})
+            qunsetenv(name);
+    }
+};
+
+TEST_P(PoolResetTest, TheReconnectStartsNoRemoteOperationAndTheGiveUpIsShown)
+{
+    sim::ModemPool pool({0, 0});
+    pool.setRefusing(0, true);
+    sim::Recorder poolSent;
+    poolSent.attach(pool.endpoint(1));
+    qputenv("KOVAR_POOL_HOST", "127.0.0.1");
+    qputenv("KOVAR_TCP23", QByteArray::number(pool.port(0)));
+    qputenv("KOVAR_TCP24", QByteArray::number(pool.port(1)));
+    startSerial();
+    kovar::NetworkSettings& n = kovar::settings().network;
+    n.useOperatorTelnet = kovar::Variant::fromInteger(1);
+    n.loginUser = kovar::Variant::fromText(QStringLiteral("service"));
+    n.loginPassword = kovar::Variant::fromText(QStringLiteral("geheim"));
+    n.autoLogin = kovar::Variant::fromBoolean(GetParam());
+    kovar::settings().terminal.remoteAutoStart = kovar::Variant::fromInteger(1);
+    kovar::settings().terminal.selectedRow = -1;
+    kovar::PhoneBookRecord& r = kovar::phoneBook()[0];
+    r.Name = kovar::Variant::fromBytes("Anlage Pool");
+    r.Number = kovar::Variant::fromBytes("0 44 12");
+    ASSERT_TRUE(kovartest::writeFileBytes(home.filePath(QStringLiteral("telefon.par")),
+                                          kovar::encodePhoneBook(kovar::legacyPhoneBook(), kovar::phoneBook())));
+    kovar::resetPhoneBook();
+
+    // The dial: the second pool modem reaches the plant, and its CONNECT starts remote operation.
+    frmtelefon& book = frmtelefon::instance().ensureLoaded();
+    ASSERT_TRUE(waitUntil([&] { return !window->Timer6.enabled(); })) << "the first load's modem initialisation";
+    kovar::moduleState().selectedEntryIndex = 0;
+    book.Command1_Click();
+    ASSERT_TRUE(waitUntil([&] { return poolSent.contains("FERNBED\r"); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !window->Timer4.enabled(); }));
+    poolSent.clear();
+    // The pool's second dial answers later than the prompt window lasts (some 40 of Timer24's 60 ticks, 20 age ticks):
+    // the re-login waits for it.
+    pool.modem(1).config().connectDelayMs = 2000;
+
+    auto* p = qobject_cast<frmiepcore*>(&panel(QStringLiteral("frmiepcore")));
+    ASSERT_NE(p, nullptr);
+    dialogs->expectMessage(frmiepcore::ReloginAbandonedBox, platform::MsgResult::OK);
+    control(*p, "Commandreset")->click();
+    // Over: the pool's connect and its CONNECT answered (a Chr(17) each), what that CONNECT may have started run to
+    // its end, the re-login given up and its box answered.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return poolSent.bytes().count('\x11') >= 2 && !window->Timer4.enabled() && !p->Timer21.enabled()
+                && dialogs->pending() == 0;
+        },
+        60000));
+
+    // Everything sent before a marker has arrived with it.
+    window->Winsock1.sendData("#");
+    ASSERT_TRUE(waitUntil([&] { return poolSent.contains("#"); }));
+    const QByteArray sent = poolSent.bytes();
+    EXPECT_TRUE(sent.startsWith(QByteArray("\x01") + kWatchdog + '\r')) << sim::Recorder::readable(sent).toStdString();
+    EXPECT_TRUE(sent.contains("atd0 44 12\r")) << "the pool dialled the plant again";
+    EXPECT_FALSE(sent.contains("FERNBED")) << sim::Recorder::readable(sent).toStdString();
+    EXPECT_FALSE(sent.contains("TERMINATE START")) << "no restart without the login";
+    EXPECT_EQ(dialogs->shownTexts(), QStringList{frmiepcore::ReloginAbandonedBox});
+    EXPECT_TRUE(window->link.txtterm.text().contains(frmiepcore::ReloginAbandonedText));
+    EXPECT_FALSE(kovar::moduleState().tcpResetActive);
+    EXPECT_FALSE(window->Timer4.enabled());
+    EXPECT_FALSE(p->operationRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Login, PoolResetTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Automatic" : "ByHand"; });
 
 TEST_F(PanelTest, TheTcpResetWithoutAConnectionIsRefused)
 {

@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -412,6 +413,37 @@ TEST_F(LoginTest, WindowWithoutPromptsEndsByTime)
         EXPECT_TRUE(dialogs->shown().isEmpty());
         window.reset();
     }
+}
+
+// A dial replaces the login state: the login window of a dial to a plant's telnet port answers no prompt on the line
+// of the next dial, where the prompts count as seen (no login is expected there).
+TEST_F(LoginTest, ANewDialEndsTheLoginWindowOfTheOneBefore)
+{
+    sim::chain(plant, {&plantLogin, &plantController});
+    // The plant takes its time to ask.
+    plantLogin.config().promptDelayMs = 3600 * 1000;
+    begin();
+    frmtelefon& book = openPhoneBook();
+    // The collection keeps the phone book open, so that its login window goes on ticking.
+    kovar::moduleState().autoCollectBusy = true;
+    book.Timer99.setEnabled(false);
+
+    dial(book, LoginPlant);
+    // However slowly the connect comes, the window is still open at the next dial.
+    book.ipLogin.phoneBookWaitTicks = 30000;
+    ASSERT_TRUE(waitUntil([&] { return plant.isOpen(); }));
+    ASSERT_TRUE(book.ipLogin.loginWindowOpen);
+    dial(book, ModemPlant);
+    EXPECT_FALSE(book.ipLogin.loginWindowOpen);
+    // An open window would answer at its first tick; a few are awaited.
+    QSignalSpy ticks(&book.Timer20, &platform::FormTimer::tick);
+    ASSERT_TRUE(waitUntil([&] { return ticks.count() >= 5 || !book.Timer20.enabled(); }));
+
+    const QByteArray serial = sentOnSerial();
+    EXPECT_TRUE(serial.startsWith("atd0 57 21, 123\r")) << serial.toStdString();
+    EXPECT_FALSE(serial.contains("service")) << serial.toStdString();
+    EXPECT_FALSE(serial.contains("geheim"));
+    EXPECT_FALSE(tcpSent.contains("service"));
 }
 
 // With port 1100 no login is expected: the connect itself starts Timer4.
