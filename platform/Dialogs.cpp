@@ -13,6 +13,7 @@
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -61,11 +62,19 @@ bool stayOnTopWindowShown()
     });
 }
 
-QWidget* dialogParent()
+// The program's main window: its window with a menu bar, status bar and toolbars; a shown one before a hidden one.
+QWidget* mainWindow()
 {
-    if (QWidget* modal = QApplication::activeModalWidget())
-        return modal;
-    return QApplication::activeWindow();
+    QWidget* hidden = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!qobject_cast<QMainWindow*>(w))
+            continue;
+        if (w->isVisible())
+            return w;
+        if (!hidden)
+            hidden = w;
+    }
+    return hidden;
 }
 
 // `widget` is `window` or lies in it, also across the windows of its dialogs.
@@ -84,9 +93,43 @@ QList<QPointer<QDialog>>& runningDialogs()
     return dialogs;
 }
 
-// A dialog shown in a loop of its own for the window that is active. It lives on the heap as that window's child, so
-// that the window may go while the dialog is open: the dialog goes with it, its loop ends, and exec() answers
-// Rejected; the caller then reads nothing more of it (alive() is false).
+void watchWindows();
+
+} // namespace
+
+// Ends the dialogs of every top-level window that hides (it closes or the program hides it); a window minimised by the
+// user keeps them.
+class WindowWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && !event->spontaneous() && watched->isWidgetType()) {
+            auto* window = static_cast<QWidget*>(watched);
+            if (window->isWindow())
+                Dialogs::instance().closeDialogsOf(*window);
+        }
+        return false;
+    }
+};
+
+namespace {
+
+// Installed with the first dialog that runs a loop of its own.
+void watchWindows()
+{
+    static QPointer<WindowWatch> watch;
+    if (watch || !qApp)
+        return;
+    watch = new WindowWatch(qApp);
+    qApp->installEventFilter(watch);
+}
+
+// A dialog shown in a loop of its own for its owner (dialogOwner). It lives on the heap as the owner's child, so that
+// the owner may go while the dialog is open: the dialog goes with it, its loop ends, and exec() answers Rejected; the
+// caller then reads nothing more of it (alive() is false).
 template <typename D>
 class OwnedDialog {
 public:
@@ -105,6 +148,7 @@ public:
     // True when the user accepted the dialog and it still exists.
     bool exec()
     {
+        watchWindows();
         runningDialogs().append(dialog_.data());
         const int result = dialog_->exec();
         runningDialogs().removeIf([this](const QPointer<QDialog>& d) { return d.isNull() || d == dialog_; });
@@ -223,9 +267,13 @@ std::optional<QString> chooseFile(FileDialogRequest request)
     return Dialogs::instance().fileDialog(request);
 }
 
-void closeDialogsOf(QWidget& window)
+QWidget* dialogOwner()
 {
-    Dialogs::instance().closeDialogsOf(window);
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return mainWindow();
 }
 
 QStringList fileDialogNameFilters(const QString& filter)
@@ -290,7 +338,7 @@ MsgResult escapeAnswer(MsgButtons buttons)
 
 MsgResult QtDialogs::messageBox(const MessageBoxRequest& request)
 {
-    OwnedDialog<QMessageBox> box(dialogParent());
+    OwnedDialog<QMessageBox> box(dialogOwner());
     setUpBox(*box, request);
     box.exec();
     return box.alive() && box->clickedButton() ? answerOf(*box) : escapeAnswer(request.buttons);
@@ -313,7 +361,7 @@ void QtDialogs::showMessage(const MessageBoxRequest& request, std::function<void
 
 QString QtDialogs::inputBox(const InputBoxRequest& request)
 {
-    OwnedDialog<QInputDialog> dialog(dialogParent());
+    OwnedDialog<QInputDialog> dialog(dialogOwner());
     dialog->setWindowTitle(titleOr(request.title));
     dialog->setLabelText(request.prompt);
     dialog->setTextValue(request.defaultText);
@@ -337,7 +385,7 @@ std::optional<QString> QtDialogs::fileDialog(const FileDialogRequest& request)
         folder = QFileInfo(folder).absolutePath();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
-    OwnedDialog<QFileDialog> dialog(dialogParent(), request.title, folder);
+    OwnedDialog<QFileDialog> dialog(dialogOwner(), request.title, folder);
     const bool save = request.kind == FileDialogRequest::Save;
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(!save && request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -362,7 +410,7 @@ std::optional<FontChoice> QtDialogs::fontDialog(const FontChoice& current)
     font.setPointSizeF(current.size > 0 ? current.size : 10);
     font.setBold(current.bold);
     font.setItalic(current.italic);
-    OwnedDialog<QFontDialog> dialog(font, dialogParent());
+    OwnedDialog<QFontDialog> dialog(font, dialogOwner());
     if (!dialog.exec())
         return std::nullopt;
     const QFont chosen = dialog->selectedFont();
@@ -371,7 +419,7 @@ std::optional<FontChoice> QtDialogs::fontDialog(const FontChoice& current)
 
 std::optional<QColor> QtDialogs::colorDialog(const QColor& current)
 {
-    OwnedDialog<QColorDialog> dialog(current, dialogParent());
+    OwnedDialog<QColorDialog> dialog(current, dialogOwner());
     if (!dialog.exec())
         return std::nullopt;
     const QColor chosen = dialog->selectedColor();
@@ -381,7 +429,7 @@ std::optional<QColor> QtDialogs::colorDialog(const QColor& current)
 bool QtDialogs::printerDialog(QPrinter& printer)
 {
     // The dialog works on the job's own printer, so that the printer the user picks is the one that prints.
-    OwnedDialog<QPrintDialog> dialog(&printer, dialogParent());
+    OwnedDialog<QPrintDialog> dialog(&printer, dialogOwner());
     return dialog.exec();
 }
 
@@ -488,6 +536,7 @@ std::optional<ScriptedDialogs::Expectation> ScriptedDialogs::match(const Shown& 
 
 std::optional<ScriptedDialogs::Expectation> ScriptedDialogs::take(const Shown& shown, bool* closedByWindow)
 {
+    watchWindows();
     std::optional<Expectation> e = match(shown);
     if (e && e->answerWhen) {
         const QString what = QStringLiteral("%1 \"%2\"").arg(kindName(shown.kind), shown.text);
@@ -495,7 +544,7 @@ std::optional<ScriptedDialogs::Expectation> ScriptedDialogs::take(const Shown& s
         const QDeadlineTimer deadline(e->timeoutMs);
         QTimer wake;
         wake.start(5);
-        QWidget* window = dialogParent();
+        QWidget* window = dialogOwner();
         Held held{window};
         held_.append(&held);
         const auto closed = [&] { return held.closed || (window && held.window.isNull()); };

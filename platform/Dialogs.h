@@ -77,15 +77,26 @@ public:
     // Lets the user choose the printer for a job (see newPrintJob) and sets `printer` up for it; true when the user
     // confirmed printing.
     virtual bool printerDialog(QPrinter& printer) = 0;
-    // See closeDialogsOf.
-    virtual void closeDialogsOf(QWidget& window) = 0;
 
     // The facade in use; the Qt implementation unless a test installed another.
     static Dialogs& instance();
     static void install(Dialogs* dialogs); // nullptr: back to the Qt implementation
     static QString applicationTitle();
     static void setApplicationTitle(const QString& title);
+
+protected:
+    // Ends the dialogs shown in a loop of their own for the window (or for a dialog of it) as cancelled. The platform
+    // calls it when the window hides (it closes or is hidden); see dialogOwner.
+    virtual void closeDialogsOf(QWidget& window) = 0;
+    friend class WindowWatch;
 };
+
+// The window a dialog with a loop of its own is shown for (its owner): the active modal window, else the active
+// window, else the program's main window. When the owner hides (it closes or is hidden) or is deleted while the dialog
+// is open, the dialog ends as cancelled and its caller goes on as after a cancel: a message box answers with its
+// escape button, an input box with an empty text, the others with nothing. The platform watches every top-level
+// window for it; no form has to ask.
+QWidget* dialogOwner();
 
 // Short forms for the common cases.
 // A message box and the user's answer. A box with the OK button alone that comes while a wait runs (WaitingLoop: a
@@ -103,18 +114,12 @@ QString inputBox(const QString& prompt, const QString& title = {}, const QString
 // the previous request gave, and one with a folder leaves it for the next (the one dialog keeps its properties).
 std::optional<QString> chooseFile(FileDialogRequest request);
 
-// Closes the dialogs shown in a loop of their own for a window (or for a dialog of it) as cancelled: a window that
-// closes while one of them is open ends them first, and their callers go on as after a cancel. A dialog whose window
-// is deleted while it is open ends the same way.
-void closeDialogsOf(QWidget& window);
-
 // A stored file filter "Desc (*.x)|*.x|Alle (*.*)|*.*" as Qt name filters, one per description/pattern pair; the
 // patterns after each '|' are the ones that count (";" separates several).
 QStringList fileDialogNameFilters(const QString& filter);
 
-// Real dialogs on Qt widgets. A dialog with a loop of its own is a child of the window active when it is shown (the
-// modal one first); when that window goes while the dialog is open, the dialog goes with it and the call answers as
-// cancelled: a message box with its escape button, an input box with an empty text, the others with nothing.
+// Real dialogs on Qt widgets. A dialog with a loop of its own is a child of its owner (dialogOwner); when the owner
+// goes while the dialog is open, the dialog goes with it. A box shown without a loop of its own is a window of its own.
 class QtDialogs : public Dialogs {
 public:
     MsgResult messageBox(const MessageBoxRequest& request) override;
@@ -124,6 +129,8 @@ public:
     std::optional<FontChoice> fontDialog(const FontChoice& current) override;
     std::optional<QColor> colorDialog(const QColor& current) override;
     bool printerDialog(QPrinter& printer) override;
+
+protected:
     void closeDialogsOf(QWidget& window) override;
 };
 
@@ -132,8 +139,8 @@ public:
 // expectation can hold its answer back until a condition holds; events are processed meanwhile, as they are while a
 // real dialog is open (a box shown without a loop of its own stays open meanwhile, and the caller goes on). An answer
 // to such a box comes from the event loop, never inside the call that showed it. Installs itself on construction and
-// uninstalls on destruction. A held dialog ends as the real one does when the window it was shown for closes it
-// (closeDialogsOf) or is deleted: answered as cancelled, its expectation used up.
+// uninstalls on destruction. A held dialog ends as the real one does when its owner (dialogOwner) hides or is
+// deleted: answered as cancelled, its expectation used up.
 class ScriptedDialogs : public Dialogs {
 public:
     enum class Kind { Message, Input, File, Font, Color, Printer };
@@ -188,6 +195,8 @@ public:
     std::optional<QColor> colorDialog(const QColor& current) override;
     // The printer is left as the job set it up.
     bool printerDialog(QPrinter& printer) override;
+
+protected:
     void closeDialogsOf(QWidget& window) override;
 
 private:

@@ -107,4 +107,17 @@ QRect fittedGeometry(const QWidget* control);
 // would blend into it; the colour is the button's palette colour QPalette::Button.
 void setFaceColour(QAbstractButton* button, const QColor& colour);
 
+// The rules every control of every window follows; each program installs them once at its start, after the
+// application object exists, so that no form has to ask for them:
+// - A single-line field that the program fills shows its text from its first character, also a text longer than the
+//   field; what the user types keeps its cursor where the typing puts it.
+// - The control that has the focus shows it, also when the window got the focus without the keyboard and on controls
+//   whose kind draws no focus mark of its own (a panel used as a row selector, a scroll bar, a picture).
+// - Tab, Backtab or a shortcut that enters a group of option buttons lands on its checked button.
+// - A control shown while the window runs (a panel) remembers the control that had the focus before it opened. When
+//   it hides while the focus is in it (the panel closes, or its focused button hides), the focus goes back to that
+//   control, else to the window's first control that takes the focus by Tab.
+// - A focus move the user did not make by the keyboard never selects a field's text.
+void installControlRules();
+
 } // namespace platform::formcontrols

@@ -1,5 +1,6 @@
 #include "frame/frmTerminal.h"
 
+#include "platform/FormControls.h"
 #include "platform/ScreenFit.h"
 #include "platform/Signals.h"
 #include "platform/System.h"
@@ -16,6 +17,8 @@ int main(int argc, char** argv)
     platform::installGermanQtTranslation();
     // No window larger than the screen, none off it.
     platform::keepWindowsOnScreen();
+    // Fields show their text from its start; the focus can always be seen, and a closing panel gives it back.
+    platform::formcontrols::installControlRules();
     // The program ends through the main window's unload, not when its last window disappears.
     app.setQuitOnLastWindowClosed(false);
 

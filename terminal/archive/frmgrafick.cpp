@@ -466,8 +466,8 @@ void frmgrafick::Unload()
     if (!close || closed_)
         return;
     closed_ = true;
-    // A dialog still open on the window ends first, as cancelled; the window is deleted once its operations are over.
-    platform::closeDialogsOf(*this);
+    // A dialog still open on the window ends as cancelled when it hides; the window is deleted once its operations
+    // are over.
     for (platform::FormTimer* t : {&Timer1, &Timer2, &Timer3, &Timer4, &Timer5})
         t->setEnabled(false);
     if (currentSlot() == this)

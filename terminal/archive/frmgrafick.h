@@ -59,8 +59,8 @@ struct PhoneBookRecord;
 // Every close, whatever its cause, runs Form_QueryUnload: the archive is saved unless the user chose "Schließen ohne
 // Speichern", the capture ends, autoCollectBusy and archiveFormOpen are cleared, the receive box goes back to the link.
 // The object is deleted later (deleteLater), never while one of its operations is running: an operation that waits
-// or shows a dialog holds an Operation, and a close that comes meanwhile ends the dialogs open on the window as
-// cancelled (platform::closeDialogsOf) and marks the window closed. Every wait of the window (waitTicks) and every
+// or shows a dialog holds an Operation, and a close that comes meanwhile marks the window closed and hides it, which
+// ends the dialogs open on it as cancelled (platform::dialogOwner). Every wait of the window (waitTicks) and every
 // dialog ends with a look at closed(); after a close the operation returns without touching the window's controls or
 // the shared state again.
 //

@@ -255,7 +255,6 @@ void frmgrafick::showEditorTable()
             QLineEdit* cell = datbearb(k, i);
             const Table::Cell& c = editor.cell(k, i);
             cell->setText(c.text);
-            cell->setCursorPosition(0);
             setTextColour(cell, c.colour);
             cell->setReadOnly(!editable);
         }

@@ -312,8 +312,6 @@ void frmgraph96::closeWith(std::optional<kovar::DayChartKey> key)
     if (closed_)
         return;
     closed_ = true;
-    // A box still open on the window ends first, as cancelled.
-    platform::closeDialogsOf(*this);
     hide();
     Q_EMIT unloaded(key);
     deleteLater();

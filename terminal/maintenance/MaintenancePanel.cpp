@@ -503,8 +503,6 @@ void MaintenancePanel::closeEvent(QCloseEvent* event)
     }
     Timer5.setEnabled(false);
     forgetPanel(this);
-    // A question still open on the panel ends first, as cancelled.
-    platform::closeDialogsOf(*this);
     event->accept();
 }
 

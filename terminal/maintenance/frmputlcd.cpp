@@ -204,8 +204,6 @@ void frmputlcd::closeEvent(QCloseEvent* event)
     // Unloaded: the next opening loads a new, empty dialog, also before this one is deleted.
     if (theDialog() == this)
         theDialog() = nullptr;
-    // A box still open on the dialog ends first, as cancelled.
-    platform::closeDialogsOf(*this);
     event->accept();
 }
 

@@ -821,9 +821,8 @@ void frmtelefon::tearDownView()
     view_ = nullptr;
     if (!view)
         return;
-    // A dialog still open on the window ends first, as cancelled.
-    platform::closeDialogsOf(*view);
-    // Ends a modal run of the window; the controls go once the handler that closed it has returned.
+    // Ends a modal run of the window (a dialog still open on it ends as cancelled as it hides); the controls go once
+    // the handler that closed it has returned.
     view->done(QDialog::Rejected);
     view->hide();
     view->deleteLater();

@@ -3,6 +3,8 @@
 #include "GrafickFixture.h"
 #include "PanelMouse.h"
 
+#include "support/FieldView.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
@@ -40,6 +42,8 @@ protected:
         file = path(QStringLiteral("nord.dat"));
         // Channels 1..6 are shown, and the opening day holds values with more decimals than the table shows.
         writeArchive(file, 30, 2014, [](kovar::OpenArchive& a) {
+            a.channelNames[1] = kovar::Variant::fromText(QStringLiteral("Vorlauf_HK1"));
+            a.channelUnits[1] = kovar::Variant::fromText(QStringLiteral("°C"));
             for (int k = 1; k <= 6; ++k) {
                 a.channelShown[std::size_t(k)] = kovar::Variant::fromBoolean(true);
                 for (int q = 1; q <= 96; ++q)
@@ -153,6 +157,22 @@ TEST_F(EditorPanelTest, ThePanelOpensAtTheChartsDayAndPagesWithItsBarsAndButtons
     w->closebearb->click();
     EXPECT_FALSE(w->picbearb->isVisible());
     EXPECT_EQ(redraws, drawn) << "paging draws nothing";
+}
+
+// The first header is longer than its field: it shows its text from the first character, as every header and row
+// label of the table does.
+TEST_F(EditorPanelTest, TheHeadersShowTheirTextFromItsFirstCharacter)
+{
+    QPointer<frmgrafick> w = openLoaded();
+    ASSERT_TRUE(w);
+    w->openbearb->click();
+    QLineEdit* first = w->txbearb[1];
+    ASSERT_EQ(first->text(), QStringLiteral("01: Vorlauf_HK1 (°C)"));
+    ASSERT_GT(first->fontMetrics().horizontalAdvance(first->text()), first->width()) << "longer than its field";
+    for (int k = 1; k <= Table::kColumns; ++k)
+        EXPECT_EQ(kovartest::firstShownCharacter(w->txbearb[k]), 0) << w->txbearb[k]->text().toStdString();
+    for (int i = 1; i <= Table::kRows; ++i)
+        EXPECT_EQ(kovartest::firstShownCharacter(w->txbearbdat[i]), 0) << w->txbearbdat[i]->text().toStdString();
 }
 
 // Only the editor's own actions refill the table; the chart's date, selection and redraws leave it.

@@ -2,14 +2,18 @@
 
 #include "frame/frmProperties.h"
 
+#include "support/WindowWatch.h"
+
 #include "controller-sim/SimPty.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 using kovar::Variant;
@@ -222,4 +226,28 @@ TEST_F(PropertiesTest, PortStillClosedAfterTheMenuIsReportedUnlessOperatorTelnet
     runPropertiesMenu(w, [](frmProperties& d) { d.cmdOK->click(); });
 
     EXPECT_FALSE(w.MSComm1.portOpen());
+}
+
+// "Xon/Xoff" checked: Tab from the list before the "Protokoll" group lands on it, not on "Kein", and a Space keeps the
+// handshaking; with the echo off, Backtab from "OK" into the "Echo" group lands on "Aus", not on "Ein".
+TEST_F(PropertiesTest, TabEntersTheOptionGroupsAtTheirCheckedOption)
+{
+    frmTerminal& w = startQuietly();
+    w.MSComm1.setHandshaking(1);
+    kovar::settings().terminal.commEcho = Variant::fromBoolean(false);
+    w.show();
+    frmProperties dialog(w, &w);
+    ASSERT_TRUE(kovartest::showActive(dialog));
+    ASSERT_TRUE(dialog.optFlow[1]->isChecked());
+
+    dialog.cboStopBits->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(dialog.cboStopBits, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.optFlow[1]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(dialog.chosenHandshaking, 1);
+    EXPECT_TRUE(dialog.optFlow[1]->isChecked());
+
+    dialog.cmdOK->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(dialog.cmdOK, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.optEcho[0]);
 }

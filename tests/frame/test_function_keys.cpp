@@ -1,6 +1,8 @@
 #include "frame/frmFunctionKeys.h"
 #include "shared/Settings.h"
+#include "support/FieldView.h"
 #include "support/LinkedFrameFixture.h"
+#include "support/WindowWatch.h"
 
 #include <QApplication>
 #include <QFile>
@@ -82,6 +84,24 @@ TEST_F(FunctionKeysTest, CaptionAndExplanationOfTheNotations)
     EXPECT_EQ(dialog.explainReturn->text(), QString::fromUtf8(" <13> : Return für Befehlsabschluß"));
     EXPECT_EQ(dialog.cmdOK->text(), QStringLiteral("OK"));
     EXPECT_EQ(dialog.cmdCancel->text(), QStringLiteral("Abbrechen"));
+}
+
+// Texts longer than their boxes, as the defaults of F1, F6 and F12 are: every box shows its text from the first
+// character, the leading Ctrl-A mark and the command in view, also the box that has the focus as the dialog opens.
+TEST_F(FunctionKeysTest, EveryBoxShowsItsTextFromTheFirstCharacter)
+{
+    auto& s = kovar::settings().terminal;
+    s.fkeyTexts[1] = Variant::fromText(QStringLiteral("<01>TERMINATE Watch -- PREVENT WATCHDOG"));
+    s.fkeyTexts[6] = Variant::fromText(QStringLiteral("<01>FLLOAD BANK 3 OFFS 0 ED.test"));
+    s.fkeyTexts[12] = Variant::fromText(QStringLiteral("<01>define.x--clock; ALL 8 SEC x"));
+    s.ctrlFkeyTexts[7] = Variant::fromText(QStringLiteral("<01>AFTER 60 MIN ACTIVATE RESET"));
+    frmftast dialog;
+    ASSERT_TRUE(kovartest::showActive(dialog));
+    QLineEdit* f1 = dialog.ftast[1];
+    ASSERT_GT(f1->fontMetrics().horizontalAdvance(f1->text()), f1->width()) << "longer than its box";
+    for (int i = 1; i <= 12; ++i)
+        for (QLineEdit* box : {dialog.ftast[i], dialog.altftast[i]})
+            EXPECT_EQ(kovartest::firstShownCharacter(box), 0) << box->objectName().toStdString();
 }
 
 TEST_F(FunctionKeysTest, ClickingKeepsExactlyOneBoxHighlighted)

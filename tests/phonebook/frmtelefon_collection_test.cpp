@@ -10,10 +10,12 @@
 
 #include "support/ArchiveFiles.h"
 #include "support/FileChecks.h"
+#include "support/WindowWatch.h"
 
 #include "platform/ScreenFit.h"
 #include "platform/System.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
@@ -107,6 +109,32 @@ TEST_F(CollectionPanelTest, TheRowIconSetsTheEntrysCollectionMode)
     EXPECT_FALSE(book.picdownload->isVisible());
     press(book.viertthumb[2], Qt::RightButton);
     EXPECT_EQ(record(2).CollectMode, 8);
+}
+
+// The user has typed a caller name and works in a row's name when he opens that row's collection-mode panel and
+// closes it with its "OK": the focus goes back to the row's name, so the next key goes there, and the caller name
+// keeps its text.
+TEST_F(CollectionPanelTest, ClosingTheCollectionModePanelGivesTheFocusBack)
+{
+    frmtelefon& book = openPhoneBook();
+    ASSERT_TRUE(kovartest::showActive(*book.form()));
+    QTest::mouseClick(book.txtanrufer, Qt::LeftButton);
+    book.txtanrufer->clear();
+    QTest::keyClicks(book.txtanrufer, QStringLiteral("Svc Kaminski"));
+    QTest::mouseClick(book.nam1[1], Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), book.nam1[1]);
+
+    press(book.viertthumb[1], Qt::LeftButton);
+    ASSERT_TRUE(book.picdownload->isVisible());
+    QTest::mouseClick(book.closedathol, Qt::LeftButton);
+    ASSERT_FALSE(book.picdownload->isVisible());
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    QTest::keyClick(focus, Qt::Key_X);
+
+    EXPECT_EQ(book.txtanrufer->text(), QStringLiteral("Svc Kaminski"));
+    EXPECT_EQ(focus, book.nam1[1]);
+    EXPECT_TRUE(book.nam1[1]->text().contains(u'x')) << book.nam1[1]->text().toStdString();
 }
 
 TEST_F(CollectionPanelTest, TheStartPanel)

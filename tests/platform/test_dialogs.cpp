@@ -11,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPointer>
@@ -377,32 +378,95 @@ std::vector<DialogKind> dialogKinds()
     };
 }
 
-} // namespace
+// How the owner of an open dialog goes.
+enum class OwnerGoes { Deleted, Closed, Hidden, MainWindowClosed };
+const OwnerGoes kEveryWay[] = {OwnerGoes::Deleted, OwnerGoes::Closed, OwnerGoes::Hidden, OwnerGoes::MainWindowClosed};
 
-// The window a dialog was shown for is deleted while the dialog is open (from a timer inside the dialog's loop): the
-// dialog goes with it, and the caller gets the answer of a cancel (a message box the one of its escape button).
-TEST(QtDialogs, EachDialogEndsAsCancelledWhenItsWindowIsDeleted)
+const char* nameOf(OwnerGoes how)
 {
-    QtDialogs qt;
-    for (const DialogKind& kind : dialogKinds()) {
-        SCOPED_TRACE(kind.name);
-        QPointer<QWidget> window = modalWindow();
-        QPointer<QWidget> shown;
-        QTimer::singleShot(0, [&] {
-            shown = QApplication::activeModalWidget();
-            ASSERT_TRUE(shown && shown != window);
-            EXPECT_EQ(shown->parentWidget(), window.data()) << "shown for the window";
-            delete window.data();
-        });
-        EXPECT_EQ(kind.call(qt), QString::fromUtf8(kind.cancelAnswer));
-        EXPECT_TRUE(window.isNull());
-        EXPECT_TRUE(shown.isNull()) << "the dialog went with its window";
+    switch (how) {
+    case OwnerGoes::Deleted: return "owner deleted";
+    case OwnerGoes::Closed: return "owner closed";
+    case OwnerGoes::Hidden: return "owner hidden";
+    case OwnerGoes::MainWindowClosed: return "no window active, main window closed";
+    }
+    return "";
+}
+
+// The program's main window, shown, while no window is active: another window took the activation and went.
+QWidget* inactiveMainWindow()
+{
+    auto* main = new QMainWindow;
+    main->show();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    EXPECT_TRUE(kovartest::waitUntil([&] { return QApplication::activeWindow() == &other; }));
+    other.hide();
+    EXPECT_EQ(QApplication::activeWindow(), nullptr);
+    return main;
+}
+
+// The owner that a test lets go, as the program would.
+void letGo(QWidget* owner, OwnerGoes how)
+{
+    switch (how) {
+    case OwnerGoes::Deleted: delete owner; break;
+    case OwnerGoes::Closed:
+    case OwnerGoes::MainWindowClosed: owner->close(); break;
+    case OwnerGoes::Hidden: owner->hide(); break;
     }
 }
 
-// A window that closes ends the dialogs open for it first, also one shown on top of another, and leaves other
-// windows' dialogs open.
-TEST(QtDialogs, ClosingTheDialogsOfAWindowCancelsThemNewestFirst)
+// Fails the test and closes the modal window still open after a few seconds, so that a dialog its owner's end left
+// open cannot hold the test up.
+class DialogDeadline {
+public:
+    DialogDeadline()
+    {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [] {
+            ADD_FAILURE() << "a dialog was still open at its deadline";
+            if (QWidget* open = QApplication::activeModalWidget())
+                open->close();
+        });
+        timer_.start(5000);
+    }
+
+private:
+    QTimer timer_;
+};
+
+} // namespace
+
+// The owner of a dialog goes while the dialog is open (from a timer inside the dialog's loop): it is deleted, closes,
+// or is hidden; a dialog shown while no window was active belongs to the main window, which closes. The dialog ends,
+// and the caller gets the answer of a cancel (a message box the one of its escape button).
+TEST(QtDialogs, EachDialogEndsAsCancelledWhenItsOwnerGoes)
+{
+    QtDialogs qt;
+    for (const OwnerGoes how : kEveryWay) {
+        for (const DialogKind& kind : dialogKinds()) {
+            SCOPED_TRACE(testing::Message() << kind.name << ", " << nameOf(how));
+            QPointer<QWidget> owner = how == OwnerGoes::MainWindowClosed ? inactiveMainWindow() : modalWindow();
+            QPointer<QWidget> shown;
+            QTimer::singleShot(0, [&] {
+                shown = QApplication::activeModalWidget();
+                ASSERT_TRUE(shown && shown != owner);
+                EXPECT_EQ(shown->parentWidget(), owner.data()) << "shown for its owner";
+                letGo(owner, how);
+            });
+            const DialogDeadline deadline;
+            EXPECT_EQ(kind.call(qt), QString::fromUtf8(kind.cancelAnswer));
+            EXPECT_TRUE(shown.isNull()) << "the dialog is gone";
+            delete owner.data();
+        }
+    }
+}
+
+// A window that closes ends the dialogs open for it, also one shown on top of another, newest first; another window
+// that hides leaves them open.
+TEST(QtDialogs, AWindowThatClosesEndsItsDialogsNewestFirst)
 {
     QtDialogs qt;
     std::unique_ptr<QWidget> window(modalWindow());
@@ -412,10 +476,11 @@ TEST(QtDialogs, ClosingTheDialogsOfAWindowCancelsThemNewestFirst)
         // On top of the file dialog, a question shown for it.
         QTimer::singleShot(0, [&] {
             std::unique_ptr<QWidget> other(new QWidget);
+            other->show();
             QTimer::singleShot(0, [&] {
-                closeDialogsOf(*other);
+                other->hide();
                 EXPECT_TRUE(qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) << "another window's";
-                closeDialogsOf(*window);
+                window->close();
             });
             order << QStringLiteral("question %1").arg(int(qt.messageBox(
                          {QStringLiteral("Datei ersetzen?"), {}, MsgButtons::YesNoCancel, MsgIcon::Question, 0})));
@@ -425,31 +490,32 @@ TEST(QtDialogs, ClosingTheDialogsOfAWindowCancelsThemNewestFirst)
         file = qt.fileDialog(request);
         order << QStringLiteral("file");
     });
+    const DialogDeadline deadline;
     EXPECT_TRUE(kovartest::waitUntil([&] { return order.size() == 2; }));
     EXPECT_EQ(order, QStringList({QStringLiteral("question 2"), QStringLiteral("file")}));
     EXPECT_EQ(file, std::nullopt);
-    EXPECT_TRUE(window->isVisible()) << "the window itself stays";
+    EXPECT_FALSE(window->isVisible());
 }
 
-// The scripted facade ends a held dialog the same way: its window closes it or is deleted.
-TEST_F(ScriptedDialogsTest, AHeldDialogEndsAsCancelledWhenItsWindowClosesIt)
+// The scripted facade ends a held dialog the same way when its owner goes.
+TEST_F(ScriptedDialogsTest, AHeldDialogEndsAsCancelledWhenItsOwnerGoes)
 {
-    for (const bool deleted : {false, true}) {
-        SCOPED_TRACE(deleted ? "window deleted" : "dialogs closed");
-        QPointer<QWidget> window = modalWindow();
-        dialogs->expectMessage(QStringLiteral("Datei ersetzen?"), MsgResult::Yes, [] { return false; });
+    for (const OwnerGoes how : kEveryWay) {
+        SCOPED_TRACE(nameOf(how));
+        QPointer<QWidget> owner = how == OwnerGoes::MainWindowClosed ? inactiveMainWindow() : modalWindow();
+        ScriptedDialogs::Expectation held;
+        held.text = QStringLiteral("Datei ersetzen?");
+        held.result = MsgResult::Yes;
+        held.answerWhen = [] { return false; };
+        held.timeoutMs = 5000; // a dialog left open fails the test
+        dialogs->expect(held);
         dialogs->expectFile(QStringLiteral("Datei senden"), QStringLiteral("/tmp/x"));
-        QTimer::singleShot(0, [&] {
-            if (deleted)
-                delete window.data();
-            else
-                closeDialogsOf(*window);
-        });
+        QTimer::singleShot(0, [&] { letGo(owner, how); });
         EXPECT_EQ(msgBox(QStringLiteral("Datei ersetzen?"), MsgButtons::YesNo, MsgIcon::Question), MsgResult::No);
         EXPECT_EQ(dialogs->pending(), 1) << "the question's expectation is used up";
         FileDialogRequest next;
         next.title = QStringLiteral("Datei senden");
         EXPECT_EQ(Dialogs::instance().fileDialog(next), QStringLiteral("/tmp/x"));
-        delete window.data();
+        delete owner.data();
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/WaitUntil.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
@@ -8,6 +10,15 @@
 #include <functional>
 
 namespace kovartest {
+
+// Shows the window and makes it the program's active window, as a click of the user's does; false when it did not
+// become active within a few seconds.
+inline bool showActive(QWidget& window)
+{
+    window.show();
+    window.activateWindow();
+    return waitUntil([&] { return QApplication::activeWindow() == &window; }, 5000);
+}
 
 // Runs `action` from inside the modal loop of the next window of type T that is shown modally (the call that shows
 // it does not return before the window closes). Polls every few milliseconds until the window is there.

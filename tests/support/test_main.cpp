@@ -1,3 +1,4 @@
+#include "platform/FormControls.h"
 #include "platform/System.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // As the programs do: Qt's own dialogs and buttons speak German.
     platform::installGermanQtTranslation();
+    // As the programs do: the rules every control follows (fields shown from their start, the focus seen).
+    platform::formcontrols::installControlRules();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -3,6 +3,7 @@
 #include "engine/frmsceno.h"
 
 #include "platform/Dialogs.h"
+#include "platform/FormControls.h"
 #include "platform/ScreenFit.h"
 #include "platform/Signals.h"
 #include "platform/System.h"
@@ -19,6 +20,8 @@ int runVisualisation(int argc, char** argv, const SiteConfig& site)
     platform::installGermanQtTranslation();
     // No window larger than the screen, none off it.
     platform::keepWindowsOnScreen();
+    // Fields show their text from its start; the focus can always be seen, and a closing panel gives it back.
+    platform::formcontrols::installControlRules();
     // The program ends through the quit path of its window, never because a window disappeared.
     app.setQuitOnLastWindowClosed(false);
     platform::Dialogs::setApplicationTitle(QCoreApplication::applicationName());

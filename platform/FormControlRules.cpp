@@ -1,0 +1,268 @@
+// The rules every control of every window follows (see installControlRules in FormControls.h): one watch on the
+// application's events, so that every window gets them without a call in its form.
+#include "platform/FormControls.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDial>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QHash>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScopedValueRollback>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <QTabBar>
+#include <QTextEdit>
+
+namespace platform::formcontrols {
+
+namespace {
+
+const char* const kWatchedField = "controlRulesField";
+const char* const kTypedByUser = "controlRulesTyped";
+
+// Kinds of control that draw a mark of their own while they have the focus (in a window that shows the focus).
+bool marksItsFocus(const QWidget* w)
+{
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w)
+        || qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w)
+        || qobject_cast<const QTabBar*>(w) || qobject_cast<const QAbstractItemView*>(w)
+        || qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w)
+        || qobject_cast<const QSlider*>(w) || qobject_cast<const QDial*>(w) || qobject_cast<const QGroupBox*>(w);
+}
+
+// Fields that select their whole text when the focus comes to them by Tab.
+bool selectsTextOnTab(const QWidget* w)
+{
+    if (const auto* combo = qobject_cast<const QComboBox*>(w))
+        return combo->isEditable();
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
+}
+
+// `w` can be given the focus in `window`: it is there, shown, enabled and takes the focus, and it does not lie in
+// `leaving` (the control that hides).
+bool canTakeFocus(const QWidget* w, const QWidget* window, const QWidget* leaving)
+{
+    return w->window() == window && w != leaving && !(leaving && leaving->isAncestorOf(w)) && w->isEnabled()
+        && w->isVisibleTo(window) && w->focusPolicy() != Qt::NoFocus && !w->focusProxy();
+}
+
+// The first control of the window's Tab order that takes the focus, outside `leaving`.
+QWidget* firstControl(QWidget* window, const QWidget* leaving)
+{
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && canTakeFocus(w, window, leaving))
+            return w;
+    return nullptr;
+}
+
+// The option buttons of the exclusive group `button` belongs to: its button group, else the buttons beside it that
+// exclude each other; empty when it belongs to none.
+QList<QAbstractButton*> exclusiveGroup(const QAbstractButton* button)
+{
+    if (!button->isCheckable())
+        return {};
+    if (const QButtonGroup* group = button->group())
+        return group->exclusive() ? group->buttons() : QList<QAbstractButton*>();
+    if (!button->autoExclusive() || !button->parentWidget())
+        return {};
+    QList<QAbstractButton*> buttons;
+    for (QAbstractButton* b : button->parentWidget()->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+        if (b->autoExclusive() && b->isCheckable() && !b->group())
+            buttons.append(b);
+    return buttons;
+}
+
+// The checked button of the group `w` belongs to, when that is another button than `w` and can take the focus.
+QAbstractButton* checkedInstead(QWidget* w)
+{
+    const auto* button = qobject_cast<const QAbstractButton*>(w);
+    if (!button || button->isChecked())
+        return nullptr;
+    for (QAbstractButton* b : exclusiveGroup(button))
+        if (b != button && b->isChecked() && canTakeFocus(b, w->window(), nullptr))
+            return b;
+    return nullptr;
+}
+
+class Rules : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Polish:
+        case QEvent::FocusAboutToChange:
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+        case QEvent::ShowToParent:
+        case QEvent::Hide:
+        case QEvent::Paint:
+            break;
+        default:
+            return false;
+        }
+        if (!watched->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::Polish:
+            if (auto* field = qobject_cast<QLineEdit*>(w))
+                watchField(field);
+            return false;
+        case QEvent::FocusAboutToChange:
+            // Qt marks the window again when the move that follows is the user's, by the keyboard.
+            w->window()->setAttribute(Qt::WA_KeyboardFocusChange, false);
+            return false;
+        case QEvent::FocusIn:
+            return focusIn(w, static_cast<QFocusEvent*>(event));
+        case QEvent::FocusOut:
+            if (!w->isWindow() && !marksItsFocus(w))
+                w->update();
+            return false;
+        case QEvent::ShowToParent:
+            if (!w->isWindow())
+                rememberFocus(w);
+            return false;
+        case QEvent::Hide:
+            // Hidden by the program itself, not with its window or a panel around it.
+            if (!w->isWindow() && w->isHidden() && !event->spontaneous())
+                giveFocusBack(w);
+            return false;
+        case QEvent::Paint:
+            return paintWithMark(w, event);
+        default:
+            return false;
+        }
+    }
+
+private:
+    // The program's fills show the field's text from its first character. The field is not filled by the user before
+    // it is first shown (polished), so it starts there too.
+    static void watchField(QLineEdit* field)
+    {
+        if (field->property(kWatchedField).toBool())
+            return;
+        field->setProperty(kWatchedField, true);
+        field->setCursorPosition(0);
+        // Qt tells an edit of the user's (typing, pasting, undo) before the change itself.
+        connect(field, &QLineEdit::textEdited, field, [field] { field->setProperty(kTypedByUser, true); });
+        connect(field, &QLineEdit::textChanged, field, [field] {
+            if (field->property(kTypedByUser).toBool()) {
+                field->setProperty(kTypedByUser, false);
+                return;
+            }
+            // A completion offered in a list while the user types.
+            if (field->hasFocus() && QApplication::activePopupWidget())
+                return;
+            field->setCursorPosition(0);
+        });
+    }
+
+    static bool focusIn(QWidget* w, QFocusEvent* event)
+    {
+        QWidget* window = w->window();
+        // Set by Qt (and cleared at the move's start) when the user moved the focus by the keyboard.
+        const bool byKeyboard = window->testAttribute(Qt::WA_KeyboardFocusChange);
+        // The styles draw the focus marks of buttons, tabs and option buttons only in a window so marked.
+        window->setAttribute(Qt::WA_KeyboardFocusChange, true);
+        if (w != window && !marksItsFocus(w))
+            w->update();
+        const Qt::FocusReason reason = event->reason();
+        const bool tab = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+        if (tab || reason == Qt::ShortcutFocusReason) {
+            // Entering a group of option buttons: at its checked one, so that a Space does not change the choice.
+            if (QAbstractButton* checked = checkedInstead(w)) {
+                checked->setFocus(reason);
+                return true;
+            }
+        }
+        if (tab && !byKeyboard && selectsTextOnTab(w)) {
+            // Passed on by the program (a control before it hid or was disabled): the field keeps its text as it is.
+            QFocusEvent other(QEvent::FocusIn, Qt::OtherFocusReason);
+            QCoreApplication::sendEvent(w, &other);
+            return true;
+        }
+        return false;
+    }
+
+    void rememberFocus(QWidget* panel)
+    {
+        QWidget* focus = panel->window()->focusWidget();
+        // Nothing to remember while the window moves its own content (its focus is held off meanwhile).
+        if (!focus || focus == panel || panel->isAncestorOf(focus))
+            return;
+        if (!focusBefore_.contains(panel))
+            connect(panel, &QObject::destroyed, this, [this](QObject* gone) { focusBefore_.remove(gone); });
+        focusBefore_.insert(panel, focus);
+    }
+
+    // Called before Qt passes the focus on along the Tab order (which would select the next field's text).
+    void giveFocusBack(QWidget* hidden)
+    {
+        QWidget* window = hidden->window();
+        const QWidget* focus = window->focusWidget();
+        if (!focus || (focus != hidden && !hidden->isAncestorOf(focus)))
+            return;
+        QWidget* target = nullptr;
+        // The hidden control, or the nearest panel around it, that remembers where the focus was before it opened.
+        for (QWidget* w = hidden; w && w != window && !target; w = w->parentWidget()) {
+            const auto remembered = focusBefore_.constFind(w);
+            if (remembered == focusBefore_.cend())
+                continue;
+            if (*remembered && canTakeFocus(*remembered, window, hidden))
+                target = *remembered;
+            focusBefore_.remove(w);
+        }
+        if (!target)
+            target = firstControl(window, hidden);
+        if (target)
+            target->setFocus(Qt::OtherFocusReason);
+    }
+
+    // A control that draws no focus mark of its own gets one over what it draws.
+    bool paintWithMark(QWidget* w, QEvent* event)
+    {
+        if (painting_ || w != QApplication::focusWidget() || w->isWindow() || marksItsFocus(w))
+            return false;
+        {
+            const QScopedValueRollback<bool> inner(painting_, true);
+            QCoreApplication::sendEvent(w, event);
+        }
+        QPainter painter(w);
+        QStyleOptionFocusRect option;
+        option.initFrom(w);
+        option.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+        option.backgroundColor = w->palette().color(w->backgroundRole());
+        option.rect = w->rect().adjusted(1, 1, -1, -1);
+        w->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, w);
+        return true;
+    }
+
+    QHash<const QObject*, QPointer<QWidget>> focusBefore_;
+    bool painting_ = false;
+};
+
+} // namespace
+
+void installControlRules()
+{
+    static QPointer<Rules> rules;
+    if (rules || !qApp)
+        return;
+    rules = new Rules(qApp);
+    qApp->installEventFilter(rules);
+}
+
+} // namespace platform::formcontrols

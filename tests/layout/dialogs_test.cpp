@@ -1,0 +1,74 @@
+// Every window of the three programs ends a dialog still open for it as cancelled when it closes: the platform watches
+// the top-level windows, no form asks for it. A dialog shown while no window is active belongs to the main window and
+// ends with it.
+#include "EveryWindow.h"
+
+#include "platform/Dialogs.h"
+
+#include "support/WindowWatch.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+
+using namespace kovartest;
+using platform::MsgResult;
+
+namespace {
+
+class WindowDialogsTest : public EveryWindowTest {
+protected:
+    // Asks a question that stays open until `close` (run inside it) ends it; a question left open fails the test
+    // after a few seconds. The answer the caller gets.
+    MsgResult askWhile(std::function<void()> close)
+    {
+        platform::ScriptedDialogs::Expectation held;
+        held.text = QStringLiteral("Datei ersetzen?");
+        held.result = MsgResult::Yes;
+        held.answerWhen = [] { return false; };
+        held.timeoutMs = 5000;
+        dialogs->expect(held);
+        QTimer::singleShot(0, std::move(close));
+        return platform::msgBox(QStringLiteral("Datei ersetzen?"), platform::MsgButtons::YesNo,
+                                platform::MsgIcon::Question);
+    }
+};
+
+TEST_F(WindowDialogsTest, ClosingAWindowEndsTheDialogOpenForItAsCancelled)
+{
+    QWidget* main = nullptr;
+    forEveryWindow([&](QWidget* window) {
+        ASSERT_TRUE(window);
+        // The main window comes first; its close ends the program, so it closes last, below.
+        if (!main) {
+            main = window;
+            return;
+        }
+        // A visualisation's close ends its program at once, and every dialog with it.
+        if (qobject_cast<frmsceno*>(window))
+            return;
+        SCOPED_TRACE(pathOf(window).toStdString());
+        const QPointer<QWidget> shown(window);
+        ASSERT_TRUE(showActive(*window));
+        EXPECT_EQ(askWhile([shown] {
+                      if (shown)
+                          shown->close();
+                  }),
+                  MsgResult::No);
+        EXPECT_TRUE(!shown || !shown->isVisible()) << "closed";
+    });
+
+    // The main window shown, and no window active: another window took the activation and went.
+    ASSERT_TRUE(main);
+    main->show();
+    {
+        QWidget other;
+        ASSERT_TRUE(showActive(other));
+    }
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    ASSERT_EQ(platform::dialogOwner(), main);
+    EXPECT_EQ(askWhile([main] { main->close(); }), MsgResult::No);
+    EXPECT_FALSE(main->isVisible()) << "closed";
+}
+
+} // namespace

@@ -1,0 +1,242 @@
+// The rules every control of every window follows once the program has installed them (the tests' main does, as
+// the programs do): fields shown from their start, the focus seen, option groups entered at their checked button,
+// and the focus given back when a panel closes.
+#include "platform/FormControls.h"
+
+#include "support/FieldView.h"
+#include "support/WindowWatch.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const QString kLong = QStringLiteral("01: Vorlauf_HK1 (°C) und noch viel mehr");
+
+// A window shown and active, so that its controls get the focus as the user's would.
+void showActive(QWidget& window)
+{
+    ASSERT_TRUE(kovartest::showActive(window));
+}
+
+TEST(ControlRules, AFieldTheProgramFillsShowsItsTextFromTheStart)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QWidget& window, QLineEdit* field, QComboBox* box)> fill;
+    };
+    const Case cases[] = {
+        {"filled before the window shows", [](QWidget&, QLineEdit* field, QComboBox*) { field->setText(kLong); }},
+        {"filled while shown", [](QWidget& window, QLineEdit* field, QComboBox*) {
+             showActive(window);
+             field->setText(kLong);
+         }},
+        {"filled while it has the focus", [](QWidget& window, QLineEdit* field, QComboBox*) {
+             showActive(window);
+             field->setFocus();
+             field->setText(kLong);
+         }},
+        {"a drop-down list's field", [](QWidget& window, QLineEdit*, QComboBox* box) {
+             showActive(window);
+             box->setCurrentIndex(1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* field = new QLineEdit(&window);
+        field->setGeometry(10, 10, 80, 24);
+        auto* box = new QComboBox(&window);
+        box->setEditable(true);
+        box->addItems({QStringLiteral("kurz"), kLong});
+        box->setGeometry(10, 40, 80, 24);
+        c.fill(window, field, box);
+        showActive(window);
+        QLineEdit* filled = box->currentIndex() == 1 ? box->lineEdit() : field;
+        ASSERT_EQ(filled->text(), kLong);
+        EXPECT_EQ(kovartest::firstShownCharacter(filled), 0);
+    }
+}
+
+// What the user types stays where the typing puts it: at the cursor, which follows it.
+TEST(ControlRules, TypingKeepsItsCursor)
+{
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    field->setGeometry(10, 10, 80, 24);
+    showActive(window);
+    field->setFocus();
+    QTest::keyClicks(field, kLong);
+    EXPECT_EQ(field->text(), kLong);
+    EXPECT_EQ(field->cursorPosition(), kLong.size());
+    EXPECT_GT(kovartest::firstShownCharacter(field), 0) << "the field shows where the user types";
+}
+
+// The focus given without the keyboard (as a window gets it when it opens, or a click) can be seen: the control looks
+// different with it. Buttons, option buttons and tabs draw their own mark; a panel used as a selector gets one.
+TEST(ControlRules, TheFocusCanBeSeenAlsoWhereTheKeyboardDidNotMoveIt)
+{
+    struct Case {
+        const char* name;
+        std::function<QWidget*(QWidget* parent)> make;
+    };
+    const Case cases[] = {
+        {"panel", [](QWidget* parent) {
+             auto* selector = new QFrame(parent);
+             selector->setFrameShape(QFrame::Panel);
+             selector->setFrameShadow(QFrame::Raised);
+             selector->setFixedSize(16, 20);
+             selector->setFocusPolicy(Qt::StrongFocus);
+             return selector;
+         }},
+        {"button", [](QWidget* parent) { return new QPushButton(QStringLiteral("OK"), parent); }},
+        {"option button", [](QWidget* parent) { return new QRadioButton(QStringLiteral("Xon/Xoff"), parent); }},
+        {"tab", [](QWidget* parent) {
+             auto* tabs = new QTabBar(parent);
+             tabs->addTab(QStringLiteral("Einstellungen"));
+             return tabs;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        QWidget* control = c.make(&window);
+        layout->addWidget(control);
+        auto* elsewhere = new QLineEdit(&window);
+        layout->addWidget(elsewhere);
+        showActive(window);
+        control->setFocus(Qt::ActiveWindowFocusReason);
+        ASSERT_TRUE(control->hasFocus());
+        const QImage focused = control->grab().toImage();
+        elsewhere->setFocus(Qt::MouseFocusReason);
+        const QImage unfocused = control->grab().toImage();
+        EXPECT_NE(focused, unfocused);
+    }
+}
+
+// Tab and Backtab enter a group of option buttons at its checked button (a Space then keeps the choice), whether the
+// buttons exclude each other as neighbours or through a button group.
+TEST(ControlRules, TabEntersAGroupOfOptionButtonsAtItsCheckedButton)
+{
+    for (const bool buttonGroup : {false, true}) {
+        SCOPED_TRACE(buttonGroup ? "button group" : "neighbours");
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* before = new QLineEdit(&window);
+        layout->addWidget(before);
+        auto* frame = new QGroupBox(QStringLiteral("&Protokoll"), &window);
+        auto* frameLayout = new QVBoxLayout(frame);
+        QButtonGroup group;
+        QList<QRadioButton*> options;
+        for (const char* caption : {"Kein", "Xon/Xoff", "RTS"}) {
+            auto* option = new QRadioButton(QString::fromLatin1(caption), frame);
+            frameLayout->addWidget(option);
+            options.append(option);
+            if (buttonGroup)
+                group.addButton(option);
+        }
+        layout->addWidget(frame);
+        auto* after = new QPushButton(QStringLiteral("OK"), &window);
+        layout->addWidget(after);
+        options[1]->setChecked(true);
+        showActive(window);
+
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), options[1]) << "Tab";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        EXPECT_TRUE(options[1]->isChecked()) << "the choice stays";
+        QTest::keyClick(options[1], Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), after) << "the group is one stop";
+
+        options[2]->setChecked(true);
+        QTest::keyClick(after, Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), options[2]) << "Backtab";
+    }
+}
+
+// A window with a field before a panel, the panel with its button, and a field after it; `before` had the focus when
+// the panel opened.
+struct PanelWindow {
+    PanelWindow()
+    {
+        auto* layout = new QVBoxLayout(&window);
+        first = new QLineEdit(QStringLiteral("Svc Kaminski"), &window);
+        before = new QLineEdit(QStringLiteral("Anlage Nord"), &window);
+        panel = new QFrame(&window);
+        ok = new QPushButton(QStringLiteral("OK"), panel);
+        (new QVBoxLayout(panel))->addWidget(ok);
+        after = new QLineEdit(QStringLiteral("Anlage Süd"), &window);
+        for (QWidget* w : {static_cast<QWidget*>(first), static_cast<QWidget*>(before), static_cast<QWidget*>(panel),
+                           static_cast<QWidget*>(after)})
+            layout->addWidget(w);
+        panel->hide();
+    }
+    QWidget window;
+    QLineEdit* first;
+    QLineEdit* before;
+    QFrame* panel;
+    QPushButton* ok;
+    QLineEdit* after;
+};
+
+// When a panel or its focused button hides, the focus goes back to the control that had it before the panel opened,
+// else to the window's first control; a focus passed on by the program selects no field's text.
+TEST(ControlRules, AClosingPanelGivesTheFocusBack)
+{
+    struct Case {
+        const char* name;
+        bool focusBefore;                      // `before` has the focus when the panel opens
+        std::function<void(PanelWindow&)> act; // with the panel open and its button focused
+        const char* expected;                  // the control that has the focus afterwards
+    };
+    const Case cases[] = {
+        {"the panel closes", true, [](PanelWindow& w) { w.panel->hide(); }, "before"},
+        {"its focused button hides", true, [](PanelWindow& w) { w.ok->hide(); }, "before"},
+        {"the control before is gone", true, [](PanelWindow& w) {
+             w.before->setEnabled(false);
+             w.panel->hide();
+         }, "first"},
+        {"nothing had the focus", false, [](PanelWindow& w) { w.panel->hide(); }, "first"},
+        {"the focused button is disabled", true, [](PanelWindow& w) { w.ok->setEnabled(false); }, "after"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelWindow w;
+        showActive(w.window);
+        if (c.focusBefore)
+            w.before->setFocus(Qt::MouseFocusReason);
+        else if (QWidget* focus = QApplication::focusWidget())
+            focus->clearFocus();
+        w.panel->show();
+        QTest::mouseClick(w.ok, Qt::LeftButton);
+        ASSERT_TRUE(w.ok->hasFocus());
+
+        c.act(w);
+
+        const QHash<QString, QLineEdit*> fields{{QStringLiteral("first"), w.first},
+                                               {QStringLiteral("before"), w.before},
+                                               {QStringLiteral("after"), w.after}};
+        QLineEdit* expected = fields.value(QString::fromLatin1(c.expected));
+        EXPECT_EQ(QApplication::focusWidget(), expected);
+        for (QLineEdit* field : fields)
+            EXPECT_FALSE(field->hasSelectedText()) << field->text().toStdString();
+    }
+}
+
+} // namespace
