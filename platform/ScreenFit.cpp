@@ -91,7 +91,7 @@ QSize needOf(const QWidget& window, const WindowFit& fit)
 // The size of the window's own area that the available area holds, with the frame around it.
 QSize limitOf(const QWidget& window)
 {
-    return availableScreenArea().size().shrunkBy(windowFrame(window));
+    return availableScreenArea(window).size().shrunkBy(windowFrame(window));
 }
 
 // Moves what `from` holds into `to`: its layout (when given) with the widgets in it, and the widgets placed by hand at
@@ -139,6 +139,8 @@ QScrollArea* wrapInScrollArea(QWidget& window, const WindowFit& fit)
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("screenFitScrollArea"));
     scroll->setFrameShape(QFrame::NoFrame);
+    // The content's own controls take the focus; the scroll area would hide its focus mark under them.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
 
     if (auto* main = qobject_cast<QMainWindow*>(&window)) {
@@ -225,7 +227,7 @@ void unwrapWhenItFits(QWidget& window)
 void moveOntoArea(QWidget& window, const QMargins& frame)
 {
     const QRect outer = window.geometry().marginsAdded(frame);
-    const QPoint to = placeOnArea(outer.topLeft(), outer.size());
+    const QPoint to = placeOnArea(outer.topLeft(), outer.size(), availableScreenArea(window));
     if (to != outer.topLeft())
         window.move(window.pos() + (to - outer.topLeft()));
 }
@@ -233,7 +235,7 @@ void moveOntoArea(QWidget& window, const QMargins& frame)
 // Fits the window to the available area as it stands now: its real size and frame, whatever state it asked for.
 void fitToScreen(QWidget& window)
 {
-    if (availableScreenArea().isEmpty())
+    if (availableScreenArea(window).isEmpty())
         return;
     WindowFit& fit = fitOf(window);
     if (fit.busy)
@@ -243,7 +245,7 @@ void fitToScreen(QWidget& window)
         learn(window, fit);
     const QMargins frame = windowFrame(window);
     fit.frame = frame;
-    const QSize limit = availableScreenArea().size().shrunkBy(frame);
+    const QSize limit = limitOf(window);
     const QSize need = needOf(window, fit);
     QSize size = window.size();
     const QSize shown = size.boundedTo(limit);

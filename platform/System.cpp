@@ -60,9 +60,22 @@ QRect availableScreenArea()
     return {};
 }
 
+QRect availableScreenArea(const QWidget& window)
+{
+    if (!screenOverride.isEmpty())
+        return availableScreenArea();
+    if (const QScreen* screen = window.screen())
+        return screen->availableGeometry();
+    return availableScreenArea();
+}
+
 QPoint placeOnArea(QPoint topLeft, QSize frame)
 {
-    const QRect area = availableScreenArea();
+    return placeOnArea(topLeft, frame, availableScreenArea());
+}
+
+QPoint placeOnArea(QPoint topLeft, QSize frame, const QRect& area)
+{
     if (area.isEmpty())
         return topLeft;
     return {std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())),

@@ -25,6 +25,8 @@ void setScreenSize(const QSize& size); // an empty size: back to the real screen
 // The part of the screen that windows may take (without the system's task bars); the whole set size while a test has
 // set one.
 QRect availableScreenArea();
+// The same for the screen a window lies on (a desktop may have several); the set size while a test has set one.
+QRect availableScreenArea(const QWidget& window);
 // What the window system draws around a window (title bar and borders), as margins around the window's own area: none
 // until a window manager has framed the window. Tests stand in for a window manager's framing by setting a frame that
 // then holds for every window; an empty one gives the window system's own back.
@@ -35,6 +37,8 @@ void setWindowFrame(std::optional<QMargins> frame);
 void placeWindow(QWidget& window, QPoint topLeft);
 // Where placeWindow puts a frame of the size `frame` that its form would put at `topLeft`.
 QPoint placeOnArea(QPoint topLeft, QSize frame);
+// Where a frame of the size `frame` at `topLeft` comes to lie wholly on `area`, moved as little as it can.
+QPoint placeOnArea(QPoint topLeft, QSize frame, const QRect& area);
 
 // Starts an existing executable file without a shell and without arguments; false when it is missing or fails. The
 // started program's process id goes to `pid` when given.

@@ -6,6 +6,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -27,6 +31,7 @@ TEST(ScreenFit, TheFieldBeingTypedInKeepsTheFocusWhenTheContentMovesIntoTheScrol
     auto* layout = new QVBoxLayout(&window);
     auto* field = new QLineEdit(&window);
     layout->addWidget(field);
+    layout->addWidget(new QLineEdit(&window));
     auto* panel = new QWidget(&window);
     panel->setMinimumSize(300, 900);
     panel->hide();
@@ -41,6 +46,12 @@ TEST(ScreenFit, TheFieldBeingTypedInKeepsTheFocusWhenTheContentMovesIntoTheScrol
     panel->show();
     ASSERT_TRUE(waitUntil([&] { return platform::windowScrollArea(window); }));
     EXPECT_EQ(QApplication::focusWidget(), field);
+    // Tab walks the window's own controls, never the scroll area that holds them (it would hide its focus mark).
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(qobject_cast<QLineEdit*>(QApplication::focusWidget())) << "Tab " << i + 1;
+    }
+    field->setFocus();
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ab"));
 
     panel->hide();
@@ -95,6 +106,56 @@ TEST(ScreenFit, AWindowWhoseFrameGrowsAfterItShowedEndsWhollyOnTheArea)
     }
     platform::setWindowFrame(std::nullopt);
     platform::setScreenSize({});
+}
+
+// A desktop of two screens: a window the user took to the second screen stays there when it grows or shows again,
+// and is bounded by that screen's area, not the first one's. The test runs in a process of its own whose test screen
+// is two screens side by side.
+TEST(ScreenFit, AWindowOnTheSecondScreenStaysOnItsScreen)
+{
+    const QRect first(0, 0, 1024, 768);
+    const QRect second(1024, 0, 1920, 1080);
+    if (QGuiApplication::screens().size() < 2) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QFile config(dir.filePath(QStringLiteral("screens.json")));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(R"({"screens": [{"name": "first", "x": 0, "y": 0, "width": 1024, "height": 768},
+                                     {"name": "second", "x": 1024, "y": 0, "width": 1920, "height": 1080}]})");
+        config.close();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=ScreenFit.AWindowOnTheSecondScreenStaysOnItsScreen")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0);
+        return;
+    }
+    ASSERT_EQ(QGuiApplication::screens().at(1)->availableGeometry(), second);
+
+    platform::keepWindowsOnScreen();
+    QWidget window;
+    auto* farthest = new QPushButton(QStringLiteral("Schließen"), &window);
+    farthest->setGeometry(1250, 820, 100, 28);
+    window.resize(1400, 900); // larger than the first screen, smaller than the second
+    window.move(second.topLeft() + QPoint(200, 50));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(waitUntil([&] { return window.screen() == QGuiApplication::screens().at(1); }));
+
+    window.resize(1500, 950);
+    ASSERT_TRUE(waitUntil([&] { return window.size() == QSize(1500, 950); }));
+    // The fit that follows the resize runs from the events now pending.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(second.contains(window.geometry())) << window.geometry().x() << "," << window.geometry().y();
+    EXPECT_EQ(window.size(), QSize(1500, 950));
+    EXPECT_EQ(platform::windowScrollArea(window), nullptr);
+    EXPECT_FALSE(first.intersects(window.geometry()));
 }
 
 } // namespace
