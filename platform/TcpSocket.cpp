@@ -48,6 +48,8 @@ void TcpSocket::connectTo()
     connect(s, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState st) { onStateChanged(st); });
     connect(s, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) { onError(e); });
     connect(s, &QIODevice::readyRead, this, [this] { takeIncoming(); });
+    if (readingPaused_)
+        s->setReadBufferSize(kPausedReadBuffer);
 
     if (localPort_ != 0 && !s->bind(QHostAddress(QHostAddress::Any), static_cast<quint16>(localPort_))) {
         state_ = Error;
@@ -87,8 +89,8 @@ void TcpSocket::onStateChanged(int qtState)
     case QAbstractSocket::UnconnectedState:
         if (state_ == Connected || state_ == Closing) {
             // The peer's close is a normal end, not an error: state 8 until close(), and what it sent before
-            // closing is still delivered first.
-            takeIncoming();
+            // closing is still delivered first, also while reading is paused.
+            takeIncoming(true);
             state_ = Closing;
             post([this] { Q_EMIT closed(); });
         }
@@ -131,8 +133,10 @@ void TcpSocket::onError(int qtError)
     post([this, number, description] { Q_EMIT error(number, description); });
 }
 
-void TcpSocket::takeIncoming()
+void TcpSocket::takeIncoming(bool evenPaused)
 {
+    if (readingPaused_ && !evenPaused)
+        return;
     if (socket_)
         inbox_ += socket_->readAll();
     if (inbox_.isEmpty() || arrivalPending_)
@@ -215,9 +219,22 @@ int TcpSocket::bytesToWrite() const
     return socket_ ? static_cast<int>(socket_->bytesToWrite()) : 0;
 }
 
+void TcpSocket::setReadingPaused(bool paused)
+{
+    if (readingPaused_ == paused)
+        return;
+    readingPaused_ = paused;
+    if (!socket_)
+        return;
+    // A full read buffer makes the socket stop reading from the system, whose buffers then fill and stop the peer.
+    socket_->setReadBufferSize(paused ? kPausedReadBuffer : 0);
+    if (!paused)
+        takeIncoming();
+}
+
 QByteArray TcpSocket::getData()
 {
-    if (socket_)
+    if (socket_ && !readingPaused_)
         inbox_ += socket_->readAll();
     QByteArray out;
     out.swap(inbox_);

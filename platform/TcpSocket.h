@@ -64,8 +64,14 @@ public:
 
     // SendData; throws 40006 unless connected.
     void sendData(const QByteArray& bytes);
-    // Takes everything received so far.
+    // Takes everything received so far (while reading is paused, only what was taken before).
     QByteArray getData();
+    // While reading is paused, what arrives waits with the system and, once its buffers are full, with the peer:
+    // the socket takes at most kPausedReadBuffer bytes more and reports no DataArrival. Resuming reports what waits.
+    // A peer that closes meanwhile is noticed when reading resumes. The switch outlasts a close and a new connect.
+    void setReadingPaused(bool paused);
+    bool readingPaused() const { return readingPaused_; }
+    static constexpr int kPausedReadBuffer = 64 * 1024;
     int bytesReceived() const;
     // Bytes handed to SendData that the socket has not yet passed to the system (what the kernel has taken but the
     // peer not yet acknowledged does not count).
@@ -92,7 +98,8 @@ Q_SIGNALS:
 private:
     void onStateChanged(int qtState);
     void onError(int qtError);
-    void takeIncoming();
+    // Moves what the socket holds into the inbox and reports it; while reading is paused only when `evenPaused`.
+    void takeIncoming(bool evenPaused = false);
     // Runs `event` from the event loop unless the socket was closed or reconnected meanwhile.
     void post(std::function<void()> event);
     void dropSocket();
@@ -104,6 +111,7 @@ private:
     int state_ = Closed;
     QByteArray inbox_;
     bool arrivalPending_ = false;
+    bool readingPaused_ = false;
     quint64 generation_ = 0;
     static constexpr int kFlushLimitMs = 1000;
 };

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QPointer>
 
 using kovar::KeyMap;
@@ -27,6 +28,15 @@ bool frmTerminal::eventFilter(QObject* watched, QEvent* event)
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != this)
         return false;
+    // While a menu, a context menu or a drop-down list is open, or the menu bar has the keyboard, keys are theirs. An
+    // open menu hands the keys it has no use for to the menu bar (Left and Right move to the neighbouring menu there);
+    // what the menu bar does not take either comes on to the window and is dropped.
+    if (QApplication::activePopupWidget() || qobject_cast<QMenuBar*>(QApplication::focusWidget())) {
+        if (qobject_cast<QMenuBar*>(widget))
+            return false;
+        event->accept();
+        return true;
+    }
     // Every key of this window is handled here, before any control sees it, and is then done with: the text area
     // never edits itself, Tab moves no focus, and a key is never handled a second time on its way to the window.
     auto* key = static_cast<QKeyEvent*>(event);

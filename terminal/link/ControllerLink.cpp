@@ -32,6 +32,12 @@ ControllerLink::ControllerLink()
     dispatcher.setChain([this](const QByteArray& chunk, Transport transport) {
         DispatchReceivedChunk(chunk, transport);
     });
+    // While a question holds the receive road, the socket is not read: its text waits at the peer, not here.
+    dispatcher.setHeldChanged([this](bool held) {
+        if (transports_.Winsock1)
+            transports_.Winsock1->setReadingPaused(held);
+    });
+    dispatcher.setGapHandler([this](qint64 dropped) { ReportReceiveGap(dropped); });
     if (!theInstance)
         theInstance = this;
     // A run log that cannot be written is reported once in the terminal window.
@@ -199,6 +205,19 @@ void ControllerLink::DispatchReceivedChunk(const QByteArray& received, Transport
     }
     if (hooks_.EmulateRemoteDisplay)
         hooks_.EmulateRemoteDisplay(chunk, transport);
+}
+
+void ControllerLink::ReportReceiveGap(qint64 dropped)
+{
+    const QByteArray count = QByteArray::number(dropped);
+    // The LOG shows the gap where it is; the window says it once, now that the question is answered.
+    log.write("\r\n*** " + count + platform::toCp1252(QStringLiteral(
+                  " empfangene Zeichen fehlen hier: verworfen, während eine Rückfrage offen war ***\r\n")));
+    txtterm.setSelStart(txtterm.length());
+    txtterm.setSelText(
+        QStringLiteral("\r\n*** Während eine Rückfrage offen war, gingen %1 empfangene Zeichen verloren. ***\r\n")
+            .arg(dropped));
+    txtterm.setSelStart(txtterm.length());
 }
 
 void SendToController(const QByteArray& text, bool secret)

@@ -113,6 +113,9 @@ public:
 
     // The receive chain, run by the dispatcher for each chunk.
     void DispatchReceivedChunk(const QByteArray& chunk, Transport transport);
+    // Run by the dispatcher in place of received text it had to drop while a question held the road: the LOG gets
+    // a mark at the gap, the terminal window a line that says it.
+    void ReportReceiveGap(qint64 dropped);
 
     LinkFields fields;
     TextBoxModel txtterm;

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <algorithm>
+
 namespace kovar {
 
 ReceiveDispatcher::ReceiveDispatcher(QObject* parent)
@@ -12,16 +14,28 @@ ReceiveDispatcher::ReceiveDispatcher(QObject* parent)
 
 void ReceiveDispatcher::post(const QByteArray& chunk, Transport transport)
 {
-    queue_.push_back({chunk, transport});
-    queuedBytes_ += chunk.size();
     if (!held()) {
+        queue_.push_back({chunk, transport});
+        queuedBytes_ += chunk.size();
         schedule(1);
         return;
     }
-    // Behind the gate the newest chunks are kept.
-    while (queuedBytes_ > kHeldLimit && queue_.size() > 1) {
-        queuedBytes_ -= queue_.front().chunk.size();
-        queue_.pop_front();
+    // Behind the gate the text that came first is kept, as far as the bound allows; what comes once it is reached
+    // becomes one gap behind it, which grows until the gate opens.
+    const qsizetype room = std::max<qsizetype>(0, heldLimit_ - queuedBytes_);
+    const qsizetype kept = gapOpen_ ? 0 : std::min(room, chunk.size());
+    if (kept > 0) {
+        queue_.push_back({chunk.left(kept), transport});
+        queuedBytes_ += kept;
+    }
+    if (kept == chunk.size())
+        return;
+    droppedBytes_ += chunk.size() - kept;
+    if (gapOpen_) {
+        queue_.back().dropped += chunk.size() - kept;
+    } else {
+        queue_.push_back({QByteArray(), transport, chunk.size() - kept});
+        gapOpen_ = true;
     }
 }
 
@@ -42,18 +56,33 @@ void ReceiveDispatcher::deliverOne()
     Item item = std::move(queue_.front());
     queue_.pop_front();
     queuedBytes_ -= item.chunk.size();
+    if (item.dropped > 0) {
+        droppedBytes_ -= item.dropped;
+        if (gap_)
+            gap_(item.dropped);
+        return;
+    }
     if (chain_)
         chain_(item.chunk, item.transport);
 }
 
 void ReceiveDispatcher::hold()
 {
-    ++holds_;
+    if (holds_++ > 0)
+        return;
+    gapOpen_ = false;
+    if (heldChanged_)
+        heldChanged_(true);
 }
 
 void ReceiveDispatcher::release()
 {
     if (holds_ > 0 && --holds_ == 0) {
+        if (heldChanged_)
+            heldChanged_(false);
+        // The handler may have held the gate again.
+        if (held())
+            return;
         const int missing = int(queue_.size()) - scheduled_;
         if (missing > 0)
             schedule(missing);

@@ -13,19 +13,29 @@ enum class Transport { Tcp, Serial };
 // Received chunks are handed to the chain from posted events, one chunk per event, not from inside the transport's
 // own signal: so a modal window or a wait opened inside the chain runs a nested event loop that still delivers the
 // next chunks (Qt does not emit readyRead again inside its own slot). Each chunk is handled completely, nested ones
-// first. While the gate is held (the LOG write-error question is open), chunks wait in arrival order and are handled
-// after it, one at a time. What waits behind the gate is bounded: beyond kHeldLimit bytes the oldest waiting chunks
-// are dropped, so that a controller that goes on sending while the question stays open costs no more memory.
+// first. While the gate is held (a question asked inside the chain is open), chunks wait in arrival order and are
+// handled after it, one at a time. The holder is told when the gate closes and opens again, so that a transport that
+// can make its peer wait (TCP/IP) stops reading meanwhile. What waits behind the gate is bounded: the text beyond the
+// bound is dropped, never silently: in its place a gap of that many characters is handed on, in order, after the
+// text that was kept.
 class ReceiveDispatcher : public QObject {
     Q_OBJECT
 public:
     using Chain = std::function<void(const QByteArray& chunk, Transport transport)>;
+    // A gap where `dropped` received characters were given up.
+    using GapHandler = std::function<void(qint64 dropped)>;
 
     static constexpr qsizetype kHeldLimit = 4 * 1024 * 1024;
 
     explicit ReceiveDispatcher(QObject* parent = nullptr);
 
     void setChain(Chain chain) { chain_ = std::move(chain); }
+    void setGapHandler(GapHandler handler) { gap_ = std::move(handler); }
+    // Called with true when the gate is first held and with false when the last hold is released, before the chunks
+    // that waited are handled.
+    void setHeldChanged(std::function<void(bool held)> changed) { heldChanged_ = std::move(changed); }
+    // The bound of what waits behind the gate (kHeldLimit unless set).
+    void setHeldLimit(qsizetype bytes) { heldLimit_ = bytes; }
 
     // Queues a chunk; it is handled from the event loop.
     void post(const QByteArray& chunk, Transport transport);
@@ -34,6 +44,8 @@ public:
     int pending() const { return int(queue_.size()); }
     // Their bytes.
     qsizetype pendingBytes() const { return queuedBytes_; }
+    // Characters dropped behind the gate whose gap has not been handed on yet.
+    qint64 droppedBytes() const { return droppedBytes_; }
     // Processes events until no chunk is pending or the gate is held. For tests and benchmarks.
     void drain();
 
@@ -58,15 +70,21 @@ private:
     struct Item {
         QByteArray chunk;
         Transport transport;
+        qint64 dropped = 0; // a gap: no chunk, this many characters dropped
     };
     void schedule(int events);
     void deliverOne();
 
     Chain chain_;
+    GapHandler gap_;
+    std::function<void(bool)> heldChanged_;
     std::deque<Item> queue_;
     qsizetype queuedBytes_ = 0;
+    qint64 droppedBytes_ = 0;
+    qsizetype heldLimit_ = kHeldLimit;
     int scheduled_ = 0;
     int holds_ = 0;
+    bool gapOpen_ = false; // the last item is the gap of the present hold
 };
 
 } // namespace kovar

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QTimer>
 
@@ -137,6 +138,107 @@ TEST_F(KeysTest, TabKeepsTheFocusAndAltLetterOpensItsMenu)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_G, Qt::AltModifier);
     EXPECT_TRUE(waitUntil([&] { return w.mnubat->isVisible(); })) << "menu \"&Gepufferte Daten\"";
     w.mnubat->close();
+    EXPECT_EQ(sentOnSerial(), QByteArray());
+}
+
+struct MenuKeyRow {
+    const char* name;
+    Qt::Key menuLetter; // with Alt: opens the menu
+    QMenu* frmTerminal::*opened;
+    Qt::Key key; // then typed into the open menu
+    QString text;
+    QMenu* frmTerminal::*openAfter;
+    QByteArray sentWhenClosed;
+};
+
+class MenuKeysTest : public KeysTest, public ::testing::WithParamInterface<MenuKeyRow> {
+protected:
+    // The window shown and active, `focus` with the keyboard.
+    void focusOn(QWidget* focus)
+    {
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        focus->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == focus; }));
+    }
+
+    // Escape until no menu is open and the menu bar has let go of the keyboard: the first Escape closes the menu, the
+    // second takes the keyboard from the menu bar.
+    void escapeFromMenus(QWidget* focus)
+    {
+        for (int i = 0; i < 3 && (QApplication::activePopupWidget() || QApplication::focusWidget() != focus); ++i) {
+            QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                                : QApplication::focusWidget();
+            ASSERT_NE(target, nullptr);
+            QTest::keyClick(target, Qt::Key_Escape);
+        }
+        ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+        ASSERT_EQ(QApplication::focusWidget(), focus);
+    }
+
+    // Alt with a letter that two menus share opens them in turn: pressed until `menu` is the one open.
+    void openWithAlt(Qt::Key letter, QMenu* menu, QWidget* focus)
+    {
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), letter, Qt::AltModifier);
+            ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+            if (QApplication::activePopupWidget() == menu)
+                return;
+            escapeFromMenus(focus);
+            // The offscreen platform leaves no window active once a popup has gone; a desktop gives it back.
+            focusOn(focus);
+        }
+        FAIL() << "Alt with the letter never opened " << qPrintable(menu->title());
+    }
+};
+
+// In remote operation, a key typed into an open menu is the menu's: Left and Right move to the neighbouring menu, a
+// letter no item takes is dropped; nothing reaches the controller, not even the Escapes that close the menus. With the
+// menus closed, the same key is sent.
+TEST_P(MenuKeysTest, KeysInAnOpenMenuAreTheMenusAndSentOnlyOnceItIsClosed)
+{
+    const MenuKeyRow& row = GetParam();
+    frmTerminal& w = startKeyboard();
+    w.tbrButton(QStringLiteral("bildumschalt"))->trigger();
+    ASSERT_TRUE(w.link.fields.remoteActive);
+    focusOn(w.Picture1);
+    openWithAlt(row.menuLetter, w.*row.opened, w.Picture1);
+
+    press(QApplication::activePopupWidget(), row.key, Qt::NoModifier, row.text);
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == w.*row.openAfter; }))
+        << "open: " << (QApplication::activePopupWidget() ? qPrintable(QApplication::activePopupWidget()->objectName())
+                                                          : "nothing");
+    escapeFromMenus(w.Picture1);
+    EXPECT_EQ(sentOnSerial(), QByteArray()) << "sent while a menu was open";
+
+    focusOn(w.Picture1);
+    press(QApplication::focusWidget(), row.key, Qt::NoModifier, row.text);
+    EXPECT_EQ(sentOnSerial(), row.sentWhenClosed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MenuKeysTest,
+    ::testing::Values(
+        MenuKeyRow{"LetterNoItemTakes", Qt::Key_D, &frmTerminal::mnuFile, Qt::Key_L, "l", &frmTerminal::mnuFile, "l"},
+        MenuKeyRow{"LetterOfAnotherMenu", Qt::Key_G, &frmTerminal::mnubat, Qt::Key_X, "x", &frmTerminal::mnubat, "x"},
+        MenuKeyRow{"RightMovesToTheNextMenu", Qt::Key_D, &frmTerminal::mnuFile, Qt::Key_Right, "",
+                   &frmTerminal::mnuPort, "\x0c"},
+        MenuKeyRow{"LeftMovesToThePreviousMenu", Qt::Key_E, &frmTerminal::mnuentwi, Qt::Key_Left, "",
+                   &frmTerminal::mnubat, "\b"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A mnemonic in an open menu runs its item, and sends nothing.
+TEST_F(MenuKeysTest, MnemonicInAnOpenMenuRunsItsItem)
+{
+    frmTerminal& w = startKeyboard();
+    focusOn(w.txtterm);
+    openWithAlt(Qt::Key_D, w.mnuFile, w.txtterm);
+
+    dialogs->expectFile(QString::fromUtf8("LOG-Datei öffnen"), QString());
+    press(QApplication::activePopupWidget(), Qt::Key_F, Qt::NoModifier, QStringLiteral("f"));
+    EXPECT_TRUE(waitUntil([&] { return dialogs->pending() == 0; })) << "\"LOG-Datei ö&ffnen...\" ran";
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == nullptr; }));
     EXPECT_EQ(sentOnSerial(), QByteArray());
 }
 

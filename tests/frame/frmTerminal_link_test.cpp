@@ -4,7 +4,10 @@
 
 #include "shared/PhoneBookHooks.h"
 
+#include "platform/Text.h"
+
 #include <QAction>
+#include <QFileInfo>
 #include <QLabel>
 
 using kovar::Variant;
@@ -97,6 +100,9 @@ TEST_F(LinkedFrameTest, TestWindowListsSentAndReceivedCodesAndHidesSecrets)
 
 class LogMenuTest : public LinkedFrameTest {
 protected:
+    // Opens the LOG file on a device whose writes fail while `failing` is set.
+    void openFailingLog(const bool& failing);
+
     void expectLogMenus(bool open)
     {
         frmTerminal& w = *window;
@@ -166,6 +172,17 @@ private:
     const bool& failing_;
 };
 
+void LogMenuTest::openFailingLog(const bool& failing)
+{
+    window->link.log.setDeviceFactory([&failing](const QString& path) -> std::unique_ptr<QIODevice> {
+        auto f = std::make_unique<FailingFile>(path, failing);
+        f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+        return f;
+    });
+    openLog();
+    ASSERT_TRUE(window->link.log.isOpen());
+}
+
 TEST_F(LogMenuTest, FailingWriteAsksRetryOrCancelAndHoldsLaterChunksBack)
 {
     ASSERT_TRUE(startWithPortOpen());
@@ -208,6 +225,107 @@ TEST_F(LogMenuTest, FailingWriteAsksRetryOrCancelAndHoldsLaterChunksBack)
     EXPECT_FALSE(w.link.log.isOpen());
     expectLogMenus(false);
     EXPECT_EQ(logBytes(), QByteArray("eins\r\nzwei\r\n"));
+}
+
+// Numbered lines of at least `size` bytes, without a word the keyword scanner acts on.
+QByteArray numberedLines(qsizetype size)
+{
+    QByteArray lines;
+    for (int n = 1; lines.size() < size; ++n)
+        lines += "Zeile " + QByteArray::number(n).rightJustified(7, '0') + " Vorlauf 55,5 Grad\r\n";
+    return lines;
+}
+
+qint64 fileSize(const QString& path)
+{
+    return QFileInfo(path).size();
+}
+
+// Over TCP/IP the socket is not read while the write-error question is open: the plant's 6 MB wait at the plant, the
+// terminal holds no more than a paused socket's read buffer, and after "Wiederholen" the LOG holds every byte in order.
+TEST_F(LogMenuTest, OverTcpTextWaitsAtThePlantWhileTheQuestionIsOpenAndTheLogGetsEveryByte)
+{
+    ASSERT_TRUE(startWithPortOpen());
+    frmTerminal& w = *window;
+    ASSERT_TRUE(connectSocket());
+    bool failing = true;
+    openFailingLog(failing);
+    // The window is not what is looked at here: with its output off the test spends its time on the LOG.
+    w.link.fields.terminalOutputOn = false;
+
+    const QByteArray lines = numberedLines(6000000);
+    bool sent = false;
+    qsizetype mostHeld = 0;
+    dialogs->expectMessage(QStringLiteral("E/A-Fehler"), MsgResult::Retry, [&] {
+        if (!sent) {
+            sent = true;
+            plant.send(lines, sim::Cut::none());
+        }
+        mostHeld = std::max<qsizetype>(mostHeld, w.link.dispatcher.pendingBytes() + w.Winsock1.bytesReceived());
+        // Answered once the terminal has stopped taking the text, or all of it has come.
+        const bool stopped = w.Winsock1.readingPaused()
+            && w.Winsock1.bytesReceived() >= platform::TcpSocket::kPausedReadBuffer;
+        if (!stopped && w.link.dispatcher.pendingBytes() + w.link.dispatcher.droppedBytes() < lines.size())
+            return false;
+        failing = false;
+        return true;
+    });
+    plant.send("\r");
+
+    const QByteArray all = "\r" + lines;
+    EXPECT_TRUE(waitUntil([&] { return fileSize(logPath()) >= all.size(); }, 60000)) << fileSize(logPath());
+    EXPECT_TRUE(logBytes() == all) << "the LOG differs from what the plant sent";
+    EXPECT_LE(mostHeld, 1024 * 1024) << "held by the terminal while the question was open";
+    EXPECT_EQ(w.link.dispatcher.droppedBytes(), 0);
+    EXPECT_FALSE(w.link.txtterm.text().contains(QStringLiteral("verloren")));
+}
+
+// On a serial line the text that comes while the question is open is kept up to the bound; what lies beyond it leaves
+// a mark at its place in the LOG, and the window says it once, after the answer.
+TEST_F(LogMenuTest, OnASerialLinePastTheBoundTheLogMarksTheGapAndTheWindowSaysItOnce)
+{
+    ASSERT_TRUE(startWithPortOpen());
+    frmTerminal& w = *window;
+    // A small bound, so that a few hundred kilobytes pass it.
+    const qsizetype bound = 64 * 1024;
+    w.link.dispatcher.setHeldLimit(bound);
+    bool failing = true;
+    openFailingLog(failing);
+
+    const QByteArray lines = numberedLines(200000);
+    bool sent = false;
+    bool saidWhileOpen = true;
+    dialogs->expectMessage(QStringLiteral("E/A-Fehler"), MsgResult::Retry, [&] {
+        if (!sent) {
+            sent = true;
+            pty.send(lines, sim::Cut::none());
+        }
+        if (w.link.dispatcher.pendingBytes() + w.link.dispatcher.droppedBytes() < lines.size())
+            return false;
+        saidWhileOpen = w.link.txtterm.text().contains(QStringLiteral("verloren"));
+        failing = false;
+        return true;
+    });
+    // One byte, so that it arrives as one chunk: the one whose write fails.
+    pty.send("\r");
+    ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0; }));
+    pty.send("Ende\r\n");
+
+    const qint64 dropped = lines.size() - bound;
+    const QByteArray mark = platform::toCp1252(
+        QStringLiteral("\r\n*** %1 empfangene Zeichen fehlen hier: verworfen, während eine Rückfrage offen war ***\r\n")
+            .arg(dropped));
+    const QByteArray expected = "\r" + lines.left(bound) + mark + "Ende\r\n";
+    EXPECT_TRUE(waitUntil([&] { return fileSize(logPath()) >= expected.size(); }));
+    EXPECT_TRUE(logBytes() == expected) << sim::Recorder::readable(logBytes().right(400)).toStdString();
+
+    const QString said =
+        QStringLiteral("*** Während eine Rückfrage offen war, gingen %1 empfangene Zeichen verloren. ***").arg(dropped);
+    const QString shown = w.link.txtterm.text();
+    EXPECT_FALSE(saidWhileOpen);
+    EXPECT_EQ(shown.count(said), 1);
+    EXPECT_EQ(shown.count(QStringLiteral("verloren")), 1);
+    EXPECT_LT(shown.indexOf(said), shown.indexOf(QStringLiteral("Ende")));
 }
 
 // The key's two "E" go out 10 ticks apart and end remote operation, whether or not it was on.

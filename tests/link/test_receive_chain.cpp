@@ -263,36 +263,48 @@ TEST_P(WriteErrorTest, ChunksWaitForTheAnswer)
     }
 }
 
-// A controller that goes on sending while the question stays open: what waits is bounded, the newest chunks are kept
-// and run in their order after the answer.
-TEST(ReceiveDispatcherTest, WhatWaitsBehindTheGateIsBoundedAndKeepsTheNewest)
+// A controller that goes on sending while the question stays open: what waits is bounded; the text that came first is
+// kept, and what the bound drops is handed on as one gap in its place, after the kept text and before what comes once
+// the question is answered. The holder hears when the gate closes and opens.
+TEST(ReceiveDispatcherTest, WhatWaitsBehindTheGateIsBoundedAndItsGapIsHandedOnInPlace)
 {
     kovar::ReceiveDispatcher dispatcher;
+    dispatcher.setHeldLimit(10);
     QList<QByteArray> handled;
+    QList<bool> gate;
     dispatcher.setChain([&](const QByteArray& chunk, Transport) { handled.append(chunk); });
-    const qsizetype chunkSize = 64 * 1024;
-    const int chunks = int(3 * kovar::ReceiveDispatcher::kHeldLimit / chunkSize);
+    dispatcher.setGapHandler([&](qint64 dropped) { handled.append("<gap " + QByteArray::number(dropped) + ">"); });
+    dispatcher.setHeldChanged([&](bool held) { gate.append(held); });
     {
         const kovar::ReceiveDispatcher::Hold hold(&dispatcher);
-        for (int k = 0; k < chunks; ++k) {
-            dispatcher.post(QByteArray(chunkSize - 8, 'x') + QByteArray::number(k).rightJustified(8, '0'),
-                            Transport::Serial);
-            ASSERT_LE(dispatcher.pendingBytes(), kovar::ReceiveDispatcher::kHeldLimit);
+        {
+            const kovar::ReceiveDispatcher::Hold nested(&dispatcher);
+            for (const QByteArray chunk : {"abcd", "efgh", "ijkl"})
+                dispatcher.post(chunk, Transport::Serial);
         }
+        // Once the gap is open, no later chunk is kept before it, not even one that would fit.
+        dispatcher.post("mnopqrst", Transport::Tcp);
+        dispatcher.post("u", Transport::Serial);
+        EXPECT_EQ(dispatcher.pendingBytes(), 10);
+        EXPECT_EQ(dispatcher.droppedBytes(), 11);
+        EXPECT_EQ(gate, (QList<bool>{true}));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(handled.isEmpty());
     }
+    EXPECT_EQ(gate, (QList<bool>{true, false}));
+    dispatcher.post("vw", Transport::Serial);
     dispatcher.drain();
-    const int kept = int(kovar::ReceiveDispatcher::kHeldLimit / chunkSize);
-    ASSERT_EQ(handled.size(), kept);
-    for (int k = 0; k < kept; ++k)
-        EXPECT_TRUE(handled[k].endsWith(QByteArray::number(chunks - kept + k).rightJustified(8, '0'))) << k;
+    EXPECT_EQ(handled, (QList<QByteArray>{"abcd", "efgh", "ij", "<gap 11>", "vw"}));
     EXPECT_EQ(dispatcher.pendingBytes(), 0);
+    EXPECT_EQ(dispatcher.droppedBytes(), 0);
 
-    // Without the gate nothing is dropped.
+    // Without the gate nothing is dropped, however much comes.
     handled.clear();
-    for (int k = 0; k < chunks; ++k)
-        dispatcher.post(QByteArray(chunkSize, 'y'), Transport::Tcp);
+    for (int k = 0; k < 5; ++k)
+        dispatcher.post("0123456789", Transport::Serial);
     dispatcher.drain();
-    EXPECT_EQ(handled.size(), chunks);
+    EXPECT_EQ(handled.size(), 5);
+    EXPECT_EQ(gate.size(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, WriteErrorTest, ::testing::Values(MsgResult::Retry, MsgResult::Cancel),

@@ -258,3 +258,28 @@ TEST_F(TcpToSim, SendsKeepTheirOrderWhetherTheSystemTakesThemAtOnceOrLater)
     EXPECT_TRUE(recorder.bytes() == all);
     EXPECT_EQ(socket.bytesToWrite(), 0);
 }
+
+// While reading is paused the socket takes no more than its paused read buffer and reports nothing: the rest waits with
+// the system and the peer. Resumed, every byte arrives, in order; the switch outlasts a new connection.
+TEST_F(TcpToSim, PausedReadingLeavesTheTextWithThePeerAndResumesInOrder)
+{
+    socket.setReadingPaused(true);
+    connectAndWait();
+    QByteArray got;
+    QObject::connect(&socket, &TcpSocket::dataArrival, [&] { got += socket.getData(); });
+    QByteArray text;
+    for (int line = 0; text.size() < 8 * 1024 * 1024; ++line)
+        text += QByteArray::number(line).rightJustified(8, '0') + " Vorlauf 55,5 Grad\r\n";
+    peer.send(text, sim::Cut::none());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socket.bytesReceived() >= TcpSocket::kPausedReadBuffer; }, 10000));
+    // A round trip to the peer lets every read the socket would still make come first.
+    socket.sendData("#");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.bytes() == "#"; }, 5000));
+    EXPECT_EQ(socket.bytesReceived(), TcpSocket::kPausedReadBuffer);
+    EXPECT_TRUE(got.isEmpty()) << got.size() << " bytes reported while paused";
+
+    socket.setReadingPaused(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() >= text.size(); }, 30000)) << got.size();
+    EXPECT_TRUE(got == text);
+}
