@@ -2,6 +2,7 @@
 #include "platform/Wait.h"
 #include "platform/FormTimer.h"
 
+#include "support/DialogDeadline.h"
 #include "support/ScriptedDialogsFixture.h"
 #include "support/TimeScale.h"
 #include "support/WaitUntil.h"
@@ -36,6 +37,12 @@ struct CollectingDialogs {
     }
     ScriptedDialogs dialogs;
     QStringList failures;
+};
+
+// The tests of the Qt facade wait for real dialogs to end: one left open fails its test within seconds.
+class QtDialogsTest : public ::testing::Test {
+protected:
+    kovartest::DialogDeadline deadline;
 };
 
 } // namespace
@@ -133,7 +140,7 @@ TEST(ScriptedDialogs, HeldAnswerFailsWhenItsConditionNeverHolds)
     EXPECT_EQ(c.failures.size(), 1);
 }
 
-TEST(QtDialogs, MessageBoxButtonsDefaultAndEscape)
+TEST_F(QtDialogsTest, MessageBoxButtonsDefaultAndEscape)
 {
     struct Case {
         MsgButtons buttons;
@@ -183,7 +190,7 @@ TEST(QtDialogs, MessageBoxButtonsDefaultAndEscape)
 }
 
 // Qt's own dialogs speak German with its translation loaded, as the program loads it at start.
-TEST(QtDialogs, FileDialogOffersGermanButtons)
+TEST_F(QtDialogsTest, FileDialogOffersGermanButtons)
 {
     QtDialogs qt;
     QStringList buttons;
@@ -205,7 +212,7 @@ TEST(QtDialogs, FileDialogOffersGermanButtons)
 
 // A remembered full file name (the transfers keep the file chosen last) opens the dialog in that file's folder; a
 // folder opens as itself.
-TEST(QtDialogs, FileDialogStartsInTheFolderOfARememberedFile)
+TEST_F(QtDialogsTest, FileDialogStartsInTheFolderOfARememberedFile)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("programme")));
@@ -228,7 +235,7 @@ TEST(QtDialogs, FileDialogStartsInTheFolderOfARememberedFile)
     }
 }
 
-TEST(QtDialogs, StoredFileFiltersBecomeQtNameFilters)
+TEST_F(QtDialogsTest, StoredFileFiltersBecomeQtNameFilters)
 {
     const struct {
         const char* stored;
@@ -244,7 +251,7 @@ TEST(QtDialogs, StoredFileFiltersBecomeQtNameFilters)
 }
 
 // The printer the user picks must be the one the job prints on, so the dialog works on the job's own printer.
-TEST(QtDialogs, PrinterDialogWorksOnTheJobsPrinter)
+TEST_F(QtDialogsTest, PrinterDialogWorksOnTheJobsPrinter)
 {
     QTemporaryDir temp;
     QtDialogs qt;
@@ -268,7 +275,7 @@ TEST(QtDialogs, PrinterDialogWorksOnTheJobsPrinter)
     }
 }
 
-TEST(QtDialogs, MessageBoxStaysAboveAWindowThatKeepsItselfOnTop)
+TEST_F(QtDialogsTest, MessageBoxStaysAboveAWindowThatKeepsItselfOnTop)
 {
     QtDialogs qt;
     QWidget topmost(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
@@ -288,7 +295,7 @@ TEST(QtDialogs, MessageBoxStaysAboveAWindowThatKeepsItselfOnTop)
 
 // A box with OK alone that a handler shows inside a wait opens without a loop of its own: the wait ends on its count
 // while the box is still open, and the box waits for the user's click. Elsewhere the box waits in its own loop.
-TEST(QtDialogs, AnOkBoxInsideAWaitDoesNotHoldTheWaitUp)
+TEST_F(QtDialogsTest, AnOkBoxInsideAWaitDoesNotHoldTheWaitUp)
 {
     kovartest::ScopedTimeScale fast(0.05);
     FormTimer ticker(100, false);
@@ -381,7 +388,7 @@ std::vector<DialogKind> dialogKinds()
 
 // The window a dialog was shown for is deleted while the dialog is open (from a timer inside the dialog's loop): the
 // dialog goes with it, and the caller gets the answer of a cancel (a message box the one of its escape button).
-TEST(QtDialogs, EachDialogEndsAsCancelledWhenItsWindowIsDeleted)
+TEST_F(QtDialogsTest, EachDialogEndsAsCancelledWhenItsWindowIsDeleted)
 {
     QtDialogs qt;
     for (const DialogKind& kind : dialogKinds()) {
@@ -402,7 +409,7 @@ TEST(QtDialogs, EachDialogEndsAsCancelledWhenItsWindowIsDeleted)
 
 // A window that closes ends the dialogs open for it first, also one shown on top of another, and leaves other
 // windows' dialogs open.
-TEST(QtDialogs, ClosingTheDialogsOfAWindowCancelsThemNewestFirst)
+TEST_F(QtDialogsTest, ClosingTheDialogsOfAWindowCancelsThemNewestFirst)
 {
     QtDialogs qt;
     std::unique_ptr<QWidget> window(modalWindow());
@@ -437,7 +444,13 @@ TEST_F(ScriptedDialogsTest, AHeldDialogEndsAsCancelledWhenItsWindowClosesIt)
     for (const bool deleted : {false, true}) {
         SCOPED_TRACE(deleted ? "window deleted" : "dialogs closed");
         QPointer<QWidget> window = modalWindow();
-        dialogs->expectMessage(QStringLiteral("Datei ersetzen?"), MsgResult::Yes, [] { return false; });
+        // Held until its window ends it; the deadline of the Qt dialogs' tests, should that never come.
+        ScriptedDialogs::Expectation held;
+        held.text = QStringLiteral("Datei ersetzen?");
+        held.result = MsgResult::Yes;
+        held.answerWhen = [] { return false; };
+        held.timeoutMs = int(kovartest::kDialogDeadline.count());
+        dialogs->expect(held);
         dialogs->expectFile(QStringLiteral("Datei senden"), QStringLiteral("/tmp/x"));
         QTimer::singleShot(0, [&] {
             if (deleted)
