@@ -77,6 +77,20 @@ bool holdsOpen(qint64 pid, const QString& device)
     return false;
 }
 
+// The program ended through its window's close: exit status 0, and the settings files whole, read back in one pass,
+// with this start counted and the automatic collection cleared by the close's save.
+void expectEndedThroughItsClose(const QProcess& program, const QString& home)
+{
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    kovar::Settings stored;
+    kovar::SettingsLoader loader(home, stored);
+    EXPECT_EQ(loader.readPass(), kovar::SettingsLoader::Pass::Completed);
+    EXPECT_TRUE(loader.keptFiles().isEmpty());
+    EXPECT_EQ(stored.terminal.restartCounter.toInt(-1), 1) << "the close's save reached the files";
+    EXPECT_EQ(stored.network.autoCollectIndex.toInt(-1), 0);
+}
+
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -169,17 +183,11 @@ TEST_F(ProgramTest, FirstStartOpensThePortWritesItsFilesAndEndsCleanlyWhenClosed
     dataPaths.variants("dataPaths", 601, [](int) { return Variant(); });
     dataPaths.atEnd();
 
-    // The system asking the program to end closes its window: settings saved, port drained and closed.
+    // The system asking the program to end closes its window: settings saved (the count of this start with them),
+    // port drained and closed.
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(20000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
-
-    // The count of this start reached the file with the save at the end.
-    kovar::Settings stored;
-    kovar::SettingsLoader loader(home.path(), stored);
-    EXPECT_EQ(loader.readPass(), kovar::SettingsLoader::Pass::Completed);
-    EXPECT_EQ(stored.terminal.restartCounter.toInt(-1), 1);
+    expectEndedThroughItsClose(program, home.path());
 }
 
 // Ctrl-C in the terminal that started the program, once it runs with its port open, ends it as the system's stop
@@ -193,13 +201,7 @@ TEST_F(ProgramTest, CtrlCEndsTheRunningProgramAsTheSystemsStopDoes)
 
     ::kill(pid_t(program.processId()), SIGINT);
     ASSERT_TRUE(program.waitForFinished(20000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
-    kovar::Settings stored;
-    kovar::SettingsLoader loader(home.path(), stored);
-    EXPECT_EQ(loader.readPass(), kovar::SettingsLoader::Pass::Completed);
-    EXPECT_TRUE(loader.keptFiles().isEmpty());
-    EXPECT_EQ(stored.terminal.restartCounter.toInt(-1), 1);
+    expectEndedThroughItsClose(program, home.path());
 }
 
 TEST_F(ProgramTest, ResumedCollectionLoadsThePhoneBookUnseenAndTheEndKeepsItsFile)
@@ -247,8 +249,8 @@ TEST_F(ProgramTest, ResumedCollectionLoadsThePhoneBookUnseenAndTheEndKeepsItsFil
 
 namespace {
 
-// True once process `pid` catches SIGTERM (its main has begun and set the handler up).
-bool catchesTerminate(qint64 pid)
+// True once process `pid` catches `signal` (its main has begun and set the handler up).
+bool catchesSignal(qint64 pid, int signal)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
@@ -258,7 +260,7 @@ bool catchesTerminate(qint64 pid)
             continue;
         bool ok = false;
         const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
-        return ok && (mask & (1ull << (SIGTERM - 1)));
+        return ok && (mask & (1ull << (signal - 1)));
     }
     return false;
 }
@@ -269,14 +271,6 @@ bool loadedPlatformPlugin(qint64 pid)
 {
     QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/platforms/libq");
-}
-
-// True once the dynamic loader has mapped the libraries of process `pid`: what follows is the program's own start. A
-// signal before that finds no program yet, on a machine too busy to have loaded it in time.
-bool mappedItsLibraries(qint64 pid)
-{
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6Widgets");
 }
 
 // When a run is stopped: `delayMs` after the moment named, by `signal`.
@@ -297,11 +291,20 @@ struct StoppedRun {
     QElapsedTimer sinceCatch;
     QElapsedTimer sinceSignal;
     qint64 endedAfterMs = -1;
-    bool librariesMapped = false;
+    // The program caught the signal already when it was sent.
+    bool caughtWhenSent = false;
 };
 
+// What a run left in its program folder.
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
 // Starts one run per moment, kAtOnce at a time, with a serial port that cannot be opened (its messages come at 1.6 s),
-// and stops each at its moment: each ends within a few seconds, with exit status 0 and the settings files whole.
+// and stops each at its moment; each ends within a few seconds. A stop that the program has caught ends it through its
+// close: exit status 0, the settings files whole. Only a stop counted from the process start may come before the
+// catch, which the program's main sets up first: the signal then ends the process before it wrote anything.
 // Real time: the point is where the signal falls among the start-up's timers.
 void expectEveryStopEndsTheProgram(const std::vector<StopMoment>& moments)
 {
@@ -340,26 +343,25 @@ void expectEveryStopEndsTheProgram(const std::vector<StopMoment>& moments)
                 if (r->process.state() == QProcess::NotRunning)
                     continue;
                 allEnded = false;
+                const qint64 pid = r->process.processId();
                 if (r->sinceSignal.isValid()) {
                     // Not ended in time: the check below reports it.
                     if (r->sinceSignal.elapsed() > kEndBoundMs)
                         r->process.kill();
                     continue;
                 }
-                if (!r->sinceCatch.isValid() && catchesTerminate(r->process.processId()))
+                if (!r->sinceCatch.isValid() && catchesSignal(pid, SIGTERM))
                     r->sinceCatch.start();
-                if (!r->sincePlugin.isValid() && loadedPlatformPlugin(r->process.processId()))
+                if (!r->sincePlugin.isValid() && loadedPlatformPlugin(pid))
                     r->sincePlugin.start();
                 const QElapsedTimer& from = r->moment.from == StopMoment::ProcessStart     ? r->sinceStart
                                             : r->moment.from == StopMoment::PlatformPlugin ? r->sincePlugin
                                                                                            : r->sinceCatch;
-                // Counted from the process start, the moment also waits for the libraries, which a busy machine
-                // may load late.
-                const bool loaded = r->moment.from != StopMoment::ProcessStart || r->librariesMapped
-                                    || (r->librariesMapped = mappedItsLibraries(r->process.processId()));
-                if (from.isValid() && from.elapsed() >= r->moment.delayMs && loaded) {
+                if (from.isValid() && from.elapsed() >= r->moment.delayMs) {
+                    // Caught now, caught when the signal arrives; not caught now, the catch may still come first.
+                    r->caughtWhenSent = catchesSignal(pid, r->moment.signal);
                     r->sinceSignal.start();
-                    ::kill(pid_t(r->process.processId()), r->moment.signal);
+                    ::kill(pid_t(pid), r->moment.signal);
                 }
             }
             return allEnded;
@@ -370,22 +372,22 @@ void expectEveryStopEndsTheProgram(const std::vector<StopMoment>& moments)
 
         for (const auto& r : runs) {
             static const char* const from[] = {"the start", "the platform plugin's load", "the catch"};
-            SCOPED_TRACE(QStringLiteral("%1 %2 ms after %3")
+            SCOPED_TRACE(QStringLiteral("%1 %2 ms after %3, %4 when sent")
                              .arg(r->moment.signal == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM"))
                              .arg(r->moment.delayMs)
                              .arg(QLatin1String(from[r->moment.from]))
+                             .arg(r->caughtWhenSent ? QStringLiteral("caught") : QStringLiteral("not caught yet"))
                              .toStdString());
             ASSERT_TRUE(r->sinceSignal.isValid()) << "the program ended before it was stopped";
-            EXPECT_EQ(r->process.exitStatus(), QProcess::NormalExit);
-            EXPECT_EQ(r->process.exitCode(), 0);
             EXPECT_GE(r->endedAfterMs, 0);
             EXPECT_LE(r->endedAfterMs, kEndBoundMs);
-            kovar::Settings stored;
-            kovar::SettingsLoader loader(r->home.path(), stored);
-            EXPECT_EQ(loader.readPass(), kovar::SettingsLoader::Pass::Completed);
-            EXPECT_TRUE(loader.keptFiles().isEmpty());
-            EXPECT_EQ(stored.terminal.restartCounter.toInt(-1), 1) << "the close's save reached the files";
-            EXPECT_EQ(stored.network.autoCollectIndex.toInt(-1), 0);
+            const bool mayComeBeforeTheCatch = r->moment.from == StopMoment::ProcessStart && !r->caughtWhenSent;
+            if (mayComeBeforeTheCatch && r->process.exitStatus() == QProcess::CrashExit) {
+                EXPECT_EQ(r->process.exitCode(), r->moment.signal) << "ended by the signal";
+                EXPECT_EQ(filesIn(r->home.path()), QStringList()) << "nothing written before the catch";
+            } else {
+                expectEndedThroughItsClose(r->process, r->home.path());
+            }
         }
     }
 }
@@ -393,9 +395,9 @@ void expectEveryStopEndsTheProgram(const std::vector<StopMoment>& moments)
 } // namespace
 
 // Every stop ends the program: SIGTERM at every 100 ms from 0.1 s to 4 s after the program catches it, and SIGTERM or
-// Ctrl-C (SIGINT) early in the start, before its main window exists: counted from the start of the process, and from
-// the load of the platform plugin (the application object being built). A stop there finds the signals caught
-// already.
+// Ctrl-C (SIGINT) early in the start, before its main window exists: counted from the load of the platform plugin (the
+// application object being built), where the signals must be caught already, and from the start of the process, which
+// may come before the program's main runs.
 TEST(StopTest, ASignalAtAnyMomentOfTheStartEndsTheProgram)
 {
     // The early moments in a group of their own, so that no other start slows theirs down.

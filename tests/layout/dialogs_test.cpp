@@ -5,6 +5,7 @@
 
 #include "platform/Dialogs.h"
 
+#include "support/DialogDeadline.h"
 #include "support/WindowWatch.h"
 
 #include <QApplication>
@@ -26,7 +27,7 @@ protected:
         held.text = QStringLiteral("Datei ersetzen?");
         held.result = MsgResult::Yes;
         held.answerWhen = [] { return false; };
-        held.timeoutMs = 5000;
+        held.timeoutMs = int(kDialogDeadline.count());
         dialogs->expect(held);
         QTimer::singleShot(0, std::move(close));
         return platform::msgBox(QStringLiteral("Datei ersetzen?"), platform::MsgButtons::YesNo,

@@ -98,6 +98,11 @@ TEST(RemoteDisplayPixels, BoxesKeepToThePicture)
         {QRect(QPoint(1200, 600), QPoint(1211, 617)), QRect()},
         {QRect(QPoint(10, 520), QPoint(20, 530)), QRect()},
         {QRect(QPoint(-20, -20), QPoint(-1, -1)), QRect()},
+        // Wholly beside the picture on one side, within its rows or columns.
+        {QRect(QPoint(910, 10), QPoint(920, 20)), QRect()},
+        {QRect(QPoint(-20, 10), QPoint(-10, 20)), QRect()},
+        {QRect(QPoint(10, -20), QPoint(20, -10)), QRect()},
+        {QRect(QPoint(10, 530), QPoint(20, 540)), QRect()},
     };
     for (const Case& c : cases) {
         for (const bool invert : {false, true}) {

@@ -2,6 +2,7 @@
 #include "platform/Wait.h"
 #include "platform/FormTimer.h"
 
+#include "support/DialogDeadline.h"
 #include "support/ScriptedDialogsFixture.h"
 #include "support/TimeScale.h"
 #include "support/WaitUntil.h"
@@ -37,6 +38,12 @@ struct CollectingDialogs {
     }
     ScriptedDialogs dialogs;
     QStringList failures;
+};
+
+// The tests of the Qt facade wait for real dialogs to end: one left open fails its test within seconds.
+class QtDialogsTest : public ::testing::Test {
+protected:
+    kovartest::DialogDeadline deadline;
 };
 
 } // namespace
@@ -134,7 +141,7 @@ TEST(ScriptedDialogs, HeldAnswerFailsWhenItsConditionNeverHolds)
     EXPECT_EQ(c.failures.size(), 1);
 }
 
-TEST(QtDialogs, MessageBoxButtonsDefaultAndEscape)
+TEST_F(QtDialogsTest, MessageBoxButtonsDefaultAndEscape)
 {
     struct Case {
         MsgButtons buttons;
@@ -184,7 +191,7 @@ TEST(QtDialogs, MessageBoxButtonsDefaultAndEscape)
 }
 
 // Qt's own dialogs speak German with its translation loaded, as the program loads it at start.
-TEST(QtDialogs, FileDialogOffersGermanButtons)
+TEST_F(QtDialogsTest, FileDialogOffersGermanButtons)
 {
     QtDialogs qt;
     QStringList buttons;
@@ -206,7 +213,7 @@ TEST(QtDialogs, FileDialogOffersGermanButtons)
 
 // A remembered full file name (the transfers keep the file chosen last) opens the dialog in that file's folder; a
 // folder opens as itself.
-TEST(QtDialogs, FileDialogStartsInTheFolderOfARememberedFile)
+TEST_F(QtDialogsTest, FileDialogStartsInTheFolderOfARememberedFile)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("programme")));
@@ -229,7 +236,7 @@ TEST(QtDialogs, FileDialogStartsInTheFolderOfARememberedFile)
     }
 }
 
-TEST(QtDialogs, StoredFileFiltersBecomeQtNameFilters)
+TEST_F(QtDialogsTest, StoredFileFiltersBecomeQtNameFilters)
 {
     const struct {
         const char* stored;
@@ -245,7 +252,7 @@ TEST(QtDialogs, StoredFileFiltersBecomeQtNameFilters)
 }
 
 // The printer the user picks must be the one the job prints on, so the dialog works on the job's own printer.
-TEST(QtDialogs, PrinterDialogWorksOnTheJobsPrinter)
+TEST_F(QtDialogsTest, PrinterDialogWorksOnTheJobsPrinter)
 {
     QTemporaryDir temp;
     QtDialogs qt;
@@ -269,7 +276,7 @@ TEST(QtDialogs, PrinterDialogWorksOnTheJobsPrinter)
     }
 }
 
-TEST(QtDialogs, MessageBoxStaysAboveAWindowThatKeepsItselfOnTop)
+TEST_F(QtDialogsTest, MessageBoxStaysAboveAWindowThatKeepsItselfOnTop)
 {
     QtDialogs qt;
     QWidget topmost(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
@@ -289,7 +296,7 @@ TEST(QtDialogs, MessageBoxStaysAboveAWindowThatKeepsItselfOnTop)
 
 // A box with OK alone that a handler shows inside a wait opens without a loop of its own: the wait ends on its count
 // while the box is still open, and the box waits for the user's click. Elsewhere the box waits in its own loop.
-TEST(QtDialogs, AnOkBoxInsideAWaitDoesNotHoldTheWaitUp)
+TEST_F(QtDialogsTest, AnOkBoxInsideAWaitDoesNotHoldTheWaitUp)
 {
     kovartest::ScopedTimeScale fast(0.05);
     FormTimer ticker(100, false);
@@ -418,25 +425,6 @@ void letGo(QWidget* owner, OwnerGoes how)
     }
 }
 
-// Fails the test and closes the modal window still open after a few seconds, so that a dialog its owner's end left
-// open cannot hold the test up.
-class DialogDeadline {
-public:
-    DialogDeadline()
-    {
-        timer_.setSingleShot(true);
-        QObject::connect(&timer_, &QTimer::timeout, [] {
-            ADD_FAILURE() << "a dialog was still open at its deadline";
-            if (QWidget* open = QApplication::activeModalWidget())
-                open->close();
-        });
-        timer_.start(5000);
-    }
-
-private:
-    QTimer timer_;
-};
-
 } // namespace
 
 // The owner of a dialog goes while the dialog is open (from a timer inside the dialog's loop): it is deleted, closes,
@@ -456,7 +444,7 @@ TEST(QtDialogs, EachDialogEndsAsCancelledWhenItsOwnerGoes)
                 EXPECT_EQ(shown->parentWidget(), owner.data()) << "shown for its owner";
                 letGo(owner, how);
             });
-            const DialogDeadline deadline;
+            const kovartest::DialogDeadline deadline;
             EXPECT_EQ(kind.call(qt), QString::fromUtf8(kind.cancelAnswer));
             EXPECT_TRUE(shown.isNull()) << "the dialog is gone";
             delete owner.data();
@@ -466,7 +454,7 @@ TEST(QtDialogs, EachDialogEndsAsCancelledWhenItsOwnerGoes)
 
 // A window that closes ends the dialogs open for it, also one shown on top of another, newest first; another window
 // that hides leaves them open.
-TEST(QtDialogs, AWindowThatClosesEndsItsDialogsNewestFirst)
+TEST_F(QtDialogsTest, AWindowThatClosesEndsItsDialogsNewestFirst)
 {
     QtDialogs qt;
     std::unique_ptr<QWidget> window(modalWindow());
@@ -490,7 +478,6 @@ TEST(QtDialogs, AWindowThatClosesEndsItsDialogsNewestFirst)
         file = qt.fileDialog(request);
         order << QStringLiteral("file");
     });
-    const DialogDeadline deadline;
     EXPECT_TRUE(kovartest::waitUntil([&] { return order.size() == 2; }));
     EXPECT_EQ(order, QStringList({QStringLiteral("question 2"), QStringLiteral("file")}));
     EXPECT_EQ(file, std::nullopt);
@@ -507,7 +494,7 @@ TEST_F(ScriptedDialogsTest, AHeldDialogEndsAsCancelledWhenItsOwnerGoes)
         held.text = QStringLiteral("Datei ersetzen?");
         held.result = MsgResult::Yes;
         held.answerWhen = [] { return false; };
-        held.timeoutMs = 5000; // a dialog left open fails the test
+        held.timeoutMs = int(kovartest::kDialogDeadline.count()); // a dialog left open fails the test
         dialogs->expect(held);
         dialogs->expectFile(QStringLiteral("Datei senden"), QStringLiteral("/tmp/x"));
         QTimer::singleShot(0, [&] { letGo(owner, how); });
