@@ -457,6 +457,8 @@ private:
     void wireScanner();
     // Ends a direct TCP/IP link: the socket closed, the TCP/IP mode off, "Verbindung beendet".
     void closeDirectLink();
+    // The program closes the socket: the TCP/IP mode off, and the connection ended (connectionEnded).
+    void closeSocket();
     // The program ends the line's connection (a hang-up, the socket closed): Timer4 stops, and what was armed for
     // the connection no longer finds it.
     void connectionEnded();

@@ -95,9 +95,7 @@ void frmTerminal::Winsock1_Error(int number, const QString& description)
     writeToTerminal(QStringLiteral("\nWinsock Fehler Nr.: %1 %2\r\nVerbindung wird getrennt\r\n")
                         .arg(number)
                         .arg(description));
-    Winsock1.close();
-    ms.tcpMode = false;
-    connectionEnded();
+    closeSocket();
 }
 
 namespace {
@@ -153,6 +151,13 @@ void frmTerminal::askLater(const QString& question, std::function<void(bool yes)
                               if (alive && !alive->programEnded())
                                   then(answer == platform::MsgResult::Yes);
                           });
+}
+
+void frmTerminal::closeSocket()
+{
+    Winsock1.close();
+    kovar::moduleState().tcpMode = false;
+    connectionEnded();
 }
 
 void frmTerminal::connectionEnded()
@@ -231,9 +236,7 @@ void frmTerminal::Timer3_Timer()
     const auto end = [this, alive, tcp] {
         if (tcp) {
             const bool operatorPath = kovar::onOperatorPath();
-            Winsock1.close();
-            kovar::moduleState().tcpMode = false;
-            connectionEnded();
+            closeSocket();
             writeToTerminal(operatorPath
                                 ? QStringLiteral("Vorgang abgeschlossen, Verbindung zum Voltaris-Modem wieder "
                                                  "unterbrochen!\r\n\r\n")
@@ -342,9 +345,7 @@ void frmTerminal::Timer12_Timer()
 
 void frmTerminal::closeDirectLink()
 {
-    Winsock1.close();
-    kovar::moduleState().tcpMode = false;
-    connectionEnded();
+    closeSocket();
     writeToTerminal(QStringLiteral("Verbindung beendet\r\n\r\n"));
 }
 
@@ -357,9 +358,7 @@ void frmTerminal::Timer20_Timer()
         mnuHangUp_Click();
         if (!alive || !waitAlive(20))
             return;
-        Winsock1.close();
-        kovar::moduleState().tcpMode = false;
-        connectionEnded();
+        closeSocket();
         return;
     }
     if (kovar::moduleState().tcpMode) {

@@ -143,9 +143,7 @@ void frmTerminal::hangUpByKey()
         mnuHangUp_Click();
         if (!alive || programEnded_ || !waitAlive(20))
             return;
-        Winsock1.close();
-        kovar::moduleState().tcpMode = false;
-        connectionEnded();
+        closeSocket();
         return;
     }
     if (ms.tcpMode) {
@@ -155,9 +153,7 @@ void frmTerminal::hangUpByKey()
             if (!waitAlive(20))
                 return;
         }
-        Winsock1.close();
-        kovar::moduleState().tcpMode = false;
-        connectionEnded();
+        closeSocket();
         return;
     }
     mnuHangUp_Click();

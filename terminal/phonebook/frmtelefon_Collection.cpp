@@ -317,9 +317,8 @@ void frmtelefon::comstart_Click()
 
 void frmtelefon::abbruch_Click()
 {
-    if (loaded_) {
+    if (loaded_)
         picdownl->hide();
-    }
     kovar::ModuleState& ms = kovar::moduleState();
     ms.autoCollectRunActive = false;
     ms.autoCollectBusy = false;
