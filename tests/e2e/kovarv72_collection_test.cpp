@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -261,36 +262,48 @@ TEST_F(CollectionProgramTest, APlantGreetingWithConnectGetsTheDownloadAlone)
 // end and never comes: the plant gets no Ctrl-A after its password, and the serial line, in use again once the
 // plant's socket has closed, gets no "FERNBED". On the real time scale, so that the login, the entry's end and the
 // hang-up follow each other as they do for a user.
+//
+// The plant prompts late enough that the armed start falls due after the entry's end. A machine too busy to answer
+// the prompts before that end hangs up ahead of the password: such a run arms nothing, so it is checked like any
+// other and then run again, up to three times.
 TEST_F(CollectionProgramTest, ALoginPlantUpToDateGetsNoRemoteOperationOnAnyLine)
 {
     env.insert(QStringLiteral("KOVAR_TIME_SCALE"), QStringLiteral("1"));
-    simulate(false, false, true);
-    phoneBook({{1, "Anlage Login", "127.0.0.1", "port 23 Login", 0}, {2, "Anlage S\xfc" "d", "0531 222", ""}});
-    kovar::NetworkSettings network;
-    network.defaultTcpPort = kovar::Variant::fromText(QStringLiteral("23"));
-    network.loginUser = kovar::Variant::fromText(QStringLiteral("service"));
-    network.loginPassword = kovar::Variant::fromText(QStringLiteral("geheim"));
-    network.autoLogin = kovar::Variant::fromBoolean(true);
-    ASSERT_TRUE(kovartest::writeFileBytes(home.filePath(QStringLiteral("lan.par")),
-                                          kovar::encodeNetworkSettings(network)));
-    run(QStringLiteral("kovarv72_collection_probe"));
-    ASSERT_TRUE(waitUntil([&] { return runEnded(); }, 180000)) << logBytes().toStdString();
+    bool loggedIn = false;
+    for (int attempt = 1; attempt <= 3 && !loggedIn; ++attempt) {
+        SCOPED_TRACE(attempt);
+        ASSERT_TRUE(QDir(logFolder).removeRecursively() && QDir().mkpath(logFolder));
+        simulate(false, false, true);
+        phoneBook({{1, "Anlage Login", "127.0.0.1", "port 23 Login", 0}, {2, "Anlage S\xfc" "d", "0531 222", ""}});
+        kovar::NetworkSettings network;
+        network.defaultTcpPort = kovar::Variant::fromText(QStringLiteral("23"));
+        network.loginUser = kovar::Variant::fromText(QStringLiteral("service"));
+        network.loginPassword = kovar::Variant::fromText(QStringLiteral("geheim"));
+        network.autoLogin = kovar::Variant::fromBoolean(true);
+        ASSERT_TRUE(kovartest::writeFileBytes(home.filePath(QStringLiteral("lan.par")),
+                                              kovar::encodeNetworkSettings(network)));
+        run(QStringLiteral("kovarv72_collection_probe"));
+        ASSERT_TRUE(waitUntil([&] { return runEnded(); }, 180000)) << logBytes().toStdString();
 
-    expectInOrder(logBytes(), {" lade Datei von:  Anlage Login\r\n", " starte Download", " FERTIG! 0 neue 1/4h-Daten   ",
-                               " lade Datei von:  Anlage S\xfc" "d\r\n", " CONNECT  \r\n",
-                               " FERTIG! 96 neue 1/4h-Daten   ", " Ende automatische Datenabholung  "});
-    const QByteArray plant = simulator->plantRecorder(0).bytes();
-    const qsizetype password = plant.indexOf("geheim\r");
-    ASSERT_GE(password, 0) << "the collection's dial logged in: " << sim::Recorder::readable(plant).toStdString();
-    EXPECT_FALSE(plant.mid(password).contains('\x01')) << sim::Recorder::readable(plant).toStdString();
-    EXPECT_FALSE(plant.contains("FERNBED"));
-    const QByteArray serial = simulator->ptyRecorder()->bytes();
-    EXPECT_FALSE(serial.contains("FERNBED")) << sim::Recorder::readable(serial).toStdString();
+        expectInOrder(logBytes(), {" lade Datei von:  Anlage Login\r\n", " starte Download",
+                                   " FERTIG! 0 neue 1/4h-Daten   ", " lade Datei von:  Anlage S\xfc" "d\r\n",
+                                   " CONNECT  \r\n", " FERTIG! 96 neue 1/4h-Daten   ",
+                                   " Ende automatische Datenabholung  "});
+        const QByteArray plant = simulator->plantRecorder(0).bytes();
+        const qsizetype password = plant.indexOf("geheim\r");
+        loggedIn = password >= 0;
+        EXPECT_FALSE(plant.mid(std::max<qsizetype>(password, 0)).contains('\x01'))
+            << sim::Recorder::readable(plant).toStdString();
+        EXPECT_FALSE(plant.contains("FERNBED"));
+        const QByteArray serial = simulator->ptyRecorder()->bytes();
+        EXPECT_FALSE(serial.contains("FERNBED")) << sim::Recorder::readable(serial).toStdString();
 
-    program.terminate();
-    ASSERT_TRUE(program.waitForFinished(30000));
-    EXPECT_EQ(program.exitCode(), 0);
-    expectTodayStored(2);
+        program.terminate();
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitCode(), 0);
+        expectTodayStored(2);
+    }
+    EXPECT_TRUE(loggedIn) << "in no run did the collection's dial log in before the entry ended";
 }
 
 // The first plant's formula B1 overflows in June of the first year (1e9 times a factor of 1e30): its download is
