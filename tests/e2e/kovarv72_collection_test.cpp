@@ -66,7 +66,7 @@ protected:
 
     // The simulated lines: a modem on a pty (dials answered unless `silentModem`) and a plant on TCP/IP, both with
     // the controller's download; times on the program's scale. A plant behind a login ("service", "geheim") asks
-    // for its user name 600 ms after the connect and for its password 300 ms after the user name, in real time.
+    // for its user name 1.5 s after the connect and for its password 1 s after the user name, in real time.
     void simulate(bool silentModem = false, bool greetingPlant = false, bool login = false)
     {
         sim::Options options;
@@ -78,8 +78,8 @@ protected:
             args << QStringLiteral("--login") << QStringLiteral("service:geheim");
         ASSERT_FALSE(sim::parseOptions(args, options));
         if (login) {
-            options.loginConfig.promptDelayMs = 600;
-            options.loginConfig.passwordPromptDelayMs = 300;
+            options.loginConfig.promptDelayMs = 1500;
+            options.loginConfig.passwordPromptDelayMs = 1000;
         }
         options.modem.connectDelayMs = 50;
         options.modem.guardBeforeMs = options.modem.guardAfterMs = 20;
@@ -260,15 +260,16 @@ TEST_F(CollectionProgramTest, APlantGreetingWithConnectGetsTheDownloadAlone)
 // same run: the run owns the lines from its start to its end line. The collection's dial logs in while the entry,
 // with nothing to fetch, comes to its end; the start of remote operation that the login armed falls due after that
 // end and never comes: the plant gets no Ctrl-A after its password, and the serial line, in use again once the
-// plant's socket has closed, gets no "FERNBED". On the real time scale, so that the login, the entry's end and the
-// hang-up follow each other as they do for a user.
+// plant's socket has closed, gets no "FERNBED".
 //
-// The plant prompts late enough that the armed start falls due after the entry's end. A machine too busy to answer
-// the prompts before that end hangs up ahead of the password: such a run arms nothing, so it is checked like any
+// The login must end before the entry does, and the start it arms must fall due after that end: on twice the real
+// time scale the entry ends about 4 s after the connect and the armed start about 2.2 s after the password, and the
+// plant's prompts put the password at about 2.8 s, a second from either side on an idle machine. A machine too busy
+// to answer the prompts in time hangs up ahead of the password: such a run arms nothing, so it is checked like any
 // other and then run again, up to three times.
 TEST_F(CollectionProgramTest, ALoginPlantUpToDateGetsNoRemoteOperationOnAnyLine)
 {
-    env.insert(QStringLiteral("KOVAR_TIME_SCALE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("KOVAR_TIME_SCALE"), QStringLiteral("2"));
     bool loggedIn = false;
     for (int attempt = 1; attempt <= 3 && !loggedIn; ++attempt) {
         SCOPED_TRACE(attempt);
