@@ -1,6 +1,8 @@
 #include "platform/FormControls.h"
 #include "platform/System.h"
 
+#include "support/XDisplay.h"
+
 #include <QApplication>
 #include <QLocale>
 
@@ -8,6 +10,13 @@
 
 int main(int argc, char** argv)
 {
+    // The tests of windows, focus and keys run a second and third time on a real X display of their own (without and
+    // with a window manager); listing the tests needs none.
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        listing = listing || qstrcmp(argv[i], "--gtest_list_tests") == 0;
+    if (!listing)
+        kovartest::XDisplay::startFromEnvironment();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

@@ -1,0 +1,68 @@
+// A real X display for the tests of windows, focus and keys: a virtual X server of its own (1280 x 800) on a free
+// display number, with or without a window manager, and real key presses through the X server.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <sys/types.h>
+
+class QWidget;
+
+namespace kovartest {
+
+class XDisplay {
+public:
+    enum class Manager { None, Openbox };
+
+    // Starts the server (and the window manager) and points DISPLAY and QT_QPA_PLATFORM=xcb at it. Fails the process
+    // with a message when the server does not come up. The window manager reserves a task bar's strip at the bottom.
+    XDisplay(Manager manager, int width = 1280, int height = 800);
+    ~XDisplay();
+    XDisplay(const XDisplay&) = delete;
+    XDisplay& operator=(const XDisplay&) = delete;
+
+    QByteArray name() const { return name_; }
+    Manager manager() const { return manager_; }
+
+    // The display the test program runs on, from KOVAR_XDISPLAY ("bare" or "openbox"); none when unset.
+    static XDisplay* current();
+    static void startFromEnvironment();
+
+    // The height of the strip the window manager keeps free at the bottom of the screen (the task bar).
+    static constexpr int taskBarHeight = 40;
+
+private:
+    void startManager();
+
+    Manager manager_;
+    QByteArray name_;
+    pid_t server_ = -1;
+    pid_t managerPid_ = -1;
+    QString managerConfig_;
+};
+
+// True when the tests run on a real X display (KOVAR_XDISPLAY set).
+bool onRealDisplay();
+
+// Presses keys through the X server as a user's keyboard does (xdotool key syntax: "alt+a", "Escape", "F11", "x"),
+// one after another, while the event loop runs. The keys go to the window that has the X input focus.
+void pressKeys(const QStringList& keys);
+inline void pressKey(const QString& key) { pressKeys({key}); }
+// Presses and releases a modifier alone (e.g. "alt"), as a user taps it.
+void tapModifier(const QString& key);
+// Moves the pointer to a point of the screen and clicks the left button there, through the X server.
+void clickAt(int globalX, int globalY);
+
+// Waits until every request and event the test program has exchanged with the X server so far is handled: what the
+// server has for the program when this returns has been delivered.
+void syncWithServer();
+
+// The window's pixels as the X server shows them (children and frames of other windows over it included).
+QImage grabFromScreen(const QWidget* widget);
+
+// Waits until the window is mapped, exposed and, where asked, active with the X input focus.
+bool waitForShown(QWidget* window, bool active = false, int timeoutMs = 20000);
+
+} // namespace kovartest
