@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QHash>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -37,7 +38,8 @@ bool marksItsFocus(const QWidget* w)
         || qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w)
         || qobject_cast<const QTabBar*>(w) || qobject_cast<const QAbstractItemView*>(w)
         || qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w)
-        || qobject_cast<const QSlider*>(w) || qobject_cast<const QDial*>(w) || qobject_cast<const QGroupBox*>(w);
+        || qobject_cast<const QSlider*>(w) || qobject_cast<const QDial*>(w) || qobject_cast<const QGroupBox*>(w)
+        || qobject_cast<const QMenuBar*>(w);
 }
 
 // Fields that select their whole text when the focus comes to them by Tab.
@@ -263,6 +265,7 @@ void installControlRules()
         return;
     rules = new Rules(qApp);
     qApp->installEventFilter(rules);
+    installMenuBarRules();
 }
 
 } // namespace platform::formcontrols

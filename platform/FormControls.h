@@ -118,6 +118,11 @@ void setFaceColour(QAbstractButton* button, const QColor& colour);
 //   it hides while the focus is in it (the panel closes, or its focused button hides), the focus goes back to that
 //   control, else to the window's first control that takes the focus by Tab.
 // - A focus move the user did not make by the keyboard never selects a field's text.
+// - A menu bar holds the keyboard only where it is seen: Escape that closes its menu gives the keyboard back to the
+//   control that had it before the menu opened; while it holds the keyboard without an open menu (Alt pressed alone)
+//   its current title is marked as an open menu's title is, and Alt again, Escape or a click elsewhere gives it back.
 void installControlRules();
+// The menu bar's part of installControlRules().
+void installMenuBarRules();
 
 } // namespace platform::formcontrols
