@@ -31,10 +31,14 @@ namespace {
 const char* const kWatchedField = "controlRulesField";
 const char* const kTypedByUser = "controlRulesTyped";
 
-// Kinds of control that draw a mark of their own while they have the focus (in a window that shows the focus).
+// Kinds of control that draw a mark of their own while they have the focus (in a window that shows the focus). A
+// button marks it where the system's style draws it; one whose face the program paints in a style of its own
+// (`setFaceColour`) does not.
 bool marksItsFocus(const QWidget* w)
 {
-    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w)
+    if (qobject_cast<const QAbstractButton*>(w))
+        return w->style() == QApplication::style();
+    return qobject_cast<const QLineEdit*>(w)
         || qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w)
         || qobject_cast<const QTabBar*>(w) || qobject_cast<const QAbstractItemView*>(w)
         || qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w)

@@ -104,7 +104,8 @@ QRect designedGeometry(const QWidget* control);
 QRect fittedGeometry(const QWidget* control);
 
 // Paints a button's face in exactly this colour (with a plain raised or sunken edge), whatever the system's style
-// would blend into it; the colour is the button's palette colour QPalette::Button.
+// would blend into it; the colour is the button's palette colour QPalette::Button. With the focus, a frame in the
+// highlight colour stands inside the edge.
 void setFaceColour(QAbstractButton* button, const QColor& colour);
 
 // The rules every control of every window follows; each program installs them once at its start, after the
@@ -112,7 +113,8 @@ void setFaceColour(QAbstractButton* button, const QColor& colour);
 // - A single-line field that the program fills shows its text from its first character, also a text longer than the
 //   field; what the user types keeps its cursor where the typing puts it.
 // - The control that has the focus shows it, also when the window got the focus without the keyboard and on controls
-//   whose kind draws no focus mark of its own (a panel used as a row selector, a scroll bar, a picture).
+//   whose kind draws no focus mark of its own (a panel used as a row selector, a scroll bar, a picture, a button whose
+//   face the program colours).
 // - Tab, Backtab or a shortcut that enters a group of option buttons lands on its checked button.
 // - A control shown while the window runs (a panel) remembers the control that had the focus before it opened. When
 //   it hides while the focus is in it (the panel closes, or its focused button hides), the focus goes back to that

@@ -104,6 +104,11 @@ TEST(ControlRules, TheFocusCanBeSeenAlsoWhereTheKeyboardDidNotMoveIt)
              return selector;
          }},
         {"button", [](QWidget* parent) { return new QPushButton(QStringLiteral("OK"), parent); }},
+        {"button with a coloured face", [](QWidget* parent) {
+             auto* button = new QPushButton(QStringLiteral("Tagesgang"), parent);
+             platform::formcontrols::setFaceColour(button, QColor(255, 224, 192));
+             return button;
+         }},
         {"option button", [](QWidget* parent) { return new QRadioButton(QStringLiteral("Xon/Xoff"), parent); }},
         {"tab", [](QWidget* parent) {
              auto* tabs = new QTabBar(parent);
