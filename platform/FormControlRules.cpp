@@ -12,11 +12,13 @@
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSlider>
 #include <QStyle>
@@ -115,6 +117,7 @@ protected:
         case QEvent::ShowToParent:
         case QEvent::Hide:
         case QEvent::Paint:
+        case QEvent::KeyPress:
             break;
         default:
             return false;
@@ -148,6 +151,8 @@ protected:
             return false;
         case QEvent::Paint:
             return paintWithMark(w, event);
+        case QEvent::KeyPress:
+            return pressOnEnter(w, static_cast<QKeyEvent*>(event));
         default:
             return false;
         }
@@ -235,6 +240,19 @@ private:
             target = firstControl(window, hidden);
         if (target)
             target->setFocus(Qt::OtherFocusReason);
+    }
+
+    // Enter on the focused button presses it, as Space does; a dialog's default button keeps Enter where the focus is
+    // on no button.
+    static bool pressOnEnter(QWidget* w, QKeyEvent* key)
+    {
+        auto* button = qobject_cast<QPushButton*>(w);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (!button || !enter || !button->hasFocus() || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        if (!key->isAutoRepeat() && button->isEnabled())
+            button->click();
+        return true;
     }
 
     // A control that draws no focus mark of its own gets one over what it draws.

@@ -115,6 +115,8 @@ void setFaceColour(QAbstractButton* button, const QColor& colour);
 // - The control that has the focus shows it, also when the window got the focus without the keyboard and on controls
 //   whose kind draws no focus mark of its own (a panel used as a row selector, a scroll bar, a picture, a button whose
 //   face the program colours).
+// - Enter on the focused button presses it, as Space does, in every window; a dialog's default button keeps Enter where
+//   the focus is on no button.
 // - Tab, Backtab or a shortcut that enters a group of option buttons lands on its checked button.
 // - A control shown while the window runs (a panel) remembers the control that had the focus before it opened. When
 //   it hides while the focus is in it (the panel closes, or its focused button hides), the focus goes back to that

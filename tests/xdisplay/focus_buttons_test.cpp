@@ -1,5 +1,5 @@
 // The evaluation window and the maintenance panels on a real X display, keys pressed through the X server: Tab onto a
-// button whose face the program colours shows the focus on it.
+// button whose face the program colours shows the focus on it, and Enter on a focused button presses it as Space does.
 #include "archive/GrafickFixture.h"
 
 #include "maintenance/MaintenancePanel.h"
@@ -109,6 +109,16 @@ TEST_F(XFocusTest, TabOntoAColouredButtonOfAMaintenancePanelShowsTheFocusOnIt)
         expectTabShowsTheFocus(coloured.back());
         panel->close();
     }
+}
+
+// Enter on the focused "Daten holen" opens its panel, as Space does.
+TEST_F(XFocusTest, EnterOnAFocusedButtonPressesIt)
+{
+    frmgrafick& w = openShown();
+    ASSERT_FALSE(w.picdownload->isVisible());
+    ASSERT_TRUE(tabOnto(w.opendathol));
+    pressKeys({QStringLiteral("Return")});
+    EXPECT_TRUE(waitUntil([&] { return w.picdownload->isVisible(); })) << "Enter did not press \"Daten holen\"";
 }
 
 } // namespace
