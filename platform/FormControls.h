@@ -126,7 +126,7 @@ void setFaceColour(QAbstractButton* button, const QColor& colour);
 //   control that had it before the menu opened; while it holds the keyboard without an open menu (Alt pressed alone)
 //   its current title is marked as an open menu's title is, and Alt again, Escape or a click elsewhere gives it back.
 void installControlRules();
-// The menu bar's part of installControlRules().
+// The menu bars' part of installControlRules(), which installs it.
 void installMenuBarRules();
 
 } // namespace platform::formcontrols

@@ -123,13 +123,10 @@ private:
 
 } // namespace
 
+// Installed once, by installControlRules().
 void installMenuBarRules()
 {
-    static QPointer<MenuBarRules> rules;
-    if (rules || !qApp)
-        return;
-    rules = new MenuBarRules(qApp);
-    qApp->installEventFilter(rules);
+    qApp->installEventFilter(new MenuBarRules(qApp));
 }
 
 } // namespace platform::formcontrols

@@ -8,20 +8,11 @@
 
 #include <QInputDialog>
 
+using kovartest::RealDialogs;
 using kovartest::pressKeys;
 using kovartest::waitUntil;
 
 namespace {
-
-// Real dialogs in place of the script while it lives.
-class RealDialogs {
-public:
-    explicit RealDialogs(platform::Dialogs& script) : script_(script) { platform::Dialogs::install(nullptr); }
-    ~RealDialogs() { platform::Dialogs::install(&script_); }
-
-private:
-    platform::Dialogs& script_;
-};
 
 class InputBoxKeysTest : public kovartest::XFrameTest {
 protected:
@@ -53,7 +44,8 @@ TEST_F(InputBoxKeysTest, EscapeInTheRestartCounterBoxKeepsTheStoredCounter)
     answerRestartCounter({QStringLiteral("ctrl+a"), QStringLiteral("4"), QStringLiteral("Return")});
     ASSERT_EQ(readStoredSettings().terminal.restartCounter.toString(), QStringLiteral("4"));
 
-    answerRestartCounter({QStringLiteral("ctrl+a"), QStringLiteral("7"), QStringLiteral("7"), QStringLiteral("Escape")});
+    answerRestartCounter(
+        {QStringLiteral("ctrl+a"), QStringLiteral("7"), QStringLiteral("7"), QStringLiteral("Escape")});
     EXPECT_EQ(readStoredSettings().terminal.restartCounter.toString(), QStringLiteral("4"));
     EXPECT_EQ(kovar::settings().terminal.restartCounter.toString(), QStringLiteral("4"));
 }

@@ -1,72 +1,25 @@
 // The visualisation started from the terminal takes the keyboard, with or without a window manager: a key pressed
 // through the X server goes to it and ends it by its own quit path, and nothing of it reaches the controller.
-#include "support/FrameFixture.h"
+#include "support/StartedVisualisationFixture.h"
 #include "support/XDisplay.h"
 
-#include "controller-sim/Simulator.h"
-
-#include "link/VisualisationBridge.h"
-
 #include <QAction>
-
-#include <csignal>
-
-#include <sys/prctl.h>
-#include <sys/wait.h>
 
 using kovartest::pressKeys;
 using kovartest::waitUntil;
 
 namespace {
 
-class VisualisationKeysTest : public kovartest::FrameTest {
+class VisualisationKeysTest : public kovartest::StartedVisualisationTest {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(kovartest::onRealDisplay()) << "runs on a real X display only (KOVAR_XDISPLAY)";
-        FrameTest::SetUp();
+        StartedVisualisationTest::SetUp();
         platform::setScreenSize({});
-        // The started program is ours to collect when it ends, though it was started detached.
-        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-        // The visualisation runs on the terminal's shrunk time.
-        previousScale = qgetenv("KOVAR_TIME_SCALE");
-        qputenv("KOVAR_TIME_SCALE", "0.1");
-        kovar::VisualisationBridge::setDeliveredProgramFolder(QStringLiteral(KOVAR_BIN_DIR));
-        sim::Options options;
-        ASSERT_FALSE(sim::parseOptions({QStringLiteral("kovar-sim"), QStringLiteral("--pty"), QStringLiteral("--no-modem"),
-                                        QStringLiteral("--vis"), QStringLiteral("A")},
-                                       options));
-        simulator = std::make_unique<sim::Simulator>(options);
-        mapPort(1, simulator->pty()->slavePath());
+        startSimulator(
+            {QStringLiteral("--pty"), QStringLiteral("--no-modem"), QStringLiteral("--vis"), QStringLiteral("A")});
     }
-
-    void TearDown() override
-    {
-        if (pid > 0 && !reaped) {
-            ::kill(pid_t(pid), SIGKILL);
-            ::waitpid(pid_t(pid), nullptr, 0);
-        }
-        FrameTest::TearDown();
-        simulator.reset();
-        kovar::VisualisationBridge::setDeliveredProgramFolder({});
-        if (previousScale.isEmpty())
-            qunsetenv("KOVAR_TIME_SCALE");
-        else
-            qputenv("KOVAR_TIME_SCALE", previousScale);
-    }
-
-    bool ended()
-    {
-        if (!reaped && ::waitpid(pid_t(pid), nullptr, WNOHANG) == pid_t(pid))
-            reaped = true;
-        return reaped;
-    }
-
-    kovartest::ScopedTimeScale scale{0.1};
-    std::unique_ptr<sim::Simulator> simulator;
-    QByteArray previousScale;
-    qint64 pid = 0;
-    bool reaped = false;
 };
 
 TEST_F(VisualisationKeysTest, TheStartedVisualisationHasTheKeyboardAndAKeyEndsItWithoutReachingTheController)
@@ -94,7 +47,8 @@ TEST_F(VisualisationKeysTest, TheStartedVisualisationHasTheKeyboardAndAKeyEndsIt
 
     pressKeys({QStringLiteral("x")});
     // The program ends by its own quit path ("ENDE"), which the terminal answers 2.5 s later with a backspace.
-    EXPECT_TRUE(waitUntil([&] { return ended(); }, 30000)) << "the program did not end";
+    int status = 0;
+    EXPECT_TRUE(waitUntil([&] { return ended(status); }, 30000)) << "the program did not end";
     EXPECT_TRUE(waitUntil([&] { return controller.contains("\b"); }, 30000)) << "no ENDE from the program";
     EXPECT_NE(w.link.txttovis.text(), QByteArray("BEENDEN")) << "the terminal ended it";
     EXPECT_FALSE(w.link.fields.visLinkActive);
