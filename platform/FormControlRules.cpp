@@ -12,10 +12,13 @@
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSlider>
 #include <QStyle>
@@ -30,14 +33,19 @@ namespace {
 const char* const kWatchedField = "controlRulesField";
 const char* const kTypedByUser = "controlRulesTyped";
 
-// Kinds of control that draw a mark of their own while they have the focus (in a window that shows the focus).
+// Kinds of control that draw a mark of their own while they have the focus (in a window that shows the focus). A
+// button marks it where the system's style draws it; one whose face the program paints in a style of its own
+// (`setFaceColour`) does not.
 bool marksItsFocus(const QWidget* w)
 {
-    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w)
+    if (qobject_cast<const QAbstractButton*>(w))
+        return w->style() == QApplication::style();
+    return qobject_cast<const QLineEdit*>(w)
         || qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w)
         || qobject_cast<const QTabBar*>(w) || qobject_cast<const QAbstractItemView*>(w)
         || qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w)
-        || qobject_cast<const QSlider*>(w) || qobject_cast<const QDial*>(w) || qobject_cast<const QGroupBox*>(w);
+        || qobject_cast<const QSlider*>(w) || qobject_cast<const QDial*>(w) || qobject_cast<const QGroupBox*>(w)
+        || qobject_cast<const QMenuBar*>(w);
 }
 
 // Fields that select their whole text when the focus comes to them by Tab.
@@ -109,6 +117,7 @@ protected:
         case QEvent::ShowToParent:
         case QEvent::Hide:
         case QEvent::Paint:
+        case QEvent::KeyPress:
             break;
         default:
             return false;
@@ -142,6 +151,8 @@ protected:
             return false;
         case QEvent::Paint:
             return paintWithMark(w, event);
+        case QEvent::KeyPress:
+            return pressOnEnter(w, static_cast<QKeyEvent*>(event));
         default:
             return false;
         }
@@ -231,6 +242,19 @@ private:
             target->setFocus(Qt::OtherFocusReason);
     }
 
+    // Enter on the focused button presses it, as Space does; a dialog's default button keeps Enter where the focus is
+    // on no button.
+    static bool pressOnEnter(QWidget* w, QKeyEvent* key)
+    {
+        auto* button = qobject_cast<QPushButton*>(w);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (!button || !enter || !button->hasFocus() || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        if (!key->isAutoRepeat() && button->isEnabled())
+            button->click();
+        return true;
+    }
+
     // A control that draws no focus mark of its own gets one over what it draws.
     bool paintWithMark(QWidget* w, QEvent* event)
     {
@@ -263,6 +287,7 @@ void installControlRules()
         return;
     rules = new Rules(qApp);
     qApp->installEventFilter(rules);
+    installMenuBarRules();
 }
 
 } // namespace platform::formcontrols

@@ -345,7 +345,9 @@ int depth(const QWidget* widget, const QWidget* top)
 }
 
 // Draws the face of a push button in its palette's button colour, unblended, inside a plain raised (or, pressed,
-// sunken) edge; everything else as the system's style does.
+// sunken) edge; everything else as the system's style does. The face draws no focus (the system's style draws it
+// there); the focus mark the control rules put over the button is a frame in the highlight colour inside the edge,
+// which leaves the face's colour as it is.
 class SolidFaceStyle : public QProxyStyle {
 public:
     SolidFaceStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
@@ -353,6 +355,15 @@ public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override
     {
+        if (element == PE_FrameFocusRect) {
+            painter->save();
+            painter->setPen(QPen(option->palette.color(QPalette::Highlight), 2));
+            painter->setBrush(Qt::NoBrush);
+            // Inside the edge (two pixels) of the button's face.
+            painter->drawRect(QRectF(option->rect).adjusted(2, 2, -2, -2));
+            painter->restore();
+            return;
+        }
         if (element != PE_PanelButtonCommand) {
             QProxyStyle::drawPrimitive(element, option, painter, widget);
             return;

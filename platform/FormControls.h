@@ -104,7 +104,8 @@ QRect designedGeometry(const QWidget* control);
 QRect fittedGeometry(const QWidget* control);
 
 // Paints a button's face in exactly this colour (with a plain raised or sunken edge), whatever the system's style
-// would blend into it; the colour is the button's palette colour QPalette::Button.
+// would blend into it; the colour is the button's palette colour QPalette::Button. With the focus, a frame in the
+// highlight colour stands inside the edge.
 void setFaceColour(QAbstractButton* button, const QColor& colour);
 
 // The rules every control of every window follows; each program installs them once at its start, after the
@@ -112,12 +113,20 @@ void setFaceColour(QAbstractButton* button, const QColor& colour);
 // - A single-line field that the program fills shows its text from its first character, also a text longer than the
 //   field; what the user types keeps its cursor where the typing puts it.
 // - The control that has the focus shows it, also when the window got the focus without the keyboard and on controls
-//   whose kind draws no focus mark of its own (a panel used as a row selector, a scroll bar, a picture).
+//   whose kind draws no focus mark of its own (a panel used as a row selector, a scroll bar, a picture, a button whose
+//   face the program colours).
+// - Enter on the focused button presses it, as Space does, in every window; a dialog's default button keeps Enter where
+//   the focus is on no button.
 // - Tab, Backtab or a shortcut that enters a group of option buttons lands on its checked button.
 // - A control shown while the window runs (a panel) remembers the control that had the focus before it opened. When
 //   it hides while the focus is in it (the panel closes, or its focused button hides), the focus goes back to that
 //   control, else to the window's first control that takes the focus by Tab.
 // - A focus move the user did not make by the keyboard never selects a field's text.
+// - A menu bar holds the keyboard only where it is seen: Escape that closes its menu gives the keyboard back to the
+//   control that had it before the menu opened; while it holds the keyboard without an open menu (Alt pressed alone)
+//   its current title is marked as an open menu's title is, and Alt again, Escape or a click elsewhere gives it back.
 void installControlRules();
+// The menu bars' part of installControlRules(), which installs it.
+void installMenuBarRules();
 
 } // namespace platform::formcontrols

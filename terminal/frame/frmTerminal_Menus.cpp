@@ -119,9 +119,12 @@ void frmTerminal::testwindow_Click()
 void frmTerminal::resetcount_Click()
 {
     kovar::TerminalSettings& t = kovar::settings().terminal;
-    // The typed text is stored as it is (empty when cancelled); the next start judges it.
+    // The typed text is stored as it is; the next start judges it. A cancelled box (its answer is empty, as an empty
+    // answer is) changes nothing, as every input box keeps its value then.
     const QString text =
         platform::inputBox(QStringLiteral("Neustartzähler"), QStringLiteral("zreset"), t.restartCounter.toString());
+    if (text.isEmpty())
+        return;
     t.restartCounter = kovar::Variant::fromText(text);
     saveeinst();
 }

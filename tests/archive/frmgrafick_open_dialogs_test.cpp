@@ -11,6 +11,7 @@
 #include <QMessageBox>
 
 using namespace grafictest;
+using kovartest::RealDialogs;
 
 namespace {
 
@@ -34,16 +35,6 @@ bool anyDialogShown()
     return std::any_of(windows.begin(), windows.end(),
                        [](const QWidget* w) { return qobject_cast<const QDialog*>(w) && w->isVisible(); });
 }
-
-// Real dialogs in place of the script while it lives.
-class RealDialogs {
-public:
-    explicit RealDialogs(platform::Dialogs& script) : script_(script) { platform::Dialogs::install(nullptr); }
-    ~RealDialogs() { platform::Dialogs::install(&script_); }
-
-private:
-    platform::Dialogs& script_;
-};
 
 // Over TCP/IP with the remote display on: the controller's ESC ESC "q" opens the window for a plant whose archive does
 // not exist yet; while the window's file dialog for the new archive is open, ESC ESC "R" opens the LOG dialog on top

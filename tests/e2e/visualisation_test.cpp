@@ -1,11 +1,7 @@
 // The terminal feeding the real visualisation programs of both sites, started from the toolbar, with the simulated
 // controller answering every "v" with a data block, on a serial line and over TCP/IP.
-#include "support/FrameFixture.h"
 #include "support/QtPrinters.h"
-
-#include "controller-sim/Simulator.h"
-
-#include "link/VisualisationBridge.h"
+#include "support/StartedVisualisationFixture.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -14,11 +10,6 @@
 #include <QTimer>
 
 #include <optional>
-
-#include <csignal>
-
-#include <sys/prctl.h>
-#include <sys/wait.h>
 
 using kovartest::waitUntil;
 
@@ -37,41 +28,18 @@ std::string nameOf(const Run& run)
     return std::string(run.line == Line::Serial ? "Serial" : "Tcp") + (run.site == Site::A ? "A" : "B");
 }
 
-class VisualisationProgramTest : public kovartest::FrameTest, public ::testing::WithParamInterface<Run> {
+class VisualisationProgramTest : public kovartest::StartedVisualisationTest, public ::testing::WithParamInterface<Run> {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
-        // The started program is ours to collect when it ends, though it was started detached.
-        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-        // The visualisation runs on the same shrunk time as the terminal.
-        previousScale = qgetenv("KOVAR_TIME_SCALE");
-        qputenv("KOVAR_TIME_SCALE", "0.1");
-        kovar::VisualisationBridge::setDeliveredProgramFolder(QStringLiteral(KOVAR_BIN_DIR));
-
-        sim::Options options;
-        QStringList args{QStringLiteral("kovar-sim"), QStringLiteral("--pty"), QStringLiteral("--no-modem")};
+        kovartest::StartedVisualisationTest::SetUp();
+        QStringList args{QStringLiteral("--pty"), QStringLiteral("--no-modem")};
         if (GetParam().line == Line::Tcp)
             args << QStringLiteral("--plant") << QStringLiteral("0");
         args << QStringLiteral("--vis") << (GetParam().site == Site::A ? QStringLiteral("A") : QStringLiteral("B"));
-        ASSERT_FALSE(sim::parseOptions(args, options));
-        simulator = std::make_unique<sim::Simulator>(options);
-        mapPort(1, simulator->pty()->slavePath());
+        startSimulator(args);
+        ASSERT_TRUE(simulator);
         recorder = GetParam().line == Line::Serial ? simulator->ptyRecorder() : &simulator->plantRecorder(0);
-    }
-    void TearDown() override
-    {
-        if (pid > 0 && !reaped) {
-            ::kill(pid_t(pid), SIGKILL);
-            ::waitpid(pid_t(pid), nullptr, 0);
-        }
-        FrameTest::TearDown();
-        simulator.reset();
-        kovar::VisualisationBridge::setDeliveredProgramFolder({});
-        if (previousScale.isEmpty())
-            qunsetenv("KOVAR_TIME_SCALE");
-        else
-            qputenv("KOVAR_TIME_SCALE", previousScale);
     }
 
     // The terminal with its line to the plant and remote operation on.
@@ -145,22 +113,7 @@ protected:
         return shown;
     }
 
-    // The exit status of the visualisation program once it has ended.
-    bool ended(int& status)
-    {
-        if (!reaped && ::waitpid(pid_t(pid), &exitStatus, WNOHANG) == pid_t(pid))
-            reaped = true;
-        status = exitStatus;
-        return reaped;
-    }
-
-    kovartest::ScopedTimeScale scale{0.1};
-    std::unique_ptr<sim::Simulator> simulator;
     sim::Recorder* recorder = nullptr;
-    QByteArray previousScale;
-    qint64 pid = 0;
-    bool reaped = false;
-    int exitStatus = 0;
 };
 
 TEST_P(VisualisationProgramTest, ToolbarStartsTheProgramWhichShowsEveryBlockAndQuitsOnBeenden)

@@ -163,16 +163,11 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == focus; }));
     }
 
-    // Escape until no menu is open and the menu bar has let go of the keyboard: the first Escape closes the menu, the
-    // second takes the keyboard from the menu bar.
+    // Escape closes the open menu and gives the keyboard back to `focus`, which had it before the menu opened.
     void escapeFromMenus(QWidget* focus)
     {
-        for (int i = 0; i < 3 && (QApplication::activePopupWidget() || QApplication::focusWidget() != focus); ++i) {
-            QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
-                                                                : QApplication::focusWidget();
-            ASSERT_NE(target, nullptr);
-            QTest::keyClick(target, Qt::Key_Escape);
-        }
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
         ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
         ASSERT_EQ(QApplication::focusWidget(), focus);
     }

@@ -303,3 +303,19 @@ TEST_F(MenuTest, RestartCounterMenuStoresTheTypedTextAndSaves)
     EXPECT_TRUE(stored.isString());
     EXPECT_EQ(stored.toString(), QStringLiteral("41"));
 }
+
+// Cancelled (the box answers with an empty text), the box changes nothing: the counter stays, in memory and on file.
+TEST_F(MenuTest, RestartCounterMenuCancelledKeepsTheCounter)
+{
+    frmTerminal& w = startQuietly();
+    dialogs->expectInput(QStringLiteral("Neustartzähler"), QStringLiteral("4"));
+    w.resetcount->trigger();
+    ASSERT_EQ(readStoredSettings().terminal.restartCounter.toString(), QStringLiteral("4"));
+
+    dialogs->expectInput(QStringLiteral("Neustartzähler"), QString());
+    w.resetcount->trigger();
+
+    EXPECT_EQ(dialogs->shown().size(), 2);
+    EXPECT_EQ(kovar::settings().terminal.restartCounter.toString(), QStringLiteral("4"));
+    EXPECT_EQ(readStoredSettings().terminal.restartCounter.toString(), QStringLiteral("4"));
+}

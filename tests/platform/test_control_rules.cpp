@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDialog>
 #include <QFrame>
 #include <QGroupBox>
 #include <QImage>
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -104,6 +106,11 @@ TEST(ControlRules, TheFocusCanBeSeenAlsoWhereTheKeyboardDidNotMoveIt)
              return selector;
          }},
         {"button", [](QWidget* parent) { return new QPushButton(QStringLiteral("OK"), parent); }},
+        {"button with a coloured face", [](QWidget* parent) {
+             auto* button = new QPushButton(QStringLiteral("Tagesgang"), parent);
+             platform::formcontrols::setFaceColour(button, QColor(255, 224, 192));
+             return button;
+         }},
         {"option button", [](QWidget* parent) { return new QRadioButton(QStringLiteral("Xon/Xoff"), parent); }},
         {"tab", [](QWidget* parent) {
              auto* tabs = new QTabBar(parent);
@@ -167,6 +174,56 @@ TEST(ControlRules, TabEntersAGroupOfOptionButtonsAtItsCheckedButton)
         options[2]->setChecked(true);
         QTest::keyClick(after, Qt::Key_Backtab);
         EXPECT_EQ(QApplication::focusWidget(), options[2]) << "Backtab";
+    }
+}
+
+// Enter on the focused button presses it once, as Space does, in a window and in a dialog (there whatever its default
+// button); where no button has the focus, a dialog's default button takes Enter.
+TEST(ControlRules, EnterOnTheFocusedButtonPressesIt)
+{
+    struct Case {
+        const char* name;
+        bool dialog;
+        const char* focus;   // "button", "other" (the dialog's default button) or "field"
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int buttonClicks;
+        int defaultClicks;
+    };
+    const Case cases[] = {
+        {"Enter in a window", false, "button", Qt::Key_Return, Qt::NoModifier, 1, 0},
+        {"keypad Enter in a window", false, "button", Qt::Key_Enter, Qt::KeypadModifier, 1, 0},
+        {"Space in a window", false, "button", Qt::Key_Space, Qt::NoModifier, 1, 0},
+        {"Ctrl+Enter in a window", false, "button", Qt::Key_Return, Qt::ControlModifier, 0, 0},
+        {"Enter in a dialog, another button focused", true, "button", Qt::Key_Return, Qt::NoModifier, 1, 0},
+        {"Enter in a dialog, its default button focused", true, "other", Qt::Key_Return, Qt::NoModifier, 0, 1},
+        {"Enter in a dialog, a field focused", true, "field", Qt::Key_Return, Qt::NoModifier, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> window(c.dialog ? new QDialog : new QWidget);
+        auto* layout = new QVBoxLayout(window.get());
+        auto* field = new QLineEdit(window.get());
+        // As the forms make their buttons: no automatic default.
+        QPushButton* button = platform::formcontrols::button(QStringLiteral("Daten holen"), window.get(),
+                                                              QStringLiteral("opendathol"), {});
+        auto* other = new QPushButton(QStringLiteral("OK"), window.get());
+        other->setDefault(c.dialog);
+        for (QWidget* w : {static_cast<QWidget*>(field), static_cast<QWidget*>(button), static_cast<QWidget*>(other)})
+            layout->addWidget(w);
+        int buttonClicks = 0;
+        int defaultClicks = 0;
+        QObject::connect(button, &QPushButton::clicked, [&] { ++buttonClicks; });
+        QObject::connect(other, &QPushButton::clicked, [&] { ++defaultClicks; });
+        showActive(*window);
+        QWidget* focus = qstrcmp(c.focus, "field") == 0 ? static_cast<QWidget*>(field)
+                         : qstrcmp(c.focus, "other") == 0 ? static_cast<QWidget*>(other)
+                                                          : static_cast<QWidget*>(button);
+        focus->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(focus->hasFocus());
+        QTest::keyClick(focus, c.key, c.modifiers);
+        EXPECT_EQ(buttonClicks, c.buttonClicks);
+        EXPECT_EQ(defaultClicks, c.defaultClicks);
     }
 }
 

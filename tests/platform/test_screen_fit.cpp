@@ -126,6 +126,8 @@ TEST(ScreenFit, AWindowOnTheSecondScreenStaysOnItsScreen)
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName());
+        // The child runs on its two screens, never on a real display of its own (where it would start itself again).
+        env.remove(QStringLiteral("KOVAR_XDISPLAY"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(QCoreApplication::applicationFilePath(),

@@ -16,6 +16,18 @@ inline std::unique_ptr<platform::ScriptedDialogs> makeScriptedDialogs()
     return dialogs;
 }
 
+// Real dialogs in place of a script while it lives; the script comes back at its end.
+class RealDialogs {
+public:
+    explicit RealDialogs(platform::Dialogs& script) : script_(script) { platform::Dialogs::install(nullptr); }
+    ~RealDialogs() { platform::Dialogs::install(&script_); }
+    RealDialogs(const RealDialogs&) = delete;
+    RealDialogs& operator=(const RealDialogs&) = delete;
+
+private:
+    platform::Dialogs& script_;
+};
+
 // A test fixture with scripted dialogs installed; an expected dialog that never came fails the test at its end.
 class ScriptedDialogsTest : public ::testing::Test {
 protected:

@@ -262,4 +262,32 @@ bool waitForShown(QWidget* window, bool active, int timeoutMs)
         timeoutMs);
 }
 
+qint64 processWithInputFocus()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return 0;
+    const char* const name = "_NET_WM_PID";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t pidAtom = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(atom);
+    xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    xcb_window_t window = focus ? focus->focus : xcb_window_t(XCB_WINDOW_NONE);
+    std::free(focus);
+    qint64 pid = 0;
+    while (pidAtom != XCB_ATOM_NONE && window != XCB_WINDOW_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT && !pid) {
+        xcb_get_property_reply_t* property = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        if (property && property->format == 32 && xcb_get_property_value_length(property) == 4)
+            pid = *static_cast<const uint32_t*>(xcb_get_property_value(property));
+        std::free(property);
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+        window = tree && tree->parent != tree->root ? tree->parent : xcb_window_t(XCB_WINDOW_NONE);
+        std::free(tree);
+    }
+    return pid;
+}
+
 } // namespace kovartest

@@ -65,4 +65,8 @@ QImage grabFromScreen(const QWidget* widget);
 // Waits until the window is mapped, exposed and, where asked, active with the X input focus.
 bool waitForShown(QWidget* window, bool active = false, int timeoutMs = 20000);
 
+// The process whose window has the X input focus (its _NET_WM_PID, looked up from the focus window upwards); 0 when
+// no window of a process that tells its id has it.
+qint64 processWithInputFocus();
+
 } // namespace kovartest
