@@ -34,6 +34,7 @@ public:
     QSize reach;             // by hand: how far the controls it showed first reach in what holds them
     QSize chrome;            // by hand: what the window holds around that (menus, tool and status bars)
     QMargins frame;          // the frame the last fit worked with
+    QSize design;            // the size the window had when it was first shown, before any fit: its design
     bool busy = false;       // a fit of the window runs
     bool fitDue = false;     // a fit is posted
     bool contentDue = false; // a fit to the size its layout asks for is posted
@@ -232,8 +233,10 @@ void moveOntoArea(QWidget& window, const QMargins& frame)
         window.move(window.pos() + (to - outer.topLeft()));
 }
 
-// Fits the window to the available area as it stands now: its real size and frame, whatever state it asked for.
-void fitToScreen(QWidget& window)
+// Fits the window to the available area as it stands now: its real size and frame, whatever state it asked for. At
+// its show (`showing`) the window has not yet sized itself for what it shows (a message box does that as it shows):
+// the fit then only makes a window that is larger than the area smaller, and looks at its content once it is shown.
+void fitToScreen(QWidget& window, bool showing = false)
 {
     if (availableScreenArea(window).isEmpty())
         return;
@@ -249,8 +252,11 @@ void fitToScreen(QWidget& window)
     const QSize need = needOf(window, fit);
     QSize size = window.size();
     const QSize shown = size.boundedTo(limit);
+    // A window laid out by its layout becomes as large as its layout asks (a size the window system reports below that
+    // is one it has not yet carried out): it scrolls only where the area is smaller than that.
+    const QSize room = fit.byHand ? shown : limit;
     QScrollArea* scroll = windowScrollArea(window);
-    if (!scroll && (need.width() > shown.width() || need.height() > shown.height()))
+    if (!scroll && (need.width() > room.width() || need.height() > room.height()) && (!showing || shown != size))
         scroll = wrapInScrollArea(window, fit);
     if (shown != size) {
         if (scroll) {
@@ -289,8 +295,12 @@ void fitToContent(QWidget& window)
     if (QLayout* layout = window.layout()) {
         layout->invalidate();
         layout->activate();
-        if (!windowScrollArea(window))
+        if (!windowScrollArea(window)) {
             window.adjustSize();
+            // Never smaller than the window's design: a closing panel gives back only the room it took.
+            if (fit.design.isValid() && window.size().expandedTo(fit.design) != window.size())
+                window.resize(window.size().expandedTo(fit.design));
+        }
     }
     fit.busy = false;
     fitToScreen(window);
@@ -346,8 +356,11 @@ void windowEvent(QWidget& window, QEvent::Type type)
     if (!guarded(&window))
         return;
     if (type == QEvent::Show) {
+        WindowFit& fit = fitOf(window);
+        if (!fit.design.isValid())
+            fit.design = window.size();
         // Fitted before it is first drawn, and again once the window system has placed it and drawn its frame.
-        fitToScreen(window);
+        fitToScreen(window, true);
         post(window, false);
         return;
     }
