@@ -263,6 +263,7 @@ void installControlRules()
         return;
     rules = new Rules(qApp);
     qApp->installEventFilter(rules);
+    keepLabelTextsWhole();
 }
 
 } // namespace platform::formcontrols

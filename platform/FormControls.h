@@ -118,6 +118,11 @@ void setFaceColour(QAbstractButton* button, const QColor& colour);
 //   it hides while the focus is in it (the panel closes, or its focused button hides), the focus goes back to that
 //   control, else to the window's first control that takes the focus by Tab.
 // - A focus move the user did not make by the keyboard never selects a field's text.
+// - A label placed by hand shows the whole of whatever text the program writes into it (keepLabelTextsWhole).
 void installControlRules();
+// The label rule of installControlRules: a single-line label placed by hand whose text is wider than the label takes
+// the free room beside it (to its right, to its left when it aligns its text right) up to the next control, else a
+// narrower face and then a smaller size of its type; a text that fits again gives the label its place and type back.
+void keepLabelTextsWhole();
 
 } // namespace platform::formcontrols
