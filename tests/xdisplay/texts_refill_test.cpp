@@ -37,18 +37,6 @@ protected:
         select(file);
     }
 
-    // The window opened by hand with its archive loaded, shown with the keyboard.
-    frmgrafick* openLoaded()
-    {
-        QPointer<frmgrafick> w = openByHand();
-        EXPECT_TRUE(opened(w));
-        if (!w || !w->archiveLoaded)
-            return nullptr;
-        w->activateWindow();
-        EXPECT_TRUE(kovartest::waitForShown(w, true));
-        return w;
-    }
-
     // Every field shows its text from its first character; the fields' texts are longer than the fields.
     static void expectStarts(const QList<QLineEdit*>& fields)
     {
@@ -67,6 +55,8 @@ TEST_F(RefilledFieldsTest, TheValueEditorsHeadersShowTheirStartAfterAnEntryTyped
 {
     frmgrafick* w = openLoaded();
     ASSERT_TRUE(w);
+    // The keys go to the window with the X input focus.
+    ASSERT_TRUE(kovartest::waitForShown(w, true));
     w->openbearb->click();
     const QList<QLineEdit*> headers{w->txbearb[1], w->txbearb[2]};
     expectStarts(headers);
