@@ -1,7 +1,6 @@
 // The evaluation window's sums on the real display: a figure wider than its label is shown whole, the analytic annual
 // duration curve's sum of a ten-million year as well as a measured channel's sum of one year at 40 kW.
-#include "archive/UnloadWindow.h"
-#include "archive/frmgrafick.h"
+#include "charts/BuiltArchiveWindow.h"
 #include "charts/ChartLayer.h"
 
 #include "support/ScriptedDialogsFixture.h"
@@ -40,17 +39,8 @@ protected:
         ASSERT_TRUE(kovartest::onRealDisplay());
         platform::setScreenSize({});
         kovar::installCharts();
-        w = &frmgrafick::load();
-        w->Timer3.setEnabled(false);
-        w->archive.buildNew(30, 2015, QDate(2016, 1, 2));
-        w->archive.applyDurationDefaults();
-        w->channelCount = 30;
-        w->archive.viewPeriod = Variant::fromInteger(1);
-        w->viewDay = 1;
-        w->viewMonth = 1;
-        w->viewYear = 2015;
-        w->NormaliseViewDate();
-        w->FillWindow();
+        w = &charttest::loadOnBuiltArchive(30, QDate(2015, 1, 1),
+                                           [](frmgrafick& window) { window.archive.applyDurationDefaults(); });
         w->showNormal();
         ASSERT_TRUE(kovartest::waitForShown(w));
     }
