@@ -95,6 +95,29 @@ inline QList<QWidget*> captionControls(QWidget* window)
     return controls;
 }
 
+// Why the control cannot be reached; empty when the window shows it whole or it lies whole in the window's scrolled
+// content.
+inline QString unreachable(QWidget* window, QWidget* control)
+{
+    const QScrollArea* scroll = platform::windowScrollArea(*window);
+    const QWidget* content = scroll ? scroll->widget() : nullptr;
+    QRect r = control->rect();
+    for (QWidget* w = control; w != window && w != content; w = w->parentWidget()) {
+        r.translate(w->pos());
+        const QWidget* holder = w->parentWidget();
+        if (!holder->rect().contains(r))
+            return QStringLiteral("cut off by %1 (%2,%3 %4x%5 in %6x%7)")
+                .arg(pathOf(holder))
+                .arg(r.x())
+                .arg(r.y())
+                .arg(r.width())
+                .arg(r.height())
+                .arg(holder->width())
+                .arg(holder->height());
+    }
+    return {};
+}
+
 // Shows the window and then every control its layouts hide, as the window shows them in use (its panels open after
 // it opened), for the time of a check.
 class Revealed {

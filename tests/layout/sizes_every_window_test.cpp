@@ -90,21 +90,6 @@ bool shownOnScreen(QWidget* window)
     return onRealDisplay() ? waitForShown(window) : QTest::qWaitForWindowExposed(window);
 }
 
-// Why the control, shown in the window, is not wholly in what the window shows; empty when it is. In a window whose
-// content scrolls, what the content holds counts.
-QString outside(QWidget* window, QWidget* control)
-{
-    const QScrollArea* scroll = platform::windowScrollArea(*window);
-    const QWidget* content = scroll ? scroll->widget() : nullptr;
-    QRect r = control->rect();
-    for (QWidget* w = control; w != window && w != content; w = w->parentWidget()) {
-        r.translate(w->pos());
-        if (!w->parentWidget()->rect().contains(r))
-            return QStringLiteral("cut off by %1").arg(pathOf(w->parentWidget()));
-    }
-    return {};
-}
-
 struct Opening {
     QString name;
     // Opens the window as the user does; it may run the window's own loop until the window closes.
@@ -192,7 +177,7 @@ protected:
             if (!control->isVisible() || platform::formcontrols::captionOf(control).isEmpty())
                 continue;
             ++captions;
-            const QString why = cutCaption(control) + outside(window, control);
+            const QString why = cutCaption(control) + unreachable(window, control);
             EXPECT_TRUE(why.isEmpty()) << pathOf(control).toStdString() << " \""
                                        << platform::formcontrols::captionOf(control).toStdString()
                                        << "\": " << why.toStdString();
