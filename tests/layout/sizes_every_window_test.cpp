@@ -167,7 +167,7 @@ protected:
                 << "opened at " << window->width() << " x " << window->height() << ", designed "
                 << design.width() << " x " << design.height();
             if (design.width() <= limit.width() && design.height() <= limit.height()) {
-                EXPECT_EQ(platform::windowScrollArea(*window), nullptr) << "scrolls where the area holds it: " << design.width() << "x" << design.height() << " in " << limit.width() << "x" << limit.height() << " now " << window->width() << "x" << window->height();
+                EXPECT_EQ(platform::windowScrollArea(*window), nullptr) << "scrolls where the area holds its design";
             }
         } else {
             EXPECT_EQ(platform::windowScrollArea(*window), nullptr) << "a box shows what it needs";
