@@ -240,8 +240,9 @@ TEST_F(OpeningSizesTest, EveryWindowAndBoxOpensAtItsDesignSizeWithItsTextsWhole)
                  [](QWidget*) {}});
 
     const Opening editor{QStringLiteral("\"Protokoll editieren\""), {}, named("frmedit"), QSize(720, 520)};
-    expectOpens({QStringLiteral("the phone book"), [&] { main.tbrButton(QStringLiteral("DialPhoneNumber"))->trigger(); },
-                 named("frmtelefon"), {}, [&](QWidget* book) {
+    expectOpens({QStringLiteral("the phone book"),
+                 [&] { main.tbrButton(QStringLiteral("DialPhoneNumber"))->trigger(); }, named("frmtelefon"), {},
+                 [&](QWidget* book) {
                      Opening fromBook = editor;
                      fromBook.open = [&] { frmtelefon::instance().Command4->click(); };
                      expectOpens(fromBook);
@@ -254,8 +255,9 @@ TEST_F(OpeningSizesTest, EveryWindowAndBoxOpensAtItsDesignSizeWithItsTextsWhole)
 
     withRealDialogs([&] {
         const QString notSaved = QStringLiteral("Aktueller Zustand wird nicht gespeichert!!");
-        expectOpens({QStringLiteral("the evaluation window"), [&] { main.tbrButton(QStringLiteral("grafick"))->trigger(); },
-                     named("frmgrafick"), {}, [&](QWidget* window) {
+        expectOpens({QStringLiteral("the evaluation window"),
+                     [&] { main.tbrButton(QStringLiteral("grafick"))->trigger(); }, named("frmgrafick"), {},
+                     [&](QWidget* window) {
                          auto* evaluation = static_cast<frmgrafick*>(window);
                          ASSERT_TRUE(waitUntil([&] { return !evaluation->openingRunning(); }));
                          expectOpens({QStringLiteral("its box before closing without saving"),

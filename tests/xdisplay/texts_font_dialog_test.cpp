@@ -1,6 +1,6 @@
 // The font dialogs of "Darstellung" on the real display: stored families that this system does not have ("Courier
-// New", "Courier") are drawn in a substitute; the dialog offers that substitute, and OK pressed at once keeps the stored
-// font in "einst.par".
+// New", "Courier") are drawn in a substitute; the dialog offers that substitute, and OK pressed at once keeps the
+// stored font in "einst.par".
 #include "xdisplay/XFrameFixture.h"
 
 #include "support/DialogDeadline.h"

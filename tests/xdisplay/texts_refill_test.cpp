@@ -29,7 +29,8 @@ protected:
         // Channels 1 and 2 shown, with headers longer than their fields.
         writeArchive(file, 30, 2014, [](kovar::OpenArchive& a) {
             for (int k = 1; k <= 2; ++k) {
-                a.channelNames[std::size_t(k)] = kovar::Variant::fromText(QStringLiteral("Vorlauf %1 Heizkreis Nord").arg(k));
+                a.channelNames[std::size_t(k)] =
+                    kovar::Variant::fromText(QStringLiteral("Vorlauf %1 Heizkreis Nord").arg(k));
                 a.channelUnits[std::size_t(k)] = kovar::Variant::fromText(QStringLiteral("   kW"));
                 a.channelShown[std::size_t(k)] = kovar::Variant::fromBoolean(true);
             }

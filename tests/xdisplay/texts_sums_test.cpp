@@ -22,7 +22,10 @@ using kovar::Variant;
 QString cut(const QLabel* sum, const QLabel* average)
 {
     if (sum->sizeHint().width() > sum->width() || sum->sizeHint().height() > sum->height())
-        return QStringLiteral("\"%1\" needs %2 px, has %3").arg(sum->text()).arg(sum->sizeHint().width()).arg(sum->width());
+        return QStringLiteral("\"%1\" needs %2 px, has %3")
+            .arg(sum->text())
+            .arg(sum->sizeHint().width())
+            .arg(sum->width());
     if (sum->geometry().intersects(average->geometry()))
         return QStringLiteral("\"%1\" runs into the average").arg(sum->text());
     if (!sum->parentWidget()->rect().contains(sum->geometry()))
