@@ -35,6 +35,7 @@ public:
     QSize chrome;            // by hand: what the window holds around that (menus, tool and status bars)
     QMargins frame;          // the frame the last fit worked with
     QSize design;            // the size the window had when it was first shown, before any fit: its design
+    bool shown = false;      // the window's own show has come (the controls shown with it are not panels)
     bool busy = false;       // a fit of the window runs
     bool fitDue = false;     // a fit is posted
     bool contentDue = false; // a fit to the size its layout asks for is posted
@@ -359,6 +360,7 @@ void windowEvent(QWidget& window, QEvent::Type type)
         WindowFit& fit = fitOf(window);
         if (!fit.design.isValid())
             fit.design = window.size();
+        fit.shown = true;
         // Fitted before it is first drawn, and again once the window system has placed it and drawn its frame.
         fitToScreen(window, true);
         post(window, false);
@@ -382,7 +384,9 @@ void controlShownOrHidden(QWidget& control)
     if (!guarded(window) || !window->isVisible())
         return;
     WindowFit& fit = fitOf(*window);
-    if (fit.busy || !shapesLayout(*window, control))
+    // The controls a window shows with itself (its show shows them one by one) are its design, not a panel: a fit
+    // to them would resize the window while the window system maps it.
+    if (fit.busy || !fit.shown || !shapesLayout(*window, control))
         return;
     if (!fit.known)
         learn(*window, fit);
@@ -404,6 +408,11 @@ protected:
         case QEvent::WindowStateChange:
             if (watched->isWidgetType())
                 windowEvent(*static_cast<QWidget*>(watched), event->type());
+            break;
+        case QEvent::Hide:
+            if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()
+                && guarded(static_cast<QWidget*>(watched)))
+                fitOf(*static_cast<QWidget*>(watched)).shown = false;
             break;
         case QEvent::ShowToParent:
         case QEvent::HideToParent:

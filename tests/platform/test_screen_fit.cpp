@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QLineEdit>
@@ -121,6 +122,23 @@ TEST(ScreenFit, AWindowWhoseFrameGrowsAfterItShowedEndsWhollyOnTheArea)
     platform::setScreenSize({});
 }
 
+// Notes every size a window is given.
+class SizesSeen : public QObject {
+public:
+    SizesSeen(QWidget& window, QList<QSize>& sizes) : sizes_(sizes) { window.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            sizes_.append(static_cast<QResizeEvent*>(event)->size());
+        return false;
+    }
+
+private:
+    QList<QSize>& sizes_;
+};
+
 // A window opens at its design, the size its form gave it, however its layout and the window system size it meanwhile:
 // the controls shown with it are no panel, and a panel that opens and closes again gives back the room it took and no
 // more. A message box shown without a loop of its own takes the size its text and buttons need, also where its text
@@ -139,11 +157,16 @@ TEST(ScreenFit, AWindowOpensAtItsDesignAndAPanelGivesBackOnlyItsRoom)
     layout->addWidget(panel);
     window.resize(720, 520);
     ASSERT_LT(window.sizeHint().width(), 720);
+    // Every size the window takes from its show on: a window system maps it at the size asked last, whichever that was.
+    QList<QSize> sizes;
+    SizesSeen seen(window, sizes);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(window.size(), QSize(720, 520));
+    for (const QSize& size : std::as_const(sizes))
+        EXPECT_EQ(size, QSize(720, 520)) << "resized as it opened";
 
     panel->show();
     ASSERT_TRUE(waitUntil([&] { return window.height() > 640; }));
