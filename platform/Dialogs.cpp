@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -410,10 +411,17 @@ std::optional<FontChoice> QtDialogs::fontDialog(const FontChoice& current)
     font.setPointSizeF(current.size > 0 ? current.size : 10);
     font.setBold(current.bold);
     font.setItalic(current.italic);
+    // The dialog offers the font the system draws with: a family that is not installed is drawn in a substitute.
+    font.setFamily(QFontInfo(font).family());
     OwnedDialog<QFontDialog> dialog(font, dialogOwner());
+    const QFont offered = dialog->currentFont();
     if (!dialog.exec())
         return std::nullopt;
     const QFont chosen = dialog->selectedFont();
+    // Confirmed as offered, the font stays as it was given, also a family the system only substitutes.
+    if (chosen.family() == offered.family() && chosen.pointSizeF() == offered.pointSizeF()
+        && chosen.bold() == offered.bold() && chosen.italic() == offered.italic())
+        return current;
     return FontChoice{chosen.family(), chosen.pointSizeF(), chosen.bold(), chosen.italic()};
 }
 

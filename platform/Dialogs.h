@@ -72,6 +72,8 @@ public:
     virtual QString inputBox(const InputBoxRequest& request) = 0;
     // The chosen path, or nothing when cancelled.
     virtual std::optional<QString> fileDialog(const FileDialogRequest& request) = 0;
+    // The chosen font, or nothing when cancelled. The dialog offers `current` as the system draws it (a family that is
+    // not installed in its substitute); confirmed without a change, the answer is `current` as it was given.
     virtual std::optional<FontChoice> fontDialog(const FontChoice& current) = 0;
     virtual std::optional<QColor> colorDialog(const QColor& current) = 0;
     // Lets the user choose the printer for a job (see newPrintJob) and sets `printer` up for it; true when the user

@@ -179,6 +179,14 @@ private:
                 return;
             field->setCursorPosition(0);
         });
+        // Filled with the text it already holds, the field tells no change, only that Qt put its cursor at the end (and
+        // forgot what could be undone). What the user types can be undone, and the cursor is the user's in the field
+        // that has the focus.
+        connect(field, &QLineEdit::cursorPositionChanged, field, [field](int, int now) {
+            if (now > 0 && now == field->text().size() && !field->hasFocus() && !field->isUndoAvailable()
+                && !field->hasSelectedText())
+                field->setCursorPosition(0);
+        });
     }
 
     static bool focusIn(QWidget* w, QFocusEvent* event)
@@ -288,6 +296,7 @@ void installControlRules()
     rules = new Rules(qApp);
     qApp->installEventFilter(rules);
     installMenuBarRules();
+    keepLabelTextsWhole();
 }
 
 } // namespace platform::formcontrols

@@ -125,8 +125,13 @@ void setFaceColour(QAbstractButton* button, const QColor& colour);
 // - A menu bar holds the keyboard only where it is seen: Escape that closes its menu gives the keyboard back to the
 //   control that had it before the menu opened; while it holds the keyboard without an open menu (Alt pressed alone)
 //   its current title is marked as an open menu's title is, and Alt again, Escape or a click elsewhere gives it back.
+// - A label placed by hand shows the whole of whatever text the program writes into it (keepLabelTextsWhole).
 void installControlRules();
 // The menu bars' part of installControlRules(), which installs it.
 void installMenuBarRules();
+// The label rule of installControlRules: a single-line label placed by hand whose text is wider than the label takes
+// the free room beside it (to its right, to its left when it aligns its text right) up to the next control, else a
+// narrower face and then a smaller size of its type; a text that fits again gives the label its place and type back.
+void keepLabelTextsWhole();
 
 } // namespace platform::formcontrols

@@ -34,6 +34,8 @@ public:
     QSize reach;             // by hand: how far the controls it showed first reach in what holds them
     QSize chrome;            // by hand: what the window holds around that (menus, tool and status bars)
     QMargins frame;          // the frame the last fit worked with
+    QSize design;            // the size the window had when it was first shown, before any fit: its design
+    bool shown = false;      // the window's own show has come (the controls shown with it are not panels)
     bool busy = false;       // a fit of the window runs
     bool fitDue = false;     // a fit is posted
     bool contentDue = false; // a fit to the size its layout asks for is posted
@@ -232,8 +234,10 @@ void moveOntoArea(QWidget& window, const QMargins& frame)
         window.move(window.pos() + (to - outer.topLeft()));
 }
 
-// Fits the window to the available area as it stands now: its real size and frame, whatever state it asked for.
-void fitToScreen(QWidget& window)
+// Fits the window to the available area as it stands now: its real size and frame, whatever state it asked for. At
+// its show (`showing`) the window has not yet sized itself for what it shows (a message box does that as it shows):
+// the fit then only makes a window that is larger than the area smaller, and looks at its content once it is shown.
+void fitToScreen(QWidget& window, bool showing = false)
 {
     if (availableScreenArea(window).isEmpty())
         return;
@@ -249,8 +253,11 @@ void fitToScreen(QWidget& window)
     const QSize need = needOf(window, fit);
     QSize size = window.size();
     const QSize shown = size.boundedTo(limit);
+    // A window laid out by its layout becomes as large as its layout asks (a size the window system reports below that
+    // is one it has not yet carried out): it scrolls only where the area is smaller than that.
+    const QSize room = fit.byHand ? shown : limit;
     QScrollArea* scroll = windowScrollArea(window);
-    if (!scroll && (need.width() > shown.width() || need.height() > shown.height()))
+    if (!scroll && (need.width() > room.width() || need.height() > room.height()) && (!showing || shown != size))
         scroll = wrapInScrollArea(window, fit);
     if (shown != size) {
         if (scroll) {
@@ -289,8 +296,12 @@ void fitToContent(QWidget& window)
     if (QLayout* layout = window.layout()) {
         layout->invalidate();
         layout->activate();
-        if (!windowScrollArea(window))
+        if (!windowScrollArea(window)) {
             window.adjustSize();
+            // Never smaller than the window's design: a closing panel gives back only the room it took.
+            if (fit.design.isValid() && window.size().expandedTo(fit.design) != window.size())
+                window.resize(window.size().expandedTo(fit.design));
+        }
     }
     fit.busy = false;
     fitToScreen(window);
@@ -346,8 +357,12 @@ void windowEvent(QWidget& window, QEvent::Type type)
     if (!guarded(&window))
         return;
     if (type == QEvent::Show) {
+        WindowFit& fit = fitOf(window);
+        if (!fit.design.isValid())
+            fit.design = window.size();
+        fit.shown = true;
         // Fitted before it is first drawn, and again once the window system has placed it and drawn its frame.
-        fitToScreen(window);
+        fitToScreen(window, true);
         post(window, false);
         return;
     }
@@ -369,7 +384,9 @@ void controlShownOrHidden(QWidget& control)
     if (!guarded(window) || !window->isVisible())
         return;
     WindowFit& fit = fitOf(*window);
-    if (fit.busy || !shapesLayout(*window, control))
+    // The controls a window shows with itself (its show shows them one by one) are its design, not a panel: a fit
+    // to them would resize the window while the window system maps it.
+    if (fit.busy || !fit.shown || !shapesLayout(*window, control))
         return;
     if (!fit.known)
         learn(*window, fit);
@@ -391,6 +408,11 @@ protected:
         case QEvent::WindowStateChange:
             if (watched->isWidgetType())
                 windowEvent(*static_cast<QWidget*>(watched), event->type());
+            break;
+        case QEvent::Hide:
+            if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()
+                && guarded(static_cast<QWidget*>(watched)))
+                fitOf(*static_cast<QWidget*>(watched)).shown = false;
             break;
         case QEvent::ShowToParent:
         case QEvent::HideToParent:

@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 #include <memory>
@@ -117,6 +118,18 @@ protected:
         frmgrafick& w = frmgrafick::load();
         w.show();
         return &w;
+    }
+
+    // The window opened by hand with its archive loaded, then shown active (focus moves need an active window).
+    frmgrafick* openLoaded()
+    {
+        QPointer<frmgrafick> w = openByHand();
+        EXPECT_TRUE(opened(w));
+        if (!w || !w->archiveLoaded)
+            return nullptr;
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        return w;
     }
 
     // Opens the window as the collection does, for entry 1.

@@ -53,18 +53,6 @@ protected:
         select(file);
     }
 
-    // The window opened by hand with its archive loaded, then shown active (focus moves need an active window).
-    frmgrafick* openLoaded()
-    {
-        QPointer<frmgrafick> w = openByHand();
-        EXPECT_TRUE(opened(w));
-        if (!w || !w->archiveLoaded)
-            return nullptr;
-        w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
-        return w;
-    }
-
     // Loaded and closed with saving once, so that the file holds what a load adds; its bytes then.
     QByteArray loadedAndSavedOnce()
     {

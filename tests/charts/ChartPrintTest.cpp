@@ -7,6 +7,7 @@
 #include "archive/UnloadWindow.h"
 #include "archive/frmgrafick.h"
 
+#include "BuiltArchiveWindow.h"
 #include "DrawingWatch.h"
 
 #include "support/PrintedPdfs.h"
@@ -117,17 +118,7 @@ protected:
         platform::setScreenSize({1300, 1000});
         kovar::installCharts();
         kovar::moduleState().archiveProjectName = QStringLiteral("Heizwerk Nord");
-        grafictest::unloadWithoutSaving();
-        w = &frmgrafick::load();
-        w->Timer3.setEnabled(false);
-        w->archive.buildNew(30, 2015, QDate(2016, 1, 2));
-        w->channelCount = 30;
-        w->archive.viewPeriod = Variant::fromInteger(1);
-        w->viewDay = 2;
-        w->viewMonth = 1;
-        w->viewYear = 2016;
-        w->NormaliseViewDate();
-        w->FillWindow();
+        w = &charttest::loadOnBuiltArchive(30, QDate(2016, 1, 2));
     }
 
     void TearDown() override

@@ -4,6 +4,7 @@
 #include "archive/UnloadWindow.h"
 #include "archive/frmgrafick.h"
 
+#include "BuiltArchiveWindow.h"
 #include "DrawingWatch.h"
 
 #include "support/ScriptedDialogsFixture.h"
@@ -51,24 +52,15 @@ protected:
     // Channels 1 and 2 shown, in "kW" and "°C"; channel 1 holds 1.5 q on the view date, channel 2 nothing yet.
     void open(int channels)
     {
-        grafictest::unloadWithoutSaving();
-        w = &frmgrafick::load();
-        w->Timer3.setEnabled(false);
-        w->archive.buildNew(channels, 2015, QDate(2016, 1, 2));
-        w->channelCount = int16_t(channels);
-        w->archive.channelUnits[1] = Variant::fromText(QStringLiteral("kW"));
-        w->archive.channelUnits[2] = Variant::fromText(QStringLiteral("°C"));
-        w->archive.channelColours[1] = Variant::fromLong(0x0000C1);
-        for (int q = 1; q <= 96; ++q) {
-            value(1, q) = 1.5f * q;
-            w->archive.derivedValue(1, 1, 2, q, 0) = 100.0f + q;
-        }
-        w->archive.viewPeriod = Variant::fromInteger(1);
-        w->viewDay = 2;
-        w->viewMonth = 1;
-        w->viewYear = 2016;
-        w->NormaliseViewDate();
-        w->FillWindow();
+        w = &charttest::loadOnBuiltArchive(channels, QDate(2016, 1, 2), [](frmgrafick& window) {
+            window.archive.channelUnits[1] = Variant::fromText(QStringLiteral("kW"));
+            window.archive.channelUnits[2] = Variant::fromText(QStringLiteral("°C"));
+            window.archive.channelColours[1] = Variant::fromLong(0x0000C1);
+            for (int q = 1; q <= 96; ++q) {
+                window.archive.value(1, 1, 2, q, 1) = 1.5f * q;
+                window.archive.derivedValue(1, 1, 2, q, 0) = 100.0f + q;
+            }
+        });
     }
 
     float& value(int channel, int q, int day = 2) { return w->archive.value(1, 1, day, q, channel); }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "support/FrameFixture.h"
+#include "support/XDisplay.h"
 
 #include "archive/frmgrafick.h"
 #include "charts/frmgraph96.h"
@@ -20,10 +21,18 @@
 #include "siteB/SiteB.h"
 
 #include "platform/FormControls.h"
+#include "platform/ScreenFit.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QWidget>
 
 #include <functional>
@@ -38,17 +47,89 @@ inline QString pathOf(const QWidget* control)
     return names.join(QLatin1Char('/'));
 }
 
-// Shows the window with every control its layouts hide, as the window shows them in use, for the time of a check.
+// Why the control's caption is not shown whole; empty when it is.
+inline QString cutCaption(QWidget* control)
+{
+    const QString text = platform::formcontrols::captionOf(control);
+    if (text.isEmpty())
+        return {};
+    QSize needed;
+    QSize has = control->size();
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        needed = label->wordWrap() ? QSize(label->width(), label->heightForWidth(label->width())) : label->sizeHint();
+    } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+        // The text is drawn inside the button's edge and clipped there.
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = text;
+        has = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).size();
+        needed = button->fontMetrics().size(Qt::TextShowMnemonic, text);
+    } else {
+        needed = control->sizeHint();
+    }
+    if (needed.width() <= has.width() && needed.height() <= has.height())
+        return {};
+    return QStringLiteral("needs %1 x %2, has %3 x %4")
+        .arg(needed.width())
+        .arg(needed.height())
+        .arg(has.width())
+        .arg(has.height());
+}
+
+// The window's own labels and buttons (not those of the windows it owns, nor the insides of compound controls; those
+// of the scroll area that holds a window's content where it is smaller than its design are its own).
+inline QList<QWidget*> captionControls(QWidget* window)
+{
+    const QScrollArea* scroll = platform::windowScrollArea(*window);
+    QList<QWidget*> controls;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->window() != window || !(qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)))
+            continue;
+        bool inside = false;
+        for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+            inside = inside || (qobject_cast<QAbstractScrollArea*>(p) && p != static_cast<const QWidget*>(scroll))
+                || qobject_cast<QAbstractButton*>(p);
+        if (!inside)
+            controls.append(w);
+    }
+    return controls;
+}
+
+// Why the control cannot be reached; empty when the window shows it whole or it lies whole in the window's scrolled
+// content.
+inline QString unreachable(QWidget* window, QWidget* control)
+{
+    const QScrollArea* scroll = platform::windowScrollArea(*window);
+    const QWidget* content = scroll ? scroll->widget() : nullptr;
+    QRect r = control->rect();
+    for (QWidget* w = control; w != window && w != content; w = w->parentWidget()) {
+        r.translate(w->pos());
+        const QWidget* holder = w->parentWidget();
+        if (!holder->rect().contains(r))
+            return QStringLiteral("cut off by %1 (%2,%3 %4x%5 in %6x%7)")
+                .arg(pathOf(holder))
+                .arg(r.x())
+                .arg(r.y())
+                .arg(r.width())
+                .arg(r.height())
+                .arg(holder->width())
+                .arg(holder->height());
+    }
+    return {};
+}
+
+// Shows the window and then every control its layouts hide, as the window shows them in use (its panels open after
+// it opened), for the time of a check.
 class Revealed {
 public:
     explicit Revealed(QWidget* window) : window_(window), wasVisible_(window->isVisible())
     {
+        window->show();
         for (QWidget* w : window->findChildren<QWidget*>())
             if (w->window() == window && w->isHidden() && platform::formcontrols::placedByLayout(w)) {
                 w->show();
                 shown_.append(w);
             }
-        window->show();
         settle();
     }
     ~Revealed()
@@ -62,10 +143,14 @@ public:
     Revealed(const Revealed&) = delete;
     Revealed& operator=(const Revealed&) = delete;
 
+    // Lets what the layouts, the screen fit and (on a real display) the window system have for the windows happen.
     static void settle()
     {
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
+            if (onRealDisplay())
+                syncWithServer();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
         QCoreApplication::processEvents();
     }
 

@@ -66,51 +66,6 @@ void setCaption(QWidget* control, const QString& text)
         button->setText(text);
 }
 
-// Why the control's caption is not shown whole; empty when it is.
-QString cut(QWidget* control)
-{
-    const QString text = captionOf(control);
-    if (text.isEmpty())
-        return {};
-    QSize needed;
-    QSize has = control->size();
-    if (auto* label = qobject_cast<QLabel*>(control)) {
-        needed = label->wordWrap() ? QSize(label->width(), label->heightForWidth(label->width())) : label->sizeHint();
-    } else if (auto* button = qobject_cast<QPushButton*>(control)) {
-        // The text is drawn inside the button's edge and clipped there.
-        QStyleOptionButton option;
-        option.initFrom(button);
-        option.text = text;
-        has = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).size();
-        needed = button->fontMetrics().size(Qt::TextShowMnemonic, text);
-    } else {
-        needed = control->sizeHint();
-    }
-    if (needed.width() <= has.width() && needed.height() <= has.height())
-        return {};
-    return QStringLiteral("needs %1 x %2, has %3 x %4")
-        .arg(needed.width())
-        .arg(needed.height())
-        .arg(has.width())
-        .arg(has.height());
-}
-
-// The window's own labels and buttons (not those of the windows it owns, nor the insides of compound controls).
-QList<QWidget*> captionControls(QWidget* window)
-{
-    QList<QWidget*> controls;
-    for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (w->window() != window || !(qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)))
-            continue;
-        bool inside = false;
-        for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
-            inside = inside || qobject_cast<QAbstractScrollArea*>(p) || qobject_cast<QAbstractButton*>(p);
-        if (!inside)
-            controls.append(w);
-    }
-    return controls;
-}
-
 class CaptionsTest : public EveryWindowTest {
 protected:
     // Every label and button of the window shows its caption whole and lies inside what holds it; the status
@@ -121,7 +76,7 @@ protected:
         SCOPED_TRACE(window->objectName().toStdString());
         Revealed revealed(window);
         for (QWidget* control : captionControls(window)) {
-            const QString why = cut(control);
+            const QString why = cutCaption(control);
             EXPECT_TRUE(why.isEmpty()) << pathOf(control).toStdString() << " \"" << captionOf(control).toStdString()
                                        << "\": " << why.toStdString();
             if (!captionOf(control).isEmpty() && !placedByLayout(control) && control->parentWidget()) {
@@ -140,7 +95,7 @@ protected:
             const QString before = captionOf(control);
             setCaption(control, QString::fromUtf8(c.text));
             Revealed::settle();
-            const QString why = cut(control);
+            const QString why = cutCaption(control);
             EXPECT_TRUE(why.isEmpty())
                 << pathOf(control).toStdString() << " \"" << c.text << "\": " << why.toStdString();
             setCaption(control, before);

@@ -7,10 +7,12 @@
 #include "platform/System.h"
 
 #include "support/WaitUntil.h"
+#include "support/XDisplay.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -53,34 +55,12 @@ QList<QWidget*> inputs(QWidget* window)
     return found;
 }
 
-// Why the control cannot be reached; empty when the window shows it whole or it lies whole in the window's scrolled
-// content.
-QString unreachable(QWidget* window, QWidget* control)
-{
-    const QScrollArea* scroll = platform::windowScrollArea(*window);
-    const QWidget* content = scroll ? scroll->widget() : nullptr;
-    QRect r = control->rect();
-    for (QWidget* w = control; w != window && w != content; w = w->parentWidget()) {
-        r.translate(w->pos());
-        const QWidget* holder = w->parentWidget();
-        if (!holder->rect().contains(r))
-            return QStringLiteral("cut off by %1 (%2,%3 %4x%5 in %6x%7)")
-                .arg(pathOf(holder))
-                .arg(r.x())
-                .arg(r.y())
-                .arg(r.width())
-                .arg(r.height())
-                .arg(holder->width())
-                .arg(holder->height());
-    }
-    return {};
-}
-
 // The window lies wholly on the available area, and each of its enabled buttons and inputs can be reached.
 void expectReachable(QWidget* window)
 {
     const QRect area = platform::availableScreenArea();
-    EXPECT_TRUE(area.contains(window->frameGeometry()))
+    // A window manager frames and places the window in its own time.
+    EXPECT_TRUE(waitUntil([&] { return area.contains(window->frameGeometry()); }))
         << pathOf(window).toStdString() << " at " << window->frameGeometry().x() << "," << window->frameGeometry().y()
         << " " << window->frameGeometry().width() << "x" << window->frameGeometry().height();
     if (const QScrollArea* scroll = platform::windowScrollArea(*window)) {
@@ -109,7 +89,14 @@ protected:
     {
         EveryWindowTest::SetUp();
         platform::keepWindowsOnScreen();
-        platform::setScreenSize(GetParam());
+        if (!onRealDisplay()) {
+            platform::setScreenSize(GetParam());
+            return;
+        }
+        // A real display's screen is its own, with the area its window manager leaves.
+        if (QGuiApplication::primaryScreen()->size() != GetParam())
+            GTEST_SKIP() << "the display's screen is of another size";
+        platform::setScreenSize({});
     }
 };
 
@@ -157,8 +144,9 @@ TEST_P(ScreensTest, EveryWindowLiesOnTheScreenAndEveryControlCanBeReached)
     expectReachable(view);
     closeAll();
     settle();
+    EXPECT_TRUE(waitUntil([&] { return view->size() == closed; }))
+        << "the panels give their room back: " << view->width() << " x " << view->height();
     EXPECT_EQ(platform::windowScrollArea(*view), nullptr);
-    EXPECT_EQ(view->size(), closed) << "the panels give their room back";
 }
 
 // Opened maximized, as the program opens it, where no window manager carries the maximize out: the window system

@@ -214,7 +214,8 @@ TEST_F(CollectionPanelTest, OnALaptopScreenTheStartPanelShowsWholeAndAClickOnOkA
     press(book.viertthumb[1], Qt::LeftButton);
     book.comautohol->click();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(platform::availableScreenArea().contains(view->frameGeometry()));
+    // A window manager places and frames the window in its own time.
+    EXPECT_TRUE(waitUntil([&] { return platform::availableScreenArea().contains(view->frameGeometry()); }));
     EXPECT_EQ(platform::windowScrollArea(*view), nullptr) << "nothing to scroll";
     for (QPushButton* b : {book.comstart, book.abbruch}) {
         const QRect onWindow(b->mapTo(view, QPoint(0, 0)), b->size());
@@ -233,8 +234,7 @@ TEST_F(CollectionPanelTest, OnALaptopScreenTheStartPanelShowsWholeAndAClickOnOkA
     // Closed again, the panels give their room back.
     book.abbruch->click();
     book.closedathol->click();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(view->size(), closed);
+    EXPECT_TRUE(waitUntil([&] { return view->size() == closed; })) << view->width() << " x " << view->height();
 }
 
 TEST_F(CollectionPanelTest, AbbruchStopsTheRunAndTheWindowGoesOn)

@@ -1,13 +1,18 @@
 // Windows kept on the screen: content moved into a scroll area and back, frames that come after the window showed.
+#include "platform/Dialogs.h"
 #include "platform/ScreenFit.h"
 #include "platform/System.h"
 
 #include "support/WaitUntil.h"
+#include "support/XDisplay.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QLineEdit>
@@ -64,24 +69,29 @@ TEST(ScreenFit, TheFieldBeingTypedInKeepsTheFocusWhenTheContentMovesIntoTheScrol
 
 // A window manager frames a window after it has shown, and the frame moves the window's own area down and right. The
 // whole frame ends on the area: the window moves up, or, where the frame makes it higher than the area, it takes the
-// area's height and its content scrolls to its lowest control.
+// area's height and its content scrolls to its lowest control. Offscreen the test plays the window system (an area of
+// 1024 x 768, a frame that comes after the show); on a real display its window manager frames the window on the
+// display's own area (and without one nothing frames it).
 TEST(ScreenFit, AWindowWhoseFrameGrowsAfterItShowedEndsWhollyOnTheArea)
 {
     platform::keepWindowsOnScreen();
-    const QRect area(0, 0, 1024, 768);
-    platform::setScreenSize(area.size());
+    const bool played = !kovartest::onRealDisplay();
+    if (played)
+        platform::setScreenSize({1024, 768});
+    const QRect area = platform::availableScreenArea();
     const QMargins framing(1, 20, 1, 5);
     struct Case {
         const char* what;
         QSize size;
         bool fixed;
         QPoint at;
-        bool scrolls;
     };
-    for (const Case& c : {Case{"a panel of fixed size nearly as high as the area", {420, 673}, true, {602, 90}, false},
-                          Case{"a window as high as the area", {600, 760}, false, {100, 0}, true}}) {
+    for (const Case& c : {Case{"a panel of fixed size nearly as high as the area", {420, area.height() - 95}, true,
+                               {area.width() - 422, 90}},
+                          Case{"a window as high as the area", {600, area.height() - 8}, false, {100, 0}}}) {
         SCOPED_TRACE(c.what);
-        platform::setWindowFrame(QMargins()); // not framed yet
+        if (played)
+            platform::setWindowFrame(QMargins()); // not framed yet
         QWidget window;
         auto* lowest = new QPushButton(QStringLiteral("Abbruch"), &window);
         lowest->setGeometry(10, c.size.height() - 30, 100, 28);
@@ -92,19 +102,113 @@ TEST(ScreenFit, AWindowWhoseFrameGrowsAfterItShowedEndsWhollyOnTheArea)
         window.move(c.at);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ASSERT_TRUE(area.contains(window.geometry()));
+        ASSERT_TRUE(waitUntil([&] { return area.contains(window.geometry()); }));
 
-        platform::setWindowFrame(framing);
-        window.move(window.pos() + QPoint(framing.left(), framing.top()));
-        EXPECT_TRUE(waitUntil([&] { return area.contains(window.geometry().marginsAdded(framing)); }))
-            << window.geometry().marginsAdded(framing).bottom();
+        if (played) {
+            platform::setWindowFrame(framing);
+            window.move(window.pos() + QPoint(framing.left(), framing.top()));
+        }
+        const auto framed = [&] { return window.geometry().marginsAdded(platform::windowFrame(window)); };
+        EXPECT_TRUE(waitUntil([&] { return area.contains(framed()); })) << framed().bottom();
+        const QMargins frame = platform::windowFrame(window);
+        const bool scrolls = c.size.height() + frame.top() + frame.bottom() > area.height();
         const QScrollArea* scroll = platform::windowScrollArea(window);
-        ASSERT_EQ(scroll != nullptr, c.scrolls);
+        ASSERT_EQ(scroll != nullptr, scrolls);
         if (scroll) {
             EXPECT_TRUE(scroll->widget()->rect().contains(QRect(lowest->pos(), lowest->size())));
         }
     }
     platform::setWindowFrame(std::nullopt);
+    platform::setScreenSize({});
+}
+
+// Notes every size a window is given.
+class SizesSeen : public QObject {
+public:
+    SizesSeen(QWidget& window, QList<QSize>& sizes) : sizes_(sizes) { window.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            sizes_.append(static_cast<QResizeEvent*>(event)->size());
+        return false;
+    }
+
+private:
+    QList<QSize>& sizes_;
+};
+
+// A window opens at its design, the size its form gave it, however its layout and the window system size it meanwhile:
+// the controls shown with it are no panel, and a panel that opens and closes again gives back the room it took and no
+// more. A message box shown without a loop of its own takes the size its text and buttons need, also where its text
+// on one line is wider than the area.
+TEST(ScreenFit, AWindowOpensAtItsDesignAndAPanelGivesBackOnlyItsRoom)
+{
+    platform::keepWindowsOnScreen();
+    platform::setScreenSize({1024, 768});
+    QDialog window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLineEdit(&window));
+    layout->addWidget(new QPushButton(QStringLiteral("Schließen"), &window));
+    auto* panel = new QWidget(&window);
+    panel->setMinimumSize(300, 640);
+    panel->hide();
+    layout->addWidget(panel);
+    window.resize(720, 520);
+    ASSERT_LT(window.sizeHint().width(), 720);
+    // Every size the window takes from its show on: a window system maps it at the size asked last, whichever that was.
+    QList<QSize> sizes;
+    SizesSeen seen(window, sizes);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.size(), QSize(720, 520));
+    for (const QSize& size : std::as_const(sizes))
+        EXPECT_EQ(size, QSize(720, 520)) << "resized as it opened";
+
+    panel->show();
+    ASSERT_TRUE(waitUntil([&] { return window.height() > 640; }));
+    panel->hide();
+    EXPECT_TRUE(waitUntil([&] { return window.size() == QSize(720, 520); }))
+        << window.width() << " x " << window.height();
+    EXPECT_EQ(platform::windowScrollArea(window), nullptr);
+
+    // A window system that reports a size below what the layout asks (the server of a display without a window manager
+    // takes any size it is told): the window scrolls no content it can show at the size its layout asks.
+    if (const kovartest::XDisplay* x = kovartest::XDisplay::current();
+        x && x->manager() == kovartest::XDisplay::Manager::None) {
+        const int below = window.minimumHeight() - 30;
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QString::number(window.winId()),
+                                                      QStringLiteral("720"), QString::number(below)});
+        ASSERT_TRUE(waitUntil([&] { return window.height() == below; }));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(platform::windowScrollArea(window), nullptr);
+    }
+
+    QString text;
+    for (int i = 0; i < 12; ++i)
+        text += QStringLiteral("Der Regler wurde gestoppt. ");
+    platform::QtDialogs dialogs;
+    dialogs.showMessage({text, {}, platform::MsgButtons::OK, platform::MsgIcon::Exclamation}, {});
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                box = b;
+        return box != nullptr;
+    }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(platform::windowScrollArea(*box), nullptr);
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_TRUE(label);
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    EXPECT_TRUE(box->rect().contains(QRect(label->mapTo(box, QPoint()), label->size())));
+    box->button(QMessageBox::Ok)->click();
     platform::setScreenSize({});
 }
 
@@ -126,7 +230,7 @@ TEST(ScreenFit, AWindowOnTheSecondScreenStaysOnItsScreen)
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName());
-        // The child runs on its two screens, never on a real display of its own (where it would start itself again).
+        // The child's screens are the test screens, also when this run is on a real X display: it starts none.
         env.remove(QStringLiteral("KOVAR_XDISPLAY"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedChannels);
