@@ -20,11 +20,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace kovartest {
 
@@ -39,16 +37,26 @@ XDisplay* currentDisplay = nullptr;
     std::_Exit(3);
 }
 
-pid_t spawn(const QList<QByteArray>& arguments, const posix_spawn_file_actions_t* actions = nullptr)
+// Starts a program that ends with this process however it ends (a test killed at its timeout included): it gets
+// SIGTERM when this process is gone. It inherits this process's descriptors but `closeInChild`.
+pid_t spawn(const QList<QByteArray>& arguments, int closeInChild = -1)
 {
     std::vector<char*> argv;
     for (const QByteArray& a : arguments)
         argv.push_back(const_cast<char*>(a.constData()));
     argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ) != 0)
-        return -1;
-    return pid;
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    if (closeInChild >= 0)
+        ::close(closeInChild);
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // The parent may have ended before the request took hold.
+    if (::getppid() != parent)
+        ::_exit(1);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
 }
 
 void stop(pid_t& pid)
@@ -117,14 +125,10 @@ XDisplay::XDisplay(Manager manager, int width, int height) : manager_(manager)
     int fds[2];
     if (::pipe(fds) != 0)
         giveUp("no pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
     const QByteArray screen = QByteArray::number(width) + 'x' + QByteArray::number(height) + "x24";
     server_ = spawn({"Xvfb", "-displayfd", QByteArray::number(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
                      "-noreset", "+extension", "XTEST"},
-                    &actions);
-    posix_spawn_file_actions_destroy(&actions);
+                    fds[0]);
     ::close(fds[1]);
     if (server_ <= 0)
         giveUp("Xvfb does not start (is it installed?)");
