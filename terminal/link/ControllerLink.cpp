@@ -32,10 +32,11 @@ ControllerLink::ControllerLink()
     dispatcher.setChain([this](const QByteArray& chunk, Transport transport) {
         DispatchReceivedChunk(chunk, transport);
     });
-    // While a question holds the receive road, the socket is not read: its text waits at the peer, not here.
-    dispatcher.setHeldChanged([this](bool held) {
+    // While a question holds the receive road, or much waits to be handled, the socket is not read: its text waits
+    // at the peer, not here.
+    dispatcher.setIntakeChanged([this](bool stop) {
         if (transports_.Winsock1)
-            transports_.Winsock1->setReadingPaused(held);
+            transports_.Winsock1->setReadingPaused(stop);
     });
     dispatcher.setGapHandler([this](qint64 dropped) { ReportReceiveGap(dropped); });
     if (!theInstance)
