@@ -157,9 +157,17 @@ frmtelefon& frmtelefon::ensureLoaded()
     return *this;
 }
 
+frmtelefon& frmtelefon::loadToShow()
+{
+    loadingToShow_ = true;
+    ensureLoaded();
+    loadingToShow_ = false;
+    return *this;
+}
+
 void frmtelefon::showModal()
 {
-    ensureLoaded();
+    loadToShow();
     if (!loaded_ || view_->isVisible())
         return;
     QPointer<QDialog> view = view_;
@@ -609,7 +617,8 @@ void frmtelefon::Form_Load()
     platform::placeWindow(*view_, {(screen.width() - view_->width()) / 2, (screen.height() - view_->height()) / 2});
 
     loadSettingsArea();
-    readFiles();
+    if (loadingToShow_ || !recordsRead_)
+        readFiles();
 
     // The built-in entry of a first run, unless the phone book brought along already has a record 0.
     if (t.restartCounter.number() == 1.0) {
@@ -709,6 +718,7 @@ void frmtelefon::readFiles()
     kovar::PhoneBookFileState& files = kovar::phoneBookFileState();
     files.phoneBookReadWhole = kovar::readPhoneBookFile(path, kovar::legacyPhoneBook(), kovar::phoneBook());
     files.phoneBookReadPath = path;
+    recordsRead_ = true;
 }
 
 // --- closes ---------------------------------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -258,6 +259,42 @@ TEST_F(DialingTest, PoolDialRetriesOnTheSecondModemAndDialsTheChosenEntry)
     EXPECT_EQ(w.panelText(QStringLiteral("projekt")), QStringLiteral("angewählt: Anlage Pool"));
     EXPECT_EQ(kovar::settings().terminal.usePrefix, Variant::fromInteger(0));
     EXPECT_FALSE(frmtelefon::instance().ensureLoaded().txtprestrcheck->isChecked());
+}
+
+// What the user chose in the phone book and handed over with the dial's "OK" stays through a dial by the pool: the
+// dial's timers and the connect (which reads the telnet box) load the phone book again, hidden, and such a load keeps
+// the records of the run. The visualisation file typed into the entry without saving starts, and a name typed into
+// another row is still there.
+TEST_F(DialingTest, APoolDialKeepsWhatTheUserChoseWithoutSaving)
+{
+    frmTerminal& w = begin([](kovar::TerminalSettings&, kovar::NetworkSettings& n) {
+        n.useOperatorTelnet = Variant::fromInteger(1);
+    });
+    sim::ModemPool pool({0, 0});
+    pool.setRefusing(0, true);
+    pool.modem(1).config().connectDelayMs = 20;
+    mapRemotePort(23, pool.port(0));
+    mapRemotePort(24, pool.port(1));
+    const QString program = home.filePath(QStringLiteral("anlage-vis"));
+    ASSERT_TRUE(kovartest::writeFileBytes(program, "#!/bin/sh\nexit 0\n"));
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    frmtelefon& book = openPhoneBook();
+    // The list's last column shows each entry's visualisation file.
+    book.HScroll1->setValue(3);
+    QTest::mouseClick(book.txtversch[PoolPlant], Qt::LeftButton);
+    book.txtversch[PoolPlant]->setText(program);
+    book.nam1[4]->setText(QStringLiteral("Neue Anlage"));
+    dialogs->expectMessage(kStartQuestion, MsgResult::No);
+
+    dial(book, PoolPlant);
+    ASSERT_TRUE(waitUntil([&] { return pool.modem(1).carrier() && dialogs->pending() == 0; }, 30000))
+        << terminal().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !frmtelefon::instance().isLoaded(); }));
+
+    w.tbrButton(QStringLiteral("visualstart"))->trigger();
+    EXPECT_EQ(kovar::moduleState().visualisationPath, program);
+    EXPECT_GT(w.visualisation.visualisationPid, 0) << "the visualisation did not start";
+    EXPECT_EQ(kovar::phoneBook()[4].Name.toString(), QStringLiteral("Neue Anlage"));
 }
 
 // --- direct TCP/IP -------------------------------------------------------------------------------------------------
