@@ -124,9 +124,14 @@ bool VisualisationBridge::waitTicks(int ticks)
     return wait ? wait(ticks) : true;
 }
 
-void VisualisationBridge::send(const QByteArray& text)
+void VisualisationBridge::send(const QByteArray& text, const LinkSession* armed)
 {
-    link_.SendToController(text);
+    // Every request is the terminal's own: none goes into an operation that owns the line (a download would take the
+    // controller's block for its own). The visualisation asks again by itself (its watchdog) once it is over.
+    if (armed)
+        link_.sendOfOwnAccord(text, *armed);
+    else
+        link_.sendOfOwnAccord(text);
 }
 
 void VisualisationBridge::StartVisualisation()
@@ -217,11 +222,8 @@ void VisualisationBridge::handOverBlock()
 
 void VisualisationBridge::txttoterm_Change(const QByteArray& text)
 {
-    // A collection run owns the lines: what the visualisation asks for reaches no controller then.
-    const auto lineFree = [] { return !moduleState().autoCollectRunActive; };
     if (text.contains("neuanf")) {
-        if (lineFree())
-            send(QByteArrayLiteral("v"));
+        send(QByteArrayLiteral("v"));
         visAliveCountdown_ = 6;
     }
     if (text.contains("ENDE")) {
@@ -233,8 +235,7 @@ void VisualisationBridge::txttoterm_Change(const QByteArray& text)
         if (run == run_)
             link_.fields.visLinkActive = false;
         // The backspace is for the connection the visualisation ended on; one that replaced it gets nothing.
-        if (lineFree() && link_.session() == connection)
-            send(QByteArray(1, '\x08'));
+        send(QByteArray(1, '\x08'), &connection);
     }
 }
 

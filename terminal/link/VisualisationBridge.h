@@ -13,6 +13,7 @@
 namespace kovar {
 
 class ControllerLink;
+struct LinkSession;
 
 // The main window's source item `txttovis` that a running visualisation follows: each data block, and "BEENDEN"
 // when the feed ends. Kept as bytes; every assignment is passed on to whoever follows the item.
@@ -82,7 +83,8 @@ private:
     static QString programToStart(const QString& storedPath);
     void openLink();
     void handOverBlock();
-    void send(const QByteArray& text);
+    // Sends of the terminal's own accord; with `armed`, only on that connection.
+    void send(const QByteArray& text, const LinkSession* armed = nullptr);
     bool waitTicks(int ticks);
 
     ControllerLink& link_;

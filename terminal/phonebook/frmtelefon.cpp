@@ -142,9 +142,13 @@ void frmtelefon::install(MainWindow mainWindow)
     hooks.stopTimer4 = [] { instance().ensureLoaded().Timer4.setEnabled(false); };
     // Stopping needs no load: a phone book not yet made runs no collection.
     hooks.stopCollectionScheduler = [] {
-        kovar::moduleState().autoCollectRunActive = false;
-        if (exists())
+        if (exists()) {
             instance().Timer2.setEnabled(false);
+            instance().scheduler.stop();
+        }
+    };
+    hooks.collectionRunHold = []() -> const kovar::ControllerOperationGate::Hold* {
+        return exists() ? &instance().scheduler.lineHold() : nullptr;
     };
     hooks.vortagcheck = [] { return instance().vortagcheckValue; };
     hooks.viertelcheck = [] { return instance().viertelcheckValue; };

@@ -93,6 +93,9 @@ public:
         std::function<int32_t()> secondsCounter;
         // saveeinst: the settings files.
         std::function<void()> saveSettings;
+        // Ends the connection on the line as the toolbar's hang-up does (the collection, before it dials); false when
+        // the hang-up cannot run now (another modem dialogue waits for its modem).
+        std::function<bool()> endConnection;
     };
 
     // The one object of the run, made at its first use.
