@@ -2,6 +2,7 @@
 // controller answering every "v" with a data block, on a serial line and over TCP/IP.
 #include "support/FrameFixture.h"
 #include "support/QtPrinters.h"
+#include "support/VisualisationPrograms.h"
 
 #include "controller-sim/Simulator.h"
 
@@ -14,11 +15,6 @@
 #include <QTimer>
 
 #include <optional>
-
-#include <csignal>
-
-#include <sys/prctl.h>
-#include <sys/wait.h>
 
 using kovartest::waitUntil;
 
@@ -42,12 +38,7 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
-        // The started program is ours to collect when it ends, though it was started detached.
-        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-        // The visualisation runs on the same shrunk time as the terminal.
-        previousScale = qgetenv("KOVAR_TIME_SCALE");
-        qputenv("KOVAR_TIME_SCALE", "0.1");
-        kovar::VisualisationBridge::setDeliveredProgramFolder(QStringLiteral(KOVAR_BIN_DIR));
+        ASSERT_TRUE(programs.collected());
 
         sim::Options options;
         QStringList args{QStringLiteral("kovar-sim"), QStringLiteral("--pty"), QStringLiteral("--no-modem")};
@@ -61,17 +52,8 @@ protected:
     }
     void TearDown() override
     {
-        if (pid > 0 && !reaped) {
-            ::kill(pid_t(pid), SIGKILL);
-            ::waitpid(pid_t(pid), nullptr, 0);
-        }
         FrameTest::TearDown();
         simulator.reset();
-        kovar::VisualisationBridge::setDeliveredProgramFolder({});
-        if (previousScale.isEmpty())
-            qunsetenv("KOVAR_TIME_SCALE");
-        else
-            qputenv("KOVAR_TIME_SCALE", previousScale);
     }
 
     // The terminal with its line to the plant and remote operation on.
@@ -115,13 +97,13 @@ protected:
             ? QStringLiteral(KOVAR_BIN_DIR "/kovar-vis-probe")
             : QStringLiteral(KOVAR_BIN_DIR "/kovar-vis-probe-b");
         w.tbrButton(QStringLiteral("visualstart"))->trigger();
-        pid = w.visualisation.visualisationPid;
-        EXPECT_GT(pid, 0) << "the program did not start";
+        programs.pid = w.visualisation.visualisationPid;
+        EXPECT_GT(programs.pid, 0) << "the program did not start";
         // The second block handed over, and the feed ended at once.
         EXPECT_TRUE(waitUntil([&] { return w.link.txttovis.text().endsWith("VISEND2"); }, 30000));
         kovar::EndVisualisationFeed(w.link);
         int status = 0;
-        EXPECT_TRUE(waitUntil([&] { return ended(status); }, 30000)) << "the program did not end";
+        EXPECT_TRUE(waitUntil([&] { return programs.ended(status); }, 30000)) << "the program did not end";
         qunsetenv("KOVAR_VIS_PROBE_OUT");
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
@@ -145,22 +127,12 @@ protected:
         return shown;
     }
 
-    // The exit status of the visualisation program once it has ended.
-    bool ended(int& status)
-    {
-        if (!reaped && ::waitpid(pid_t(pid), &exitStatus, WNOHANG) == pid_t(pid))
-            reaped = true;
-        status = exitStatus;
-        return reaped;
-    }
 
     kovartest::ScopedTimeScale scale{0.1};
+    // The visualisation runs on the same shrunk time as the terminal.
+    kovartest::VisualisationPrograms programs{"0.1"};
     std::unique_ptr<sim::Simulator> simulator;
     sim::Recorder* recorder = nullptr;
-    QByteArray previousScale;
-    qint64 pid = 0;
-    bool reaped = false;
-    int exitStatus = 0;
 };
 
 TEST_P(VisualisationProgramTest, ToolbarStartsTheProgramWhichShowsEveryBlockAndQuitsOnBeenden)
@@ -178,8 +150,8 @@ TEST_P(VisualisationProgramTest, ToolbarStartsTheProgramWhichShowsEveryBlockAndQ
     });
     clock.start();
     w.tbrButton(QStringLiteral("visualstart"))->trigger();
-    pid = w.visualisation.visualisationPid;
-    ASSERT_GT(pid, 0) << "the program did not start";
+    programs.pid = w.visualisation.visualisationPid;
+    ASSERT_GT(programs.pid, 0) << "the program did not start";
     EXPECT_EQ(dialogs->shown().size(), 0);
 
     // The first "v" a second after the start; each next one about a second after its block.
@@ -217,7 +189,7 @@ TEST_P(VisualisationProgramTest, ToolbarStartsTheProgramWhichShowsEveryBlockAndQ
     EXPECT_EQ(w.link.txttovis.text(), QByteArray("BEENDEN"));
 
     int status = 0;
-    ASSERT_TRUE(waitUntil([&] { return ended(status); }, 30000)) << "the program did not end";
+    ASSERT_TRUE(waitUntil([&] { return programs.ended(status); }, 30000)) << "the program did not end";
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     ASSERT_TRUE(waitUntil([&] { return backspaceAt >= 0; }, 30000));

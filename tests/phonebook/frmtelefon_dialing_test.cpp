@@ -115,6 +115,17 @@ protected:
         book.Command1->click();
     }
 
+    // The operator's pool on this machine: its first modem refuses the connect, the second connects its dial.
+    static std::unique_ptr<sim::ModemPool> poolWhoseFirstModemRefuses()
+    {
+        auto pool = std::make_unique<sim::ModemPool>(QList<quint16>{0, 0});
+        pool->setRefusing(0, true);
+        pool->modem(1).config().connectDelayMs = 20;
+        mapRemotePort(23, pool->port(0));
+        mapRemotePort(24, pool->port(1));
+        return pool;
+    }
+
     QString terminal() const { return window->link.txtterm.text(); }
     QByteArray protocolBytes() const { return kovartest::fileBytes(protocol); }
 
@@ -195,13 +206,9 @@ TEST_F(DialingTest, PoolDialRetriesOnTheSecondModemAndDialsTheChosenEntry)
         n.useOperatorTelnet = Variant::fromInteger(1);
         t.usePrefix = Variant::fromInteger(1);
     });
-    sim::ModemPool pool({0, 0});
-    pool.setRefusing(0, true);
-    pool.modem(1).config().connectDelayMs = 20;
-    mapRemotePort(23, pool.port(0));
-    mapRemotePort(24, pool.port(1));
+    const std::unique_ptr<sim::ModemPool> pool = poolWhoseFirstModemRefuses();
     sim::Recorder poolSent;
-    poolSent.attach(pool.endpoint(1));
+    poolSent.attach(pool->endpoint(1));
     frmtelefon& book = openPhoneBook();
     ASSERT_TRUE(book.txtprestrcheck->isChecked());
     // Another entry is selected in the half second before the pool modem dials.
@@ -229,7 +236,7 @@ TEST_F(DialingTest, PoolDialRetriesOnTheSecondModemAndDialsTheChosenEntry)
     EXPECT_EQ(w.Winsock1.remotePort(), 24);
     EXPECT_EQ(poolSent.bytes().left(poolSent.bytes().indexOf('\r') + 1), QByteArray("\x11" "atd0 44 12\r"))
         << "no prefix through the pool, and the entry the dial chose";
-    EXPECT_EQ(pool.modem(1).lastDialled(), QByteArray("0 44 12"));
+    EXPECT_EQ(pool->modem(1).lastDialled(), QByteArray("0 44 12"));
 
     const QString text = terminal();
     const QStringList pieces = {
@@ -270,11 +277,7 @@ TEST_F(DialingTest, APoolDialKeepsWhatTheUserChoseWithoutSaving)
     frmTerminal& w = begin([](kovar::TerminalSettings&, kovar::NetworkSettings& n) {
         n.useOperatorTelnet = Variant::fromInteger(1);
     });
-    sim::ModemPool pool({0, 0});
-    pool.setRefusing(0, true);
-    pool.modem(1).config().connectDelayMs = 20;
-    mapRemotePort(23, pool.port(0));
-    mapRemotePort(24, pool.port(1));
+    const std::unique_ptr<sim::ModemPool> pool = poolWhoseFirstModemRefuses();
     const QString program = home.filePath(QStringLiteral("anlage-vis"));
     ASSERT_TRUE(kovartest::writeFileBytes(program, "#!/bin/sh\nexit 0\n"));
     ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -287,7 +290,7 @@ TEST_F(DialingTest, APoolDialKeepsWhatTheUserChoseWithoutSaving)
     dialogs->expectMessage(kStartQuestion, MsgResult::No);
 
     dial(book, PoolPlant);
-    ASSERT_TRUE(waitUntil([&] { return pool.modem(1).carrier() && dialogs->pending() == 0; }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return pool->modem(1).carrier() && dialogs->pending() == 0; }, 30000))
         << terminal().toStdString();
     ASSERT_TRUE(waitUntil([&] { return !frmtelefon::instance().isLoaded(); }));
 
