@@ -2,6 +2,7 @@
 
 #include "link/ControllerScanner.h"
 #include "link/LinkFields.h"
+#include "link/LinkSession.h"
 #include "link/ReceiveDispatcher.h"
 #include "link/TerminalLog.h"
 #include "link/TerminalOutput.h"
@@ -48,16 +49,6 @@ enum class LinkInUse {
     None,   // nothing would be sent: the TCP/IP mode without a connected socket, or no open serial port
     Serial,
     Tcp,
-};
-
-// One connection on the link: the line SendToController uses (the socket while the TCP/IP mode is on, else the serial
-// port) and the number of the connection on it. Whatever is armed for a connection and writes later (a
-// remote-operation start, a hang-up a timer makes) compares it before it writes: another value means that the
-// connection it was armed for has ended (hung up, closed, replaced by a dial or a connect).
-struct LinkSession {
-    bool tcp = false;
-    quint64 number = 0;
-    friend bool operator==(const LinkSession&, const LinkSession&) = default;
 };
 
 // The link to the controller as the main window holds it: the one send routine, the receive chain with its

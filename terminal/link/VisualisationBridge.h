@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/LinkSession.h"
+
 #include "platform/Dde.h"
 #include "platform/FormTimer.h"
 
@@ -9,11 +11,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace kovar {
 
 class ControllerLink;
-struct LinkSession;
 
 // The main window's source item `txttovis` that a running visualisation follows: each data block, and "BEENDEN"
 // when the feed ends. Kept as bytes; every assignment is passed on to whoever follows the item.
@@ -51,6 +53,7 @@ public:
 
     // The main window's link and its `visAliveCountdown` (6 after each "neuanf", counted down once a second).
     VisualisationBridge(ControllerLink& link, int16_t& visAliveCountdown, QObject* parent = nullptr);
+    ~VisualisationBridge() override;
 
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
@@ -85,6 +88,9 @@ private:
     void handOverBlock();
     // Sends of the terminal's own accord; with `armed`, only on that connection.
     void send(const QByteArray& text, const LinkSession* armed = nullptr);
+    // "v" to the controller; while an operation owns the line it waits (one at most) until the line is free.
+    void requestBlock();
+    void sendWaitingRequest();
     bool waitTicks(int ticks);
 
     ControllerLink& link_;
@@ -97,6 +103,9 @@ private:
     // The link to the visualisation is tried every 0.5 s for 10 s after the start.
     platform::FormTimer linkRetry_{500, false};
     int retriesLeft_ = 0;
+    // A request the line could not take, for the connection it was asked on.
+    std::optional<LinkSession> waitingRequest_;
+    int gateListener_ = 0;
 };
 
 } // namespace kovar
