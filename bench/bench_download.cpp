@@ -39,6 +39,7 @@ public:
     void writeToTerminal(const QByteArray&) override {}
     void showWatchdog(const QString&, const QString&) override {}
     void tellTooManyChannels() override {}
+    void tellLineBusy() override {}
     bool hangUpWhenDone() const override { return false; }
     void startHangUp() override {}
     void startLateHangUp() override {}

@@ -108,4 +108,9 @@ void closeWindowOnTerminate(QWidget& window)
     });
 }
 
+void failWritesPastTheFileSizeLimit()
+{
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
 } // namespace platform

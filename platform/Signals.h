@@ -20,4 +20,8 @@ void onTerminateSignal(QObject& context, std::function<void()> onTerminate);
 // SIGTERM, SIGHUP and SIGINT close `window` the way its close box does.
 void closeWindowOnTerminate(QWidget& window);
 
+// A write past the process's file-size limit fails with "File too large" (EFBIG), which the writer reports, instead
+// of ending the process with SIGXFSZ.
+void failWritesPastTheFileSizeLimit();
+
 } // namespace platform

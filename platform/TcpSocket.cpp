@@ -48,8 +48,8 @@ void TcpSocket::connectTo()
     connect(s, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState st) { onStateChanged(st); });
     connect(s, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) { onError(e); });
     connect(s, &QIODevice::readyRead, this, [this] { takeIncoming(); });
-    if (readingPaused_)
-        s->setReadBufferSize(kPausedReadBuffer);
+    // A full read buffer makes the socket stop reading from the system, whose buffers then fill and stop the peer.
+    s->setReadBufferSize(kReadBuffer);
 
     if (localPort_ != 0 && !s->bind(QHostAddress(QHostAddress::Any), static_cast<quint16>(localPort_))) {
         state_ = Error;
@@ -137,7 +137,9 @@ void TcpSocket::takeIncoming(bool evenPaused)
 {
     if (readingPaused_ && !evenPaused)
         return;
-    if (socket_)
+    // What was taken and not yet reported bounds the next read: the rest stays in the socket's own buffer, and once
+    // that is full, with the system (getData() takes it).
+    if (socket_ && (evenPaused || inbox_.size() < kReadBuffer))
         inbox_ += socket_->readAll();
     if (inbox_.isEmpty() || arrivalPending_)
         return;
@@ -224,21 +226,23 @@ void TcpSocket::setReadingPaused(bool paused)
     if (readingPaused_ == paused)
         return;
     readingPaused_ = paused;
-    if (!socket_)
-        return;
-    // A full read buffer makes the socket stop reading from the system, whose buffers then fill and stop the peer.
-    socket_->setReadBufferSize(paused ? kPausedReadBuffer : 0);
-    if (!paused)
+    if (socket_ && !paused)
         takeIncoming();
 }
 
 QByteArray TcpSocket::getData()
 {
+    // The socket's own buffer is emptied too: the socket reads from the system again once it has room.
     if (socket_ && !readingPaused_)
         inbox_ += socket_->readAll();
     QByteArray out;
     out.swap(inbox_);
     return out;
+}
+
+bool TcpSocket::holdsBack() const
+{
+    return readingPaused_ && inbox_.isEmpty() && socket_ && socket_->bytesAvailable() >= kReadBuffer;
 }
 
 int TcpSocket::bytesReceived() const

@@ -64,14 +64,20 @@ public:
 
     // SendData; throws 40006 unless connected.
     void sendData(const QByteArray& bytes);
-    // Takes everything received so far (while reading is paused, only what was taken before).
+    // Takes everything received so far (while reading is paused, only what was taken before). The socket reads from
+    // the system only as its reader takes: it holds at most kReadBuffer bytes taken and not yet reported and
+    // kReadBuffer more in its own buffer; the rest waits with the system and, once its buffers are full, with the
+    // peer. So one DataArrival never carries more than twice kReadBuffer.
     QByteArray getData();
-    // While reading is paused, what arrives waits with the system and, once its buffers are full, with the peer:
-    // the socket takes at most kPausedReadBuffer bytes more and reports no DataArrival. Resuming reports what waits.
-    // A peer that closes meanwhile is noticed when reading resumes. The switch outlasts a close and a new connect.
+    // While reading is paused, what arrives waits with the system and the peer: the socket takes at most its own
+    // buffer's kReadBuffer bytes more and reports no DataArrival. Resuming reports what waits. A peer that closes
+    // meanwhile is noticed when reading resumes. The switch outlasts a close and a new connect.
     void setReadingPaused(bool paused);
     bool readingPaused() const { return readingPaused_; }
-    static constexpr int kPausedReadBuffer = 64 * 1024;
+    // Reading is paused and takes nothing more: everything taken was reported, and the socket's own buffer is full,
+    // so what the peer sends now waits with the system and the peer.
+    bool holdsBack() const;
+    static constexpr int kReadBuffer = 64 * 1024;
     int bytesReceived() const;
     // Bytes handed to SendData that the socket has not yet passed to the system (what the kernel has taken but the
     // peer not yet acknowledged does not count).

@@ -12,6 +12,9 @@ int main(int argc, char** argv)
 {
     // From the first moment on a stop ends the program through its window's close, never half-way through a write.
     platform::catchTerminateSignals();
+    // A LOG, archive or settings file that reaches the file-size limit fails its write with a message, as a full disk
+    // does; it does not end the program.
+    platform::failWritesPastTheFileSizeLimit();
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QApplication app(argc, argv);
     platform::installGermanQtTranslation();

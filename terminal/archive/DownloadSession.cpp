@@ -82,7 +82,7 @@ bool DownloadSession::startsAfterStop(const QByteArray& range)
 
 // --- starts ----------------------------------------------------------------------------------------------------------
 
-void DownloadSession::begin(DownloadKind kind, const QByteArray& range)
+bool DownloadSession::begin(DownloadKind kind, const QByteArray& range, const ControllerOperationGate::Hold* under)
 {
     kind_ = kind;
     range_ = range;
@@ -90,15 +90,47 @@ void DownloadSession::begin(DownloadKind kind, const QByteArray& range)
     rangeRequestsInARow_ = 0;
     gaveUp_ = false;
     ended_ = false;
+    if (under && under->held())
+        lineHold_.release();
+    else if (!lineHold_.held())
+        lineHold_ = ControllerOperationGate::instance().tryAcquire(kHolder);
+    if (!lineHold_.held() && !(under && under->held())) {
+        refuseOwnedLine();
+        return false;
+    }
     ModuleState& ms = moduleState();
     ms.captureMode = true;
     ms.captureClearPending = true;
     host_.showCaptureBox(true);
+    return true;
 }
 
-bool DownloadSession::requestDownload(DownloadKind kind, const QByteArray& range)
+void DownloadSession::refuseOwnedLine()
 {
-    begin(kind, range);
+    switch (kind_) {
+    case DownloadKind::ByHand:
+        host_.tellLineBusy();
+        return;
+    case DownloadKind::Requested:
+        host_.closeWindow();
+        return;
+    case DownloadKind::Automatic:
+        timeOut();
+        return;
+    }
+}
+
+void DownloadSession::endCapture()
+{
+    moduleState().captureMode = false;
+    lineHold_.release();
+}
+
+bool DownloadSession::requestDownload(DownloadKind kind, const QByteArray& range,
+                                      const ControllerOperationGate::Hold* under)
+{
+    if (!begin(kind, range, under))
+        return host_.alive();
     f_.downloadPhase = 2;
     host_.send(QByteArray(1, '\x01'));
     if (!host_.waitTicks(15))
@@ -123,7 +155,8 @@ bool DownloadSession::requestDownload(DownloadKind kind, const QByteArray& range
 
 bool DownloadSession::requestAtControllersCall(const QByteArray& range)
 {
-    begin(DownloadKind::Requested, range);
+    if (!begin(DownloadKind::Requested, range, nullptr))
+        return host_.alive();
     // No init block and no range: record blocks come at once.
     f_.downloadPhase = 0;
     host_.send(QByteArray(1, '\x01'));
@@ -382,7 +415,7 @@ void DownloadSession::refuseTooManyChannels()
 {
     ended_ = true;
     host_.setStatus(QStringLiteral("ÜBERTRAGUNGSFEHLER"));
-    moduleState().captureMode = false;
+    endCapture();
     host_.showCaptureBox(false);
     watchdog_.setEnabled(false);
     sequencer_.setEnabled(false);
@@ -435,7 +468,7 @@ void DownloadSession::endDownload()
     ended_ = true;
     host_.setStatus(QStringLiteral("Übertragung fertig!"));
     host_.showCaptureBox(false);
-    moduleState().captureMode = false;
+    endCapture();
     watchdog_.setEnabled(false);
     // No range goes out after the end.
     sequencer_.setEnabled(false);

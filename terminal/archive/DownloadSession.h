@@ -2,6 +2,8 @@
 
 #include "archive/DownloadBlockDecoder.h"
 
+#include "shared/ControllerOperationGate.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -62,6 +64,11 @@ enum class DownloadKind {
 // out at the next tick.
 //
 // Watchdog (Timer4, 1 s): more than 15 s without received text ends the download as a time-out.
+//
+// The line. A download owns the line (ControllerOperationGate) from its start, before its Ctrl-A, to the end of its
+// capture: nothing of the terminal's own (a visualisation's "v", say) goes into its exchange. A start that finds the
+// line owned by another operation sends nothing: by hand it says so, at the controller's request the window closes,
+// in the collection the plant ends as timed out. The collection's download runs under the run's own hold.
 class DownloadSession {
 public:
     // What the download needs of its window.
@@ -90,6 +97,8 @@ public:
         virtual void showWatchdog(const QString& seconds, const QString& fileNumber) = 0;
         // The controller has more channels than the archive (a download by hand).
         virtual void tellTooManyChannels() = 0;
+        // Another operation owns the line (a download by hand that sends nothing).
+        virtual void tellLineBusy() = 0;
         // checkauflegen is ticked.
         virtual bool hangUpWhenDone() const = 0;
         // The main window's Timer20 (hang-up a second later) and Timer31 (remote operation ended, hang-up 20 s later).
@@ -107,6 +116,7 @@ public:
     static constexpr int kErrorsBeforeTimeout = 10;
     static constexpr int kRangeRepeats = 5;
     static constexpr int kIdleSecondsAllowed = 15;
+    static inline const QString kHolder = QStringLiteral("frmgrafick.download_Click");
 
     DownloadSession(Host& host, DownloadFields& fields, platform::FormTimer& watchdog, platform::FormTimer& sequencer);
 
@@ -126,8 +136,10 @@ public:
     // A start with "DUE3" or "DUE4" (by hand, or in the collection): capture on, Ctrl-A, 1.5 s, the request (quarter-
     // hour packets when the phone book asks for them), 0.8 s, the capture so far dropped, the watchdog on. `range`
     // is sent after the init block and after every ESC ESC "D7". A download that a quick controller ended during
-    // the last wait starts no watchdog. False when the window closed during a wait.
-    bool requestDownload(DownloadKind kind, const QByteArray& range);
+    // the last wait starts no watchdog. `under`: the hold of the collection run this download is a step of. False when
+    // the window closed during a wait.
+    bool requestDownload(DownloadKind kind, const QByteArray& range,
+                         const ControllerOperationGate::Hold* under = nullptr);
     // The start at the controller's request: capture on with record blocks expected, Ctrl-A, 0.3 s, "DUE5" CR, the
     // watchdog on.
     bool requestAtControllersCall(const QByteArray& range);
@@ -146,6 +158,8 @@ public:
     void sequencerTick();
     // Closing the panel: the range is no longer sent.
     void stopSequencer();
+    // The capture ends (the end of the download, the panel or the window closed): the line is given up.
+    void endCapture();
 
     DownloadKind kind() const { return kind_; }
     int sequencerTicks() const { return sequencerTicks_; }
@@ -166,7 +180,9 @@ private:
     // ParseReceivedBlock on the block buffer; `receivedBlock` is false for the stale buffer of ESC ESC "D7".
     void parseBlock(bool receivedBlock);
     void sendRange();
-    void begin(DownloadKind kind, const QByteArray& range);
+    // Takes the line for the download (false: another operation owns it, and the start is refused), then capture on.
+    bool begin(DownloadKind kind, const QByteArray& range, const ControllerOperationGate::Hold* under);
+    void refuseOwnedLine();
     void endDownload();
     // The end of a finished automatic download: the chart date put back, the terminal line and the run-log entry with
     // the count of new records, the hang-up and the close.
@@ -194,6 +210,7 @@ private:
     bool gaveUp_ = false;
     // The download has ended (its end marker, a refused init block, a time-out) since its start.
     bool ended_ = false;
+    ControllerOperationGate::Hold lineHold_;
 };
 
 } // namespace kovar

@@ -503,7 +503,7 @@ bool frmgrafick::Form_QueryUnload()
         && !saveForClose(QStringLiteral("Die 1/4h-Daten wurden nicht gespeichert. Fenster trotzdem schließen?")))
         return false;
     kovar::ModuleState& ms = kovar::moduleState();
-    ms.captureMode = false;
+    downloadSession_->endCapture();
     ms.autoCollectBusy = false;
     ms.archiveFormOpen = false;
     if (kovar::ControllerLink* link = kovar::ControllerLink::instance();

@@ -6,6 +6,7 @@
 
 #include "shared/CollectionRunLog.h"
 #include "shared/ModuleState.h"
+#include "shared/PhoneBookHooks.h"
 
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -90,6 +91,11 @@ public:
     void tellTooManyChannels() override
     {
         platform::msgBox(kovar::DownloadSession::kTooManyChannels, platform::MsgButtons::OK,
+                         platform::MsgIcon::Exclamation);
+    }
+    void tellLineBusy() override
+    {
+        platform::msgBox(kovar::ControllerOperationGate::BusyText, platform::MsgButtons::OK,
                          platform::MsgIcon::Exclamation);
     }
     bool hangUpWhenDone() const override { return w_.checkauflegen->isChecked(); }
@@ -260,7 +266,9 @@ void frmgrafick::download_Click()
             labstatus->setText(kovar::DownloadSession::kStartAfterStop);
         return;
     }
-    downloadSession_->requestDownload(kind, *range);
+    // The collection's download is a step of the run, which owns the line.
+    downloadSession_->requestDownload(kind, *range,
+                                      kind == kovar::DownloadKind::Automatic ? kovar::collectionRunHold() : nullptr);
 }
 
 void frmgrafick::txtempf_Change()
@@ -294,7 +302,7 @@ void frmgrafick::closedathol_Click()
     Operation running(*this);
     picdownload->hide();
     txtempf->hide();
-    kovar::moduleState().captureMode = false;
+    downloadSession_->endCapture();
     // No range goes out after the capture has ended; the watchdog runs on.
     downloadSession_->stopSequencer();
     clearReceiveBox();

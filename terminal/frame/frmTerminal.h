@@ -269,8 +269,8 @@ public:
     void StartRemoteOperation();
     void StartVisualisation();
     // Timer3, Timer4 and Timer31 started for the connection in use now: each acts only on that connection (a
-    // hang-up, another dial or connect ends it) and never while a collection run owns the lines. Timer4 is stopped
-    // at every hang-up.
+    // hang-up, another dial or connect ends it) and never while an operation owns the line (ControllerLink::lineFree);
+    // Timer4 is not even started then. Timer4 is stopped at every hang-up.
     void startTimer3();
     void startTimer4();
     void startTimer31();
@@ -419,9 +419,6 @@ private:
     // Timer3's and Timer4's ends: the timer stops, also when it was started again while the handler ran.
     void endTimer3();
     void endTimer4();
-    // The modem is reached through the link SendToController uses: the serial line, or TCP/IP to the operator's
-    // modem pool. A direct TCP/IP connection goes to a plant's controller, with no modem behind it.
-    bool modemBehindLink();
 
     // Toolbar actions that have no menu item of their own.
     void hangUpByKey();
@@ -462,9 +459,6 @@ private:
     // The program ends the line's connection (a hang-up, the socket closed): Timer4 stops, and what was armed for
     // the connection no longer finds it.
     void connectionEnded();
-    // A connect's start of remote operation, armed for `armed`, may go out now: that connection is still the one in
-    // use, and no collection run, download or controller reset's re-login owns the line.
-    bool remoteStartAllowed(const kovar::LinkSession& armed) const;
     // Remote operation off again without a word to the controller: the terminal window in front.
     void showTerminalView();
     // A timed wait of n ticks on waitTicks; false when the window is gone or the program ended meanwhile.

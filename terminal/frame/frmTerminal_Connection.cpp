@@ -75,10 +75,9 @@ void frmTerminal::Winsock1_Connect()
     link.SendToController(QByteArray(1, '\x08'));
     writeToTerminal(QStringLiteral("\nVerbindung hergestellt\r\n"));
     ms.showTcpText = true;
-    // Remote operation follows a recent dial, unless a controller reset reconnects, a collection waits for the
-    // connect, or a login is still to come (the login starts it then).
-    if (ms.dialAgeTicks < 31 && !ms.tcpResetActive && !ms.autoCollectAwaitingConnect && ms.usernamePromptSeen
-        && ms.passwordPromptSeen)
+    // Remote operation follows a recent dial, unless a collection waits for the connect or a login is still to come
+    // (the login starts it then); an operation that owns the line (a controller reset reconnecting, say) keeps it.
+    if (ms.dialAgeTicks < 31 && !ms.autoCollectAwaitingConnect && ms.usernamePromptSeen && ms.passwordPromptSeen)
         startTimer4();
     ms.autoCollectAwaitingConnect = false;
     kovar::EntryProtocol::append(kovar::EntryProtocol::connectEntry());
@@ -166,13 +165,6 @@ void frmTerminal::connectionEnded()
     link.newSession();
 }
 
-bool frmTerminal::remoteStartAllowed(const kovar::LinkSession& armed) const
-{
-    const kovar::ModuleState& ms = kovar::moduleState();
-    return !ms.autoCollectRunActive && !ms.autoCollectBusy && !ms.captureMode && !ms.tcpResetActive
-        && link.session() == armed;
-}
-
 void frmTerminal::showTerminalView()
 {
     kovar::LinkFields& f = link.fields;
@@ -191,6 +183,9 @@ void frmTerminal::startTimer3()
 
 void frmTerminal::startTimer4()
 {
+    // No remote operation starts into an operation that owns the line.
+    if (!link.lineFree())
+        return;
     timer4Session_ = link.session();
     Timer4.setEnabled(true);
 }
@@ -220,12 +215,10 @@ void frmTerminal::Timer3_Timer()
         endTimer3();
         return;
     }
-    // A collection run hangs up itself; and a connection that has ended meanwhile is neither closed nor hung up
-    // again (the close or hang-up would reach the connection in use now).
+    // An operation that owns the line (a collection run hangs up each plant itself) is left alone; and a connection
+    // that has ended meanwhile is neither closed nor hung up again (that would reach the connection in use now).
     const kovar::LinkSession armed = timer3Session_;
-    const auto mayEnd = [this, armed] {
-        return !kovar::moduleState().autoCollectRunActive && link.session() == armed;
-    };
+    const auto mayEnd = [this, armed] { return link.mayActOn(armed); };
     if (!mayEnd()) {
         endTimer3();
         return;
@@ -273,11 +266,11 @@ void frmTerminal::Timer4_Timer()
     // waits does not run it again, and a start made meanwhile (a second "CONNECT") asks nothing more.
     if (timer4Running_)
         return;
-    // An automatic collection or a download owns the line: a connect or a plant's "CONNECT" starts no remote
-    // operation there, which would draw the controller's screen into the download. A controller reset's re-login
-    // owns its link. And a start armed for one connection never goes out on another.
+    // An operation that owns the line (a collection run, a download, a controller reset's re-login) keeps it: a
+    // connect or a plant's "CONNECT" starts no remote operation there, which would draw the controller's screen into
+    // a download. And a start armed for one connection never goes out on another.
     const kovar::LinkSession armed = timer4Session_;
-    if (!remoteStartAllowed(armed)) {
+    if (!link.mayActOn(armed)) {
         endTimer4();
         return;
     }
@@ -285,7 +278,7 @@ void frmTerminal::Timer4_Timer()
     QPointer<frmTerminal> alive(this);
     const auto start = [this, alive, armed] {
         // Asked again after the question, which may have stood open for long.
-        if (remoteStartAllowed(armed))
+        if (link.mayActOn(armed))
             StartRemoteOperation();
         if (alive)
             endTimer4();
@@ -371,9 +364,9 @@ void frmTerminal::Timer20_Timer()
 void frmTerminal::Timer31_Timer()
 {
     Timer31.setEnabled(false);
-    // Armed by a download for its connection: a connection that has ended meanwhile is not hung up again, and a
-    // collection run hangs up each plant itself (the next plant's line may be up by now).
-    if (kovar::moduleState().autoCollectRunActive || link.session() != timer31Session_)
+    // Armed by a download for its connection: a connection that has ended meanwhile is not hung up again, and an
+    // operation that owns the line now is left alone (a collection run hangs up each plant itself).
+    if (!link.mayActOn(timer31Session_))
         return;
     watchdogHangUp = true;
     link.fields.terminalOutputOn = true;

@@ -123,17 +123,15 @@ void frmTerminal::sendMacro(const QByteArray& text)
 
 void frmTerminal::StartRemoteOperation()
 {
-    const kovar::ModuleState& ms = kovar::moduleState();
     const kovar::LinkSession connection = link.session();
-    const bool lineOwned = ms.autoCollectRunActive || ms.tcpResetActive;
+    const bool lineOwned = !link.lineFree();
     showRemoteDisplay();
     link.SendToController(QByteArray(1, '\x01'));
     if (!waitAlive(22))
         return;
     // The command line follows its Ctrl-A onto the same connection only: not onto one that replaced it during the
-    // pause, nor into a collection run or a controller reset's re-login that began meanwhile. The terminal window
-    // comes back then.
-    if (link.session() != connection || (!lineOwned && (ms.autoCollectRunActive || ms.tcpResetActive))) {
+    // pause, nor into an operation that took the line meanwhile. The terminal window comes back then.
+    if (link.session() != connection || (!lineOwned && !link.lineFree())) {
         if (link.fields.remoteActive)
             showTerminalView();
         return;

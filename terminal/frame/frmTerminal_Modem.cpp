@@ -4,6 +4,7 @@
 #include "frame/frmTerminal.h"
 #include "frame/PortSettings.h"
 
+#include "shared/ControllerOperationGate.h"
 #include "shared/EntryProtocol.h"
 #include "shared/ModuleState.h"
 #include "shared/PhoneBookHooks.h"
@@ -93,12 +94,12 @@ bool frmTerminal::waitModemOk(int ticks)
 
 void frmTerminal::modinit_Click()
 {
+    if (!link.lineFree()) {
+        platform::msgBoxLater(kovar::ControllerOperationGate::BusyText, platform::MsgButtons::OK,
+                              platform::MsgIcon::Exclamation, {}, 0, {});
+        return;
+    }
     Timer6.setEnabled(true);
-}
-
-bool frmTerminal::modemBehindLink()
-{
-    return link.linkInUse() != kovar::LinkInUse::Tcp || kovar::onOperatorPath();
 }
 
 void frmTerminal::Timer6_Timer()
@@ -110,10 +111,11 @@ void frmTerminal::Timer6_Timer()
     // time, which switches this timer on, and that must not start the initialisation a second time.
     ModemDialogueGuard guard(this, ModemDialogue::Init);
     QPointer<frmTerminal> alive(this);
-    // Over a direct TCP/IP connection the commands would reach a plant's controller (in the middle of a collection's
-    // download, say): the initialisation is left out, also from the moment such a connection comes up during it.
+    // The modem's commands go to the serial port only, and only while no operation owns the line: over TCP/IP they
+    // would reach a plant's controller or the pool's connected line (in the middle of a collection's download, say).
+    // The initialisation is left out then, also from the moment it happens during it.
     const auto toModem = [this, alive](const QByteArray& command) {
-        if (!alive || !modemBehindLink()) {
+        if (!alive || !link.modemCommandsAllowed()) {
             if (alive)
                 Timer6.setEnabled(false);
             return false;
@@ -121,7 +123,7 @@ void frmTerminal::Timer6_Timer()
         link.SendToController(command);
         return true;
     };
-    if (!modemBehindLink()) {
+    if (!link.modemCommandsAllowed()) {
         Timer6.setEnabled(false);
         return;
     }
@@ -145,6 +147,11 @@ void frmTerminal::Timer6_Timer()
 
 void frmTerminal::modsearch_Click()
 {
+    if (!link.lineFree()) {
+        platform::msgBoxLater(kovar::ControllerOperationGate::BusyText, platform::MsgButtons::OK,
+                              platform::MsgIcon::Exclamation, {}, 0, {});
+        return;
+    }
     Timer11.setEnabled(true);
 }
 
@@ -172,10 +179,19 @@ void frmTerminal::Timer11_Timer()
 {
     if (modemDialogue_ != ModemDialogue::None)
         return;
+    // The search takes the serial port over, port by port: it owns the line to its end, and never takes it from
+    // another operation.
+    const kovar::ControllerOperationGate::Hold hold =
+        kovar::ControllerOperationGate::instance().tryAcquire(QStringLiteral("frmTerminal.Timer11_Timer"));
+    if (!hold) {
+        Timer11.setEnabled(false);
+        return;
+    }
     ModemDialogueGuard guard(this, ModemDialogue::Search);
     QPointer<frmTerminal> window(this);
     // The search opens and closes the port on every number.
     link.newSession();
+    link.fields.modemOnline = false;
     writeToTerminal(QStringLiteral("suche Modem an COM1 - COM128\r\n\r\n"));
     for (int n = 1; n <= kLastSearchPort; ++n) {
         writeToTerminal(QStringLiteral("teste COM%1").arg(n));
@@ -251,6 +267,7 @@ void frmTerminal::mnuHangUp_Click()
         return;
     if (!modemAnswered())
         return;
+    link.fields.modemOnline = false;
     setPanelText(QStringLiteral("projekt"), QStringLiteral("offline"));
     kovar::EntryProtocol::append(kovar::EntryProtocol::hangUpEntry());
 }

@@ -25,6 +25,13 @@ void frmTerminal::wirePhoneBook()
     access.writeToTerminal = [this](const QString& text) { writeToTerminal(text); };
     access.secondsCounter = [this] { return secondsCounter; };
     access.saveSettings = [this] { saveeinst(); };
+    // A hang-up asked for while another modem dialogue waits would be left out: the collection asks again later.
+    access.endConnection = [this] {
+        if (modemDialogue_ != ModemDialogue::None)
+            return false;
+        hangUpByKey();
+        return true;
+    };
     frmtelefon::install(std::move(access));
 }
 

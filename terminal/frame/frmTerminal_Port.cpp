@@ -31,6 +31,7 @@ void frmTerminal::mnuOpen_Click()
     }
     // The port's connection, if any, ends with the toggle.
     link.newSession();
+    link.fields.modemOnline = false;
     if (failed && !operatorTelnetInUse()) {
         QPointer<frmTerminal> alive(this);
         platform::msgBox(errorText, platform::MsgButtons::OK, platform::MsgIcon::Exclamation);

@@ -6,6 +6,7 @@
 #include "platform/TcpSocket.h"
 #include "platform/Text.h"
 #include "shared/CollectionRunLog.h"
+#include "shared/ControllerOperationGate.h"
 #include "shared/EntryProtocol.h"
 #include "shared/ModuleState.h"
 #include "shared/PhoneBookHooks.h"
@@ -29,13 +30,19 @@ ControllerLink::ControllerLink()
     scan.protocolEntry = [](const QByteArray& entry) { EntryProtocol::append(entry); };
     scan.runLog = [](const QByteArray& bytes) { CollectionRunLog::append(bytes); };
     scan.callerName = [] { return phoneBookCallerName(); };
+    // A CONNECT on the serial line is the modem's: its connection stays open until a hang-up is confirmed.
+    scan.connected = [this] {
+        if (scanning_ == Transport::Serial)
+            fields.modemOnline = true;
+    };
     dispatcher.setChain([this](const QByteArray& chunk, Transport transport) {
         DispatchReceivedChunk(chunk, transport);
     });
-    // While a question holds the receive road, the socket is not read: its text waits at the peer, not here.
-    dispatcher.setHeldChanged([this](bool held) {
+    // While a question holds the receive road, or much waits to be handled, the socket is not read: its text waits
+    // at the peer, not here.
+    dispatcher.setIntakeChanged([this](bool stop) {
         if (transports_.Winsock1)
-            transports_.Winsock1->setReadingPaused(held);
+            transports_.Winsock1->setReadingPaused(stop);
     });
     dispatcher.setGapHandler([this](qint64 dropped) { ReportReceiveGap(dropped); });
     if (!theInstance)
@@ -124,6 +131,38 @@ int ControllerLink::outBufferSize() const
     return transports_.MSComm1 ? transports_.MSComm1->outBufferSize() : 512;
 }
 
+bool ControllerLink::lineFree() const
+{
+    return !ControllerOperationGate::instance().busy();
+}
+
+bool ControllerLink::mayActOn(const LinkSession& armed) const
+{
+    return lineFree() && session() == armed;
+}
+
+bool ControllerLink::sendOfOwnAccord(const QByteArray& text, const std::optional<LinkSession>& armed)
+{
+    if (!lineFree() || (armed && session() != *armed))
+        return false;
+    SendToController(text);
+    return true;
+}
+
+bool ControllerLink::modemCommandsAllowed() const
+{
+    return lineFree() && !moduleState().tcpMode;
+}
+
+bool ControllerLink::connectionOpen() const
+{
+    const platform::TcpSocket* socket = transports_.Winsock1;
+    if (socket && socket->state() == platform::TcpSocket::Connected)
+        return true;
+    const platform::SerialPort* port = transports_.MSComm1;
+    return fields.modemOnline && port && port->portOpen();
+}
+
 QString ControllerLink::takeSendError()
 {
     QString error;
@@ -190,6 +229,7 @@ void ControllerLink::DispatchReceivedChunk(const QByteArray& received, Transport
     if (ms.testWindowOn)
         TestWindow::dumpReceived(txttest10, chunk);
 
+    scanning_ = transport;
     scanner.ScanControllerMessages(chunk);
     receivedChunk = chunk;
 

@@ -2,6 +2,7 @@
 
 #include "link/ControllerScanner.h"
 #include "link/LinkFields.h"
+#include "link/LinkSession.h"
 #include "link/ReceiveDispatcher.h"
 #include "link/TerminalLog.h"
 #include "link/TerminalOutput.h"
@@ -11,6 +12,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <optional>
 
 namespace platform {
 class SerialPort;
@@ -47,16 +49,6 @@ enum class LinkInUse {
     None,   // nothing would be sent: the TCP/IP mode without a connected socket, or no open serial port
     Serial,
     Tcp,
-};
-
-// One connection on the link: the line SendToController uses (the socket while the TCP/IP mode is on, else the serial
-// port) and the number of the connection on it. Whatever is armed for a connection and writes later (a
-// remote-operation start, a hang-up a timer makes) compares it before it writes: another value means that the
-// connection it was armed for has ended (hung up, closed, replaced by a dial or a connect).
-struct LinkSession {
-    bool tcp = false;
-    quint64 number = 0;
-    friend bool operator==(const LinkSession&, const LinkSession&) = default;
 };
 
 // The link to the controller as the main window holds it: the one send routine, the receive chain with its
@@ -107,6 +99,27 @@ public:
     // routine itself drops a refused text silently; a file transfer reports it.
     QString takeSendError();
 
+    // --- who owns the line -----------------------------------------------------------------------------------------
+    // One operation owns the line at a time, from its start to its end: a quarter-hour download, a file transfer or
+    // raw stream, a BATRAM dump, a panel's command sequence, a controller reset's re-login, a collection run. Each
+    // takes the one ControllerOperationGate and sends what it needs. What the terminal sends of its own accord (the
+    // visualisation's requests, the modem's initialisation, a start of remote operation or an end of the connection
+    // that a timer armed) asks here and goes out only while no operation owns the line; what was armed for one
+    // connection acts only on that connection.
+    bool lineFree() const;
+    // The line is free and `armed` is still the connection in use.
+    bool mayActOn(const LinkSession& armed) const;
+    // Sends a text of the terminal's own accord: only while the line is free and, with `armed`, only on that
+    // connection; otherwise it is dropped. True when it went to the send routine.
+    bool sendOfOwnAccord(const QByteArray& text, const std::optional<LinkSession>& armed = std::nullopt);
+    // The modem's own commands (the initialisation's "AT" lines) may go out: the line is free and the TCP/IP mode is
+    // off. They go to the serial port only, and to a closed port nothing goes: over TCP/IP they would reach a plant's
+    // controller or the line the pool's modem has connected.
+    bool modemCommandsAllowed() const;
+    // A connection may be open: the socket is connected, or the modem on the open serial port reported CONNECT and
+    // has not been hung up since.
+    bool connectionOpen() const;
+
     // The transport events; they read what arrived and post it to the dispatcher.
     void MSComm1_OnComm();
     void Winsock1_DataArrival(int bytesTotal);
@@ -139,6 +152,8 @@ private:
     QString sendError_;
     CaptureReceiveBox* captureBox_ = nullptr;
     quint64 sessionNumber_ = 0;
+    // The transport of the chunk the scanner is working on.
+    Transport scanning_ = Transport::Serial;
 };
 
 // The one send routine for every window: through the main window's link.

@@ -217,6 +217,8 @@ void ControllerScanner::connectSeen()
     ModuleState& ms = moduleState();
     if (hooks_.stopTimer24)
         hooks_.stopTimer24();
+    if (hooks_.connected)
+        hooks_.connected();
     send(QByteArray(1, '\x11'));
     if (ms.autoCollectAwaitingConnect) {
         txtvergl.clear();

@@ -29,6 +29,8 @@ public:
         std::function<void()> startTimer3;
         std::function<void()> startTimer4;
         std::function<void()> stopTimer24;
+        // A "CONNECT" was acted on.
+        std::function<void()> connected;
         // The status panel "projekt".
         std::function<void(const QString& text)> setProjectPanel;
         // `txtterm` hidden and the remote display `Picture1` shown and cleared; or the other way round.

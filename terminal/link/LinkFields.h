@@ -22,6 +22,9 @@ struct LinkFields {
     bool terminalOutputOn = true;
     // Opening the LOG file switched remote operation to the terminal window; closing it switches back.
     bool remoteSuspendedByLog = false;
+    // The modem on the serial port reported CONNECT, and no hang-up has been confirmed since (nor the port switched):
+    // a connection may be open on the serial line.
+    bool modemOnline = false;
 };
 
 } // namespace kovar

@@ -18,25 +18,36 @@ void ReceiveDispatcher::post(const QByteArray& chunk, Transport transport)
         queue_.push_back({chunk, transport});
         queuedBytes_ += chunk.size();
         schedule(1);
+        updateIntake();
         return;
     }
     // Behind the gate the text that came first is kept, as far as the bound allows; what comes once it is reached
-    // becomes one gap behind it, which grows until the gate opens.
+    // becomes one gap behind it, which grows as long as nothing is kept after it.
+    const bool gapOpen = !queue_.empty() && queue_.back().dropped > 0;
     const qsizetype room = std::max<qsizetype>(0, heldLimit_ - queuedBytes_);
-    const qsizetype kept = gapOpen_ ? 0 : std::min(room, chunk.size());
+    const qsizetype kept = gapOpen ? 0 : std::min(room, chunk.size());
     if (kept > 0) {
         queue_.push_back({chunk.left(kept), transport});
         queuedBytes_ += kept;
     }
-    if (kept == chunk.size())
-        return;
-    droppedBytes_ += chunk.size() - kept;
-    if (gapOpen_) {
-        queue_.back().dropped += chunk.size() - kept;
-    } else {
-        queue_.push_back({QByteArray(), transport, chunk.size() - kept});
-        gapOpen_ = true;
+    if (kept < chunk.size()) {
+        droppedBytes_ += chunk.size() - kept;
+        if (gapOpen)
+            queue_.back().dropped += chunk.size() - kept;
+        else
+            queue_.push_back({QByteArray(), transport, chunk.size() - kept});
     }
+    updateIntake();
+}
+
+void ReceiveDispatcher::updateIntake()
+{
+    const bool stop = held() || queuedBytes_ >= backlogLimit_;
+    if (stop == intakeStopped_)
+        return;
+    intakeStopped_ = stop;
+    if (intakeChanged_)
+        intakeChanged_(stop);
 }
 
 void ReceiveDispatcher::schedule(int events)
@@ -56,6 +67,7 @@ void ReceiveDispatcher::deliverOne()
     Item item = std::move(queue_.front());
     queue_.pop_front();
     queuedBytes_ -= item.chunk.size();
+    updateIntake();
     if (item.dropped > 0) {
         droppedBytes_ -= item.dropped;
         if (gap_)
@@ -70,16 +82,13 @@ void ReceiveDispatcher::hold()
 {
     if (holds_++ > 0)
         return;
-    gapOpen_ = false;
-    if (heldChanged_)
-        heldChanged_(true);
+    updateIntake();
 }
 
 void ReceiveDispatcher::release()
 {
     if (holds_ > 0 && --holds_ == 0) {
-        if (heldChanged_)
-            heldChanged_(false);
+        updateIntake();
         // The handler may have held the gate again.
         if (held())
             return;

@@ -14,10 +14,14 @@ enum class Transport { Tcp, Serial };
 // own signal: so a modal window or a wait opened inside the chain runs a nested event loop that still delivers the
 // next chunks (Qt does not emit readyRead again inside its own slot). Each chunk is handled completely, nested ones
 // first. While the gate is held (a question asked inside the chain is open), chunks wait in arrival order and are
-// handled after it, one at a time. The holder is told when the gate closes and opens again, so that a transport that
-// can make its peer wait (TCP/IP) stops reading meanwhile. What waits behind the gate is bounded: the text beyond the
-// bound is dropped, never silently: in its place a gap of that many characters is handed on, in order, after the
-// text that was kept.
+// handled after it, one at a time.
+//
+// Intake. A transport that can make its peer wait (TCP/IP) is told to stop taking text while the gate is held and
+// while the chunks waiting to be handled reach the backlog bound, and to take it again once neither holds: its text
+// then waits at the peer, and what waits here stays far below the held bound. A transport that cannot wait (the
+// serial line) goes on posting. What waits behind the gate is bounded: the text beyond the bound is dropped, never
+// silently: in its place a gap of that many characters is handed on, in order, after the text that was kept; one
+// gap takes every character dropped until a chunk is kept again.
 class ReceiveDispatcher : public QObject {
     Q_OBJECT
 public:
@@ -26,16 +30,20 @@ public:
     using GapHandler = std::function<void(qint64 dropped)>;
 
     static constexpr qsizetype kHeldLimit = 4 * 1024 * 1024;
+    static constexpr qsizetype kBacklogLimit = 1024 * 1024;
 
     explicit ReceiveDispatcher(QObject* parent = nullptr);
 
     void setChain(Chain chain) { chain_ = std::move(chain); }
     void setGapHandler(GapHandler handler) { gap_ = std::move(handler); }
-    // Called with true when the gate is first held and with false when the last hold is released, before the chunks
-    // that waited are handled.
-    void setHeldChanged(std::function<void(bool held)> changed) { heldChanged_ = std::move(changed); }
+    // Called with true when the intake is to stop (the gate is held, or the backlog reached its bound) and with false
+    // when it may go on (before the chunks that waited are handled).
+    void setIntakeChanged(std::function<void(bool stop)> changed) { intakeChanged_ = std::move(changed); }
+    bool intakeStopped() const { return intakeStopped_; }
     // The bound of what waits behind the gate (kHeldLimit unless set).
     void setHeldLimit(qsizetype bytes) { heldLimit_ = bytes; }
+    // The backlog at which the intake stops (kBacklogLimit unless set).
+    void setBacklogLimit(qsizetype bytes) { backlogLimit_ = bytes; }
 
     // Queues a chunk; it is handled from the event loop.
     void post(const QByteArray& chunk, Transport transport);
@@ -74,17 +82,19 @@ private:
     };
     void schedule(int events);
     void deliverOne();
+    void updateIntake();
 
     Chain chain_;
     GapHandler gap_;
-    std::function<void(bool)> heldChanged_;
+    std::function<void(bool)> intakeChanged_;
     std::deque<Item> queue_;
     qsizetype queuedBytes_ = 0;
     qint64 droppedBytes_ = 0;
     qsizetype heldLimit_ = kHeldLimit;
+    qsizetype backlogLimit_ = kBacklogLimit;
     int scheduled_ = 0;
     int holds_ = 0;
-    bool gapOpen_ = false; // the last item is the gap of the present hold
+    bool intakeStopped_ = false;
 };
 
 } // namespace kovar

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <optional>
+
 namespace kovar {
 
 using platform::MsgButtons;
@@ -168,6 +170,10 @@ void TerminalLog::mnuCloseLog_Click()
 
 void TerminalLog::write(const QByteArray& text)
 {
+    // One scan at a time: chunks arriving while the question is open wait for the answer. The road stays held from
+    // the first failure to the write's end: a "Wiederholen" that fails again and asks again never lets the next
+    // chunks through in between, however often it is answered.
+    std::optional<ReceiveDispatcher::Hold> hold;
     qint64 done = 0;
     while (logFileNumber_ != 0 && device_ && done < text.size()) {
         const qint64 n = device_->write(text.constData() + done, text.size() - done);
@@ -176,13 +182,9 @@ void TerminalLog::write(const QByteArray& text)
             continue;
         }
         const QString error = device_->errorString();
-        MsgResult answer;
-        {
-            // One scan at a time: chunks arriving while the question is open wait for the answer.
-            ReceiveDispatcher::Hold hold(dispatcher_);
-            answer = platform::msgBox(error, MsgButtons::RetryCancel, MsgIcon::Critical);
-        }
-        if (answer != MsgResult::Retry) {
+        if (!hold)
+            hold.emplace(dispatcher_);
+        if (platform::msgBox(error, MsgButtons::RetryCancel, MsgIcon::Critical) != MsgResult::Retry) {
             mnuCloseLog_Click();
             return;
         }

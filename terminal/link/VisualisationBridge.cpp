@@ -1,6 +1,7 @@
 #include "link/VisualisationBridge.h"
 
 #include "link/ControllerLink.h"
+#include "shared/ControllerOperationGate.h"
 #include "shared/ModuleState.h"
 
 #include "platform/DdeFrames.h"
@@ -70,6 +71,11 @@ void EndVisualisationFeed(ControllerLink& link)
 VisualisationBridge::VisualisationBridge(ControllerLink& link, int16_t& visAliveCountdown, QObject* parent)
     : QObject(parent), link_(link), visAliveCountdown_(visAliveCountdown)
 {
+    // A request that waits goes out once the line is free, after the step that freed it.
+    gateListener_ = ControllerOperationGate::instance().addListener([this](bool busy) {
+        if (!busy && waitingRequest_)
+            QMetaObject::invokeMethod(this, &VisualisationBridge::sendWaitingRequest, Qt::QueuedConnection);
+    });
     link_.txttovis.changed = [this](const QByteArray& text) { txttovisServer.setText(text); };
     connect(&txttotermLink, &platform::dde::Link::changed, this, &VisualisationBridge::txttoterm_Change);
     connect(&txttotermLink, &platform::dde::Link::failed, this, [this] {
@@ -124,9 +130,38 @@ bool VisualisationBridge::waitTicks(int ticks)
     return wait ? wait(ticks) : true;
 }
 
-void VisualisationBridge::send(const QByteArray& text)
+VisualisationBridge::~VisualisationBridge()
 {
-    link_.SendToController(text);
+    ControllerOperationGate::instance().removeListener(gateListener_);
+}
+
+void VisualisationBridge::send(const QByteArray& text, const LinkSession* armed)
+{
+    if (armed)
+        link_.sendOfOwnAccord(text, *armed);
+    else
+        link_.sendOfOwnAccord(text);
+}
+
+void VisualisationBridge::requestBlock()
+{
+    // Every request is the terminal's own: none goes into an operation that owns the line (a download would take the
+    // controller's block for its own). One that the line cannot take waits for it to be free, on its connection.
+    if (link_.sendOfOwnAccord(QByteArrayLiteral("v")))
+        waitingRequest_.reset();
+    else
+        waitingRequest_ = link_.session();
+}
+
+void VisualisationBridge::sendWaitingRequest()
+{
+    if (!waitingRequest_)
+        return;
+    const LinkSession armed = *waitingRequest_;
+    // A feed that ended, or a connection that ended, asks for nothing more; a line taken again meanwhile is waited for
+    // again.
+    if (!link_.fields.visLinkActive || link_.session() != armed || link_.sendOfOwnAccord(QByteArrayLiteral("v"), armed))
+        waitingRequest_.reset();
 }
 
 void VisualisationBridge::StartVisualisation()
@@ -178,7 +213,7 @@ void VisualisationBridge::StartVisualisation()
 
     link_.fields.visLinkActive = true;
     ++run_;
-    send(QByteArrayLiteral("v"));
+    requestBlock();
     openLink();
 }
 
@@ -217,11 +252,8 @@ void VisualisationBridge::handOverBlock()
 
 void VisualisationBridge::txttoterm_Change(const QByteArray& text)
 {
-    // A collection run owns the lines: what the visualisation asks for reaches no controller then.
-    const auto lineFree = [] { return !moduleState().autoCollectRunActive; };
     if (text.contains("neuanf")) {
-        if (lineFree())
-            send(QByteArrayLiteral("v"));
+        requestBlock();
         visAliveCountdown_ = 6;
     }
     if (text.contains("ENDE")) {
@@ -233,8 +265,7 @@ void VisualisationBridge::txttoterm_Change(const QByteArray& text)
         if (run == run_)
             link_.fields.visLinkActive = false;
         // The backspace is for the connection the visualisation ended on; one that replaced it gets nothing.
-        if (lineFree() && link_.session() == connection)
-            send(QByteArray(1, '\x08'));
+        send(QByteArray(1, '\x08'), &connection);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/LinkSession.h"
+
 #include "platform/Dde.h"
 #include "platform/FormTimer.h"
 
@@ -9,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace kovar {
 
@@ -50,6 +53,7 @@ public:
 
     // The main window's link and its `visAliveCountdown` (6 after each "neuanf", counted down once a second).
     VisualisationBridge(ControllerLink& link, int16_t& visAliveCountdown, QObject* parent = nullptr);
+    ~VisualisationBridge() override;
 
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
@@ -82,7 +86,11 @@ private:
     static QString programToStart(const QString& storedPath);
     void openLink();
     void handOverBlock();
-    void send(const QByteArray& text);
+    // Sends of the terminal's own accord; with `armed`, only on that connection.
+    void send(const QByteArray& text, const LinkSession* armed = nullptr);
+    // "v" to the controller; while an operation owns the line it waits (one at most) until the line is free.
+    void requestBlock();
+    void sendWaitingRequest();
     bool waitTicks(int ticks);
 
     ControllerLink& link_;
@@ -95,6 +103,9 @@ private:
     // The link to the visualisation is tried every 0.5 s for 10 s after the start.
     platform::FormTimer linkRetry_{500, false};
     int retriesLeft_ = 0;
+    // A request the line could not take, for the connection it was asked on.
+    std::optional<LinkSession> waitingRequest_;
+    int gateListener_ = 0;
 };
 
 } // namespace kovar

@@ -19,7 +19,7 @@ ResetRelogin::Tick ResetRelogin::tick(ModuleState& ms, bool dialling)
     Tick t;
     --counter_;
     const bool loggedIn = ms.usernameSent && ms.passwordSent;
-    if (ms.autoCollectRunActive || (!loggedIn && ms.connectAgeTicks >= kAgeLimit && !dialling)) {
+    if (!loggedIn && ms.connectAgeTicks >= kAgeLimit && !dialling) {
         t.abandoned = true;
         return t;
     }

@@ -17,7 +17,7 @@ namespace kovar::maintenance {
 // logs in by hand, and no restart command goes out. It gives up at the first tick on which the connection is 15 age
 // ticks old (about 30 s, when the prompts stop being looked for), the login is not through and no dial of the
 // connection is still under way (through the operator's pool the plant's CONNECT, which counts the age from 0 again,
-// may come later than that); and at once when a collection run begins, which owns the lines.
+// may come later than that). It owns the line to its end: a collection run that falls due meanwhile waits for it.
 class ResetRelogin {
 public:
     struct Tick {

@@ -167,8 +167,15 @@ void CollectionScheduler::tick()
     }
     if (startState != 1)
         return;
-    // From here to the end line the run owns the lines.
-    ms.autoCollectRunActive = true;
+    // From here to the end line the run owns the line; another operation that owns it now is waited for.
+    if (!lineHold_.held()) {
+        lineHold_ = ControllerOperationGate::instance().tryAcquire(kHolder);
+        if (!lineHold_)
+            return;
+    }
+    // The walk dials on a line with no connection open.
+    if (!ms.autoCollectBusy && pauseTicks < 1 && !lineCleared())
+        return;
 
     if (walkIndex == 0) {
         write('\r' + rule('*') + '\r' + CollectionRunLog::time() + " Start automatische Datenabholung  \r" + rule('*')
@@ -200,6 +207,19 @@ void CollectionScheduler::tick()
                 dialStep = 3;
         }
     }
+}
+
+bool CollectionScheduler::lineCleared()
+{
+    if (!hooks_.connectionOpen || !hooks_.connectionOpen())
+        return true;
+    // A hang-up that cannot run now (another modem dialogue waits) is tried again at the next tick.
+    return !hooks_.endConnection || hooks_.endConnection();
+}
+
+void CollectionScheduler::stop()
+{
+    lineHold_.release();
 }
 
 void CollectionScheduler::walk()
@@ -249,7 +269,7 @@ void CollectionScheduler::endRun()
         hooks_.stopTicks();
     write('\r' + rule('*') + '\r' + CollectionRunLog::time() + " Ende automatische Datenabholung  \r" + rule('*') + '\r');
     CollectionRunLog::append(CollectionRunLog::runEnd());
-    moduleState().autoCollectRunActive = false;
+    lineHold_.release();
     NetworkSettings& network = settings().network;
     network.autoCollectLogPath = Variant::fromText(QString());
     network.autoCollectIndex = Variant::fromInteger(0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/ControllerOperationGate.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -19,6 +21,11 @@ namespace kovar {
 // the evaluation window for the entry and dials once the window has cleared autoCollectDialPending. The window's
 // close clears autoCollectBusy; ten ticks later the walk takes the next entry. autoCollectIndex (lan.par) follows
 // the walk, so that a run the program did not end normally is resumed at its next start (resume()).
+//
+// The run owns the line from its start to its end line (ControllerOperationGate): a start that finds another
+// operation owning it waits for its end. Before it takes an entry the run ends a connection that is still open (the
+// user's, or one whose hang-up did not come through), so that its dial does not go into one as data; once that
+// hang-up has run, the walk goes on whatever the modem answered.
 class CollectionScheduler {
 public:
     struct Hooks {
@@ -37,7 +44,12 @@ public:
         std::function<void()> closePhoneBook;
         // The panel's clock and state: labdat, labuhr, and labzustand "warte" moving with the clock while waiting.
         std::function<void(const QString& date, const QString& time, bool waiting, int second, int minute)> showClock;
+        // A connection may be open on the line; ends it as the toolbar's hang-up does (it may wait), false when that
+        // cannot run now.
+        std::function<bool()> connectionOpen;
+        std::function<bool()> endConnection;
     };
+    static inline const QString kHolder = QStringLiteral("frmtelefon.Timer2_Timer");
 
     static constexpr int kLastEntry = 2000;
     static constexpr int kPause = 10;
@@ -70,6 +82,10 @@ public:
 
     // The scheduler's tick. A tick that comes while one runs is dropped.
     void tick();
+    // The run is stopped ("Abbruch", the program's end): it gives the line up.
+    void stop();
+    // The hold by which the run owns the line (its downloads run under it).
+    const ControllerOperationGate::Hold& lineHold() const { return lineHold_; }
 
     // Marked entries 1..2000.
     static int markedEntries();
@@ -82,9 +98,12 @@ private:
     void takeEntry();
     void endRun();
     void write(const QByteArray& text);
+    // A connection still open is ended; false when its hang-up cannot run now.
+    bool lineCleared();
 
     Hooks hooks_;
     bool ticking_ = false;
+    ControllerOperationGate::Hold lineHold_;
 };
 
 } // namespace kovar

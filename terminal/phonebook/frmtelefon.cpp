@@ -142,9 +142,13 @@ void frmtelefon::install(MainWindow mainWindow)
     hooks.stopTimer4 = [] { instance().ensureLoaded().Timer4.setEnabled(false); };
     // Stopping needs no load: a phone book not yet made runs no collection.
     hooks.stopCollectionScheduler = [] {
-        kovar::moduleState().autoCollectRunActive = false;
-        if (exists())
+        if (exists()) {
             instance().Timer2.setEnabled(false);
+            instance().scheduler.stop();
+        }
+    };
+    hooks.collectionRunHold = []() -> const kovar::ControllerOperationGate::Hold* {
+        return exists() ? &instance().scheduler.lineHold() : nullptr;
     };
     hooks.vortagcheck = [] { return instance().vortagcheckValue; };
     hooks.viertelcheck = [] { return instance().viertelcheckValue; };
@@ -157,9 +161,17 @@ frmtelefon& frmtelefon::ensureLoaded()
     return *this;
 }
 
+frmtelefon& frmtelefon::loadToShow()
+{
+    loadingToShow_ = true;
+    ensureLoaded();
+    loadingToShow_ = false;
+    return *this;
+}
+
 void frmtelefon::showModal()
 {
-    ensureLoaded();
+    loadToShow();
     if (!loaded_ || view_->isVisible())
         return;
     QPointer<QDialog> view = view_;
@@ -609,7 +621,8 @@ void frmtelefon::Form_Load()
     platform::placeWindow(*view_, {(screen.width() - view_->width()) / 2, (screen.height() - view_->height()) / 2});
 
     loadSettingsArea();
-    readFiles();
+    if (loadingToShow_ || !recordsRead_)
+        readFiles();
 
     // The built-in entry of a first run, unless the phone book brought along already has a record 0.
     if (t.restartCounter.number() == 1.0) {
@@ -709,6 +722,7 @@ void frmtelefon::readFiles()
     kovar::PhoneBookFileState& files = kovar::phoneBookFileState();
     files.phoneBookReadWhole = kovar::readPhoneBookFile(path, kovar::legacyPhoneBook(), kovar::phoneBook());
     files.phoneBookReadPath = path;
+    recordsRead_ = true;
 }
 
 // --- closes ---------------------------------------------------------------------------------------------------------

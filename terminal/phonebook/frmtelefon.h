@@ -64,8 +64,11 @@ private:
 //
 // The object and its fields live for the whole run; its window is built by the load and taken down by a close.
 // Other windows that need one of its controls or procedures call ensureLoaded() first, which loads the window
-// without showing it when it is not loaded, with every effect of a load (the files are read again, the modem
-// initialisation starts at the first load of the run, the automatic close starts counting).
+// without showing it when it is not loaded, with every effect of a load (the modem initialisation starts at the first
+// load of the run, the automatic close starts counting) but one: the records already read in this run are kept, not
+// read again from the file. What the user chose and handed over with "OK" (an entry's visualisation file, a row not
+// yet saved) is not replaced behind his back by a load that a dial's timer or a connect makes. A load that shows the
+// window reads the files again, and so does the first load of a run, whichever it is.
 class frmtelefon : public QObject {
     Q_OBJECT
 public:
@@ -90,6 +93,9 @@ public:
         std::function<int32_t()> secondsCounter;
         // saveeinst: the settings files.
         std::function<void()> saveSettings;
+        // Ends the connection on the line as the toolbar's hang-up does (the collection, before it dials); false when
+        // the hang-up cannot run now (another modem dialogue waits for its modem).
+        std::function<bool()> endConnection;
     };
 
     // The one object of the run, made at its first use.
@@ -105,6 +111,8 @@ public:
     bool isLoaded() const { return loaded_; }
     // Loads the window hidden when it is not loaded.
     frmtelefon& ensureLoaded();
+    // Loads the window to show it, when it is not loaded: the files are read again.
+    frmtelefon& loadToShow();
     // Shows the window modally, loading it first; returns when it has been closed.
     void showModal();
     QDialog* form() const { return view_; }
@@ -391,6 +399,9 @@ private:
     MainWindow main_;
     QDialog* view_ = nullptr;
     bool loaded_ = false;
+    // The load under way shows the window; the records have been read from the file in this run.
+    bool loadingToShow_ = false;
+    bool recordsRead_ = false;
     bool unloading_ = false;
     int fillingRows_ = 0;
     int ownDialogs_ = 0;

@@ -76,6 +76,11 @@ void frmtelefon::setUpScheduler()
             view_->hide();
     };
     h.dial = [this] { Command1_Click(); };
+    h.connectionOpen = [] {
+        const kovar::ControllerLink* link = kovar::ControllerLink::instance();
+        return link && link->connectionOpen();
+    };
+    h.endConnection = [this] { return !main_.endConnection || main_.endConnection(); };
     h.stopTicks = [this] { Timer2.setEnabled(false); };
     h.closePhoneBook = [this] {
         if (loaded_)
@@ -320,7 +325,7 @@ void frmtelefon::abbruch_Click()
     if (loaded_)
         picdownl->hide();
     kovar::ModuleState& ms = kovar::moduleState();
-    ms.autoCollectRunActive = false;
+    scheduler.stop();
     ms.autoCollectBusy = false;
     ms.autoCollectDialPending = false;
     ms.autoCollectAwaitingConnect = false;

@@ -2,6 +2,8 @@
 
 namespace kovar {
 
+const QString ControllerOperationGate::BusyText = QStringLiteral("Es läuft bereits eine Übertragung oder Befehlsfolge.");
+
 ControllerOperationGate::Hold& ControllerOperationGate::Hold::operator=(Hold&& other) noexcept
 {
     if (this != &other) {

@@ -8,9 +8,12 @@
 
 namespace kovar {
 
-// One controller operation at a time. File transfers, panel command sequences and the BATRAM menus share one link,
-// one answer flag, one scan buffer and one progress dialog, and every wait of theirs runs other handlers in between;
-// an operation therefore takes the gate before it asks or sends anything, and one that finds it taken is refused.
+// One controller operation at a time: the one owner of the line. File transfers and raw streams, panel command
+// sequences, the BATRAM menus and dumps, a controller reset's re-login, quarter-hour downloads and a collection run
+// share one link, one answer flag, one scan buffer and one progress dialog, and every wait of theirs runs other
+// handlers in between; an operation therefore takes the gate before it asks or sends anything, and one that finds it
+// taken is refused (a collection run waits). What the terminal sends of its own accord asks the link whether the line
+// is free (ControllerLink::lineFree).
 //
 // A hold is released when its Hold object goes (or by release()). An operation that starts another one from inside
 // its own sequence (the BATRAM restore running the binary transfer) hands its hold down instead of taking a second
@@ -42,6 +45,9 @@ public:
 
     // The gate of the program.
     static ControllerOperationGate& instance();
+
+    // What a start refused by the gate says.
+    static const QString BusyText;
 
     // The gate for `holder` (a name the operation goes by), or an empty hold when another operation holds it.
     Hold tryAcquire(const QString& holder);

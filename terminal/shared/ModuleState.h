@@ -50,7 +50,7 @@ struct ModuleState {
     // The connect to the operator's pool has been retried through its second modem.
     bool operatorRetryUsed = false;
     // A controller reset over TCP/IP reconnects the socket and logs in again, from the socket's close to the end of its
-    // restart or its giving up; no connect starts remote operation meanwhile.
+    // restart or its giving up (the reset owns the line meanwhile): a CONNECT counts the prompts' window anew.
     bool tcpResetActive = false;
     // The controller's protocol is being recorded into the protocol file.
     bool protocolRecording = false;
@@ -73,9 +73,7 @@ struct ModuleState {
     bool archiveFormOpen = false;
     QString archiveProjectName;
 
-    // Automatic collection. A run owns every line from its start to its end line (also while it pauses between two
-    // entries): nothing of the terminal's own goes to a line then but what the run sends.
-    bool autoCollectRunActive = false;
+    // Automatic collection (the run itself owns the line through the ControllerOperationGate).
     bool autoCollectBusy = false;
     bool autoCollectDialPending = false;
     bool autoCollectAwaitingConnect = false;

@@ -29,6 +29,13 @@ bool onOperatorPath()
     return telnetChecked && telnetChecked() && !moduleState().entryIsHost;
 }
 
+const ControllerOperationGate::Hold* collectionRunHold()
+{
+    const auto& hold = phoneBookHooks().collectionRunHold;
+    const ControllerOperationGate::Hold* held = hold ? hold() : nullptr;
+    return held && held->held() ? held : nullptr;
+}
+
 bool collectUntilYesterday()
 {
     const auto& read = phoneBookHooks().vortagcheck;

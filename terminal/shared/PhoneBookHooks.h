@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/ControllerOperationGate.h"
+
 #include <QByteArray>
 
 #include <functional>
@@ -26,6 +28,9 @@ struct PhoneBookHooks {
     std::function<void()> stopTimer4;
     // The collection's scheduler (the phone book's Timer2) stops: the main window's close ends a running collection.
     std::function<void()> stopCollectionScheduler;
+    // The hold by which a running collection owns the line; the collection's downloads run under it. Left empty, or
+    // nothing held: no run owns the line.
+    std::function<const ControllerOperationGate::Hold*()> collectionRunHold;
     // The check boxes of the collection panel as the phone book keeps them: `vortagcheck` ("Daten nur bis zum Vortag
     // abholen": an automatic download ends yesterday) and `viertelcheck` ("immer nur 1/4h Pakete abholen"). Model
     // values: reading them loads no window. Left empty: not ticked.
@@ -42,6 +47,8 @@ QByteArray phoneBookModemInit();
 // Plants are reached through the operator's modem pool: the phone book's `telnet` is ticked and the selected entry's
 // number is not a host.
 bool onOperatorPath();
+// The hold of the collection run that owns the line; null when none does.
+const ControllerOperationGate::Hold* collectionRunHold();
 // The phone book's `vortagcheck` and `viertelcheck` are ticked.
 bool collectUntilYesterday();
 bool collectQuarterHourPackets();

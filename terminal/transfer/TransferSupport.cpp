@@ -11,7 +11,8 @@
 
 namespace kovar::transfer {
 
-const QString RefusalTexts::Busy = QStringLiteral("Es läuft bereits eine Übertragung oder Befehlsfolge.");
+// Bound at once, before any text is made: the gate's text is the one of every refused start.
+const QString& RefusalTexts::Busy = ControllerOperationGate::BusyText;
 const QString RefusalTexts::Recording = QStringLiteral("Während der Protokollaufzeichnung ist keine Übertragung möglich.");
 const QString RefusalTexts::NoLink = QStringLiteral("Keine Verbindung zum Regler.");
 const QString RefusalTexts::TooLarge = QStringLiteral("Die Datei ist zu groß für die Übertragung: ");

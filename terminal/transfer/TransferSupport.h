@@ -17,7 +17,7 @@ namespace kovar::transfer {
 
 // The texts of a refused start, and of a file too large for the 32-bit counters the progress dialog shares.
 struct RefusalTexts {
-    static const QString Busy;
+    static const QString& Busy;
     static const QString Recording;
     static const QString NoLink;
     static const QString TooLarge;

@@ -4,6 +4,7 @@
 
 #include "archive/DownloadSession.h"
 
+#include "shared/ControllerOperationGate.h"
 #include "shared/ModuleState.h"
 #include "shared/PhoneBookHooks.h"
 #include "shared/Settings.h"
@@ -62,6 +63,7 @@ public:
         watchdog = seconds + QStringLiteral(" | ") + fileNumber;
     }
     void tellTooManyChannels() override { calls += "box "; }
+    void tellLineBusy() override { calls += "busy "; }
     bool hangUpWhenDone() const override { return hangUp; }
     void startHangUp() override { calls += "Timer20 "; }
     void startLateHangUp() override { calls += "Timer31 "; }
@@ -170,6 +172,56 @@ protected:
     std::unique_ptr<FakeHost> host;
     std::unique_ptr<DownloadSession> session;
 };
+
+// The download owns the line from before its Ctrl-A to the end of its capture (the end marker, or, after a time-out
+// by hand, the panel closed): nothing of the terminal's own goes into its exchange meanwhile. Another operation that
+// owns the line keeps it: a start then sends nothing; by hand the user is told, at the controller's request the window
+// closes. The collection's download runs under the hold of its run.
+TEST_F(DownloadSessionTest, TheDownloadOwnsTheLineFromItsStartToTheEndOfItsCapture)
+{
+    kovar::ControllerOperationGate& gate = kovar::ControllerOperationGate::instance();
+    QString heldInTheWait;
+    host->duringWait = [&] { heldInTheWait = gate.holder(); };
+    start(DownloadKind::ByHand);
+    EXPECT_EQ(heldInTheWait, DownloadSession::kHolder) << "before the first wait, behind the Ctrl-A";
+    feed(kD4);
+    EXPECT_FALSE(gate.busy());
+
+    fresh();
+    start(DownloadKind::ByHand);
+    for (int second = 0; second <= DownloadSession::kIdleSecondsAllowed; ++second)
+        session->watchdogTick();
+    EXPECT_EQ(host->status(), QStringLiteral("Timeout (keine Reaktion)"));
+    EXPECT_EQ(gate.holder(), DownloadSession::kHolder) << "the capture goes on";
+    session->endCapture();
+    EXPECT_FALSE(gate.busy());
+
+    kovar::ControllerOperationGate::Hold other = gate.tryAcquire(QStringLiteral("frmdelsat.Command3_Click"));
+    for (const DownloadKind kind : {DownloadKind::ByHand, DownloadKind::Requested}) {
+        SCOPED_TRACE(kind == DownloadKind::ByHand ? "by hand" : "at the controller's request");
+        fresh();
+        kovartest::ScopedTimeScale fast(0.01);
+        if (kind == DownloadKind::ByHand) {
+            EXPECT_TRUE(session->requestDownload(kind, kRange));
+        } else {
+            session->requestAtControllersCall(kRange);
+        }
+        EXPECT_TRUE(host->sent.isEmpty());
+        EXPECT_EQ(host->calls, kind == DownloadKind::ByHand ? QStringLiteral("busy ") : QStringLiteral("close "));
+        EXPECT_FALSE(kovar::moduleState().captureMode);
+        EXPECT_TRUE(other.held());
+    }
+
+    fresh();
+    {
+        kovartest::ScopedTimeScale fast(0.01);
+        ASSERT_TRUE(session->requestDownload(DownloadKind::Automatic, kRange, &other));
+    }
+    EXPECT_EQ(host->allSent(), QByteArray("\x01" "DUE3\r"));
+    EXPECT_TRUE(kovar::moduleState().captureMode);
+    feed(kD4);
+    EXPECT_TRUE(other.held()) << "the run's hold stays with the run";
+}
 
 TEST_F(DownloadSessionTest, CutsAtEveryOffsetGiveTheSameResults)
 {

@@ -394,6 +394,52 @@ TEST_F(CollectionProgramTest, AProgramKilledDuringAPlantResumesBehindItAtItsNext
     expectTodayStored(3);
 }
 
+// A run to be resumed, with the plants reached through the operator's modem pool, and a serial port that does not
+// open: the pool's line carries the run's own lines and nothing else (the modem initialisation that the phone book's
+// first load starts sends nothing to the pool's line, nor anywhere else).
+TEST_F(CollectionProgramTest, AResumedRunThroughThePoolSendsOnlyItsOwnLines)
+{
+    sim::Options options;
+    options.poolPorts = {0, 0};
+    options.modem.connectDelayMs = 50;
+    options.modem.guardBeforeMs = options.modem.guardAfterMs = 20;
+    options.download.initDelayMs = 150;
+    options.download.initRetryMs = 400;
+    options.download.gapMs = 10;
+    simulator = std::make_unique<sim::Simulator>(options);
+    env.insert(QStringLiteral("KOVAR_COM1"), home.filePath(QStringLiteral("no-such-device")));
+    env.insert(QStringLiteral("KOVAR_POOL_HOST"), QStringLiteral("127.0.0.1"));
+    env.insert(QStringLiteral("KOVAR_TCP23"), QString::number(simulator->pool()->port(0)));
+    env.insert(QStringLiteral("KOVAR_TCP24"), QString::number(simulator->pool()->port(1)));
+    phoneBook({{2, "Anlage Pool", "0531 222", ""}});
+    const QString log = logFolder + QStringLiteral("/log241224_2300.txt");
+    ASSERT_TRUE(kovartest::writeFileBytes(log, "\r\nManueller Start 241224_2300\r\n"));
+    kovar::NetworkSettings network;
+    network.useOperatorTelnet = kovar::Variant::fromInteger(1);
+    network.autoCollectIndex = kovar::Variant::fromInteger(1);
+    network.autoCollectLogPath = kovar::Variant::fromText(log);
+    ASSERT_TRUE(kovartest::writeFileBytes(home.filePath(QStringLiteral("lan.par")),
+                                          kovar::encodeNetworkSettings(network)));
+
+    run(QStringLiteral("kovarv72"));
+    ASSERT_TRUE(waitUntil([&] { return runEnded(); }, 120000)) << logBytes().toStdString();
+    expectInOrder(logBytes(), {"\r\n\r\nAutomatischer Start ", " lade Datei von:  Anlage Pool\r\n", " CONNECT  \r\n",
+                               " FERTIG! 96 neue 1/4h-Daten   ", " Ende automatische Datenabholung  "});
+    // The pool modem's hang-up comes after the end line.
+    ASSERT_TRUE(waitUntil([&] { return simulator->poolRecorder(0).bytes().endsWith("ATH\r"); }, 30000));
+
+    // The connect's Chr(17), the dial, the CONNECT's Chr(17), the download, the hang-up through the pool modem.
+    const QByteArray sent = simulator->poolRecorder(0).bytes();
+    static const QRegularExpression runsOwn(QStringLiteral(
+        "^\\x11atd0531 222\\r\\x11\\x01DUE4\\rOK\\d{32}(OK)+\\x08(\\+\\+\\+){1,2}ATH\\r$"));
+    EXPECT_TRUE(runsOwn.match(QString::fromLatin1(sent)).hasMatch()) << sim::Recorder::readable(sent).toStdString();
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 0);
+    expectTodayStored(2);
+}
+
 // The archive file as the program must save it after loading `written` (a new archive of `channels` channels) and
 // changing nothing else: every load sets the duration-curve defaults (hours 8760 as an integer, sum 100000 as a long,
 // maximum ratio 5 as an integer, minimum ratio 0.2 as a double) where they are still empty, and writes 1003 into their

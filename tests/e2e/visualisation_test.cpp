@@ -83,13 +83,13 @@ protected:
             ? QStringLiteral(KOVAR_BIN_DIR "/kovar-vis-probe")
             : QStringLiteral(KOVAR_BIN_DIR "/kovar-vis-probe-b");
         w.tbrButton(QStringLiteral("visualstart"))->trigger();
-        pid = w.visualisation.visualisationPid;
-        EXPECT_GT(pid, 0) << "the program did not start";
+        programs.pid = w.visualisation.visualisationPid;
+        EXPECT_GT(programs.pid, 0) << "the program did not start";
         // The second block handed over, and the feed ended at once.
         EXPECT_TRUE(waitUntil([&] { return w.link.txttovis.text().endsWith("VISEND2"); }, 30000));
         kovar::EndVisualisationFeed(w.link);
         int status = 0;
-        EXPECT_TRUE(waitUntil([&] { return ended(status); }, 30000)) << "the program did not end";
+        EXPECT_TRUE(waitUntil([&] { return programs.ended(status); }, 30000)) << "the program did not end";
         qunsetenv("KOVAR_VIS_PROBE_OUT");
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
@@ -131,8 +131,8 @@ TEST_P(VisualisationProgramTest, ToolbarStartsTheProgramWhichShowsEveryBlockAndQ
     });
     clock.start();
     w.tbrButton(QStringLiteral("visualstart"))->trigger();
-    pid = w.visualisation.visualisationPid;
-    ASSERT_GT(pid, 0) << "the program did not start";
+    programs.pid = w.visualisation.visualisationPid;
+    ASSERT_GT(programs.pid, 0) << "the program did not start";
     EXPECT_EQ(dialogs->shown().size(), 0);
 
     // The first "v" a second after the start; each next one about a second after its block.
@@ -170,7 +170,7 @@ TEST_P(VisualisationProgramTest, ToolbarStartsTheProgramWhichShowsEveryBlockAndQ
     EXPECT_EQ(w.link.txttovis.text(), QByteArray("BEENDEN"));
 
     int status = 0;
-    ASSERT_TRUE(waitUntil([&] { return ended(status); }, 30000)) << "the program did not end";
+    ASSERT_TRUE(waitUntil([&] { return programs.ended(status); }, 30000)) << "the program did not end";
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     ASSERT_TRUE(waitUntil([&] { return backspaceAt >= 0; }, 30000));

@@ -9,6 +9,7 @@
 #include "controller-sim/SilentPort.h"
 #include "controller-sim/SimController.h"
 
+#include "shared/ControllerOperationGate.h"
 #include "shared/EntryProtocol.h"
 #include "shared/PhoneBookHooks.h"
 
@@ -221,7 +222,7 @@ TEST_F(ConnectionTest, OperatorPathConnectGreetsThePoolAndDialsASecondLater)
 struct DirectCase {
     const char* name;
     int dialAgeTicks;
-    bool tcpResetActive;
+    bool lineOwned; // an operation owns the line (a controller reset reconnecting)
     bool collecting;
     bool usernameSeen;
     bool passwordSeen;
@@ -240,7 +241,9 @@ TEST_P(DirectConnectTest, GreetsThePlantAndStartsRemoteOperationOnlyWhenNothingE
     w.Timer9.setEnabled(false);
     kovar::ModuleState& ms = kovar::moduleState();
     ms.dialAgeTicks = int16_t(c.dialAgeTicks);
-    ms.tcpResetActive = c.tcpResetActive;
+    kovar::ControllerOperationGate::Hold owner;
+    if (c.lineOwned)
+        owner = kovar::ControllerOperationGate::instance().tryAcquire(QStringLiteral("frmiepcore.Commandreset_Click"));
     ms.autoCollectAwaitingConnect = c.collecting;
     ms.usernamePromptSeen = c.usernameSeen;
     ms.passwordPromptSeen = c.passwordSeen;
@@ -268,7 +271,7 @@ TEST_P(DirectConnectTest, GreetsThePlantAndStartsRemoteOperationOnlyWhenNothingE
 INSTANTIATE_TEST_SUITE_P(
     Conditions, DirectConnectTest,
     ::testing::Values(
-        //         name                      dialAge reset  collect user   password timer4
+        //         name                      dialAge owned  collect user   password timer4
         DirectCase{"RecentDialNoLoginDue", 30, false, false, true, true, true},
         DirectCase{"DialTooLongAgo", 31, false, false, true, true, false},
         DirectCase{"ControllerResetReconnects", 0, true, false, true, true, false},
@@ -687,11 +690,17 @@ TEST_F(ConnectionTest, ConnectionAgesStopAtOneThousand)
     EXPECT_EQ(ms.connectAgeTicks, 1000);
 }
 
-// A start of remote operation armed for one connection goes out on that connection only, and never while a collection
-// run or a controller reset's re-login owns the line; every hang-up stops it. Remote operation would start at once
-// (no question), so each case shows by what reaches the lines once Timer4 has run.
+// A start of remote operation armed for one connection goes out on that connection only, and never while an operation
+// owns the line (a collection run, a download, a controller reset's re-login); every hang-up stops it. Remote
+// operation would start at once (no question), so each case shows by what reaches the lines once Timer4 has run.
 TEST_F(ConnectionTest, Timer4StartsNothingOnAnotherConnectionOrAnOwnedLine)
 {
+    kovar::ControllerOperationGate::Hold owner;
+    const auto own = [&owner](const char* holder) {
+        return [&owner, holder](frmTerminal&) {
+            owner = kovar::ControllerOperationGate::instance().tryAcquire(QString::fromLatin1(holder));
+        };
+    };
     struct Case {
         const char* name;
         bool tcp;
@@ -699,8 +708,9 @@ TEST_F(ConnectionTest, Timer4StartsNothingOnAnotherConnectionOrAnOwnedLine)
         QByteArray serial; // what the serial line gets (the case with the serial line hangs up)
     };
     const Case cases[] = {
-        {"a collection run between two entries", true, [](frmTerminal&) { kovar::moduleState().autoCollectRunActive = true; }, {}},
-        {"a controller reset's re-login", true, [](frmTerminal&) { kovar::moduleState().tcpResetActive = true; }, {}},
+        {"a collection run between two entries", true, own("frmtelefon.Timer2_Timer"), {}},
+        {"a download", true, own("frmgrafick.download_Click"), {}},
+        {"a controller reset's re-login", true, own("frmiepcore.Commandreset_Click"), {}},
         // As the reset leaves it after its close: the serial line is the line in use.
         {"the connection left for the serial line", true, [](frmTerminal&) { kovar::moduleState().tcpMode = false; }, {}},
         {"a hang-up", false, [](frmTerminal& w) { w.mnuHangUp_Click(); }, "++++++ATH\r"},
@@ -724,6 +734,7 @@ TEST_F(ConnectionTest, Timer4StartsNothingOnAnotherConnectionOrAnOwnedLine)
         }
         EXPECT_FALSE(w.link.fields.remoteActive);
         EXPECT_TRUE(dialogs->shown().isEmpty());
+        owner.release();
         window.reset();
         kovar::moduleState() = {};
     }
@@ -755,8 +766,8 @@ TEST_F(ConnectionTest, TheCommandLineOfARemoteStartFollowsItsCtrlAOnly)
     EXPECT_TRUE(w.txtterm->isVisibleTo(&w));
 }
 
-// Timer3 and Timer31 end the connection they were started for: in a collection run (which hangs up each plant itself)
-// and on a connection that ended meanwhile they neither ask nor close nor hang up.
+// Timer3 and Timer31 end the connection they were started for: while an operation owns the line (a collection run
+// hangs up each plant itself) and on a connection that ended meanwhile they neither ask nor close nor hang up.
 TEST_F(ConnectionTest, Timer3AndTimer31LeaveWhatTheyWereNotStartedFor)
 {
     struct Case {
@@ -774,8 +785,9 @@ TEST_F(ConnectionTest, Timer3AndTimer31LeaveWhatTheyWereNotStartedFor)
             w.startTimer31();
         else
             w.startTimer3();
+        kovar::ControllerOperationGate::Hold run;
         if (c.run) {
-            kovar::moduleState().autoCollectRunActive = true;
+            run = kovar::ControllerOperationGate::instance().tryAcquire(QStringLiteral("frmtelefon.Timer2_Timer"));
         } else {
             w.Winsock1.close();
             kovar::moduleState().tcpMode = false;

@@ -264,7 +264,7 @@ TEST_F(LogMenuTest, OverTcpTextWaitsAtThePlantWhileTheQuestionIsOpenAndTheLogGet
         mostHeld = std::max<qsizetype>(mostHeld, w.link.dispatcher.pendingBytes() + w.Winsock1.bytesReceived());
         // Answered once the terminal has stopped taking the text, or all of it has come.
         const bool stopped = w.Winsock1.readingPaused()
-            && w.Winsock1.bytesReceived() >= platform::TcpSocket::kPausedReadBuffer;
+            && w.Winsock1.bytesReceived() >= platform::TcpSocket::kReadBuffer;
         if (!stopped && w.link.dispatcher.pendingBytes() + w.link.dispatcher.droppedBytes() < lines.size())
             return false;
         failing = false;

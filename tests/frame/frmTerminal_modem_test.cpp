@@ -5,6 +5,7 @@
 #include "controller-sim/HayesModem.h"
 #include "controller-sim/SimController.h"
 
+#include "shared/ControllerOperationGate.h"
 #include "shared/EntryProtocol.h"
 #include "shared/PhoneBookHooks.h"
 
@@ -145,25 +146,50 @@ TEST_F(ModemDialogueTest, InitialisationShowsHowTheModemAnswered)
     }
 }
 
-// Over TCP/IP the initialisation talks to the operator's pool modem. A direct connection goes to a plant's controller,
-// which gets nothing of it (the first load of the phone book in a collection starts an initialisation that may fall
-// into the plant's download): the initialisation is left out.
-TEST_F(ModemDialogueTest, InitialisationOverTcpIsForThePoolModemOnly)
+// The initialisation's "AT" lines go to the modem on the serial port only: over TCP/IP they would reach a plant's
+// controller, or the line the pool's modem has connected (the phone book's first load in a resumed collection starts
+// one that may fall into the plant's download); and never while an operation owns the line. Then nothing is sent and
+// nothing shown; the menu says why when an operation owns it.
+TEST_F(ModemDialogueTest, InitialisationTalksOnlyToTheSerialModemOfAFreeLine)
 {
+    modemOnLine();
     sim::HayesModem poolModem;
     sim::chain(plant, {&poolModem});
-    for (const bool pool : {true, false}) {
-        SCOPED_TRACE(pool ? "the pool's modem" : "a plant");
+    struct Case {
+        const char* name;
+        bool tcp;
+        bool pool;
+        bool owned;
+    };
+    for (const Case& c : {Case{"the pool's modem over TCP/IP", true, true, false},
+                          Case{"a plant over TCP/IP", true, false, false},
+                          Case{"a download owns the serial line", false, false, true}}) {
+        SCOPED_TRACE(c.name);
         frmTerminal& w = begin();
-        ASSERT_TRUE(connectSocket());
-        kovar::phoneBookHooks().telnetChecked = [pool] { return pool; };
-
-        w.modinit_Click();
+        if (c.tcp) {
+            ASSERT_TRUE(connectSocket());
+        }
+        kovar::phoneBookHooks().telnetChecked = [&c] { return c.pool; };
+        kovar::ControllerOperationGate::Hold owner;
+        if (c.owned) {
+            owner = kovar::ControllerOperationGate::instance().tryAcquire(QStringLiteral("frmgrafick.download_Click"));
+            dialogs->expectMessage(kovar::ControllerOperationGate::BusyText, MsgResult::OK);
+            w.modinit_Click();
+            EXPECT_TRUE(waitUntil([&] { return dialogs->pending() == 0; }));
+            EXPECT_FALSE(w.Timer6.enabled());
+            // The phone book's first load starts it without asking.
+            w.Timer6.setEnabled(true);
+        } else {
+            w.modinit_Click();
+        }
         ASSERT_TRUE(waitUntil([&] { return !w.Timer6.enabled(); }));
 
-        EXPECT_EQ(sentOnTcp(), pool ? QByteArray("AT\rAT\rATe1\r") : QByteArray());
+        if (c.tcp) {
+            EXPECT_EQ(sentOnTcp(), QByteArray());
+        }
         EXPECT_EQ(sentOnSerial(), QByteArray());
-        EXPECT_EQ(terminal().contains(QStringLiteral("Modem ist initialisiert")), pool) << terminal().toStdString();
+        EXPECT_EQ(terminal(), QString());
+        owner.release();
         window.reset();
     }
 }

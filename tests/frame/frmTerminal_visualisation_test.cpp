@@ -3,6 +3,8 @@
 #include "support/LinkedFrameFixture.h"
 #include "support/QtPrinters.h"
 
+#include "shared/ControllerOperationGate.h"
+
 #include "link/VisualisationBridge.h"
 
 #include "platform/Dde.h"
@@ -289,9 +291,29 @@ TEST_F(VisualisationTest, StartDuringTheEndeWaitKeepsItsNewFeed)
     EXPECT_TRUE(w.link.fields.visLinkActive) << "the ENDE of the old run switched off the new feed";
 }
 
-// What the visualisation asks of the controller goes to the connection it belongs to, and to none while a collection
-// run owns the lines: no "v" for a "neuanf" during a run, and no backspace after an "ENDE" when the connection was
-// replaced during the wait (the port closed and opened again).
+// A request the line cannot take waits for it: the start's "v" while a download owns the line goes out once the line
+// is free, and only once (a "neuanf" meanwhile adds no second one).
+TEST_F(VisualisationTest, ARequestTheOwnedLineCannotTakeGoesOutOnceItIsFree)
+{
+    frmTerminal& w = startRemote();
+    kovar::ControllerOperationGate::Hold download =
+        kovar::ControllerOperationGate::instance().tryAcquire(QStringLiteral("frmgrafick.download_Click"));
+    ASSERT_EQ(visualisation.listen(), platform::dde::Server::ListenResult::Listening);
+    clickStart();
+    ASSERT_TRUE(waitUntil([&] { return visualisation.linkCount() == 1; }));
+    w.Timer28.setEnabled(false); // holds the countdown where "neuanf" sets it
+    visualisation.setText("neuanf");
+    ASSERT_TRUE(waitUntil([&] { return w.visAliveCountdown == 6; }));
+    EXPECT_EQ(sentOnSerial(), QByteArray());
+
+    download.release();
+    ASSERT_TRUE(waitUntil([&] { return serialSent.contains("v"); }));
+    EXPECT_EQ(sentOnSerial(), QByteArray("v"));
+}
+
+// What the visualisation asks of the controller goes to the connection it belongs to, and to none while an operation
+// owns the line: no "v" for a "neuanf" during a collection run, and no backspace after an "ENDE" when the connection
+// was replaced during the wait (the port closed and opened again).
 TEST_F(VisualisationTest, ItsRequestsReachNoOtherConnection)
 {
     for (const bool run : {true, false}) {
@@ -299,8 +321,9 @@ TEST_F(VisualisationTest, ItsRequestsReachNoOtherConnection)
         frmTerminal& w = startRemote();
         startFollowed();
         QTimer watch;
+        kovar::ControllerOperationGate::Hold owner;
         if (run) {
-            kovar::moduleState().autoCollectRunActive = true;
+            owner = kovar::ControllerOperationGate::instance().tryAcquire(QStringLiteral("frmtelefon.Timer2_Timer"));
             w.Timer28.setEnabled(false); // holds the countdown where "neuanf" sets it
             visualisation.setText("neuanf");
             ASSERT_TRUE(waitUntil([&] { return w.visAliveCountdown == 6; }));

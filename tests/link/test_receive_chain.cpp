@@ -274,7 +274,7 @@ TEST(ReceiveDispatcherTest, WhatWaitsBehindTheGateIsBoundedAndItsGapIsHandedOnIn
     QList<bool> gate;
     dispatcher.setChain([&](const QByteArray& chunk, Transport) { handled.append(chunk); });
     dispatcher.setGapHandler([&](qint64 dropped) { handled.append("<gap " + QByteArray::number(dropped) + ">"); });
-    dispatcher.setHeldChanged([&](bool held) { gate.append(held); });
+    dispatcher.setIntakeChanged([&](bool stop) { gate.append(stop); });
     {
         const kovar::ReceiveDispatcher::Hold hold(&dispatcher);
         {
@@ -305,6 +305,31 @@ TEST(ReceiveDispatcherTest, WhatWaitsBehindTheGateIsBoundedAndItsGapIsHandedOnIn
     dispatcher.drain();
     EXPECT_EQ(handled.size(), 5);
     EXPECT_EQ(gate.size(), 2);
+}
+
+// The intake of a transport that can make its peer wait stops once the chunks waiting to be handled reach the backlog
+// bound, also with no question open, and goes on once they are handled: a chain slower than the plant never lets
+// what waits grow without bound, so what comes behind a question never meets the held bound. A question that comes
+// and goes meanwhile does not start the intake again.
+TEST(ReceiveDispatcherTest, TheIntakeStopsAtTheBacklogBoundAndGoesOnOnceItIsHandled)
+{
+    kovar::ReceiveDispatcher dispatcher;
+    dispatcher.setBacklogLimit(10);
+    QList<QByteArray> handled;
+    QList<bool> intake;
+    dispatcher.setChain([&](const QByteArray& chunk, Transport) { handled.append(chunk); });
+    dispatcher.setIntakeChanged([&](bool stop) { intake.append(stop); });
+    dispatcher.post("abcd", Transport::Tcp);
+    dispatcher.post("efgh", Transport::Tcp);
+    EXPECT_TRUE(intake.isEmpty());
+    dispatcher.post("ij", Transport::Tcp);
+    EXPECT_EQ(intake, (QList<bool>{true}));
+    { const kovar::ReceiveDispatcher::Hold question(&dispatcher); }
+    EXPECT_EQ(intake, (QList<bool>{true}));
+
+    dispatcher.drain();
+    EXPECT_EQ(handled, (QList<QByteArray>{"abcd", "efgh", "ij"}));
+    EXPECT_EQ(intake, (QList<bool>{true, false}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, WriteErrorTest, ::testing::Values(MsgResult::Retry, MsgResult::Cancel),

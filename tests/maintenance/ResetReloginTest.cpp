@@ -113,27 +113,23 @@ TEST_F(ResetReloginTest, TheCountRunsBelowZeroWithoutWrapping)
 
 // The re-login gives up only once no login can come any more: the prompt window has passed and no dial of the
 // connection still waits for its answer (through the operator's pool the plant's CONNECT opens the window anew).
-// A collection run that begins ends it at once: the run owns the lines.
 TEST_F(ResetReloginTest, GivesUpOnlyWhenNoLoginCanComeAnyMore)
 {
     const struct {
         const char* name;
         int age;
         bool dialling;
-        bool runActive;
         bool gaveUp;
     } cases[] = {
-        {"prompt window open", 14, false, false, false},
-        {"prompt window passed", 15, false, false, true},
-        {"the pool's dial still waits for its CONNECT", 40, true, false, false},
-        {"a collection run began", 0, false, true, true},
+        {"prompt window open", 14, false, false},
+        {"prompt window passed", 15, false, true},
+        {"the pool's dial still waits for its CONNECT", 40, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ms = {};
         ms.tcpMode = true;
         ms.connectAgeTicks = int16_t(c.age);
-        ms.autoCollectRunActive = c.runActive;
         relogin.start();
         EXPECT_EQ(relogin.tick(ms, c.dialling).abandoned, c.gaveUp);
     }

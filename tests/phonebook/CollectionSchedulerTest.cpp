@@ -3,6 +3,7 @@
 #include "phonebook/CollectionScheduler.h"
 
 #include "shared/CollectionRunLog.h"
+#include "shared/ControllerOperationGate.h"
 #include "shared/ModuleState.h"
 #include "shared/PhoneBook.h"
 #include "shared/Settings.h"
@@ -190,6 +191,50 @@ TEST_F(SchedulerTest, ThePresetStartTakesTheFirstEntryInTheFirstTickAndDialsWhen
     ms().autoCollectAwaitingConnect = false;
     s.tick();
     EXPECT_EQ(s.dialStep, 3);
+}
+
+// The run owns the line from its start to its end line. A run that falls due while another operation owns the line
+// (a transfer) waits for its end. Before it takes an entry it ends a connection still open; a hang-up that cannot run
+// now is asked for again at the next tick, and nothing else of the run happens before it.
+TEST_F(SchedulerTest, TheRunOwnsTheFreeLineAndEndsAnOpenConnectionBeforeItsWalk)
+{
+    mark(3, QStringLiteral("Anlage Ost"));
+    kovar::ControllerOperationGate& gate = kovar::ControllerOperationGate::instance();
+    bool open = true;
+    bool hangUpPossible = false;
+    s.hooks().connectionOpen = [&open] { return open; };
+    s.hooks().endConnection = [&] {
+        calls << QStringLiteral("hang up");
+        if (hangUpPossible)
+            open = false;
+        return hangUpPossible;
+    };
+    s.presetStart(platform::Clock::now());
+    s.arm(1, 2000);
+    kovar::ControllerOperationGate::Hold transfer = gate.tryAcquire(QStringLiteral("frmTerminal.mnuSendFile_Click"));
+
+    s.tick();
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_TRUE(terminal.isEmpty());
+    transfer.release();
+    s.tick();
+    EXPECT_EQ(gate.holder(), CollectionScheduler::kHolder);
+    EXPECT_EQ(calls, QStringList{QStringLiteral("hang up")});
+    EXPECT_TRUE(terminal.isEmpty());
+    hangUpPossible = true;
+    s.tick();
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("hang up"), QStringLiteral("hang up"), QStringLiteral("unload"),
+                                  QStringLiteral("hide"), QStringLiteral("open 3")}));
+
+    // The entry done, the pause over: nothing left, the run ends and gives the line up.
+    windowClosed();
+    for (int t = 0; t <= CollectionScheduler::kPause && s.startState == 1; ++t) {
+        EXPECT_EQ(gate.holder(), CollectionScheduler::kHolder) << "also in the pause";
+        s.tick();
+    }
+    EXPECT_EQ(s.startState, 2);
+    EXPECT_FALSE(gate.busy());
+    EXPECT_EQ(calls.count(QStringLiteral("hang up")), 2);
 }
 
 TEST_F(SchedulerTest, TwoEntriesWithTenSecondsBetweenThemThenTheEnd)

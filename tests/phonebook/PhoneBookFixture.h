@@ -83,7 +83,7 @@ protected:
     }
 
     frmtelefon& book() { return frmtelefon::instance(); }
-    frmtelefon& load() { return book().ensureLoaded(); }
+    frmtelefon& load() { return book().loadToShow(); }
 
     QString path(const char* name) const { return home.filePath(QString::fromLatin1(name)); }
     QByteArray bytesOf(const char* name) const { return fileBytes(path(name)); }

@@ -1,10 +1,14 @@
 // The phone book's side of the automatic collection on a real main window: an entry's collection mode, the start
-// panel, arming a run, "Abbruch", and a run whose plant has no archive.
+// panel, arming a run, "Abbruch", a run whose plant has no archive, and a run armed while a modem connection is open.
 #include "support/LinkedFrameFixture.h"
 
 #include "archive/frmgrafick.h"
 #include "phonebook/frmtelefon.h"
 
+#include "archive/OpenArchive.h"
+#include "controller-sim/DownloadPlayer.h"
+#include "controller-sim/HayesModem.h"
+#include "controller-sim/SimController.h"
 #include "shared/PhoneBook.h"
 #include "shared/PhoneBookHooks.h"
 
@@ -293,6 +297,83 @@ TEST_F(CollectionPanelTest, APlantWithoutArchiveIsNotDialled)
                   + "\r\n06:15:02 Ende automatische Datenabholung  \r\n" + kStars + "\r\n\r\n\r\n");
     EXPECT_EQ(kovar::settings().network.autoCollectIndex.toInt(), 0);
     EXPECT_TRUE(kovar::settings().network.autoCollectLogPath.toString().isEmpty());
+}
+
+// The collection's side: a modem entry dialled by hand is on line when the user arms a run; the run ends that
+// connection as the hang-up key does (the escape and "ATH") before its first dial, so that no dial string reaches the
+// controller as data, and then collects the plant.
+class CollectionOverAnOpenConnectionTest : public CollectionPanelTest {
+protected:
+    void SetUp() override
+    {
+        CollectionPanelTest::SetUp();
+        modem.config().connectDelayMs = 20;
+        // A modem that takes "+++" without guard times: the terminal keeps none before its first "+++".
+        modem.config().guardBeforeMs = 0;
+        modem.config().guardAfterMs = 0;
+        sim::chain(pty, {&modem, &controller});
+        QObject::connect(&modem, &sim::HayesModem::connectedToPlant, &controller, &sim::SimController::restart);
+        QObject::connect(&modem, &sim::Stage::toFarSide, [this](const QByteArray& bytes) { farSide += bytes; });
+        config.initDelayMs = 300;
+        config.initRetryMs = 800;
+        config.gapMs = 20;
+        player = std::make_unique<sim::DownloadPlayer>(controller, config);
+    }
+
+    sim::HayesModem modem;
+    sim::SimController controller;
+    sim::DownloadPlayer::Config config;
+    std::unique_ptr<sim::DownloadPlayer> player;
+    QByteArray farSide;
+};
+
+TEST_F(CollectionOverAnOpenConnectionTest, TheRunHangsUpBeforeItsFirstDial)
+{
+    frmTerminal& w = *window;
+    kovar::settings().terminal.remoteAutoStart = Variant::fromInteger(0);
+    kovar::settings().terminal.selectedRow = 1;
+    kovar::settings().terminal.firstVisibleEntry = Variant::fromInteger(0);
+    // Its newest day is complete: the run fetches today.
+    const QString file = home.filePath(QStringLiteral("nord.dat"));
+    kovartest::writeNewArchive(file, 30, 2014, QDate(2014, 3, 14), [](kovar::OpenArchive& a) {
+        a.value(0, 3, 14, 1, 1) = 1;
+        a.value(0, 3, 14, 96, 1) = 1;
+    });
+    kovar::PhoneBookRecord& r = kovar::phoneBook()[1];
+    r.Name = Variant::fromBytes("Anlage Nord");
+    r.Number = Variant::fromBytes("0531123");
+    r.CollectMode = 8;
+    r.QuarterHourFile = Variant::fromText(file);
+    ASSERT_TRUE(kovartest::writeFileBytes(home.filePath(QStringLiteral("telefon.par")),
+                                          kovar::encodePhoneBook(kovar::legacyPhoneBook(), kovar::phoneBook())));
+    kovar::resetPhoneBook();
+
+    // The user's dial: the modem connects, and remote operation is not wanted.
+    frmtelefon& book = openPhoneBook();
+    ASSERT_EQ(kovar::moduleState().selectedEntryIndex, 1);
+    dialogs->expectMessage(QStringLiteral("Soll die Fernbedienung gestartet werden"), MsgResult::No);
+    book.Command1->click();
+    ASSERT_TRUE(waitUntil([&] { return modem.carrier() && dialogs->pending() == 0 && !w.Timer4.enabled(); }));
+    ASSERT_TRUE(w.link.connectionOpen());
+    EXPECT_EQ(sentOnSerial(), QByteArray("atd0531123\r\x11"));
+
+    // The run, armed in the phone book opened again.
+    frmtelefon& again = openPhoneBook();
+    again.comautohol->click();
+    again.comstart->click();
+    ASSERT_TRUE(waitUntil([&] { return again.scheduler.startState == 2; }, 60000))
+        << sim::Recorder::readable(serialSent.bytes()).toStdString();
+
+    // The run's first bytes: the escape, the hang-up, then its dial.
+    const QByteArray run = serialSent.bytes();
+    const qsizetype hangUp = run.indexOf("ATH\r");
+    const qsizetype dial = run.indexOf("atd0531123\r");
+    EXPECT_TRUE(run.startsWith("+++")) << sim::Recorder::readable(run).toStdString();
+    EXPECT_GT(hangUp, 0);
+    EXPECT_GT(dial, hangUp) << sim::Recorder::readable(run).toStdString();
+    EXPECT_FALSE(farSide.toLower().contains("atd")) << sim::Recorder::readable(farSide).toStdString();
+    EXPECT_EQ(modem.lastDialled(), QByteArray("0531123"));
+    EXPECT_TRUE(player->finished()) << "the run collected the plant";
 }
 
 } // namespace

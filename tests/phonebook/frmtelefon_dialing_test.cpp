@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -114,6 +115,17 @@ protected:
         book.Command1->click();
     }
 
+    // The operator's pool on this machine: its first modem refuses the connect, the second connects its dial.
+    static std::unique_ptr<sim::ModemPool> poolWhoseFirstModemRefuses()
+    {
+        auto pool = std::make_unique<sim::ModemPool>(QList<quint16>{0, 0});
+        pool->setRefusing(0, true);
+        pool->modem(1).config().connectDelayMs = 20;
+        mapRemotePort(23, pool->port(0));
+        mapRemotePort(24, pool->port(1));
+        return pool;
+    }
+
     QString terminal() const { return window->link.txtterm.text(); }
     QByteArray protocolBytes() const { return kovartest::fileBytes(protocol); }
 
@@ -194,13 +206,9 @@ TEST_F(DialingTest, PoolDialRetriesOnTheSecondModemAndDialsTheChosenEntry)
         n.useOperatorTelnet = Variant::fromInteger(1);
         t.usePrefix = Variant::fromInteger(1);
     });
-    sim::ModemPool pool({0, 0});
-    pool.setRefusing(0, true);
-    pool.modem(1).config().connectDelayMs = 20;
-    mapRemotePort(23, pool.port(0));
-    mapRemotePort(24, pool.port(1));
+    const std::unique_ptr<sim::ModemPool> pool = poolWhoseFirstModemRefuses();
     sim::Recorder poolSent;
-    poolSent.attach(pool.endpoint(1));
+    poolSent.attach(pool->endpoint(1));
     frmtelefon& book = openPhoneBook();
     ASSERT_TRUE(book.txtprestrcheck->isChecked());
     // Another entry is selected in the half second before the pool modem dials.
@@ -228,7 +236,7 @@ TEST_F(DialingTest, PoolDialRetriesOnTheSecondModemAndDialsTheChosenEntry)
     EXPECT_EQ(w.Winsock1.remotePort(), 24);
     EXPECT_EQ(poolSent.bytes().left(poolSent.bytes().indexOf('\r') + 1), QByteArray("\x11" "atd0 44 12\r"))
         << "no prefix through the pool, and the entry the dial chose";
-    EXPECT_EQ(pool.modem(1).lastDialled(), QByteArray("0 44 12"));
+    EXPECT_EQ(pool->modem(1).lastDialled(), QByteArray("0 44 12"));
 
     const QString text = terminal();
     const QStringList pieces = {
@@ -258,6 +266,38 @@ TEST_F(DialingTest, PoolDialRetriesOnTheSecondModemAndDialsTheChosenEntry)
     EXPECT_EQ(w.panelText(QStringLiteral("projekt")), QStringLiteral("angewählt: Anlage Pool"));
     EXPECT_EQ(kovar::settings().terminal.usePrefix, Variant::fromInteger(0));
     EXPECT_FALSE(frmtelefon::instance().ensureLoaded().txtprestrcheck->isChecked());
+}
+
+// What the user chose in the phone book and handed over with the dial's "OK" stays through a dial by the pool: the
+// dial's timers and the connect (which reads the telnet box) load the phone book again, hidden, and such a load keeps
+// the records of the run. The visualisation file typed into the entry without saving starts, and a name typed into
+// another row is still there.
+TEST_F(DialingTest, APoolDialKeepsWhatTheUserChoseWithoutSaving)
+{
+    frmTerminal& w = begin([](kovar::TerminalSettings&, kovar::NetworkSettings& n) {
+        n.useOperatorTelnet = Variant::fromInteger(1);
+    });
+    const std::unique_ptr<sim::ModemPool> pool = poolWhoseFirstModemRefuses();
+    const QString program = home.filePath(QStringLiteral("anlage-vis"));
+    ASSERT_TRUE(kovartest::writeFileBytes(program, "#!/bin/sh\nexit 0\n"));
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    frmtelefon& book = openPhoneBook();
+    // The list's last column shows each entry's visualisation file.
+    book.HScroll1->setValue(3);
+    QTest::mouseClick(book.txtversch[PoolPlant], Qt::LeftButton);
+    book.txtversch[PoolPlant]->setText(program);
+    book.nam1[4]->setText(QStringLiteral("Neue Anlage"));
+    dialogs->expectMessage(kStartQuestion, MsgResult::No);
+
+    dial(book, PoolPlant);
+    ASSERT_TRUE(waitUntil([&] { return pool->modem(1).carrier() && dialogs->pending() == 0; }, 30000))
+        << terminal().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !frmtelefon::instance().isLoaded(); }));
+
+    w.tbrButton(QStringLiteral("visualstart"))->trigger();
+    EXPECT_EQ(kovar::moduleState().visualisationPath, program);
+    EXPECT_GT(w.visualisation.visualisationPid, 0) << "the visualisation did not start";
+    EXPECT_EQ(kovar::phoneBook()[4].Name.toString(), QStringLiteral("Neue Anlage"));
 }
 
 // --- direct TCP/IP -------------------------------------------------------------------------------------------------

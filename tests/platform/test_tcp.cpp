@@ -6,6 +6,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using platform::TcpSocket;
@@ -259,6 +261,36 @@ TEST_F(TcpToSim, SendsKeepTheirOrderWhetherTheSystemTakesThemAtOnceOrLater)
     EXPECT_EQ(socket.bytesToWrite(), 0);
 }
 
+// A reader that does not take what arrives makes the socket stop reading: it holds what it took and reported (one read
+// buffer) and its own full buffer, never more, and the rest waits with the system and the peer. So a slow receive chain
+// holds back a fast peer, and no report carries more than twice the read buffer.
+TEST_F(TcpToSim, WhatTheReaderDoesNotTakeStopsTheSocketFromReading)
+{
+    connectAndWait();
+    QByteArray text;
+    for (int line = 0; text.size() < 8 * 1024 * 1024; ++line)
+        text += QByteArray::number(line).rightJustified(8, '0') + " Vorlauf 55,5 Grad\r\n";
+    peer.send(text, sim::Cut::none());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socket.bytesReceived() >= 2 * TcpSocket::kReadBuffer; }, 10000));
+    // A round trip to the peer lets every read the socket would still make come first.
+    socket.sendData("#");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.bytes() == "#"; }, 5000));
+    EXPECT_EQ(socket.bytesReceived(), 2 * TcpSocket::kReadBuffer);
+
+    QByteArray got;
+    qsizetype largest = 0;
+    QObject::connect(&socket, &TcpSocket::dataArrival, [&] {
+        const QByteArray chunk = socket.getData();
+        largest = std::max(largest, chunk.size());
+        got += chunk;
+    });
+    got += socket.getData();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() >= text.size(); }, 30000)) << got.size();
+    EXPECT_TRUE(got == text);
+    EXPECT_LE(largest, 2 * TcpSocket::kReadBuffer);
+}
+
 // While reading is paused the socket takes no more than its paused read buffer and reports nothing: the rest waits with
 // the system and the peer. Resumed, every byte arrives, in order; the switch outlasts a new connection.
 TEST_F(TcpToSim, PausedReadingLeavesTheTextWithThePeerAndResumesInOrder)
@@ -272,11 +304,11 @@ TEST_F(TcpToSim, PausedReadingLeavesTheTextWithThePeerAndResumesInOrder)
         text += QByteArray::number(line).rightJustified(8, '0') + " Vorlauf 55,5 Grad\r\n";
     peer.send(text, sim::Cut::none());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return socket.bytesReceived() >= TcpSocket::kPausedReadBuffer; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socket.bytesReceived() >= TcpSocket::kReadBuffer; }, 10000));
     // A round trip to the peer lets every read the socket would still make come first.
     socket.sendData("#");
     ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.bytes() == "#"; }, 5000));
-    EXPECT_EQ(socket.bytesReceived(), TcpSocket::kPausedReadBuffer);
+    EXPECT_EQ(socket.bytesReceived(), TcpSocket::kReadBuffer);
     EXPECT_TRUE(got.isEmpty()) << got.size() << " bytes reported while paused";
 
     socket.setReadingPaused(false);

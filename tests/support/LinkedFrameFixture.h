@@ -56,7 +56,7 @@ protected:
     // Shows the phone book; its first load's modem initialisation is awaited, and what it sent and wrote forgotten.
     frmtelefon& openPhoneBook()
     {
-        frmtelefon& book = frmtelefon::instance().ensureLoaded();
+        frmtelefon& book = frmtelefon::instance().loadToShow();
         book.form()->show();
         EXPECT_TRUE(waitUntil([&] { return !window->Timer6.enabled(); }));
         sentOnSerial();

@@ -36,19 +36,19 @@ TEST_F(VisualisationKeysTest, TheStartedVisualisationHasTheKeyboardAndAKeyEndsIt
     sim::Recorder& controller = *simulator->ptyRecorder();
     kovar::moduleState().visualisationPath = QStringLiteral("c:\\Programme\\Kovar\\halvoriavis.exe");
     w.tbrButton(QStringLiteral("visualstart"))->trigger();
-    pid = w.visualisation.visualisationPid;
-    ASSERT_GT(pid, 0) << "the program did not start";
+    programs.pid = w.visualisation.visualisationPid;
+    ASSERT_GT(programs.pid, 0) << "the program did not start";
     // Blocks arrive and are shown: the program asks for the next one.
     ASSERT_TRUE(waitUntil([&] { return w.visAliveCountdown > 0; }, 30000)) << "no block was shown";
     ASSERT_TRUE(w.link.fields.visLinkActive);
-    EXPECT_TRUE(waitUntil([&] { return kovartest::processWithInputFocus() == pid; }, 30000))
+    EXPECT_TRUE(waitUntil([&] { return kovartest::processWithInputFocus() == programs.pid; }, 30000))
         << "the visualisation does not have the keyboard (it is with process " << kovartest::processWithInputFocus()
         << ")";
 
     pressKeys({QStringLiteral("x")});
     // The program ends by its own quit path ("ENDE"), which the terminal answers 2.5 s later with a backspace.
     int status = 0;
-    EXPECT_TRUE(waitUntil([&] { return ended(status); }, 30000)) << "the program did not end";
+    EXPECT_TRUE(waitUntil([&] { return programs.ended(status); }, 30000)) << "the program did not end";
     EXPECT_TRUE(waitUntil([&] { return controller.contains("\b"); }, 30000)) << "no ENDE from the program";
     EXPECT_NE(w.link.txttovis.text(), QByteArray("BEENDEN")) << "the terminal ended it";
     EXPECT_FALSE(w.link.fields.visLinkActive);

@@ -76,6 +76,8 @@ public:
     StreamReceiver& plantStreams(int i) { return *plants_.at(i)->streams; }
     MaintenanceReceiver& plantMaintenance(int i) { return *plants_.at(i)->maintenance; }
     ModemPool* pool() { return pool_.get(); }
+    // What the terminal sent to pool modem i.
+    Recorder& poolRecorder(int i) { return *poolRecorders_.at(i); }
     ControllerAnswers* ptyAnswers() { return ptyAnswers_.get(); }
     ControllerAnswers& plantAnswers(int i) { return *plants_.at(i)->answers; }
     ControllerAnswers& poolAnswers(int i) { return *poolAnswers_.at(i); }

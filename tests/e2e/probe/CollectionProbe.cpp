@@ -53,8 +53,7 @@ void arm(QTimer* poll)
             if (kovar::ControllerLink* link = kovar::ControllerLink::instance())
                 link->txtterm.addListener(new TerminalCopy(copy));
         // The phone book's first load starts the modem initialisation. A user's clicks come long after it has
-        // ended; so do the probe's, at a later poll: a collection that began during it would have its dial and its
-        // download cut into by the initialisation's "AT" lines.
+        // ended; so do the probe's, at a later poll.
         frmtelefon::instance().ensureLoaded();
         bookLoaded = true;
         return;

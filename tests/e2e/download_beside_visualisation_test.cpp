@@ -1,0 +1,124 @@
+// One owner of the line at a time, with the real main window on the simulator's line: a download by hand while the
+// real visualisation program runs gets the line to itself, and the visualisation asks again afterwards.
+#include "support/ArchiveFiles.h"
+#include "support/StartedVisualisationFixture.h"
+
+#include "archive/OpenArchive.h"
+#include "archive/frmgrafick.h"
+#include "shared/PhoneBook.h"
+
+#include "platform/Clock.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using kovar::Variant;
+using kovartest::waitUntil;
+
+namespace {
+
+const QDate kToday(2014, 3, 15);
+
+// Entry 1 with a new 30-channel archive, selected as the phone book leaves it.
+QString selectEntryWithArchive(const QString& file, const char* name)
+{
+    kovartest::writeNewArchive(file, 30, 2014, kToday, {});
+    kovar::PhoneBookRecord& r = kovar::phoneBook()[1];
+    r.Name = Variant::fromBytes(name);
+    r.QuarterHourFile = Variant::fromText(file);
+    kovar::ModuleState& ms = kovar::moduleState();
+    ms.selectedEntryIndex = 1;
+    ms.projectName = ms.archiveProjectName = QString::fromLatin1(name);
+    return file;
+}
+
+class DownloadBesideVisualisationTest : public kovartest::StartedVisualisationTest {
+protected:
+    void SetUp() override
+    {
+        StartedVisualisationTest::SetUp();
+        platform::Clock::freeze(QDateTime(kToday, QTime(6, 15, 2)));
+        startSimulator({QStringLiteral("--pty"), QStringLiteral("--no-modem"), QStringLiteral("--vis"),
+                        QStringLiteral("A"), QStringLiteral("--download-channels"), QStringLiteral("3")});
+        kovar::resetPhoneBook();
+        kovar::phoneBookFileState().phoneBookReadWhole = true;
+    }
+    void TearDown() override
+    {
+        if (frmgrafick* w = frmgrafick::loaded()) {
+            w->closeWithoutSaving = true;
+            w->Unload();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        StartedVisualisationTest::TearDown();
+        kovar::resetPhoneBook();
+        platform::Clock::reset();
+    }
+};
+
+// The visualisation of site A runs in remote operation when the user downloads by hand: from the download's Ctrl-A to
+// its Chr(8) the controller gets the download's exchange alone (the command line is "DUE3", not "vDUE3"), every record
+// is stored, and the visualisation's own watchdog asks again once the download is over.
+TEST_F(DownloadBesideVisualisationTest, TheDownloadGetsTheLineAloneAndTheVisualisationAsksAgainAfterIt)
+{
+    frmTerminal& w = start();
+    ASSERT_TRUE(waitUntil([&] { return !w.Timer26.enabled(); }));
+    ASSERT_TRUE(w.MSComm1.portOpen());
+    w.tbrButton(QStringLiteral("bildumschalt"))->trigger();
+    ASSERT_TRUE(w.link.fields.remoteActive);
+    kovar::moduleState().visualisationPath = QStringLiteral("c:\\Programme\\Kovar\\halvoriavis.exe");
+    w.tbrButton(QStringLiteral("visualstart"))->trigger();
+    programs.pid = w.visualisation.visualisationPid;
+    ASSERT_GT(programs.pid, 0) << "the visualisation did not start";
+    ASSERT_TRUE(waitUntil([&] { return w.link.txttovis.text().endsWith("VISEND2"); }, 30000));
+
+    const QString file = selectEntryWithArchive(home.filePath(QStringLiteral("nord.dat")), "Anlage Nord");
+    QPointer<frmgrafick> g = &frmgrafick::load();
+    g->show();
+    ASSERT_TRUE(waitUntil([&] { return !g || !g->openingRunning(); }));
+    ASSERT_TRUE(g);
+    frmgrafick::press(g->opendathol);
+    g->optuebertrag[1]->click();
+    for (QComboBox* day : {g->cbodatstart, g->cbodatstop})
+        day->setCurrentText(QStringLiteral("5"));
+    for (QComboBox* month : {g->cbomonstart, g->cbomonstop})
+        month->setCurrentText(QStringLiteral("3"));
+    for (QComboBox* year : {g->cbojahrstart, g->cbojahrstop})
+        year->setCurrentText(QStringLiteral("2014"));
+    // Right after a block was handed over: the visualisation asks for the next one a second later, inside the
+    // download's first wait.
+    const QByteArray handedOver = w.link.txttovis.text();
+    ASSERT_TRUE(waitUntil([&] { return w.link.txttovis.text() != handedOver; }, 30000));
+    const sim::Recorder& sent = *simulator->ptyRecorder();
+    const qsizetype before = sent.size();
+    g->download->click();
+
+    ASSERT_TRUE(waitUntil([&] { return g->labstatus->text() == QStringLiteral("Übertragung fertig!"); }, 60000))
+        << g->labstatus->text().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return simulator->ptyDownload()->finished(); }));
+    const QByteArray download = sent.bytes().mid(before);
+    const qsizetype ctrlA = download.indexOf('\x01');
+    const qsizetype end = download.indexOf('\x08', ctrlA);
+    ASSERT_GE(ctrlA, 0);
+    ASSERT_GT(end, ctrlA);
+    EXPECT_TRUE(download.mid(ctrlA).startsWith("\x01" "DUE3\r")) << sim::Recorder::readable(download).toStdString();
+    EXPECT_FALSE(download.mid(ctrlA, end - ctrlA).contains('v')) << sim::Recorder::readable(download).toStdString();
+    EXPECT_TRUE(simulator->ptyController()->commandLines().contains("DUE3"));
+    EXPECT_EQ(simulator->ptyDownload()->answersEr(), 0);
+    for (int q : {1, 48, 96})
+        for (int k = 1; k <= 3; ++k)
+            EXPECT_EQ(g->archive.value(0, 3, 5, q, k), float(sim::DownloadPlant::value(QDate(2014, 3, 5), q, k)))
+                << "quarter " << q << " channel " << k;
+
+    // Its watchdog asks again, and the "v" goes out now.
+    const qsizetype ended = before + end + 1;
+    EXPECT_TRUE(waitUntil([&] { return sent.indexOf("v", ended) >= 0; }, 30000)) << "no v after the download";
+}
+
+} // namespace
