@@ -3,6 +3,7 @@
 #include "EveryWindow.h"
 
 #include "platform/FormControls.h"
+#include "support/WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QHash>
@@ -13,6 +14,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -75,6 +77,13 @@ protected:
         ASSERT_TRUE(window);
         SCOPED_TRACE(window->objectName().toStdString());
         Revealed revealed(window);
+        // This test has no screen fit: a window manager first holds a window that grows beyond the screen (every panel
+        // shown) to the screen, and the window takes its minimum back a moment later. The captions count once it has.
+        if (onRealDisplay())
+            waitUntil([&] { return window->width() >= window->minimumWidth() && window->height() >= window->minimumHeight()
+                                   && std::ranges::all_of(captionControls(window),
+                                                          [](QWidget* c) { return cutCaption(c).isEmpty(); }); },
+                      5000);
         for (QWidget* control : captionControls(window)) {
             const QString why = cutCaption(control);
             EXPECT_TRUE(why.isEmpty()) << pathOf(control).toStdString() << " \"" << captionOf(control).toStdString()
