@@ -27,6 +27,22 @@ TEST(SimDownload, Blocks)
     p.umlauts = true;
     EXPECT_EQ(p.initBlock().left(4), QByteArray("0202"));
     EXPECT_EQ(p.name(1), QByteArray("R\x81" "cklauf 1    "));
+    // Every name of both tables, the number after it, cut to 14 bytes.
+    const struct {
+        bool umlauts;
+        int channel;
+        QByteArray name;
+    } names[] = {
+        {false, 1, "Vorlauf 1     "},  {false, 2, "Leistung 2    "},      {false, 3, "Druck 3       "},
+        {false, 4, "Zaehler 4     "},  {false, 5, "Kanal 5       "},      {false, 150, "Kanal 150     "},
+        {true, 1, "R\x81" "cklauf 1    "}, {true, 2, "W\x84rme 2       "}, {true, 3, "\x99ltank 3      "},
+        {true, 4, "\x9a" "berdruck 4   "}, {true, 5, "K\x81hlung 5     "}, {true, 149, "\x9a" "berdruck 149 "},
+    };
+    for (const auto& n : names) {
+        DownloadPlant q;
+        q.umlauts = n.umlauts;
+        EXPECT_EQ(q.name(n.channel), n.name) << n.channel << (n.umlauts ? " with umlauts" : "");
+    }
     EXPECT_EQ(p.record(QDate(2014, 3, 5), 37), "05031437" "   17,25" "  -27,25");
     EXPECT_EQ(DownloadPlant::value(QDate(2014, 3, 5), 12, 1), -12.25) << "(12 + 1) % 13 == 0";
     p.missing = true;

@@ -46,7 +46,10 @@ QByteArray DownloadPlant::name(int channel) const
     // Code page 437: \x81 is u-umlaut, \x84 a-umlaut, \x94 o-umlaut, \x99 O-umlaut, \x9a U-umlaut, \x8e A-umlaut.
     static const char* const plain[] = {"Kanal", "Vorlauf", "Leistung", "Druck", "Zaehler"};
     static const char* const withUmlauts[] = {"K\x81hlung", "R\x81" "cklauf", "W\x84rme", "\x99ltank", "\x9a" "berdruck"};
-    const QByteArray base = (umlauts ? withUmlauts : plain)[channel % 5];
+    // The table first, then the name in it: indexing the conditional's result straight away gave wrong names in the
+    // build with -fsanitize=undefined.
+    const char* const* const names = umlauts ? withUmlauts : plain;
+    const QByteArray base(names[channel % 5]);
     return (base + ' ' + QByteArray::number(channel)).leftJustified(14, ' ', true);
 }
 
