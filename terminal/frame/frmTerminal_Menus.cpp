@@ -71,15 +71,10 @@ void frmTerminal::clearAll()
 void frmTerminal::switchView()
 {
     kovar::LinkFields& f = link.fields;
-    if (f.remoteActive) {
-        f.remoteActive = false;
-        txtterm->setVisible(true);
-        Picture1->setVisible(false);
-        f.edInfoMode = false;
-        picabs->setVisible(false);
-    } else {
+    if (f.remoteActive)
+        showTerminalView();
+    else
         showRemoteDisplay();
-    }
 }
 
 void frmTerminal::showRemoteDisplay()

@@ -188,12 +188,7 @@ TEST_F(LogMenuTest, FailingWriteAsksRetryOrCancelAndHoldsLaterChunksBack)
     ASSERT_TRUE(startWithPortOpen());
     frmTerminal& w = *window;
     bool failing = true;
-    w.link.log.setDeviceFactory([&failing](const QString& path) -> std::unique_ptr<QIODevice> {
-        auto f = std::make_unique<FailingFile>(path, failing);
-        f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
-        return f;
-    });
-    openLog();
+    openFailingLog(failing);
 
     // First question: Retry, once the next chunk has arrived and waits behind the question.
     bool secondSent = false;
