@@ -265,17 +265,11 @@ bool catchesSignal(qint64 pid, int signal)
     return false;
 }
 
-// True once process `pid` has loaded the window system's platform plugin: its main has begun, and its application
-// object is being built; the main window, which registers the program's stop, comes after it.
-bool loadedPlatformPlugin(qint64 pid)
-{
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/platforms/libq");
-}
-
-// When a run is stopped: `delayMs` after the moment named, by `signal`.
+// When a run is stopped, by `signal`: `delayMs` after the program catches it, polled from outside; or at a fixed
+// moment of its start, raised inside the program by a preloaded library: before its main runs, or inside the load of
+// the platform plugin (the application object being built, before the main window exists).
 struct StopMoment {
-    enum From { ProcessStart, PlatformPlugin, Catch };
+    enum From { BeforeMain, PlatformPlugin, Catch };
     int delayMs = 0;
     From from = Catch;
     int signal = SIGTERM;
@@ -286,13 +280,10 @@ struct StoppedRun {
     StopMoment moment;
     QTemporaryDir home;
     QProcess process;
-    QElapsedTimer sinceStart;
-    QElapsedTimer sincePlugin;
     QElapsedTimer sinceCatch;
+    // From the signal sent; for a signal raised inside the program, from the start of the process.
     QElapsedTimer sinceSignal;
     qint64 endedAfterMs = -1;
-    // The program caught the signal already when it was sent.
-    bool caughtWhenSent = false;
 };
 
 // What a run left in its program folder.
@@ -302,9 +293,9 @@ QStringList filesIn(const QString& folder)
 }
 
 // Starts one run per moment, kAtOnce at a time, with a serial port that cannot be opened (its messages come at 1.6 s),
-// and stops each at its moment; each ends within a few seconds. A stop that the program has caught ends it through its
-// close: exit status 0, the settings files whole. Only a stop counted from the process start may come before the
-// catch, which the program's main sets up first: the signal then ends the process before it wrote anything.
+// and stops each at its moment; each ends within a few seconds. A stop the program has caught ends it through its
+// close: exit status 0, the settings files whole. A stop before its main runs, which sets up the catch first, ends the
+// process by the signal before it wrote anything.
 // Real time: the point is where the signal falls among the start-up's timers.
 void expectEveryStopEndsTheProgram(const std::vector<StopMoment>& moments)
 {
@@ -323,6 +314,15 @@ void expectEveryStopEndsTheProgram(const std::vector<StopMoment>& moments)
             env.insert(QStringLiteral("KOVAR_COM1"), run->home.filePath(QStringLiteral("no-such-device")));
             env.insert(QStringLiteral("KOVAR_TIME_SCALE"), QStringLiteral("1"));
             env.insert(QStringLiteral("KOVAR_DDE_NS"), QString::fromLatin1(kovartest::ScopedDdeNamespace::fresh()));
+            if (run->moment.from != StopMoment::Catch) {
+                env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KOVAR_BIN_DIR "/libkovar-raise-at.so"));
+                env.insert(QStringLiteral("KOVAR_RAISE_AT"), run->moment.from == StopMoment::BeforeMain
+                                                                 ? QStringLiteral("start")
+                                                                 : QStringLiteral("plugin"));
+                env.insert(QStringLiteral("KOVAR_RAISE_SIGNAL"), QString::number(run->moment.signal));
+                // A sanitizer build's runtime then comes second; it works all the same.
+                env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0"));
+            }
             run->process.setProcessEnvironment(env);
             run->process.setProgram(QStringLiteral(KOVAR_BIN_DIR "/kovarv72"));
             run->process.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -331,9 +331,10 @@ void expectEveryStopEndsTheProgram(const std::vector<StopMoment>& moments)
                 if (r->sinceSignal.isValid())
                     r->endedAfterMs = r->sinceSignal.elapsed();
             });
+            if (r->moment.from != StopMoment::Catch)
+                r->sinceSignal.start();
             r->process.start();
             ASSERT_TRUE(r->process.waitForStarted(10000));
-            r->sinceStart.start();
             runs.push_back(std::move(run));
         }
 
@@ -352,14 +353,7 @@ void expectEveryStopEndsTheProgram(const std::vector<StopMoment>& moments)
                 }
                 if (!r->sinceCatch.isValid() && catchesSignal(pid, SIGTERM))
                     r->sinceCatch.start();
-                if (!r->sincePlugin.isValid() && loadedPlatformPlugin(pid))
-                    r->sincePlugin.start();
-                const QElapsedTimer& from = r->moment.from == StopMoment::ProcessStart     ? r->sinceStart
-                                            : r->moment.from == StopMoment::PlatformPlugin ? r->sincePlugin
-                                                                                           : r->sinceCatch;
-                if (from.isValid() && from.elapsed() >= r->moment.delayMs) {
-                    // Caught now, caught when the signal arrives; not caught now, the catch may still come first.
-                    r->caughtWhenSent = catchesSignal(pid, r->moment.signal);
+                if (r->sinceCatch.isValid() && r->sinceCatch.elapsed() >= r->moment.delayMs) {
                     r->sinceSignal.start();
                     ::kill(pid_t(pid), r->moment.signal);
                 }
@@ -371,18 +365,17 @@ void expectEveryStopEndsTheProgram(const std::vector<StopMoment>& moments)
         ASSERT_TRUE(waitUntil(step, 120000)) << "runs still going";
 
         for (const auto& r : runs) {
-            static const char* const from[] = {"the start", "the platform plugin's load", "the catch"};
-            SCOPED_TRACE(QStringLiteral("%1 %2 ms after %3, %4 when sent")
+            static const char* const from[] = {"before main", "inside the platform plugin's load", "after the catch"};
+            SCOPED_TRACE(QStringLiteral("%1 %2 ms %3")
                              .arg(r->moment.signal == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM"))
                              .arg(r->moment.delayMs)
                              .arg(QLatin1String(from[r->moment.from]))
-                             .arg(r->caughtWhenSent ? QStringLiteral("caught") : QStringLiteral("not caught yet"))
                              .toStdString());
             ASSERT_TRUE(r->sinceSignal.isValid()) << "the program ended before it was stopped";
             EXPECT_GE(r->endedAfterMs, 0);
             EXPECT_LE(r->endedAfterMs, kEndBoundMs);
-            const bool mayComeBeforeTheCatch = r->moment.from == StopMoment::ProcessStart && !r->caughtWhenSent;
-            if (mayComeBeforeTheCatch && r->process.exitStatus() == QProcess::CrashExit) {
+            if (r->moment.from == StopMoment::BeforeMain) {
+                EXPECT_EQ(r->process.exitStatus(), QProcess::CrashExit);
                 EXPECT_EQ(r->process.exitCode(), r->moment.signal) << "ended by the signal";
                 EXPECT_EQ(filesIn(r->home.path()), QStringList()) << "nothing written before the catch";
             } else {
@@ -395,21 +388,15 @@ void expectEveryStopEndsTheProgram(const std::vector<StopMoment>& moments)
 } // namespace
 
 // Every stop ends the program: SIGTERM at every 100 ms from 0.1 s to 4 s after the program catches it, and SIGTERM or
-// Ctrl-C (SIGINT) early in the start, before its main window exists: counted from the load of the platform plugin (the
-// application object being built), where the signals must be caught already, and from the start of the process, which
-// may come before the program's main runs.
+// Ctrl-C (SIGINT) early in the start, before its main window exists: inside the load of the platform plugin (the
+// application object being built), where the signals must be caught already, and before the program's main runs.
 TEST(StopTest, ASignalAtAnyMomentOfTheStartEndsTheProgram)
 {
-    // The early moments in a group of their own, so that no other start slows theirs down.
-    std::vector<StopMoment> early;
-    for (int signal : {SIGTERM, SIGINT}) {
-        for (int ms : {150, 250, 350})
-            early.push_back({ms, StopMoment::ProcessStart, signal});
-        early.push_back({0, StopMoment::PlatformPlugin, signal});
-    }
-    expectEveryStopEndsTheProgram(early);
-
     std::vector<StopMoment> moments;
+    for (int signal : {SIGTERM, SIGINT}) {
+        moments.push_back({0, StopMoment::BeforeMain, signal});
+        moments.push_back({0, StopMoment::PlatformPlugin, signal});
+    }
     for (int k = 1; k <= 40; ++k)
         moments.push_back({100 * k, StopMoment::Catch, SIGTERM});
     expectEveryStopEndsTheProgram(moments);
