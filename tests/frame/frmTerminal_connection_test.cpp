@@ -84,6 +84,15 @@ protected:
         };
     }
 
+    // A case's step in which the operation `holder` takes the line (held until lineOwner is released).
+    std::function<void(frmTerminal&)> takeLine(const char* holder)
+    {
+        return [this, holder](frmTerminal&) {
+            lineOwner = kovar::ControllerOperationGate::instance().tryAcquire(QString::fromLatin1(holder));
+        };
+    }
+
+    kovar::ControllerOperationGate::Hold lineOwner;
     int timer14 = 0;
     int timer15 = 0;
     int stopTimer4 = 0;
@@ -217,6 +226,39 @@ TEST_F(ConnectionTest, OperatorPathConnectGreetsThePoolAndDialsASecondLater)
     QFile f(protocol);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("neu angelegt am:  11.12.2024\r\n\r\n11.12.2024 09:30:05  CONNECT "));
+}
+
+// The user hangs up during the pause after the greeting: the dial for that connection is left, none goes out on
+// whatever line is in use after it.
+TEST_F(ConnectionTest, APoolConnectEndedDuringItsPauseIsNotDialledThrough)
+{
+    frmTerminal& w = begin(1);
+    kovar::moduleState().showTcpText = false;
+    operatorPath(true);
+    sim::ModemPool pool({0});
+    sim::Recorder poolSent;
+    poolSent.attach(pool.endpoint(0));
+    // Connected after the window's own handler: it tells when that handler, pause and all, has returned.
+    bool handled = false;
+    QObject::connect(&w.Winsock1, &TcpSocket::connected, &w, [&handled] { handled = true; });
+    bool closed = false;
+    QTimer probe;
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!closed && poolSent.contains("\x11")) {
+            closed = true;
+            w.mnuHangUp_Click();
+        }
+    });
+    probe.start();
+
+    connectPool(pool.port(0));
+    ASSERT_TRUE(waitUntil([&] { return handled; }));
+    probe.stop();
+
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(timer14, 0) << "no dial for the connection hung up";
+    EXPECT_FALSE(kovar::moduleState().showTcpText);
 }
 
 struct DirectCase {
@@ -695,12 +737,6 @@ TEST_F(ConnectionTest, ConnectionAgesStopAtOneThousand)
 // operation would start at once (no question), so each case shows by what reaches the lines once Timer4 has run.
 TEST_F(ConnectionTest, Timer4StartsNothingOnAnotherConnectionOrAnOwnedLine)
 {
-    kovar::ControllerOperationGate::Hold owner;
-    const auto own = [&owner](const char* holder) {
-        return [&owner, holder](frmTerminal&) {
-            owner = kovar::ControllerOperationGate::instance().tryAcquire(QString::fromLatin1(holder));
-        };
-    };
     struct Case {
         const char* name;
         bool tcp;
@@ -708,9 +744,9 @@ TEST_F(ConnectionTest, Timer4StartsNothingOnAnotherConnectionOrAnOwnedLine)
         QByteArray serial; // what the serial line gets (the case with the serial line hangs up)
     };
     const Case cases[] = {
-        {"a collection run between two entries", true, own("frmtelefon.Timer2_Timer"), {}},
-        {"a download", true, own("frmgrafick.download_Click"), {}},
-        {"a controller reset's re-login", true, own("frmiepcore.Commandreset_Click"), {}},
+        {"a collection run between two entries", true, takeLine("frmtelefon.Timer2_Timer"), {}},
+        {"a download", true, takeLine("frmgrafick.download_Click"), {}},
+        {"a controller reset's re-login", true, takeLine("frmiepcore.Commandreset_Click"), {}},
         // As the reset leaves it after its close: the serial line is the line in use.
         {"the connection left for the serial line", true, [](frmTerminal&) { kovar::moduleState().tcpMode = false; }, {}},
         {"a hang-up", false, [](frmTerminal& w) { w.mnuHangUp_Click(); }, "++++++ATH\r"},
@@ -721,10 +757,13 @@ TEST_F(ConnectionTest, Timer4StartsNothingOnAnotherConnectionOrAnOwnedLine)
         if (c.tcp) {
             ASSERT_TRUE(connectSocket());
         }
+        int ticks = 0;
+        QObject::connect(&w.Timer4, &platform::FormTimer::tick, &w, [&ticks] { ++ticks; });
         w.startTimer4();
         c.then(w);
         if (!c.tcp) {
-            EXPECT_FALSE(w.Timer4.enabled()) << "the hang-up stopped it";
+            // At once: the hang-up's own waits would let Timer4 tick and give up by itself.
+            EXPECT_EQ(ticks, 0) << "the hang-up stopped it before its first wait";
         }
         ASSERT_TRUE(waitUntil([&] { return !w.Timer4.enabled(); }));
 
@@ -734,36 +773,63 @@ TEST_F(ConnectionTest, Timer4StartsNothingOnAnotherConnectionOrAnOwnedLine)
         }
         EXPECT_FALSE(w.link.fields.remoteActive);
         EXPECT_TRUE(dialogs->shown().isEmpty());
-        owner.release();
+        lineOwner.release();
         window.reset();
         kovar::moduleState() = {};
     }
 }
 
 // The pause between the Ctrl-A and "FERNBED": a connection that ends meanwhile takes the command line with it (the
-// line in use now is another one), and the terminal window comes back.
+// line in use now is another one), and so does an operation that takes the line meanwhile (a collection run falling
+// due, a controller reset's re-login); the terminal window comes back.
 TEST_F(ConnectionTest, TheCommandLineOfARemoteStartFollowsItsCtrlAOnly)
 {
-    frmTerminal& w = begin(1);
-    ASSERT_TRUE(connectSocket());
-    // The hang-up after a collected plant, as soon as the Ctrl-A has reached the plant.
-    QTimer probe;
-    probe.setInterval(1);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (tcpSent.contains("\x01") && kovar::moduleState().tcpMode)
-            w.Timer20_Timer();
-    });
-    probe.start();
+    struct Case {
+        const char* name;
+        std::function<void(frmTerminal&)> meanwhile;
+        bool stillConnected;
+    };
+    const Case cases[] = {
+        // The hang-up after a collected plant.
+        {"the connection ended", [](frmTerminal& w) { w.Timer20_Timer(); }, false},
+        {"a collection run began", takeLine("frmtelefon.Timer2_Timer"), true},
+        {"a controller reset's re-login began", takeLine("frmiepcore.Commandreset_Click"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmTerminal& w = begin(1);
+        ASSERT_TRUE(connectSocket());
+        // As soon as the Ctrl-A has reached the plant.
+        bool done = false;
+        QTimer probe;
+        probe.setInterval(1);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (!done && tcpSent.contains("\x01")) {
+                done = true;
+                c.meanwhile(w);
+            }
+        });
+        probe.start();
 
-    w.StartRemoteOperation();
-    probe.stop();
+        w.StartRemoteOperation();
+        probe.stop();
 
-    EXPECT_EQ(tcpSent.bytes(), QByteArray("\x01"));
-    EXPECT_FALSE(kovar::moduleState().tcpMode);
-    EXPECT_EQ(sentOnSerial(), QByteArray()) << "no FERNBED on the serial line";
-    EXPECT_FALSE(w.link.fields.remoteActive);
-    EXPECT_FALSE(w.Picture1->isVisibleTo(&w));
-    EXPECT_TRUE(w.txtterm->isVisibleTo(&w));
+        ASSERT_TRUE(done);
+        EXPECT_EQ(kovar::moduleState().tcpMode, c.stillConnected);
+        if (c.stillConnected) {
+            lineOwner.release();
+            EXPECT_EQ(sentOnTcp(), QByteArray("\x01")) << "no FERNBED into the operation";
+        } else {
+            EXPECT_EQ(tcpSent.bytes(), QByteArray("\x01"));
+        }
+        EXPECT_EQ(sentOnSerial(), QByteArray()) << "no FERNBED on the serial line";
+        EXPECT_FALSE(w.link.fields.remoteActive);
+        EXPECT_FALSE(w.Picture1->isVisibleTo(&w));
+        EXPECT_TRUE(w.txtterm->isVisibleTo(&w));
+        window.reset();
+        kovar::moduleState() = {};
+        tcpSent.clear();
+    }
 }
 
 // Timer3 and Timer31 end the connection they were started for: while an operation owns the line (a collection run

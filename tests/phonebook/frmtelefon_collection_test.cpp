@@ -299,6 +299,57 @@ TEST_F(CollectionPanelTest, APlantWithoutArchiveIsNotDialled)
     EXPECT_TRUE(kovar::settings().network.autoCollectLogPath.toString().isEmpty());
 }
 
+// A run owns the line from its start: in the pause after an entry no remote operation starts and the visualisation's
+// request waits. At its end, or at "Abbruch", it gives the line back: remote operation starts again and the waiting
+// request goes out.
+TEST_F(CollectionPanelTest, TheRunOwnsTheLineUntilItsEndOrAbbruch)
+{
+    for (const bool abbruch : {false, true}) {
+        SCOPED_TRACE(abbruch ? "Abbruch in the pause" : "the run's end");
+        frmTerminal& w = *window;
+        w.link.fields.visLinkActive = true; // a visualisation is fed
+        frmtelefon& book = openPhoneBook();
+        book.comautohol->click();
+        book.txtstopnr->setText(QStringLiteral("3"));
+        book.comstart->click();
+
+        // In the pause after entry 2, whose window reported its missing archive and closed.
+        bool inPause = false;
+        bool timer4InPause = true;
+        QByteArray sentInPause;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            const kovar::ModuleState& ms = kovar::moduleState();
+            if (inPause || book.scheduler.startState != 1 || book.scheduler.pauseTicks < 1 || ms.autoCollectBusy)
+                return;
+            inPause = true;
+            w.startTimer4();
+            timer4InPause = w.Timer4.enabled();
+            w.Timer4.setEnabled(false);
+            w.visualisation.txttoterm_Change("neuanf");
+            sentInPause = sentOnSerial();
+            if (abbruch)
+                book.abbruch->click();
+        });
+        poll.start(1);
+        ASSERT_TRUE(waitUntil([&] { return inPause && (abbruch || book.scheduler.startState == 2); }, 30000));
+        poll.stop();
+        EXPECT_FALSE(timer4InPause) << "remote operation started into the run";
+        EXPECT_EQ(sentInPause, QByteArray()) << "the request went into the run";
+
+        EXPECT_TRUE(waitUntil([&] { return serialSent.contains("v"); })) << "the waiting request";
+        EXPECT_EQ(sentOnSerial(), QByteArray("v"));
+        w.startTimer4();
+        EXPECT_TRUE(w.Timer4.enabled());
+        w.Timer4.setEnabled(false);
+        if (abbruch) {
+            EXPECT_EQ(book.scheduler.startState, 1) << "stopped where it was";
+        }
+        book.Timer2.setEnabled(false);
+        w.link.fields.visLinkActive = false;
+    }
+}
+
 // The collection's side: a modem entry dialled by hand is on line when the user arms a run; the run ends that
 // connection as the hang-up key does (the escape and "ATH") before its first dial, so that no dial string reaches the
 // controller as data, and then collects the plant.
