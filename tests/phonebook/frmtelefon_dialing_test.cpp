@@ -473,11 +473,13 @@ TEST_F(LoginTest, ANewDialEndsTheLoginWindowOfTheOneBefore)
     book.ipLogin.phoneBookWaitTicks = 30000;
     ASSERT_TRUE(waitUntil([&] { return plant.isOpen(); }));
     ASSERT_TRUE(book.ipLogin.loginWindowOpen);
+    // The modem's CONNECT asks about remote operation, as every dial by hand does.
+    dialogs->expectMessage(kStartQuestion, MsgResult::No);
     dial(book, ModemPlant);
     EXPECT_FALSE(book.ipLogin.loginWindowOpen);
     // An open window would answer at its first tick; a few are awaited.
     QSignalSpy ticks(&book.Timer20, &platform::FormTimer::tick);
-    ASSERT_TRUE(waitUntil([&] { return ticks.count() >= 5 || !book.Timer20.enabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return (ticks.count() >= 5 || !book.Timer20.enabled()) && dialogs->pending() == 0; }));
 
     const QByteArray serial = sentOnSerial();
     EXPECT_TRUE(serial.startsWith("atd0 57 21, 123\r")) << serial.toStdString();
