@@ -28,6 +28,25 @@ const QString kStartQuestion = QStringLiteral("Soll die Fernbedienung gestartet 
 const QString kCloseQuestion = QStringLiteral("Soll die TCP/IP Verbindung getrennt werden");
 const QString kHangUpQuestion = QStringLiteral("Soll das Modem aufgelegt werden");
 
+// Runs `step` once, as soon as `recorder` holds `bytes`: from inside whatever wait the window is in then.
+struct OnceSent {
+    OnceSent(const sim::Recorder& recorder, const QByteArray& bytes, std::function<void()> step)
+    {
+        probe.setInterval(1);
+        QObject::connect(&probe, &QTimer::timeout, [this, &recorder, bytes, step = std::move(step)] {
+            if (ran || !recorder.contains(bytes))
+                return;
+            ran = true;
+            probe.stop();
+            step();
+        });
+        probe.start();
+    }
+
+    QTimer probe;
+    bool ran = false;
+};
+
 class ConnectionTest : public LinkedFrameTest {
 protected:
     // Starts the window with its port open; remote operation starts with or without asking as given. The phone
@@ -241,22 +260,12 @@ TEST_F(ConnectionTest, APoolConnectEndedDuringItsPauseIsNotDialledThrough)
     // Connected after the window's own handler: it tells when that handler, pause and all, has returned.
     bool handled = false;
     QObject::connect(&w.Winsock1, &TcpSocket::connected, &w, [&handled] { handled = true; });
-    bool closed = false;
-    QTimer probe;
-    probe.setInterval(1);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (!closed && poolSent.contains("\x11")) {
-            closed = true;
-            w.mnuHangUp_Click();
-        }
-    });
-    probe.start();
+    const OnceSent hangUp(poolSent, "\x11", [&w] { w.mnuHangUp_Click(); });
 
     connectPool(pool.port(0));
     ASSERT_TRUE(waitUntil([&] { return handled; }));
-    probe.stop();
 
-    EXPECT_TRUE(closed);
+    EXPECT_TRUE(hangUp.ran);
     EXPECT_EQ(timer14, 0) << "no dial for the connection hung up";
     EXPECT_FALSE(kovar::moduleState().showTcpText);
 }
@@ -800,21 +809,11 @@ TEST_F(ConnectionTest, TheCommandLineOfARemoteStartFollowsItsCtrlAOnly)
         frmTerminal& w = begin(1);
         ASSERT_TRUE(connectSocket());
         // As soon as the Ctrl-A has reached the plant.
-        bool done = false;
-        QTimer probe;
-        probe.setInterval(1);
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            if (!done && tcpSent.contains("\x01")) {
-                done = true;
-                c.meanwhile(w);
-            }
-        });
-        probe.start();
+        const OnceSent meanwhile(tcpSent, "\x01", [&c, &w] { c.meanwhile(w); });
 
         w.StartRemoteOperation();
-        probe.stop();
 
-        ASSERT_TRUE(done);
+        ASSERT_TRUE(meanwhile.ran);
         EXPECT_EQ(kovar::moduleState().tcpMode, c.stillConnected);
         if (c.stillConnected) {
             lineOwner.release();
