@@ -2,6 +2,8 @@
 
 #include "controller-sim/SimController.h"
 
+#include <QPointer>
+
 namespace sim {
 
 namespace {
@@ -26,6 +28,11 @@ BatramDumpSource::BatramDumpSource(SimController& controller, const Config& conf
 {
     for (const char* command : {"SENDBATB2BIN", "SENDBIN"})
         controller.onCommand(command, [this](SimController&, const QByteArray&) { begin(); });
+    // One receiver beside the controller's others for the whole session: it takes the answers only while a dump
+    // runs, and the end of a dump leaves the others (the frame receiver of a restore among them) as they were.
+    controller.addRawReceiver([self = QPointer<BatramDumpSource>(this)](SimController&, char byte) {
+        return self && self->fromTerminal(byte);
+    });
 }
 
 QByteArray BatramDumpSource::encode(const QByteArray& bytes)
@@ -99,11 +106,9 @@ void BatramDumpSource::begin()
     pending_.clear();
     answers_.clear();
     blocksSent_ = 0;
-    controller_.setRawReceiver([this](SimController&, char byte) { return fromTerminal(byte); });
     if (blockCount() == 0) {
         controller_.send(kHeader + kEnd);
         running_ = false;
-        controller_.setRawReceiver({});
         Q_EMIT finished();
         return;
     }
@@ -130,7 +135,6 @@ bool BatramDumpSource::fromTerminal(char byte)
     // A command line ends the transfer program.
     if (byte == '\x01') {
         running_ = false;
-        controller_.setRawReceiver({});
         return false;
     }
     if (byte != '\r') {
@@ -166,7 +170,6 @@ void BatramDumpSource::answered(const QByteArray& answer)
     if (config_.endAfterAnswer)
         controller_.send(kEnd);
     running_ = false;
-    controller_.setRawReceiver({});
     Q_EMIT finished();
 }
 
