@@ -45,6 +45,13 @@ bool modemAnswered()
     return !kovar::moduleState().awaitingModemOk;
 }
 
+// A modem dialogue chosen while an operation owns the line says so; the box holds up no wait it may come in.
+void sayTheLineIsOwned()
+{
+    platform::msgBoxLater(kovar::ControllerOperationGate::BusyText, platform::MsgButtons::OK,
+                          platform::MsgIcon::Exclamation, {}, 0, {});
+}
+
 // What a search line shows for a port that could not be opened or set up.
 QString searchPortErrorText(int number)
 {
@@ -95,8 +102,7 @@ bool frmTerminal::waitModemOk(int ticks)
 void frmTerminal::modinit_Click()
 {
     if (!link.lineFree()) {
-        platform::msgBoxLater(kovar::ControllerOperationGate::BusyText, platform::MsgButtons::OK,
-                              platform::MsgIcon::Exclamation, {}, 0, {});
+        sayTheLineIsOwned();
         return;
     }
     Timer6.setEnabled(true);
@@ -148,8 +154,7 @@ void frmTerminal::Timer6_Timer()
 void frmTerminal::modsearch_Click()
 {
     if (!link.lineFree()) {
-        platform::msgBoxLater(kovar::ControllerOperationGate::BusyText, platform::MsgButtons::OK,
-                              platform::MsgIcon::Exclamation, {}, 0, {});
+        sayTheLineIsOwned();
         return;
     }
     Timer11.setEnabled(true);
@@ -184,7 +189,10 @@ void frmTerminal::Timer11_Timer()
     const kovar::ControllerOperationGate::Hold hold =
         kovar::ControllerOperationGate::instance().tryAcquire(QStringLiteral("frmTerminal.Timer11_Timer"));
     if (!hold) {
+        // An operation took the line after the menu was chosen: the search is left out, as it is when the line is
+        // owned at the click.
         Timer11.setEnabled(false);
+        sayTheLineIsOwned();
         return;
     }
     ModemDialogueGuard guard(this, ModemDialogue::Search);

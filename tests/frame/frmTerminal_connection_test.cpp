@@ -2,6 +2,7 @@
 // CONNECT and its remote-operation start, the socket's connect and error events, the connect and dial watchdogs, the
 // socket lamp and the timers that end a connection.
 #include "support/LinkedFrameFixture.h"
+#include "support/OnceSent.h"
 
 #include "controller-sim/ControllerAnswers.h"
 #include "controller-sim/HayesModem.h"
@@ -16,6 +17,7 @@
 #include <QSignalSpy>
 
 using kovartest::LinkedFrameTest;
+using kovartest::OnceSent;
 using kovartest::waitUntil;
 using platform::MsgResult;
 using platform::TcpSocket;
@@ -27,25 +29,6 @@ const QColor kGreen(0, 255, 0);
 const QString kStartQuestion = QStringLiteral("Soll die Fernbedienung gestartet werden");
 const QString kCloseQuestion = QStringLiteral("Soll die TCP/IP Verbindung getrennt werden");
 const QString kHangUpQuestion = QStringLiteral("Soll das Modem aufgelegt werden");
-
-// Runs `step` once, as soon as `recorder` holds `bytes`: from inside whatever wait the window is in then.
-struct OnceSent {
-    OnceSent(const sim::Recorder& recorder, const QByteArray& bytes, std::function<void()> step)
-    {
-        probe.setInterval(1);
-        QObject::connect(&probe, &QTimer::timeout, [this, &recorder, bytes, step = std::move(step)] {
-            if (ran || !recorder.contains(bytes))
-                return;
-            ran = true;
-            probe.stop();
-            step();
-        });
-        probe.start();
-    }
-
-    QTimer probe;
-    bool ran = false;
-};
 
 class ConnectionTest : public LinkedFrameTest {
 protected:
