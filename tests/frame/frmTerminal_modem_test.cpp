@@ -191,6 +191,8 @@ TEST_F(ModemDialogueTest, InitialisationTalksOnlyToTheSerialModemOfAFreeLine)
         EXPECT_EQ(terminal(), QString());
         owner.release();
         window.reset();
+        // The TCP/IP mode of a case before must not keep the initialisation of the next one off.
+        kovar::moduleState() = {};
     }
 }
 
