@@ -1,8 +1,10 @@
 // A collection run armed while a line to a plant may still seem open: the run ends a connection that is open before
 // its first dial (a direct TCP/IP connection the user made is closed, nothing sent into it), and it leaves alone a
 // modem connection that ended with the serial port's close (no escape, no "ATH" before its dial). Either way the
-// run dials its plant through the modem and collects it.
+// run dials its plant through the modem and collects it. A run that owns the line before it could end the connection
+// keeps out the start of remote operation that the connect had armed.
 #include "support/LinkedFrameFixture.h"
+#include "support/OnceSent.h"
 
 #include "phonebook/frmtelefon.h"
 
@@ -10,6 +12,7 @@
 #include "controller-sim/DownloadPlayer.h"
 #include "controller-sim/HayesModem.h"
 #include "controller-sim/SimController.h"
+#include "shared/ControllerOperationGate.h"
 #include "shared/PhoneBook.h"
 
 #include "support/ArchiveFiles.h"
@@ -36,7 +39,7 @@ struct OpenLineCase {
     friend void PrintTo(const OpenLineCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class OpenLineCaseTest : public kovartest::LinkedFrameTest, public ::testing::WithParamInterface<OpenLineCase> {
+class OpenLineTest : public kovartest::LinkedFrameTest {
 protected:
     void SetUp() override
     {
@@ -102,6 +105,8 @@ protected:
     std::unique_ptr<sim::DownloadPlayer> player;
 };
 
+class OpenLineCaseTest : public OpenLineTest, public ::testing::WithParamInterface<OpenLineCase> {};
+
 TEST_P(OpenLineCaseTest, TheRunEndsAnOpenConnectionAndOnlyAnOpenOneBeforeItsDial)
 {
     const OpenLineCase& c = GetParam();
@@ -153,6 +158,33 @@ TEST_P(OpenLineCaseTest, TheRunEndsAnOpenConnectionAndOnlyAnOpenOneBeforeItsDial
     EXPECT_EQ(tcpSent.bytes(), QByteArray()) << "sent into the TCP/IP connection";
     EXPECT_EQ(modem.lastDialled(), QByteArray("0531123"));
     EXPECT_TRUE(player->finished()) << "the run collected the plant";
+}
+
+// A connect armed the start of remote operation (Timer4), and before its tick a run falls due while the modem
+// initialisation still waits for its modem: the run owns the line but cannot hang up yet. With the automatic start off,
+// Timer4's question does not open inside the run, and nothing of a remote-operation start goes out.
+TEST_F(OpenLineTest, TheRemoteOperationQuestionNeverOpensInsideARun)
+{
+    frmTerminal& w = *window;
+    frmtelefon& book = openPhoneBook();
+    ASSERT_NO_FATAL_FAILURE(modemConnectedByHand());
+    int timer4Ticks = 0;
+    QObject::connect(&w.Timer4, &platform::FormTimer::tick, [&timer4Ticks] { ++timer4Ticks; });
+    // The run armed as the start panel arms it; its ticks come from here only.
+    book.scheduler.arm(1, kovar::CollectionScheduler::kLastEntry);
+    const kovartest::OnceSent fallsDue(serialSent, "AT\r", [&] {
+        w.startTimer4();
+        book.Timer2_Timer();
+    });
+    w.modinit_Click();
+    ASSERT_TRUE(waitUntil([&] { return fallsDue.ran && !w.Timer6.enabled() && !w.Timer4.enabled(); }));
+
+    EXPECT_GE(timer4Ticks, 1);
+    EXPECT_TRUE(kovar::ControllerOperationGate::instance().busy()) << "the run owns the line";
+    EXPECT_TRUE(dialogs->shown().isEmpty()) << dialogs->shownTexts().join(u'|').toStdString();
+    EXPECT_FALSE(w.link.fields.remoteActive);
+    EXPECT_FALSE(serialSent.contains("FERNBED"));
+    book.abbruch->click();
 }
 
 INSTANTIATE_TEST_SUITE_P(
