@@ -1,0 +1,84 @@
+// The terminal program started under a file-size limit, as a shell with "ulimit -f" starts it (the signal of that
+// limit at its default action): its LOG reaches the limit while the controller's text comes in, the write fails with
+// its question, and the program goes on; the system's stop then ends it through its close.
+#include "support/FileChecks.h"
+#include "support/WaitUntil.h"
+
+#include "controller-sim/SimPty.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using kovartest::waitUntil;
+
+namespace {
+
+constexpr rlim_t kLimit = 64 * 1024;
+
+// Numbered lines of at least `size` bytes, without a word the keyword scanner acts on.
+QByteArray numberedLines(qsizetype size)
+{
+    QByteArray lines;
+    for (int n = 1; lines.size() < size; ++n)
+        lines += "Zeile " + QByteArray::number(n).rightJustified(7, '0') + " Vorlauf 55,5 Grad\r\n";
+    return lines;
+}
+
+TEST(FileSizeLimitProgramTest, TheLogReachingTheLimitAsksAndTheProgramGoesOn)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    sim::SimPty line;
+    const QString log = home.filePath(QStringLiteral("terminal.log"));
+    const QString dialogs = home.filePath(QStringLiteral("dialogs.txt"));
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("KOVAR_HOME"), home.path());
+    env.insert(QStringLiteral("KOVAR_DRIVES"), home.filePath(QStringLiteral("drives")));
+    env.insert(QStringLiteral("KOVAR_COM1"), line.slavePath());
+    env.insert(QStringLiteral("KOVAR_TIME_SCALE"), QStringLiteral("0.05"));
+    env.insert(QStringLiteral("KOVAR_PROBE_LOG"), log);
+    env.insert(QStringLiteral("KOVAR_PROBE_DIALOGS"), dialogs);
+    program.setProcessEnvironment(env);
+    program.setProgram(QStringLiteral(KOVAR_BIN_DIR "/kovarv72_log_probe"));
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.setChildProcessModifier([] {
+        // What the program gets from a shell: the limit, and the limit's signal at its default action (the test
+        // process may ignore it, and an ignored signal would stay ignored across the start).
+        ::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{kLimit, kLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const auto shown = [&] { return QString::fromUtf8(kovartest::fileBytes(dialogs)); };
+    ASSERT_TRUE(waitUntil([&] { return shown().contains(QStringLiteral("file: LOG-Datei öffnen")); }, 30000))
+        << "the LOG was not opened";
+
+    // Twice the limit: the LOG's write fails where it reaches it.
+    line.send(numberedLines(2 * qsizetype(kLimit)));
+    ASSERT_TRUE(waitUntil([&] { return shown().contains(QStringLiteral("box: File too large")) ||
+                                       program.state() == QProcess::NotRunning; },
+                          60000));
+    ASSERT_EQ(program.state(), QProcess::Running)
+        << "ended by " << (program.exitStatus() == QProcess::CrashExit ? "the signal " : "exit code ")
+        << program.exitCode() << " at the LOG's write";
+    EXPECT_TRUE(shown().contains(QStringLiteral("box: File too large"))) << shown().toStdString();
+    EXPECT_EQ(QFileInfo(log).size(), qint64(kLimit)) << "the LOG holds what fitted";
+
+    // The question answered "Abbrechen" closed the LOG; the program goes on and ends through its close.
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+// Built into a copy of kovarv72 for whole-program tests of the LOG: once the terminal has opened its port it opens the
+// LOG as a user does (the menu item "LOG-Datei öffnen...", the file chosen in its dialog). Every box the program shows
+// is noted and answered as a user who declines it ("Abbrechen", "Nein", or its only button). Everything else is
+// kovarv72's own main().
+//
+// KOVAR_PROBE_LOG       the file chosen as the LOG
+// KOVAR_PROBE_DIALOGS   a file that receives, in UTF-8, a line for every dialog shown: "file: <title>" or
+//                       "box: <text>"
+#include "frame/frmTerminal.h"
+
+#include "platform/Dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QTimer>
+
+namespace {
+
+frmTerminal* mainWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<frmTerminal*>(w))
+            return t;
+    return nullptr;
+}
+
+// A box's answer when the user declines it.
+platform::MsgResult declined(platform::MsgButtons buttons)
+{
+    switch (buttons) {
+    case platform::MsgButtons::OK:
+        return platform::MsgResult::OK;
+    case platform::MsgButtons::YesNo:
+        return platform::MsgResult::No;
+    case platform::MsgButtons::AbortRetryIgnore:
+        return platform::MsgResult::Ignore;
+    default:
+        return platform::MsgResult::Cancel;
+    }
+}
+
+class ProbeDialogs : public platform::QtDialogs {
+public:
+    platform::MsgResult messageBox(const platform::MessageBoxRequest& request) override
+    {
+        note(QStringLiteral("box: ") + request.text);
+        return declined(request.buttons);
+    }
+    void showMessage(const platform::MessageBoxRequest& request,
+                     std::function<void(platform::MsgResult)> answered) override
+    {
+        note(QStringLiteral("box: ") + request.text);
+        if (answered)
+            QTimer::singleShot(0, qApp, [answered, result = declined(request.buttons)] { answered(result); });
+    }
+    std::optional<QString> fileDialog(const platform::FileDialogRequest& request) override
+    {
+        note(QStringLiteral("file: ") + request.title);
+        if (request.title == QStringLiteral("LOG-Datei öffnen"))
+            return qEnvironmentVariable("KOVAR_PROBE_LOG");
+        return std::nullopt;
+    }
+
+private:
+    static void note(const QString& line)
+    {
+        QFile f(qEnvironmentVariable("KOVAR_PROBE_DIALOGS"));
+        if (f.open(QIODevice::Append))
+            f.write((line + u'\n').toUtf8());
+    }
+};
+
+void openLog(QTimer* poll)
+{
+    frmTerminal* terminal = mainWindow();
+    if (!terminal || !terminal->MSComm1.portOpen() || terminal->Timer26.enabled())
+        return;
+    poll->stop();
+    terminal->mnuOpenLog->trigger();
+}
+
+void startProbe()
+{
+    static ProbeDialogs dialogs;
+    platform::Dialogs::install(&dialogs);
+    auto* poll = new QTimer(QCoreApplication::instance());
+    QObject::connect(poll, &QTimer::timeout, [poll] { openLog(poll); });
+    poll->start(20);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(startProbe)
