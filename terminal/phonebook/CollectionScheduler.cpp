@@ -173,8 +173,9 @@ void CollectionScheduler::tick()
         if (!lineHold_)
             return;
     }
-    // The walk dials on a line with no connection open.
-    if (!ms.autoCollectBusy && pauseTicks < 1 && !lineCleared())
+    // The walk dials on a line with no connection open. Ending one waits: a run stopped meanwhile (the program's
+    // close, "Abbruch") takes no entry after it.
+    if (!ms.autoCollectBusy && pauseTicks < 1 && (!lineCleared() || !lineHold_.held()))
         return;
 
     if (walkIndex == 0) {
@@ -186,7 +187,8 @@ void CollectionScheduler::tick()
     if (!ms.autoCollectBusy) {
         if (pauseTicks < 1) {
             walk();
-            if (startState != 1)
+            // Opening the evaluation window for the entry may wait, and the run may be stopped meanwhile: no dial then.
+            if (startState != 1 || !lineHold_.held())
                 return;
         } else {
             --pauseTicks;

@@ -2,10 +2,12 @@
 // its first dial (a direct TCP/IP connection the user made is closed, nothing sent into it), and it leaves alone a
 // modem connection that ended with the serial port's close (no escape, no "ATH" before its dial). Either way the
 // run dials its plant through the modem and collects it. A run that owns the line before it could end the connection
-// keeps out the start of remote operation that the connect had armed.
+// keeps out the start of remote operation that the connect had armed, and a close of the program while the run ends
+// the connection ends the run there.
 #include "support/LinkedFrameFixture.h"
 #include "support/OnceSent.h"
 
+#include "archive/frmgrafick.h"
 #include "phonebook/frmtelefon.h"
 
 #include "archive/OpenArchive.h"
@@ -185,6 +187,31 @@ TEST_F(OpenLineTest, TheRemoteOperationQuestionNeverOpensInsideARun)
     EXPECT_FALSE(w.link.fields.remoteActive);
     EXPECT_FALSE(serialSent.contains("FERNBED"));
     book.abbruch->click();
+}
+
+// The program is closed while the run's first tick hangs up the connection the user left open (its wait for the
+// modem's answer to the escape). The close goes through; the run takes no entry after it: no evaluation window, no
+// dial, and the files keep the close's cleared collection, so that the next start resumes nothing.
+TEST_F(OpenLineTest, ACloseDuringTheRunsHangUpEndsTheRunThere)
+{
+    frmTerminal& w = *window;
+    frmtelefon& book = openPhoneBook();
+    ASSERT_NO_FATAL_FAILURE(modemConnectedByHand());
+    serialSent.clear();
+    w.link.txtterm.clear();
+    const kovartest::OnceSent close(serialSent, "+++", [&w] { w.close(); });
+    book.comautohol->click();
+    book.comstart->click();
+    ASSERT_TRUE(waitUntil([&] { return !endCalls.empty(); }, 60000));
+    ASSERT_TRUE(close.ran);
+
+    EXPECT_EQ(endCalls, std::vector<int>{0});
+    EXPECT_FALSE(w.link.txtterm.text().contains(QStringLiteral("lade Datei von"))) << "the run took an entry";
+    EXPECT_EQ(frmgrafick::loaded(), nullptr);
+    EXPECT_FALSE(serialSent.bytes().toLower().contains("atd"));
+    EXPECT_FALSE(book.Timer2.enabled());
+    EXPECT_EQ(readStoredSettings().network.autoCollectIndex.toInt(-1), 0) << "the next start would resume the run";
+    EXPECT_FALSE(kovar::ControllerOperationGate::instance().busy());
 }
 
 INSTANTIATE_TEST_SUITE_P(
