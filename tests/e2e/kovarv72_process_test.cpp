@@ -1,4 +1,6 @@
 // The terminal program as a whole, started as its own process on a simulated line.
+#include "ProgramEnvironment.h"
+
 #include "support/FrameFixture.h"
 
 #include "controller-sim/SimPty.h"
@@ -96,13 +98,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("KOVAR_HOME"), home.path());
-        env.insert(QStringLiteral("KOVAR_DRIVES"), home.filePath(QStringLiteral("drives")));
-        env.insert(QStringLiteral("KOVAR_COM1"), line.slavePath());
-        env.insert(QStringLiteral("KOVAR_TIME_SCALE"), QStringLiteral("0.05"));
-        program.setProcessEnvironment(env);
+        program.setProcessEnvironment(kovartest::programEnvironment(home.path(), line.slavePath()));
         program.setProgram(QStringLiteral(KOVAR_BIN_DIR "/kovarv72"));
         program.setProcessChannelMode(QProcess::ForwardedChannels);
     }

@@ -1,6 +1,8 @@
 // The terminal program started under a file-size limit, as a shell with "ulimit -f" starts it (the signal of that
 // limit at its default action): its LOG reaches the limit while the controller's text comes in, the write fails with
 // its question, and the program goes on; the system's stop then ends it through its close.
+#include "ProgramEnvironment.h"
+
 #include "support/FileChecks.h"
 #include "support/WaitUntil.h"
 
@@ -39,12 +41,7 @@ TEST(FileSizeLimitProgramTest, TheLogReachingTheLimitAsksAndTheProgramGoesOn)
     const QString log = home.filePath(QStringLiteral("terminal.log"));
     const QString dialogs = home.filePath(QStringLiteral("dialogs.txt"));
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("KOVAR_HOME"), home.path());
-    env.insert(QStringLiteral("KOVAR_DRIVES"), home.filePath(QStringLiteral("drives")));
-    env.insert(QStringLiteral("KOVAR_COM1"), line.slavePath());
-    env.insert(QStringLiteral("KOVAR_TIME_SCALE"), QStringLiteral("0.05"));
+    QProcessEnvironment env = kovartest::programEnvironment(home.path(), line.slavePath());
     env.insert(QStringLiteral("KOVAR_PROBE_LOG"), log);
     env.insert(QStringLiteral("KOVAR_PROBE_DIALOGS"), dialogs);
     program.setProcessEnvironment(env);

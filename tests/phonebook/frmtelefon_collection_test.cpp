@@ -1,6 +1,10 @@
 // The phone book's side of the automatic collection on a real main window: an entry's collection mode, the start
-// panel, arming a run, "Abbruch", a run whose plant has no archive, and a run armed while a modem connection is open.
+// panel, arming a run, "Abbruch", a run whose plant has no archive, and a run armed while a connection is open or
+// seems to be (and a close of the program while the run ends it).
+#include "CollectedModemPlant.h"
+
 #include "support/LinkedFrameFixture.h"
+#include "support/OnceSent.h"
 
 #include "archive/frmgrafick.h"
 #include "phonebook/frmtelefon.h"
@@ -9,6 +13,7 @@
 #include "controller-sim/DownloadPlayer.h"
 #include "controller-sim/HayesModem.h"
 #include "controller-sim/SimController.h"
+#include "shared/ControllerOperationGate.h"
 #include "shared/PhoneBook.h"
 #include "shared/PhoneBookHooks.h"
 
@@ -385,19 +390,7 @@ TEST_F(CollectionOverAnOpenConnectionTest, TheRunHangsUpBeforeItsFirstDial)
     kovar::settings().terminal.selectedRow = 1;
     kovar::settings().terminal.firstVisibleEntry = Variant::fromInteger(0);
     // Its newest day is complete: the run fetches today.
-    const QString file = home.filePath(QStringLiteral("nord.dat"));
-    kovartest::writeNewArchive(file, 30, 2014, QDate(2014, 3, 14), [](kovar::OpenArchive& a) {
-        a.value(0, 3, 14, 1, 1) = 1;
-        a.value(0, 3, 14, 96, 1) = 1;
-    });
-    kovar::PhoneBookRecord& r = kovar::phoneBook()[1];
-    r.Name = Variant::fromBytes("Anlage Nord");
-    r.Number = Variant::fromBytes("0531123");
-    r.CollectMode = 8;
-    r.QuarterHourFile = Variant::fromText(file);
-    ASSERT_TRUE(kovartest::writeFileBytes(home.filePath(QStringLiteral("telefon.par")),
-                                          kovar::encodePhoneBook(kovar::legacyPhoneBook(), kovar::phoneBook())));
-    kovar::resetPhoneBook();
+    ASSERT_TRUE(kovartest::storeCollectedModemPlant(home.path()));
 
     // The user's dial: the modem connects, and remote operation is not wanted.
     frmtelefon& book = openPhoneBook();
@@ -426,5 +419,146 @@ TEST_F(CollectionOverAnOpenConnectionTest, TheRunHangsUpBeforeItsFirstDial)
     EXPECT_EQ(modem.lastDialled(), QByteArray("0531123"));
     EXPECT_TRUE(player->finished()) << "the run collected the plant";
 }
+
+// A run armed while a line may still seem open: a direct TCP/IP connection the user made is closed before the run's
+// first dial and gets nothing of the run; a modem connection that ended with COM1's close is not hung up again (no
+// escape, no "ATH" before the dial). Before the run has ended a connection it owns the line, and the start of remote
+// operation a connect armed asks nothing then; a close of the program meanwhile ends the run there.
+class RunOnAnOpenLineTest : public CollectionOverAnOpenConnectionTest {
+protected:
+    void SetUp() override
+    {
+        CollectionOverAnOpenConnectionTest::SetUp();
+        sim::chain(plant, {&plantController});
+        kovar::settings().terminal.remoteAutoStart = Variant::fromInteger(0);
+        ASSERT_TRUE(kovartest::storeCollectedModemPlant(home.path()));
+    }
+
+    // A dial by hand, long ago as far as the terminal knows (its CONNECT asks nothing): the modem is on line.
+    void modemConnectedByHand()
+    {
+        kovar::moduleState().dialAgeTicks = 1000;
+        window->link.SendToController("ATD4711\r");
+        ASSERT_TRUE(waitUntil([&] { return modem.mode() == sim::HayesModem::Mode::Online; }));
+        ASSERT_TRUE(waitUntil([&] { return serialSent.contains("\x11"); }));
+    }
+
+    sim::SimController plantController;
+};
+
+enum class Before { DirectTcpConnection, ModemConnectionEndedByClosingCom1 };
+
+struct RunOnAnOpenLineCase {
+    const char* name;
+    Before before;
+
+    friend void PrintTo(const RunOnAnOpenLineCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RunOnAnOpenLineCaseTest : public RunOnAnOpenLineTest,
+                                public ::testing::WithParamInterface<RunOnAnOpenLineCase> {};
+
+TEST_P(RunOnAnOpenLineCaseTest, TheRunDialsFirstOnALineWithNoConnectionOpen)
+{
+    const RunOnAnOpenLineCase& c = GetParam();
+    frmTerminal& w = *window;
+    frmtelefon& book = openPhoneBook();
+    switch (c.before) {
+    case Before::DirectTcpConnection:
+        ASSERT_TRUE(connectSocket());
+        break;
+    case Before::ModemConnectionEndedByClosingCom1:
+        ASSERT_NO_FATAL_FAILURE(modemConnectedByHand());
+        w.mnuOpen_Click();
+        ASSERT_FALSE(w.MSComm1.portOpen());
+        w.mnuOpen_Click();
+        ASSERT_TRUE(w.MSComm1.portOpen());
+        // The modem drops the call as the port closes, as a modem set to follow the port does.
+        modem.restart();
+        break;
+    }
+    serialSent.clear();
+    tcpSent.clear();
+    // The socket as the run's dial finds it.
+    bool socketOpenAtTheDial = false;
+    QObject::connect(&w.MSComm1, &platform::SerialPort::sent, &w, [&](const QByteArray& bytes) {
+        if (bytes.toLower().startsWith("atd"))
+            socketOpenAtTheDial = w.Winsock1.state() != platform::TcpSocket::Closed;
+    });
+
+    book.comautohol->click();
+    book.comstart->click();
+    ASSERT_TRUE(waitUntil([&] { return book.scheduler.startState == 2; }, 60000))
+        << sim::Recorder::readable(serialSent.bytes()).toStdString();
+
+    const QByteArray run = serialSent.bytes();
+    const qsizetype dial = run.indexOf("atd0531123\r");
+    ASSERT_GE(dial, 0) << sim::Recorder::readable(run).toStdString();
+    EXPECT_EQ(run.left(dial), QByteArray()) << "before the dial: " << sim::Recorder::readable(run).toStdString();
+    EXPECT_FALSE(socketOpenAtTheDial) << "the run dialled beside an open TCP/IP connection";
+    EXPECT_EQ(w.Winsock1.state(), platform::TcpSocket::Closed);
+    EXPECT_EQ(tcpSent.bytes(), QByteArray()) << "sent into the TCP/IP connection";
+    EXPECT_EQ(modem.lastDialled(), QByteArray("0531123"));
+    EXPECT_TRUE(player->finished()) << "the run collected the plant";
+}
+
+// A connect armed the start of remote operation (Timer4), and before its tick a run falls due while the modem
+// initialisation still waits for its modem: the run owns the line but cannot hang up yet. With the automatic start off,
+// Timer4's question does not open inside the run, and nothing of a remote-operation start goes out.
+TEST_F(RunOnAnOpenLineTest, TheRemoteOperationQuestionNeverOpensInsideARun)
+{
+    frmTerminal& w = *window;
+    frmtelefon& book = openPhoneBook();
+    ASSERT_NO_FATAL_FAILURE(modemConnectedByHand());
+    int timer4Ticks = 0;
+    QObject::connect(&w.Timer4, &platform::FormTimer::tick, [&timer4Ticks] { ++timer4Ticks; });
+    // The run armed as the start panel arms it; its ticks come from here only.
+    book.scheduler.arm(1, kovar::CollectionScheduler::kLastEntry);
+    const kovartest::OnceSent fallsDue(serialSent, "AT\r", [&] {
+        w.startTimer4();
+        book.Timer2_Timer();
+    });
+    w.modinit_Click();
+    ASSERT_TRUE(waitUntil([&] { return fallsDue.ran && !w.Timer6.enabled() && !w.Timer4.enabled(); }));
+
+    EXPECT_GE(timer4Ticks, 1);
+    EXPECT_TRUE(kovar::ControllerOperationGate::instance().busy()) << "the run owns the line";
+    EXPECT_TRUE(dialogs->shown().isEmpty()) << dialogs->shownTexts().join(u'|').toStdString();
+    EXPECT_FALSE(w.link.fields.remoteActive);
+    EXPECT_FALSE(serialSent.contains("FERNBED"));
+    book.abbruch->click();
+}
+
+// The program is closed while the run's first tick hangs up the connection the user left open (its wait for the
+// modem's answer to the escape). The close goes through; the run takes no entry after it: no evaluation window, no
+// dial, and the files keep the close's cleared collection, so that the next start resumes nothing.
+TEST_F(RunOnAnOpenLineTest, ACloseDuringTheRunsHangUpEndsTheRunThere)
+{
+    frmTerminal& w = *window;
+    frmtelefon& book = openPhoneBook();
+    ASSERT_NO_FATAL_FAILURE(modemConnectedByHand());
+    serialSent.clear();
+    w.link.txtterm.clear();
+    const kovartest::OnceSent close(serialSent, "+++", [&w] { w.close(); });
+    book.comautohol->click();
+    book.comstart->click();
+    ASSERT_TRUE(waitUntil([&] { return !endCalls.empty(); }, 60000));
+    ASSERT_TRUE(close.ran);
+
+    EXPECT_EQ(endCalls, std::vector<int>{0});
+    EXPECT_FALSE(w.link.txtterm.text().contains(QStringLiteral("lade Datei von"))) << "the run took an entry";
+    EXPECT_EQ(frmgrafick::loaded(), nullptr);
+    EXPECT_FALSE(serialSent.bytes().toLower().contains("atd"));
+    EXPECT_FALSE(book.Timer2.enabled());
+    EXPECT_EQ(readStoredSettings().network.autoCollectIndex.toInt(-1), 0) << "the next start would resume the run";
+    EXPECT_FALSE(kovar::ControllerOperationGate::instance().busy());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, RunOnAnOpenLineCaseTest,
+    ::testing::Values(
+        RunOnAnOpenLineCase{"DirectTcpConnection", Before::DirectTcpConnection},
+        RunOnAnOpenLineCase{"ModemConnectionEndedByClosingCom1", Before::ModemConnectionEndedByClosingCom1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -5,6 +5,8 @@
 // KOVAR_PROBE_FIRST, KOVAR_PROBE_LAST   the range (default 1 and 2000)
 // KOVAR_PROBE_TERMINAL                 a file that receives, in UTF-8, every text put into the terminal window
 // KOVAR_PROBE_UNTIL_YESTERDAY          set: "Daten nur bis zum Vortag abholen" is ticked
+#include "ProbeWindow.h"
+
 #include "frame/frmTerminal.h"
 #include "link/ControllerLink.h"
 #include "phonebook/frmtelefon.h"
@@ -17,14 +19,6 @@
 #include <QTimer>
 
 namespace {
-
-frmTerminal* mainWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<frmTerminal*>(w))
-            return t;
-    return nullptr;
-}
 
 // Copies what goes into the terminal window into a file as it comes, so that the test sees it however the program
 // ends.
@@ -44,7 +38,7 @@ private:
 void arm(QTimer* poll)
 {
     static bool bookLoaded = false;
-    frmTerminal* terminal = mainWindow();
+    frmTerminal* terminal = kovarprobe::mainWindow();
     if (!terminal || !terminal->MSComm1.portOpen() || terminal->Timer6.enabled())
         return;
     if (!bookLoaded) {

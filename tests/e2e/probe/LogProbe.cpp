@@ -6,6 +6,8 @@
 // KOVAR_PROBE_LOG       the file chosen as the LOG
 // KOVAR_PROBE_DIALOGS   a file that receives, in UTF-8, a line for every dialog shown: "file: <title>" or
 //                       "box: <text>"
+#include "ProbeWindow.h"
+
 #include "frame/frmTerminal.h"
 
 #include "platform/Dialogs.h"
@@ -16,14 +18,6 @@
 #include <QTimer>
 
 namespace {
-
-frmTerminal* mainWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<frmTerminal*>(w))
-            return t;
-    return nullptr;
-}
 
 // A box's answer when the user declines it.
 platform::MsgResult declined(platform::MsgButtons buttons)
@@ -73,7 +67,7 @@ private:
 
 void openLog(QTimer* poll)
 {
-    frmTerminal* terminal = mainWindow();
+    frmTerminal* terminal = kovarprobe::mainWindow();
     if (!terminal || !terminal->MSComm1.portOpen() || terminal->Timer26.enabled())
         return;
     poll->stop();
