@@ -496,6 +496,8 @@ private:
     // Timer3's or Timer4's run is not over yet (its question is open, or its hang-up or start waits).
     bool timer3Running_ = false;
     bool timer4Running_ = false;
+    // Timer20's hang-up after a collected plant is not over yet (through the pool: until the socket has closed).
+    bool timer20Running_ = false;
     // The connection each of these timers was last started for.
     kovar::LinkSession timer3Session_;
     kovar::LinkSession timer4Session_;

@@ -346,10 +346,15 @@ void frmTerminal::Timer20_Timer()
 {
     Timer20.setEnabled(false);
     if (kovar::onOperatorPath()) {
-        // The remote modem hangs up through the pool modem, then the socket to the pool closes.
+        // The remote modem hangs up through the pool modem, then the socket to the pool closes. Until then the
+        // collection takes no next plant, whose run would hang the same connection up once more.
         QPointer<frmTerminal> alive(this);
+        timer20Running_ = true;
         mnuHangUp_Click();
-        if (!alive || !waitAlive(20))
+        const bool waited = alive && waitAlive(20);
+        if (alive)
+            timer20Running_ = false;
+        if (!waited)
             return;
         closeSocket();
         return;

@@ -554,6 +554,39 @@ TEST_F(RunOnAnOpenLineTest, ACloseDuringTheRunsHangUpEndsTheRunThere)
     EXPECT_FALSE(kovar::ControllerOperationGate::instance().busy());
 }
 
+// Through the operator's pool the hang-up after a collected plant (Timer20) ends in a pause before the socket to the
+// pool closes. The run's pause may end at any moment of it (here: a tick of the run at every moment from the "ATH"
+// on): the run waits for that hang-up to end and sends no hang-up of its own after it.
+TEST_F(RunOnAnOpenLineTest, TheRunWaitsForTheHangUpAfterItsPlantThroughThePool)
+{
+    frmTerminal& w = *window;
+    frmtelefon& book = openPhoneBook();
+    ASSERT_TRUE(connectSocket());
+    book.telnet->setChecked(true);
+    // In the pause after entry 1, whose download has ended: the run walks on at its next tick.
+    book.scheduler.arm(1, kovar::CollectionScheduler::kLastEntry);
+    book.scheduler.startState = 1;
+    book.scheduler.walkIndex = 1;
+    int runTicks = 0;
+    QTimer pauseEnds;
+    pauseEnds.setInterval(1);
+    QObject::connect(&pauseEnds, &QTimer::timeout, [&] {
+        if (!tcpSent.contains("ATH\r") || book.scheduler.startState != 1)
+            return;
+        ++runTicks;
+        book.Timer2_Timer();
+    });
+    pauseEnds.start();
+    w.Timer20.setEnabled(true);
+    ASSERT_TRUE(waitUntil([&] { return book.scheduler.startState == 2; }, 30000));
+
+    const QByteArray sent = tcpSent.bytes();
+    EXPECT_GE(runTicks, 2);
+    EXPECT_EQ(sent.count("ATH\r"), 1) << sim::Recorder::readable(sent).toStdString();
+    EXPECT_FALSE(sent.mid(sent.indexOf("ATH\r")).contains("+++")) << sim::Recorder::readable(sent).toStdString();
+    EXPECT_EQ(w.Winsock1.state(), platform::TcpSocket::Closed);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Lines, RunOnAnOpenLineCaseTest,
     ::testing::Values(
