@@ -11,7 +11,7 @@
 #include <QTest>
 
 using kovartest::LinkedFrameTest;
-using kovartest::OnceSent;
+using kovartest::OnceWritten;
 using kovartest::waitUntil;
 using platform::MsgResult;
 
@@ -79,7 +79,7 @@ TEST_F(OwnedLineModemTest, AnOperationTakingTheLineDuringTheInitialisationsWaitG
     frmTerminal& w = *window;
     modemInitDoneEarlier();
     // Inside the wait for the first "AT"'s answer.
-    const OnceSent backup(serialSent, "AT\r", [this] { startBackup(); });
+    const OnceWritten backup(w.MSComm1, "AT\r", [this] { startBackup(); });
     w.modinit_Click();
     ASSERT_TRUE(waitUntil([&] { return !w.Timer6.enabled(); }));
     ASSERT_TRUE(backup.ran);

@@ -514,7 +514,8 @@ TEST_F(RunOnAnOpenLineTest, TheRemoteOperationQuestionNeverOpensInsideARun)
     QObject::connect(&w.Timer4, &platform::FormTimer::tick, [&timer4Ticks] { ++timer4Ticks; });
     // The run armed as the start panel arms it; its ticks come from here only.
     book.scheduler.arm(1, kovar::CollectionScheduler::kLastEntry);
-    const kovartest::OnceSent fallsDue(serialSent, "AT\r", [&] {
+    // Inside the initialisation's wait for the answer to its first "AT".
+    const kovartest::OnceWritten fallsDue(w.MSComm1, "AT\r", [&] {
         w.startTimer4();
         book.Timer2_Timer();
     });
@@ -539,7 +540,8 @@ TEST_F(RunOnAnOpenLineTest, ACloseDuringTheRunsHangUpEndsTheRunThere)
     ASSERT_NO_FATAL_FAILURE(modemConnectedByHand());
     serialSent.clear();
     w.link.txtterm.clear();
-    const kovartest::OnceSent close(serialSent, "+++", [&w] { w.close(); });
+    // The user's close comes as the first thing the hang-up's wait handles after its escape went out.
+    const kovartest::OnceWritten close(w.MSComm1, "+++", [&w] { w.close(); });
     book.comautohol->click();
     book.comstart->click();
     ASSERT_TRUE(waitUntil([&] { return !endCalls.empty(); }, 60000));

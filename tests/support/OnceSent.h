@@ -2,6 +2,8 @@
 
 #include "controller-sim/Recorder.h"
 
+#include "platform/SerialPort.h"
+
 #include <QByteArray>
 #include <QTimer>
 
@@ -25,6 +27,24 @@ struct OnceSent {
     }
 
     QTimer probe;
+    bool ran = false;
+};
+
+// Runs `step` once, as the first thing handled after the program wrote a piece beginning with `bytes` to `port`: inside
+// the wait that follows that write, however fast the other side answers.
+struct OnceWritten {
+    OnceWritten(platform::SerialPort& port, const QByteArray& bytes, std::function<void()> step)
+    {
+        QObject::connect(&port, &platform::SerialPort::sent, &context,
+                         [this, bytes, step = std::move(step)](const QByteArray& piece) {
+                             if (ran || !piece.startsWith(bytes))
+                                 return;
+                             ran = true;
+                             QMetaObject::invokeMethod(&context, step, Qt::QueuedConnection);
+                         });
+    }
+
+    QObject context;
     bool ran = false;
 };
 
