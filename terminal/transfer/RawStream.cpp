@@ -138,15 +138,19 @@ bool RawStream::runSteps(const QList<StreamStep>& steps)
             if (!watch_.wait(step.ticks))
                 return false;
             break;
-        case StreamStep::WaitLineFeed:
-            if (!watch_.wait(step.ticks, [&ms] { return !ms.awaitingLineFeed; }))
+        case StreamStep::WaitLineFeed: {
+            const bool alive = watch_.wait(step.ticks, [this] { return !lineFeed_.waiting(); });
+            // Echoed or not, the wait is over: a line feed that comes later is no answer to anything.
+            lineFeed_.release();
+            if (!alive)
                 return false;
             break;
+        }
         case StreamStep::Line:
             if (step.awaitLineFeed) {
                 // A line feed left in the scan buffer must not pass for this command's echo.
                 host_.clearScanBuffer();
-                ms.awaitingLineFeed = true;
+                lineFeed_ = ScannerFlag(ms.awaitingLineFeed);
             }
             send(commandText(step) + '\r');
             break;
@@ -216,6 +220,8 @@ RawStream::Outcome RawStream::end(Outcome outcome)
 {
     watch_.stopWatching();
     source_.reset();
+    // The echo of the last command line is awaited no longer (the end line's is never waited for).
+    lineFeed_.release();
     moduleState().transferStop = true;
     host_.hideProgress();
     // Also when the data had all gone and the link went during the steps after it: the end of input never came.
