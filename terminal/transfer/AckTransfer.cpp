@@ -120,7 +120,7 @@ AckTransfer::Outcome AckTransfer::announce(const QString& path)
     }
 
     if (member_.kind == FrameKind::Ty)
-        ms.awaitingAnswer = true;
+        answer_ = ScannerFlag(ms.awaitingAnswer);
     wait(member_.newLayoutWait, [&ms] { return ms.answerCode > 8 || ms.transferStop; });
     if (watch_.dead())
         return close(Outcome::Stopped);
@@ -140,11 +140,11 @@ AckTransfer::Outcome AckTransfer::announce(const QString& path)
 bool AckTransfer::awaitResumePosition(qint64 length, qint64& startOffset)
 {
     ModuleState& ms = moduleState();
-    ms.awaitingResumePosition = true;
-    wait(6000, [&ms] { return !ms.awaitingResumePosition || ms.transferStop; });
-    if (watch_.dead() || ms.transferStop || ms.awaitingResumePosition) {
+    // The flag goes with this wait, however it ends.
+    const ScannerFlag awaiting(ms.awaitingResumePosition);
+    wait(6000, [&] { return !awaiting.waiting() || ms.transferStop; });
+    if (watch_.dead() || ms.transferStop || awaiting.waiting()) {
         const bool noAnswer = !watch_.dead() && !ms.transferStop;
-        ms.awaitingResumePosition = false;
         if (noAnswer) {
             showExclamation(NoResumePositionText);
             failed_ = true;
@@ -260,7 +260,7 @@ AckTransfer::Outcome AckTransfer::sendTyFrames(qint64 length)
             // Once its data is out, the last frame's end mark and padding count as well.
             totalSum_ = frame.trailerSum();
             host_.appendToTerminal(QStringLiteral("gesendet  "));
-            ms.awaitingAnswer = true;
+            answer_ = ScannerFlag(ms.awaitingAnswer);
             awaitAnswer(member_.answerWaitNew);
             wait(6);
             host_.appendToTerminal(QStringLiteral("  warten fertig")
@@ -330,6 +330,7 @@ AckTransfer::Outcome AckTransfer::close(Outcome outcome, bool sumKnown)
                                + QStringLiteral("\r\n"));
     }
     file_.close();
+    answer_.release();
     ms.transferStop = true;
     host_.hideProgress();
     if (outcome == Outcome::Stopped && watch_.linkLost() && !watch_.dead())

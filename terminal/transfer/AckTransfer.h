@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/ControllerOperationGate.h"
+#include "shared/ScannerFlag.h"
 #include "transfer/TransferFrames.h"
 #include "transfer/TransferHost.h"
 #include "transfer/TransferMembers.h"
@@ -90,6 +91,8 @@ private:
     QString pendingError_;
     bool failed_ = false;
     TransferWatch watch_;
+    // awaitingAnswer while a TY frame's answer is awaited; it ends with the transfer.
+    ScannerFlag answer_;
 };
 
 } // namespace kovar::transfer
