@@ -9,6 +9,7 @@
 #include "link/TextBoxView.h"
 #include "link/WeeklyCalendarView.h"
 
+#include "shared/ScannerFlag.h"
 #include "shared/SettingsLoader.h"
 
 #include "transfer/RawStream.h"
@@ -475,9 +476,12 @@ private:
                                                        const kovar::ControllerOperationGate::Hold* under = nullptr);
     void enableTransmitKey();
 
-    // Sets awaitingModemOk and waits up to `ticks` for the scanner to clear it on the modem's "OK"; false when the
-    // window is gone or the program ended meanwhile.
+    // Raises awaitingModemOk and waits up to `ticks` for the scanner to clear it on the modem's "OK" (then
+    // modemAnswered_); false when the window is gone or the program ended meanwhile. The flag is held until the modem
+    // dialogue ends.
     bool waitModemOk(int ticks);
+    kovar::ScannerFlag modemOk_;
+    bool modemAnswered_ = false;
     // One port of the modem search: "AT" straight to the port, twice at most; true when the modem answered.
     bool searchProbe(bool& alive);
     class ModemDialogueGuard;
