@@ -336,6 +336,8 @@ public Q_SLOTS:
 
     // Connection events.
     void MSComm1_OnComm();
+    // The serial port closed itself: its device went away.
+    void MSComm1_Lost();
     void Winsock1_Connect();
     void Winsock1_DataArrival(int bytesTotal);
     void Winsock1_Error(int number, const QString& description);
@@ -475,6 +477,9 @@ private:
     kovar::transfer::RawStream::Outcome runSendingMenu(const kovar::transfer::RawMember& member,
                                                        const kovar::ControllerOperationGate::Hold* under = nullptr);
     void enableTransmitKey();
+    // The port's indicators (menu check, image, lamp, label, status panel "Settings", the phone and hang-up keys) as
+    // the port is now; a closed port also stops a running transfer's send loop.
+    void showPortState();
 
     // Raises awaitingModemOk and waits up to `ticks` for the scanner to clear it on the modem's "OK" (then
     // modemAnswered_); false when the window is gone or the program ended meanwhile. The flag is held until the modem
