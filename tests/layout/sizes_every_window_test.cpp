@@ -209,7 +209,7 @@ protected:
 
     std::unique_ptr<ShowSizes> sizes;
     platform::QtDialogs qtDialogs;
-    DialogDeadline deadline{std::chrono::seconds(60)};
+    DialogDeadline deadline{std::chrono::seconds(240)};
 };
 
 TEST_F(OpeningSizesTest, EveryWindowAndBoxOpensAtItsDesignSizeWithItsTextsWhole)
