@@ -15,6 +15,7 @@
 #include "support/ArchiveFiles.h"
 #include "support/FileChecks.h"
 #include "support/WindowWatch.h"
+#include "support/XDisplay.h"
 
 #include "platform/ScreenFit.h"
 #include "platform/System.h"
@@ -32,6 +33,7 @@
 #include <QTimer>
 
 using kovar::Variant;
+using kovartest::waitForPlaced;
 using kovartest::waitUntil;
 using platform::MsgResult;
 
@@ -212,14 +214,18 @@ TEST_F(CollectionPanelTest, OnALaptopScreenTheStartPanelShowsWholeAndAClickOnOkA
     platform::keepWindowsOnScreen();
     platform::setScreenSize(QSize(1280, 800));
     frmtelefon& book = openPhoneBook();
+    // Left alone the phone book closes itself 6 s after its load on the tests' time scale; here it waits for the
+    // window manager on what may be a busy machine.
+    book.Timer99.setEnabled(false);
     QDialog* view = book.form();
+    // A window manager places and frames the window in its own time.
+    ASSERT_TRUE(waitForPlaced(view));
     const QSize closed = view->size();
     // With the collection-mode panel of a row open as well.
     press(book.viertthumb[1], Qt::LeftButton);
     book.comautohol->click();
-    QCoreApplication::processEvents();
-    // A window manager places and frames the window in its own time.
-    EXPECT_TRUE(waitUntil([&] { return platform::availableScreenArea().contains(view->frameGeometry()); }));
+    ASSERT_TRUE(waitForPlaced(view));
+    EXPECT_TRUE(platform::availableScreenArea().contains(view->frameGeometry()));
     EXPECT_EQ(platform::windowScrollArea(*view), nullptr) << "nothing to scroll";
     for (QPushButton* b : {book.comstart, book.abbruch}) {
         const QRect onWindow(b->mapTo(view, QPoint(0, 0)), b->size());
