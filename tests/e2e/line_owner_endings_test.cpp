@@ -207,12 +207,21 @@ TEST_P(LineOwnerEndingTest, TheLineIsGivenBack)
     if (row.owner == Owner::Dump && row.ending != Ending::Own) {
         EXPECT_TRUE(window->link.txtterm.text().contains(QStringLiteral("BATRAM-Sicherung abgebrochen")));
         EXPECT_FALSE(QFile::exists(target)) << "no backup from a broken-off dump";
+        if (row.ending != Ending::Watchdog) {
+            EXPECT_LT(window->batramDump.silentSeconds(), kovar::BatramDumpReception::kSilenceSeconds)
+                << "ended at once, not by the silence that followed";
+        }
     }
     if (row.owner == Owner::Stream && (row.ending == Ending::HangUp || row.ending == Ending::PortClosed
                                        || row.ending == Ending::SocketClosed)) {
         EXPECT_TRUE(terminalText().contains(QStringLiteral("Übertragung unvollständig: Verbindung unterbrochen")));
     }
     expectTheLineGivenBack();
+    // By now everything sent before the visualisation's request has arrived.
+    if (row.owner == Owner::CommandLine) {
+        const bool sentCommand = serialSent.contains("ZUB\r") || tcpSent.contains("ZUB\r");
+        EXPECT_EQ(sentCommand, row.ending == Ending::Own) << "the command line goes only on its own connection";
+    }
 }
 
 Row row(Owner owner, Ending ending, const char* name, Line line = Line::Serial)

@@ -406,6 +406,7 @@ TEST_F(HangUpDuringStreamTest, TheStreamEndsBeforeTheHangUpGoesOut)
     ASSERT_TRUE(waitUntil([&] { return modem.carrier() && serialSent.contains("\x11"); }));
     serialSent.clear();
     farSide.clear();
+    w.link.txtterm.clear();
 
     QByteArray content;
     for (int i = 0; content.size() < 1500000; ++i)
@@ -443,5 +444,9 @@ TEST_F(HangUpDuringStreamTest, TheStreamEndsBeforeTheHangUpGoesOut)
                                          << sim::Recorder::readable(after.left(200)).toStdString();
     EXPECT_FALSE(after.contains("SD /TY/")) << "nor the stream's end";
     EXPECT_TRUE(after.contains("ATH\r"));
-    EXPECT_TRUE(terminalText().contains(LinkLostText)) << terminalText().toStdString();
+    // The stream was ended and reported before the hang-up went out and the modem answered it.
+    const QString text = terminalText();
+    ASSERT_TRUE(text.contains(LinkLostText)) << text.toStdString();
+    ASSERT_TRUE(text.contains(QStringLiteral("OK"))) << text.toStdString();
+    EXPECT_LT(text.indexOf(LinkLostText), text.indexOf(QStringLiteral("OK"))) << text.toStdString();
 }

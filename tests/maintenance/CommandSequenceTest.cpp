@@ -196,12 +196,17 @@ TEST_F(CommandSequenceTest, ASequenceEndsWithItsConnection)
     EXPECT_FALSE(gate.busy());
 
     kovar::ControllerOperationGate::Hold backup = gate.tryAcquire(QStringLiteral("frmTerminal.sendbatdelsa_Click"));
+    backup.endsWithConnection();
     window.events.clear();
     window.ticks = 0;
     CommandSequence step(window, QString());
     EXPECT_EQ(step.run(resetSequence("SYSTEM_RESET", 50), &backup), Outcome::Stopped);
     EXPECT_EQ(window.events, (QStringList{"0 ^A", "6 SYSTEM_RESET|"}));
     EXPECT_TRUE(backup.held());
+    CommandSequence next(window, QString());
+    EXPECT_EQ(next.run({step::ctrlA(), step::line("load ed.test")}, &backup), Outcome::Stopped)
+        << "a further step of the backup goes nowhere";
+    EXPECT_EQ(window.events.size(), 2);
     backup.release();
 
     window.atTick = {};
