@@ -236,10 +236,42 @@ void frmTerminal::Timer11_Timer()
     Timer11.setEnabled(false);
 }
 
+bool frmTerminal::operationsEndedBefore(void (frmTerminal::*hangUp)())
+{
+    kovar::ControllerOperationGate& gate = kovar::ControllerOperationGate::instance();
+    if (!gate.connectionBound())
+        return true;
+    // Ended as a dropped line ends them: a stream or transfer stops and reports itself incomplete, a dump is broken
+    // off. Those that stop at their next step are waited for.
+    connectionEnded();
+    if (!gate.connectionBound())
+        return true;
+    pendingHangUp_ = hangUp;
+    return false;
+}
+
+void frmTerminal::hangUpAfterOperations()
+{
+    if (!pendingHangUp_ || programEnded_ || kovar::ControllerOperationGate::instance().connectionBound())
+        return;
+    // After the step that let go, from the event loop: the operation's own handler has returned by then.
+    const auto hangUp = std::exchange(pendingHangUp_, nullptr);
+    QPointer<frmTerminal> alive(this);
+    QMetaObject::invokeMethod(
+        this,
+        [alive, hangUp] {
+            if (alive && !alive->programEnded())
+                (alive.data()->*hangUp)();
+        },
+        Qt::QueuedConnection);
+}
+
 void frmTerminal::mnuHangUp_Click()
 {
     // Whatever was armed for the connection goes with it, also when this hang-up itself is left out.
     connectionEnded();
+    if (!operationsEndedBefore(&frmTerminal::mnuHangUp_Click))
+        return;
     // A hang-up asked for while one runs, or while the initialisation or the search waits for the modem, is left.
     if (modemDialogue_ != ModemDialogue::None)
         return;

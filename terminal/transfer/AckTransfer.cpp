@@ -44,7 +44,7 @@ AckTransfer::Outcome AckTransfer::run(int argument, const ControllerOperationGat
     const std::optional<QString> path = chooseFile();
     if (!path)
         return Outcome::Cancelled;
-    return transfer(*path);
+    return transferUnder(hold, *path);
 }
 
 AckTransfer::Outcome AckTransfer::runFile(const QString& path, const ControllerOperationGate::Hold* under)
@@ -52,7 +52,15 @@ AckTransfer::Outcome AckTransfer::runFile(const QString& path, const ControllerO
     ControllerOperationGate::Hold hold;
     if (!admitTransfer(host_, member_.name, under, hold))
         return Outcome::Refused;
-    return transfer(path);
+    return transferUnder(hold, path);
+}
+
+AckTransfer::Outcome AckTransfer::transferUnder(const ControllerOperationGate::Hold& hold, const QString& path)
+{
+    watch_.bindTo(&hold);
+    const Outcome outcome = transfer(path);
+    watch_.bindTo(nullptr);
+    return outcome;
 }
 
 std::optional<QString> AckTransfer::chooseFile()
@@ -368,7 +376,7 @@ void AckTransfer::paceOutput()
 
 void AckTransfer::send(const QByteArray& bytes)
 {
-    if (watch_.dead())
+    if (watch_.dead() || watch_.connectionEnded())
         return;
     const QString error = host_.send(bytes);
     if (!error.isEmpty() && pendingError_.isEmpty())

@@ -59,6 +59,8 @@ public:
 
 private:
     std::optional<QString> chooseFile();
+    // The transfer under its hold, which ends it with its connection.
+    Outcome transferUnder(const ControllerOperationGate::Hold& hold, const QString& path);
     Outcome transfer(const QString& path);
     Outcome announce(const QString& path);
     bool awaitResumePosition(qint64 length, qint64& startOffset);

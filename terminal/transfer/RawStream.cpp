@@ -52,7 +52,10 @@ RawStream::Outcome RawStream::run(int argument, const ControllerOperationGate::H
     const std::optional<QString> path = chooseFile(argument);
     if (!path)
         return Outcome::Cancelled;
-    return stream(*path);
+    watch_.bindTo(&hold);
+    const Outcome outcome = stream(*path);
+    watch_.bindTo(nullptr);
+    return outcome;
 }
 
 std::optional<QString> RawStream::chooseFile(int argument)
@@ -99,8 +102,13 @@ RawStream::Outcome RawStream::stream(const QString& path)
     if (!runSteps(member_.before))
         return end(Outcome::Stopped);
     const Outcome outcome = sendData(length);
+    watch_.watchLink();
     if (watch_.dead())
         return end(Outcome::Stopped);
+    // A connection that ended (the user's hang-up, say) takes nothing more of the stream: no end of input goes to the
+    // modem or into the next connection.
+    if (watch_.connectionEnded())
+        return end(outcome == Outcome::Failed ? outcome : Outcome::Stopped);
     runSteps(member_.after);
     return end(outcome);
 }
@@ -209,7 +217,7 @@ QString RawStream::readError() const
 
 void RawStream::send(const QByteArray& bytes)
 {
-    if (watch_.dead())
+    if (watch_.dead() || watch_.connectionEnded())
         return;
     const QString error = host_.send(bytes);
     if (!error.isEmpty() && pendingError_.isEmpty())

@@ -100,6 +100,10 @@ void BatramDumpSource::begin()
     answers_.clear();
     blocksSent_ = 0;
     controller_.setRawReceiver([this](SimController&, char byte) { return fromTerminal(byte); });
+    if (config_.silentAfterHeader) {
+        controller_.send(kHeader);
+        return;
+    }
     if (blockCount() == 0) {
         controller_.send(kHeader + kEnd);
         running_ = false;
