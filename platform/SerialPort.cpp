@@ -79,8 +79,10 @@ SerialPort::SerialPort(QObject* parent)
         QMetaObject::invokeMethod(
             this,
             [this, generation] {
-                if (generation == generation_ && port_->isOpen())
-                    setPortOpen(false);
+                if (generation != generation_ || !port_->isOpen())
+                    return;
+                setPortOpen(false);
+                Q_EMIT lost();
             },
             Qt::QueuedConnection);
     });

@@ -91,6 +91,8 @@ Q_SIGNALS:
     // The OnComm event: commEvent() tells EvSend or EvReceive. Posted from the event loop, never from inside the
     // port's own signals, so that a handler that waits with events running still gets the next receive event.
     void onComm();
+    // The port closed itself because its device went away (see portOpen()); posted from the event loop after the close.
+    void lost();
     // The bytes an output() has just queued, at the moment it did: when they were sent, as the program sees it
     // (they reach the line a little later, and later still on a busy machine).
     void sent(const QByteArray& bytes);

@@ -46,6 +46,7 @@ std::optional<QByteArray> rangeField(const QString& text, int low, int high, int
 } // namespace
 
 const QString DownloadSession::kTooManyChannels = QStringLiteral("Der Regler meldet mehr Kanäle als die Datei hat.");
+const QString DownloadSession::kConnectionEnded = QStringLiteral("Übertragung unvollständig: Verbindung unterbrochen");
 const QString DownloadSession::kStartAfterStop =
     QStringLiteral("Startdatum liegt nach dem Stopdatum: nichts abzuholen");
 
@@ -90,14 +91,17 @@ bool DownloadSession::begin(DownloadKind kind, const QByteArray& range, const Co
     rangeRequestsInARow_ = 0;
     gaveUp_ = false;
     ended_ = false;
+    // A step of a collection run takes a share of the run's hold: it keeps the line also when the run is stopped
+    // meanwhile, until its own end.
     if (under && under->held())
-        lineHold_.release();
+        lineHold_ = under->share(kHolder);
     else if (!lineHold_.held())
         lineHold_ = ControllerOperationGate::instance().tryAcquire(kHolder);
-    if (!lineHold_.held() && !(under && under->held())) {
+    if (!lineHold_.held()) {
         refuseOwnedLine();
         return false;
     }
+    lineHold_.endsWithConnection([this] { connectionEnded(); });
     ModuleState& ms = moduleState();
     ms.captureMode = true;
     ms.captureClearPending = true;
@@ -135,6 +139,9 @@ bool DownloadSession::requestDownload(DownloadKind kind, const QByteArray& range
     host_.send(QByteArray(1, '\x01'));
     if (!host_.waitTicks(15))
         return false;
+    // The connection may have ended in the wait: the request goes nowhere else.
+    if (ended_)
+        return true;
     if (collectQuarterHourPackets())
         f_.packetMode = 1;
     host_.send(f_.packetMode >= 1 ? QByteArrayLiteral("DUE3\r") : QByteArrayLiteral("DUE4\r"));
@@ -162,6 +169,8 @@ bool DownloadSession::requestAtControllersCall(const QByteArray& range)
     host_.send(QByteArray(1, '\x01'));
     if (!host_.waitTicks(3))
         return false;
+    if (ended_)
+        return true;
     host_.send(QByteArrayLiteral("DUE5\r"));
     host_.setStatus(QStringLiteral("warte auf Rückmeldung"));
     f_.idleSeconds = 0;
@@ -394,9 +403,27 @@ void DownloadSession::endCollection(const QByteArray& text)
 
 void DownloadSession::timeOut()
 {
+    endUnfinished(QStringLiteral("Timeout (keine Reaktion)"));
+}
+
+void DownloadSession::connectionEnded()
+{
+    // Called by the gate while the link ends the connection (a hang-up may go on behind it): what is left to do of a
+    // download that ended before, or of one whose capture is over already, is nothing.
+    if (ended_)
+        return;
+    endUnfinished(kConnectionEnded);
+}
+
+void DownloadSession::endUnfinished(const QString& status)
+{
     ended_ = true;
-    host_.setStatus(QStringLiteral("Timeout (keine Reaktion)"));
+    host_.setStatus(status);
     watchdog_.setEnabled(false);
+    // No range goes out any more: it would go into whatever owns the line next. The line is given back at once, and
+    // with it the capture: the next owner's answers (a modem's "OK", a visualisation's block) must reach it.
+    sequencer_.setEnabled(false);
+    endCapture();
     switch (kind_) {
     case DownloadKind::Requested:
         host_.closeWindow();
@@ -406,7 +433,8 @@ void DownloadSession::timeOut()
         endCollection(" ABBRUCH (Timeout)");
         return;
     case DownloadKind::ByHand:
-        // The capture stays on until the user closes the panel.
+        // The panel stays open with its status; what the controller sends now goes to the terminal window.
+        host_.showCaptureBox(false);
         return;
     }
 }

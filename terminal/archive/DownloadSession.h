@@ -68,7 +68,13 @@ enum class DownloadKind {
 // The line. A download owns the line (ControllerOperationGate) from its start, before its Ctrl-A, to the end of its
 // capture: nothing of the terminal's own (a visualisation's "v", say) goes into its exchange. A start that finds the
 // line owned by another operation sends nothing: by hand it says so, at the controller's request the window closes,
-// in the collection the plant ends as timed out. The collection's download runs under the run's own hold.
+// in the collection the plant ends as timed out. The collection's download runs under a share of the run's hold, so
+// that an "Abbruch" of the run leaves the line owned until the download's end.
+//
+// However it ends, the download gives the line back at once: its end mark, a refused init block, closing the panel
+// or the window, the watchdog's time-out (by hand the panel stays open with "Timeout (keine Reaktion)", but its
+// capture ends), and its connection ending (a hang-up, the socket or the port closed), which ends it as a time-out
+// would, with the status kConnectionEnded. No range goes out after such an end.
 class DownloadSession {
 public:
     // What the download needs of its window.
@@ -109,6 +115,8 @@ public:
     };
 
     static const QString kTooManyChannels;
+    // labstatus when the connection ended under a download.
+    static const QString kConnectionEnded;
     // labstatus when the range's start lies after its stop.
     static const QString kStartAfterStop;
     static constexpr qsizetype kCaptureHead = 32 * 1024;
@@ -188,6 +196,11 @@ private:
     // the count of new records, the hang-up and the close.
     void finishCollection();
     void timeOut();
+    // The connection the download ran on has ended (the gate's hook).
+    void connectionEnded();
+    // The end of a download that did not finish: the watchdog and the sequencer off; the requested and automatic
+    // downloads end their window, by hand the capture ends and `status` stays.
+    void endUnfinished(const QString& status);
     void refuseTooManyChannels();
     // The automatic download's report of an abnormal end: the terminal line and the run-log entry with the file
     // number, then the hang-up and the close.

@@ -71,6 +71,7 @@ frmTerminal::frmTerminal(QWidget* parent) : QMainWindow(parent)
     connectTimers();
 
     connect(&MSComm1, &platform::SerialPort::onComm, this, &frmTerminal::MSComm1_OnComm);
+    connect(&MSComm1, &platform::SerialPort::lost, this, &frmTerminal::MSComm1_Lost);
     connect(&Winsock1, &platform::TcpSocket::connected, this, &frmTerminal::Winsock1_Connect);
     connect(&Winsock1, &platform::TcpSocket::dataArrival, this, &frmTerminal::Winsock1_DataArrival);
     connect(&Winsock1, &platform::TcpSocket::error, this, &frmTerminal::Winsock1_Error);
@@ -79,12 +80,14 @@ frmTerminal::frmTerminal(QWidget* parent) : QMainWindow(parent)
     wirePhoneBook();
     wireArchiveWindow();
     wireKeysAndRecording();
+    gateListener_ = kovar::ControllerOperationGate::instance().addListener([this](bool) { hangUpAfterOperations(); });
 
     Form_Load();
 }
 
 frmTerminal::~frmTerminal()
 {
+    kovar::ControllerOperationGate::instance().removeListener(gateListener_);
     qApp->removeEventFilter(this);
     // The phone book's window belongs to this one; it goes first, without a close (the program has ended).
     frmtelefon::destroyInstance();

@@ -9,6 +9,7 @@
 #include "link/TextBoxView.h"
 #include "link/WeeklyCalendarView.h"
 
+#include "shared/ScannerFlag.h"
 #include "shared/SettingsLoader.h"
 
 #include "transfer/RawStream.h"
@@ -335,6 +336,8 @@ public Q_SLOTS:
 
     // Connection events.
     void MSComm1_OnComm();
+    // The serial port closed itself: its device went away.
+    void MSComm1_Lost();
     void Winsock1_Connect();
     void Winsock1_DataArrival(int bytesTotal);
     void Winsock1_Error(int number, const QString& description);
@@ -461,23 +464,36 @@ private:
     void connectionEnded();
     // Remote operation off again without a word to the controller: the terminal window in front.
     void showTerminalView();
+    // Before a hang-up: the operations that live on the connection (a stream, a transfer, a download, a dump, a
+    // panel's commands) are ended, so that no byte of the hang-up goes into their data and nothing of theirs goes
+    // out after it. True when none is left; otherwise `hangUp` runs again once the last of them has wound down.
+    bool operationsEndedBefore(void (frmTerminal::*hangUp)());
+    // The gate's listener: runs a hang-up that waited for the operations on the connection.
+    void hangUpAfterOperations();
     // A timed wait of n ticks on waitTicks; false when the window is gone or the program ended meanwhile.
     bool waitAlive(int ticks);
     // "E", a second, "E", a second: ends remote operation on the controller. False when the window is gone or the
     // program ended meanwhile.
     bool sendEndKeys();
-    // Ctrl-A, a 0.4-s pause, then the command and CR; false when the window is gone or the program ended meanwhile.
-    bool sendCommandLine(const QByteArray& command);
+    // Ctrl-A, a 0.4-s pause, then the command and CR under `hold`; false when the window is gone, the program ended
+    // or the hold's connection ended meanwhile.
+    bool sendCommandLine(const QByteArray& command, const kovar::ControllerOperationGate::Hold& hold);
     // The device menu items: the command line when there is one, then the panel, then saveeinst.
     void openDevicePanel(const QByteArray& command, const QString& panel);
     // A file-sending menu's stream on this window's counter; "TransmitTextFile" enabled when it ends.
     kovar::transfer::RawStream::Outcome runSendingMenu(const kovar::transfer::RawMember& member,
                                                        const kovar::ControllerOperationGate::Hold* under = nullptr);
     void enableTransmitKey();
+    // The port's indicators (menu check, image, lamp, label, status panel "Settings", the phone and hang-up keys) as
+    // the port is now; a closed port also stops a running transfer's send loop.
+    void showPortState();
 
-    // Sets awaitingModemOk and waits up to `ticks` for the scanner to clear it on the modem's "OK"; false when the
-    // window is gone or the program ended meanwhile.
+    // Raises awaitingModemOk and waits up to `ticks` for the scanner to clear it on the modem's "OK" (then
+    // modemAnswered_); false when the window is gone or the program ended meanwhile. The flag is held until the modem
+    // dialogue ends.
     bool waitModemOk(int ticks);
+    kovar::ScannerFlag modemOk_;
+    bool modemAnswered_ = false;
     // One port of the modem search: "AT" straight to the port, twice at most; true when the modem answered.
     bool searchProbe(bool& alive);
     class ModemDialogueGuard;
@@ -493,6 +509,8 @@ private:
     // The close's question "Daten können nicht gesendet werden" is open.
     bool drainQuestionOpen_ = false;
     std::vector<platform::FormTimer*> heldForClose_;
+    // The close stopped a collection's scheduler that was ticking.
+    bool collectionHeldForClose_ = false;
     // Timer3's or Timer4's run is not over yet (its question is open, or its hang-up or start waits).
     bool timer3Running_ = false;
     bool timer4Running_ = false;
@@ -505,6 +523,12 @@ private:
     QMap<QString, QLabel*> panels_;
     DevicePanelOpener devicePanelOpener_;
     std::shared_ptr<kovar::maintenance::BatramMenus> batramMenus_;
+    // A hang-up the user chose while operations on the connection were still winding down: it runs once they have
+    // ended (hangUpAfterOperations).
+    void (frmTerminal::*pendingHangUp_)() = nullptr;
+    int gateListener_ = 0;
+    // The resume's hang-up at its 10th second owns the line while it runs.
+    kovar::ControllerOperationGate::Hold resumeHangUpHold_;
 };
 
 // True when useOperatorTelnet is 1 (plants are reached through the operator's modem pool).

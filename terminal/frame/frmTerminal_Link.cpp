@@ -136,6 +136,8 @@ void frmTerminal::Timer30_Timer()
 
 void frmTerminal::hangUpByKey()
 {
+    if (!operationsEndedBefore(&frmTerminal::hangUpByKey))
+        return;
     kovar::ModuleState& ms = kovar::moduleState();
     QPointer<frmTerminal> alive(this);
     if (kovar::onOperatorPath()) {
@@ -159,10 +161,13 @@ void frmTerminal::hangUpByKey()
     mnuHangUp_Click();
 }
 
-bool frmTerminal::sendCommandLine(const QByteArray& command)
+bool frmTerminal::sendCommandLine(const QByteArray& command, const kovar::ControllerOperationGate::Hold& hold)
 {
     link.SendToController(QByteArray(1, '\x01'));
     if (!waitAlive(4))
+        return false;
+    // A connection that ended in the pause gets no command line.
+    if (hold.connectionEnded())
         return false;
     link.SendToController(command + '\r');
     return true;
@@ -173,13 +178,14 @@ void frmTerminal::openDevicePanel(const QByteArray& command, const QString& pane
     // The panel opens right after the command line, without waiting for the controller's echo. The command line is a
     // controller operation of its own: refused while another one runs, and nothing else starts during its pause.
     if (!command.isEmpty()) {
-        const kovar::ControllerOperationGate::Hold hold = kovar::ControllerOperationGate::instance().tryAcquire(
+        kovar::ControllerOperationGate::Hold hold = kovar::ControllerOperationGate::instance().tryAcquire(
             QStringLiteral("frmTerminal.mnu") + panel.mid(3) + QStringLiteral("_Click"));
         if (!hold) {
             kovar::transfer::showExclamation(kovar::transfer::RefusalTexts::Busy);
             return;
         }
-        if (!sendCommandLine(command))
+        hold.endsWithConnection();
+        if (!sendCommandLine(command, hold))
             return;
     }
     if (devicePanelOpener_) {

@@ -1,6 +1,6 @@
 // The modem dialogues of the main window: the initialisation, the search for a modem on COM1 to COM128 and the
-// hang-up. Each waits for the modem's "OK", which the keyword scanner reports by clearing awaitingModemOk; the three
-// share that flag and the window's wait counter, so they never run at the same time.
+// hang-up. Each waits for the modem's "OK", which the keyword scanner reports by clearing awaitingModemOk (raised by
+// the dialogue until its end); the three share that flag and the window's wait counter, so they never run at the same time.
 #include "frame/frmTerminal.h"
 #include "frame/PortSettings.h"
 
@@ -15,7 +15,8 @@
 
 #include <QPointer>
 
-// Marks a modem dialogue as running for its scope; the mark goes with the dialogue, also when it ends early.
+// Marks a modem dialogue as running for its scope; the mark and the modem's awaited "OK" go with the dialogue, also
+// when it ends early.
 class frmTerminal::ModemDialogueGuard {
 public:
     ModemDialogueGuard(frmTerminal* window, ModemDialogue dialogue) : window_(window)
@@ -24,8 +25,12 @@ public:
     }
     ~ModemDialogueGuard()
     {
-        if (window_)
-            window_->modemDialogue_ = ModemDialogue::None;
+        if (!window_)
+            return;
+        window_->modemDialogue_ = ModemDialogue::None;
+        // An "OK" that comes after the dialogue answers nothing: it must not clear the scan buffer of what follows
+        // (a CONNECT in the same text, say).
+        window_->modemOk_.release();
     }
     ModemDialogueGuard(const ModemDialogueGuard&) = delete;
     ModemDialogueGuard& operator=(const ModemDialogueGuard&) = delete;
@@ -39,11 +44,6 @@ namespace {
 constexpr int kAtWait = 10;     // ticks an "AT" waits for its "OK"
 constexpr int kHangUpWait = 15; // ticks "+++" and "ATH" wait for theirs
 constexpr int kLastSearchPort = 128;
-
-bool modemAnswered()
-{
-    return !kovar::moduleState().awaitingModemOk;
-}
 
 // A modem dialogue chosen while an operation owns the line says so; the box holds up no wait it may come in.
 void sayTheLineIsOwned()
@@ -91,12 +91,15 @@ int switchSearchPort(platform::SerialPort& port, int n)
 
 bool frmTerminal::waitModemOk(int ticks)
 {
-    kovar::moduleState().awaitingModemOk = true;
+    modemOk_ = kovar::ScannerFlag(kovar::moduleState().awaitingModemOk);
     QPointer<frmTerminal> alive(this);
     platform::waitTicks(waitTicks, ticks, [alive] {
-        return alive && !alive->programEnded() && kovar::moduleState().awaitingModemOk;
+        return alive && !alive->programEnded() && alive->modemOk_.waiting();
     });
-    return alive && !programEnded_;
+    if (!alive)
+        return false;
+    modemAnswered_ = !modemOk_.waiting();
+    return !programEnded_;
 }
 
 void frmTerminal::modinit_Click()
@@ -139,13 +142,13 @@ void frmTerminal::Timer6_Timer()
         return;
     if (!toModem("AT\r") || !waitModemOk(kAtWait))
         return;
-    if (!modemAnswered()) {
+    if (!modemAnswered_) {
         writeToTerminal(QStringLiteral("\r\nModem meldet sich nicht\r\n"));
     } else {
         const QByteArray init = kovar::phoneBookModemInit();
         if (!toModem("AT" + init + '\r') || !waitModemOk(kAtWait))
             return;
-        writeToTerminal(modemAnswered() ? QStringLiteral("\r\nModem ist initialisiert\r\n")
+        writeToTerminal(modemAnswered_ ? QStringLiteral("\r\nModem ist initialisiert\r\n")
                                         : QStringLiteral("\r\nModeminitialisierung falsch?\r\n"));
     }
     Timer6.setEnabled(false);
@@ -174,7 +177,7 @@ bool frmTerminal::searchProbe(bool& alive)
             alive = false;
             return false;
         }
-        if (modemAnswered())
+        if (modemAnswered_)
             return true;
     }
     return false;
@@ -241,10 +244,42 @@ void frmTerminal::Timer11_Timer()
     Timer11.setEnabled(false);
 }
 
+bool frmTerminal::operationsEndedBefore(void (frmTerminal::*hangUp)())
+{
+    kovar::ControllerOperationGate& gate = kovar::ControllerOperationGate::instance();
+    if (!gate.connectionBound())
+        return true;
+    // Ended as a dropped line ends them: a stream or transfer stops and reports itself incomplete, a dump is broken
+    // off. Those that stop at their next step are waited for.
+    connectionEnded();
+    if (!gate.connectionBound())
+        return true;
+    pendingHangUp_ = hangUp;
+    return false;
+}
+
+void frmTerminal::hangUpAfterOperations()
+{
+    if (!pendingHangUp_ || programEnded_ || kovar::ControllerOperationGate::instance().connectionBound())
+        return;
+    // After the step that let go, from the event loop: the operation's own handler has returned by then.
+    const auto hangUp = std::exchange(pendingHangUp_, nullptr);
+    QPointer<frmTerminal> alive(this);
+    QMetaObject::invokeMethod(
+        this,
+        [alive, hangUp] {
+            if (alive && !alive->programEnded())
+                (alive.data()->*hangUp)();
+        },
+        Qt::QueuedConnection);
+}
+
 void frmTerminal::mnuHangUp_Click()
 {
     // Whatever was armed for the connection goes with it, also when this hang-up itself is left out.
     connectionEnded();
+    if (!operationsEndedBefore(&frmTerminal::mnuHangUp_Click))
+        return;
     // A hang-up asked for while one runs, or while the initialisation or the search waits for the modem, is left.
     if (modemDialogue_ != ModemDialogue::None)
         return;
@@ -265,7 +300,7 @@ void frmTerminal::mnuHangUp_Click()
     link.SendToController("+++");
     if (!waitModemOk(kHangUpWait))
         return;
-    if (!modemAnswered()) {
+    if (!modemAnswered_) {
         link.SendToController("+++");
         if (!waitModemOk(kHangUpWait))
             return;
@@ -273,7 +308,7 @@ void frmTerminal::mnuHangUp_Click()
     link.SendToController("ATH\r");
     if (!waitModemOk(kHangUpWait))
         return;
-    if (!modemAnswered())
+    if (!modemAnswered_)
         return;
     link.fields.modemOnline = false;
     setPanelText(QStringLiteral("projekt"), QStringLiteral("offline"));

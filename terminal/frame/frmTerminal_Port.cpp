@@ -40,6 +40,20 @@ void frmTerminal::mnuOpen_Click()
     }
 
     // The indicators show what the port is now, not what was asked for.
+    showPortState();
+}
+
+void frmTerminal::MSComm1_Lost()
+{
+    // The port closed itself because its device went away: its connection is over, and every indicator says closed,
+    // as after the toggle's close.
+    link.newSession();
+    link.fields.modemOnline = false;
+    showPortState();
+}
+
+void frmTerminal::showPortState()
+{
     const bool open = MSComm1.portOpen();
     mnuOpen->setChecked(open);
     mnutelefonbuch->setEnabled(true);

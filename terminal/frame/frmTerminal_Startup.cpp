@@ -273,6 +273,15 @@ void frmTerminal::Timer27_Timer()
         Timer27.setEnabled(false);
         return;
     }
+    // The hang-up of the 10th second asks the line as every timer does: while an operation owns it (a download the
+    // user began, say), the countdown stays before its 10th second and the hang-up goes out once the line is free,
+    // still ten seconds before the run resumes. The hang-up owns the line while it runs.
+    if (resumeTicks == 9 && MSComm1.portOpen()) {
+        resumeHangUpHold_ =
+            kovar::ControllerOperationGate::instance().tryAcquire(QStringLiteral("frmTerminal.Timer27_Timer"));
+        if (!resumeHangUpHold_)
+            return;
+    }
     ++resumeTicks;
     if (resumeTicks == 1)
         writeToTerminal(QStringLiteral("Fortsetzung autom. Datenabholung (Abbrechen mit Kovar beenden) "));
@@ -284,6 +293,7 @@ void frmTerminal::Timer27_Timer()
         if (!alive)
             return;
     }
+    resumeHangUpHold_.release();
     if (resumeTicks == 15 && MSComm1.portOpen())
         Timer6.setEnabled(true);
     if (resumeTicks == 20) {
@@ -307,6 +317,10 @@ void frmTerminal::closeEvent(QCloseEvent* event)
         return;
     }
     closing_ = true;
+    // What the close clears for the next start; a close the user cancels puts it back.
+    const kovar::NetworkSettings& network = kovar::settings().network;
+    const kovar::Variant collectIndex = network.autoCollectIndex;
+    const kovar::Variant collectLog = network.autoCollectLogPath;
     holdTimersForClose();
     QPointer<frmTerminal> alive(this);
     Form_QueryUnload();
@@ -319,6 +333,13 @@ void frmTerminal::closeEvent(QCloseEvent* event)
     if (unloaded) {
         event->accept();
     } else {
+        // A cancel leaves everything as it was: a running collection goes on, and a later start still resumes it.
+        kovar::NetworkSettings& kept = kovar::settings().network;
+        kept.autoCollectIndex = collectIndex;
+        kept.autoCollectLogPath = collectLog;
+        saveeinst();
+        if (!alive)
+            return;
         resumeTimersAfterCancelledClose();
         event->ignore();
     }
@@ -332,15 +353,21 @@ void frmTerminal::holdTimersForClose()
             heldForClose_.push_back(t);
         t->setEnabled(false);
     }
-    // The collection ends with the close (its index is cleared for the next start): its scheduler takes no entry more.
+    // The collection ends with the close (its index is cleared for the next start): its scheduler takes no entry more
+    // while the close waits. The run keeps what it holds, so that a cancelled close lets it go on where it was.
+    collectionHeldForClose_ = false;
     if (const auto& stop = kovar::phoneBookHooks().stopCollectionScheduler)
-        stop();
+        collectionHeldForClose_ = stop();
 }
 
 void frmTerminal::resumeTimersAfterCancelledClose()
 {
     for (platform::FormTimer* t : std::exchange(heldForClose_, {}))
         t->setEnabled(true);
+    if (std::exchange(collectionHeldForClose_, false)) {
+        if (const auto& resume = kovar::phoneBookHooks().resumeCollectionScheduler)
+            resume();
+    }
 }
 
 void frmTerminal::stopRequested()
@@ -412,6 +439,8 @@ void frmTerminal::finishUnload()
 {
     if (programEnded_)
         return;
+    if (const auto& end = kovar::phoneBookHooks().endCollectionRun)
+        end();
     if (MSComm1.portOpen()) {
         try {
             MSComm1.setPortOpen(false);

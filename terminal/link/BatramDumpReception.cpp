@@ -41,6 +41,7 @@ BatramDumpReception::BatramDumpReception(ScanBuffer& buffer)
     , blockEndKey_(buffer.add("\x1b\x1b" "b2"))
     , endKey_(buffer.add("\x1b\x1b" "b3"))
 {
+    QObject::connect(&silence_, &platform::FormTimer::tick, [this] { silenceTick(); });
 }
 
 // A dump still running when the reception goes (its window closed) leaves no file number held behind it; its file
@@ -90,6 +91,8 @@ bool BatramDumpReception::start(const QString& path, QString* error)
     batramTotalChecksum = 0;
     batramHeaderSeen = false;
     lastBlockTaken_ = true;
+    silentSeconds_ = 0;
+    silence_.setEnabled(true);
     moduleState().batramDumpActive = true;
     if (hooks_.showHint)
         hooks_.showHint(true);
@@ -98,6 +101,7 @@ bool BatramDumpReception::start(const QString& path, QString* error)
 
 void BatramDumpReception::stop()
 {
+    silence_.setEnabled(false);
     moduleState().batramDumpActive = false;
     if (hooks_.showHint)
         hooks_.showHint(false);
@@ -150,6 +154,8 @@ void BatramDumpReception::scan(ScanBuffer& buffer)
     // A dump runs only with the file its start prepared.
     if (!active() || !file_)
         return;
+    // Whatever came, the controller is not silent.
+    silentSeconds_ = 0;
     if (const qsizetype at = buffer.find(headerKey_); at >= 0) {
         buffer.dropFront(at + 4);
         batramHeaderSeen = true;
@@ -241,7 +247,17 @@ void BatramDumpReception::fail(const QString& reason)
                       + reason + QLatin1Char(')'));
 }
 
-void BatramDumpReception::endByKey()
+void BatramDumpReception::silenceTick()
+{
+    if (!active()) {
+        silence_.setEnabled(false);
+        return;
+    }
+    if (++silentSeconds_ >= kSilenceSeconds)
+        breakOff();
+}
+
+void BatramDumpReception::breakOff()
 {
     if (!active())
         return;

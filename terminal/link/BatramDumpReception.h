@@ -2,6 +2,8 @@
 
 #include "link/ScanBuffer.h"
 
+#include "platform/FormTimer.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -20,8 +22,9 @@ class AtomicFileWriter;
 // terminal window shows "OKK", "OKK2", "ERR1" or "ERR2" for it, and the totals at the end.
 //
 // The backup is the only copy of a controller's parameters: the decoded blocks go into a temporary file beside the
-// chosen one, which replaces the old backup only when the end mark has come. A dump ended by the key "e", by a write
-// failure or by the program's end leaves the old backup as it was.
+// chosen one, which replaces the old backup only when the end mark has come. A dump ended by the key "e", by 30 s in
+// which the controller sent nothing, by its connection ending, by a write failure or by the program's end leaves the
+// old backup as it was.
 class BatramDumpReception {
 public:
     struct Hooks {
@@ -52,8 +55,12 @@ public:
     bool start(const QString& path, QString* error = nullptr);
     // The scan's last step, only while `batramDumpActive`.
     void scan(ScanBuffer& buffer);
-    // The key "e" or "E": the dump ends without totals; the old backup stays.
-    void endByKey();
+    // The key "e" or "E": the dump ends without totals; the old backup stays, and the terminal window says so.
+    void endByKey() { breakOff(); }
+    // The same end when the dump's connection ends, and (by itself) when the controller has sent nothing for
+    // kSilenceSeconds, counted from the start and from every chunk received meanwhile.
+    void breakOff();
+    int silentSeconds() const { return silentSeconds_; }
     bool active() const;
     QString path() const { return path_; }
 
@@ -75,6 +82,7 @@ public:
     static constexpr int BlockChars = PairChars + PositionDigits + ChecksumDigits;
     // ESC ESC "b3" ends the dump when it begins within this many characters of the block's start.
     static constexpr int EndMarkWithin = 249;
+    static constexpr int kSilenceSeconds = 30;
 
 private:
     enum class Verdict { Malformed, BadSum, Next, Again, WrongPosition };
@@ -84,8 +92,12 @@ private:
     void stop();
     void finish();
     void fail(const QString& reason);
+    void silenceTick();
 
     Hooks hooks_;
+    // Counts the seconds without a received chunk while the dump runs.
+    platform::FormTimer silence_{1000};
+    int silentSeconds_ = 0;
     std::function<void()> ended_;
     ScanBuffer::Key headerKey_;
     ScanBuffer::Key blockEndKey_;

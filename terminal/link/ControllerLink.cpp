@@ -113,6 +113,12 @@ LinkSession ControllerLink::session() const
     return {moduleState().tcpMode, sessionNumber_};
 }
 
+void ControllerLink::newSession()
+{
+    ++sessionNumber_;
+    ControllerOperationGate::instance().connectionEnded();
+}
+
 int ControllerLink::pendingOutput() const
 {
     switch (linkInUse()) {

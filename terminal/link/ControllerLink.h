@@ -87,8 +87,9 @@ public:
     // The connection SendToController sends on now.
     LinkSession session() const;
     // A connection ends or a new one begins on a line that stays in use: a hang-up, a dial, a connect of the socket,
-    // the serial port opened.
-    void newSession() { ++sessionNumber_; }
+    // the serial port opened or closed. The operations that lived on the connection end with it
+    // (ControllerOperationGate::connectionEnded).
+    void newSession();
     // Bytes handed to that transport and not yet on their way: on the serial port its output buffer count (Qt's
     // buffer and the kernel's queue); on TCP/IP the bytes the socket has not yet passed to the system. 0 when
     // nothing is in use.

@@ -81,6 +81,7 @@ bool BatramMenus::wait(int ticks)
 bool BatramMenus::admit(const QString& holder, bool serialOnly, ControllerOperationGate::Hold& hold)
 {
     if (!serialOnly) {
+        // Bound to the connection: a hang-up or a closed link ends the menu's sequence before its next step.
         transfer::LinkTransferHost check(host_->link(), host_->waitCounter());
         return transfer::admitTransfer(check, holder, nullptr, hold);
     }
@@ -99,7 +100,13 @@ bool BatramMenus::admit(const QString& holder, bool serialOnly, ControllerOperat
         transfer::showExclamation(SerialClosedText);
         return false;
     }
+    hold.endsWithConnection();
     return true;
+}
+
+bool BatramMenus::goesOn(const ControllerOperationGate::Hold& hold) const
+{
+    return host_->alive() && !hold.connectionEnded();
 }
 
 bool BatramMenus::preamble(int Index, const ControllerOperationGate::Hold& hold)
@@ -108,9 +115,10 @@ bool BatramMenus::preamble(int Index, const ControllerOperationGate::Hold& hold)
     const Sequence ending = {step::ctrlA(), step::wait(10), step::line("TERMINATE SERTAST"), step::wait(5)};
     if (sequence.run(ending, &hold) != CommandSequence::Outcome::Completed)
         return false;
-    // Whatever became of the transfer program (a cancelled dialog sends nothing), the controller is asked to start it.
+    // Whatever became of the transfer program (a cancelled dialog sends nothing), the controller is asked to start it;
+    // unless the connection ended meanwhile.
     host_->sendTransferProgram(transferProgramIndex(Index), hold);
-    if (!host_->alive())
+    if (!goesOn(hold))
         return false;
     const Sequence start = {step::wait(5), step::ctrlA(), step::wait(10), step::line("load ed.test"), step::wait(5)};
     return sequence.run(start, &hold) == CommandSequence::Outcome::Completed;
@@ -153,6 +161,8 @@ bool BatramMenus::armDump(const QString& path, ControllerOperationGate::Hold& ho
         return false;
     }
     dumpHold_ = std::move(hold);
+    // The dump ends with its connection, as the key "e" ends it.
+    dumpHold_.endsWithConnection([this] { host_->endDump(); });
     return true;
 }
 
@@ -164,7 +174,7 @@ void BatramMenus::savebatdelsa_Click(int Index)
     if (!preamble(Index, hold))
         return;
     const std::optional<QString> path = chooseBackupFile(Index);
-    if (!path || !armDump(*path, hold))
+    if (!path || !goesOn(hold) || !armDump(*path, hold))
         return;
     host_->link().SendToController(QByteArray(1, '\x01'));
     // The dump may have ended meanwhile (the key "e"): nothing is asked for then.
@@ -179,7 +189,7 @@ void BatramMenus::savebatdelsa2_Click(int Index)
     if (!admit(QStringLiteral("frmTerminal.savebatdelsa2_Click"), true, hold))
         return;
     const std::optional<QString> path = chooseBackupFile(Index);
-    if (!path || !armDump(*path, hold))
+    if (!path || !goesOn(hold) || !armDump(*path, hold))
         return;
     // Straight into the serial port, whatever link SendToController would use.
     auto write = [this](const QByteArray& bytes) {
@@ -208,7 +218,7 @@ void BatramMenus::sendbatdelsa_Click(int Index)
                                         : QStringLiteral("Soll Orvik/Faron mit Reset gestoppt werden?");
     const platform::MsgResult answer =
         platform::msgBox(question, platform::MsgButtons::YesNo, platform::MsgIcon::Question, QString(), 1);
-    if (!host_->alive())
+    if (!goesOn(hold))
         return;
     CommandSequence sequence(*sequenceHost_, QString());
     if (answer == platform::MsgResult::Yes) {
@@ -228,7 +238,7 @@ void BatramMenus::sendbatdelsa_Click(int Index)
     request.filter = kParameterFilter;
     request.initDir = purposeFolder(Index).toString();
     const std::optional<QString> path = transfer::chooseExistingFile(request);
-    if (!host_->alive())
+    if (!goesOn(hold))
         return;
     if (!path) {
         transfer::showExclamation(transfer::AckTransfer::CancelText);

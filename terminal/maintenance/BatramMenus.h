@@ -81,6 +81,8 @@ private:
     bool armDump(const QString& path, ControllerOperationGate::Hold& hold);
     // A timed wait on the main window's counter; false when the window went meanwhile.
     bool wait(int ticks);
+    // The main window is there and the connection the menu's sequence runs on has not ended.
+    bool goesOn(const ControllerOperationGate::Hold& hold) const;
 
     std::unique_ptr<BatramHost> host_;
     std::unique_ptr<MainSequenceHost> sequenceHost_;

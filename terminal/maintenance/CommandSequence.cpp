@@ -146,15 +146,28 @@ bool CommandSequence::acquire(const ControllerOperationGate::Hold* under)
 {
     if (admitted_)
         return true;
-    if (!under || !under->held()) {
-        hold_ = ControllerOperationGate::instance().tryAcquire(holder_);
-        if (!hold_) {
-            transfer::showExclamation(BusyText);
-            return false;
-        }
+    hold_ = under && under->held() ? under->share(holder_) : ControllerOperationGate::instance().tryAcquire(holder_);
+    if (!hold_) {
+        transfer::showExclamation(BusyText);
+        return false;
     }
+    // The commands go to the controller on the connection in use: they end with it.
+    hold_.endsWithConnection();
     admitted_ = true;
     return true;
+}
+
+bool CommandSequence::connectionEnded() const
+{
+    return admitted_ && hold_.connectionEnded();
+}
+
+ControllerOperationGate::Hold CommandSequence::takeHold()
+{
+    // What takes the hold over goes on over the next connection (a re-login reconnects).
+    hold_.spansConnections();
+    admitted_ = false;
+    return std::move(hold_);
 }
 
 CommandSequence::Outcome CommandSequence::run(const Sequence& steps, const ControllerOperationGate::Hold* under)
@@ -174,14 +187,15 @@ bool CommandSequence::wait(int ticks)
         return false;
     // A wait that did not run out (its window went or stopped, or its ticker was stopped at the program's end) ends
     // the sequence.
-    const bool ranOut = platform::waitTicks(host_.waitCounter(), ticks, [this] { return host_.alive(); });
-    return ranOut && host_.alive();
+    const bool ranOut =
+        platform::waitTicks(host_.waitCounter(), ticks, [this] { return host_.alive() && !connectionEnded(); });
+    return ranOut && host_.alive() && !connectionEnded();
 }
 
 CommandSequence::Outcome CommandSequence::runSteps(const Sequence& steps)
 {
     for (const SequenceStep& s : steps) {
-        if (!host_.alive())
+        if (!host_.alive() || connectionEnded())
             return Outcome::Stopped;
         switch (s.kind) {
         case SequenceStep::CtrlA:

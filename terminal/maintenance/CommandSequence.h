@@ -94,7 +94,7 @@ public:
         Refused,   // another operation holds the gate: nothing asked, nothing sent
         Declined,  // the question was not answered Yes: nothing sent
         Completed, // every step ran
-        Stopped,   // the window went or was stopped, or the program ended, during a wait
+        Stopped,   // the window went or was stopped, the program ended, or the connection ended
     };
 
     // `holder`: the handler, by the name the gate shows.
@@ -102,8 +102,9 @@ public:
     CommandSequence(const CommandSequence&) = delete;
     CommandSequence& operator=(const CommandSequence&) = delete;
 
-    // Takes the gate (or runs under `under`, the hold of a sequence this one is a step of), runs the steps and gives
-    // the gate back.
+    // Takes the gate (or a share of `under`, the hold of a sequence this one is a step of), runs the steps and gives
+    // the gate back. The sequence lives on the connection in use: once that has ended (a hang-up, the link closed)
+    // it stops before its next step or at its running wait, and sends nothing more.
     Outcome run(const Sequence& steps, const ControllerOperationGate::Hold* under = nullptr);
     // Takes the gate; false (with the refusal shown) when another operation holds it.
     bool acquire(const ControllerOperationGate::Hold* under = nullptr);
@@ -111,8 +112,11 @@ public:
     Outcome runSteps(const Sequence& steps);
     // A timed wait on the window's counter; false when the window went or was stopped meanwhile.
     bool wait(int ticks);
-    // Hands the gate to an object that outlives the handler (a re-login that goes on in a timer).
-    ControllerOperationGate::Hold takeHold() { return std::move(hold_); }
+    // Hands the gate to an object that outlives the handler (a re-login that goes on in a timer); the hold then spans
+    // connections.
+    ControllerOperationGate::Hold takeHold();
+    // The connection the sequence runs on has ended since it took the gate.
+    bool connectionEnded() const;
 
     // The text of the refusal.
     static const QString& BusyText;

@@ -176,8 +176,14 @@ void frmputlcd::Command1_Click()
                             ctrlD(), wait(10),
                             ctrlA(), wait(10), line("UNLOAD X"), wait(10),
                             ctrlA(), wait(10)};
-    if (sequence.runSteps(steps) != CommandSequence::Outcome::Completed || !self)
+    const CommandSequence::Outcome outcome = sequence.runSteps(steps);
+    if (!self)
         return;
+    if (outcome != CommandSequence::Outcome::Completed) {
+        // Stopped with its connection: the dialog stays, and can be used or closed again.
+        setRunning(false);
+        return;
+    }
     // The device is the one the last opener set, read as the line goes.
     const QByteArray job = displayJob(moduleState().lcdDeviceKind);
     if (!job.isEmpty())

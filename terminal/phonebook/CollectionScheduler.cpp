@@ -221,7 +221,13 @@ bool CollectionScheduler::lineCleared()
 
 void CollectionScheduler::stop()
 {
+    releaseRun();
+}
+
+void CollectionScheduler::releaseRun()
+{
     lineHold_.release();
+    connectAwaited_.release();
 }
 
 void CollectionScheduler::walk()
@@ -249,7 +255,7 @@ void CollectionScheduler::takeEntry()
         hooks_.unloadArchiveWindow();
     ms.autoCollectBusy = true;
     ms.autoCollectDialPending = true;
-    ms.autoCollectAwaitingConnect = true;
+    connectAwaited_ = ScannerFlag(ms.autoCollectAwaitingConnect);
     ms.selectedEntryIndex = walkIndex;
     const PhoneBookRecord& record = phoneBook()[std::size_t(walkIndex)];
     ms.projectName = record.Name.toString();
@@ -271,7 +277,7 @@ void CollectionScheduler::endRun()
         hooks_.stopTicks();
     write('\r' + rule('*') + '\r' + CollectionRunLog::time() + " Ende automatische Datenabholung  \r" + rule('*') + '\r');
     CollectionRunLog::append(CollectionRunLog::runEnd());
-    lineHold_.release();
+    releaseRun();
     NetworkSettings& network = settings().network;
     network.autoCollectLogPath = Variant::fromText(QString());
     network.autoCollectIndex = Variant::fromInteger(0);

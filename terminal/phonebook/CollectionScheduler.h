@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/ControllerOperationGate.h"
+#include "shared/ScannerFlag.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -82,7 +83,8 @@ public:
 
     // The scheduler's tick. A tick that comes while one runs is dropped.
     void tick();
-    // The run is stopped ("Abbruch", the program's end): it gives the line up.
+    // The run is stopped ("Abbruch", the program's end): it gives the line up, and the CONNECT its entry waited for
+    // is awaited no longer.
     void stop();
     // The hold by which the run owns the line (its downloads run under it).
     const ControllerOperationGate::Hold& lineHold() const { return lineHold_; }
@@ -97,6 +99,8 @@ private:
     void walk();
     void takeEntry();
     void endRun();
+    // What the run holds goes: the line and the awaited CONNECT.
+    void releaseRun();
     void write(const QByteArray& text);
     // A connection still open is ended; false when its hang-up cannot run now.
     bool lineCleared();
@@ -104,6 +108,9 @@ private:
     Hooks hooks_;
     bool ticking_ = false;
     ControllerOperationGate::Hold lineHold_;
+    // autoCollectAwaitingConnect, from an entry's start to its CONNECT (the scanner clears it), the next entry or the
+    // end of the run: a run that ends while it waits leaves no flag that takes the user's next CONNECT for its own.
+    ScannerFlag connectAwaited_;
 };
 
 } // namespace kovar

@@ -142,10 +142,20 @@ void frmtelefon::install(MainWindow mainWindow)
     hooks.stopTimer4 = [] { instance().ensureLoaded().Timer4.setEnabled(false); };
     // Stopping needs no load: a phone book not yet made runs no collection.
     hooks.stopCollectionScheduler = [] {
-        if (exists()) {
-            instance().Timer2.setEnabled(false);
-            instance().scheduler.stop();
-        }
+        if (!exists() || !instance().Timer2.enabled())
+            return false;
+        instance().Timer2.setEnabled(false);
+        return true;
+    };
+    hooks.resumeCollectionScheduler = [] {
+        if (exists())
+            instance().Timer2.setEnabled(true);
+    };
+    hooks.endCollectionRun = [] {
+        if (!exists())
+            return;
+        instance().Timer2.setEnabled(false);
+        instance().scheduler.stop();
     };
     hooks.collectionRunHold = []() -> const kovar::ControllerOperationGate::Hold* {
         return exists() ? &instance().scheduler.lineHold() : nullptr;

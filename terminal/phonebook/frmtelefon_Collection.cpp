@@ -328,7 +328,6 @@ void frmtelefon::abbruch_Click()
     scheduler.stop();
     ms.autoCollectBusy = false;
     ms.autoCollectDialPending = false;
-    ms.autoCollectAwaitingConnect = false;
     Timer2.setEnabled(false);
 }
 

@@ -1,5 +1,7 @@
 #include "shared/ControllerOperationGate.h"
 
+#include <vector>
+
 namespace kovar {
 
 const QString ControllerOperationGate::BusyText = QStringLiteral("Es läuft bereits eine Übertragung oder Befehlsfolge.");
@@ -18,7 +20,7 @@ ControllerOperationGate::Hold& ControllerOperationGate::Hold::operator=(Hold&& o
 
 bool ControllerOperationGate::Hold::held() const
 {
-    return gate_ && id_ != 0 && gate_->current_ == id_;
+    return gate_ && id_ != 0 && gate_->holds_.count(id_);
 }
 
 void ControllerOperationGate::Hold::release()
@@ -29,6 +31,38 @@ void ControllerOperationGate::Hold::release()
     id_ = 0;
 }
 
+ControllerOperationGate::Hold ControllerOperationGate::Hold::share(const QString& holder) const
+{
+    if (!held())
+        return {};
+    return gate_->add(holder, gate_->holds_.at(id_).ended);
+}
+
+void ControllerOperationGate::Hold::endsWithConnection(std::function<void()> ended)
+{
+    if (!held())
+        return;
+    Entry& entry = gate_->holds_.at(id_);
+    entry.bound = true;
+    entry.onEnd = std::move(ended);
+}
+
+void ControllerOperationGate::Hold::spansConnections()
+{
+    if (!held())
+        return;
+    Entry& entry = gate_->holds_.at(id_);
+    entry.bound = false;
+    entry.ended = false;
+    entry.onEnd = {};
+    gate_->notify();
+}
+
+bool ControllerOperationGate::Hold::connectionEnded() const
+{
+    return held() && gate_->holds_.at(id_).ended;
+}
+
 ControllerOperationGate& ControllerOperationGate::instance()
 {
     static ControllerOperationGate gate;
@@ -37,22 +71,55 @@ ControllerOperationGate& ControllerOperationGate::instance()
 
 ControllerOperationGate::Hold ControllerOperationGate::tryAcquire(const QString& holder)
 {
-    if (current_ != 0)
+    if (busy())
         return {};
-    current_ = next_++;
-    holder_ = holder;
-    const std::uint64_t id = current_;
+    return add(holder, false);
+}
+
+ControllerOperationGate::Hold ControllerOperationGate::add(const QString& holder, bool ended)
+{
+    const std::uint64_t id = next_++;
+    holds_.emplace(id, Entry{holder, false, ended, {}});
     notify();
     return Hold(this, id);
 }
 
+QString ControllerOperationGate::holder() const
+{
+    return holds_.empty() ? QString() : holds_.begin()->second.holder;
+}
+
+void ControllerOperationGate::connectionEnded()
+{
+    // The hooks may release holds, take new ones or end the program's windows: each runs only while its hold is there.
+    std::vector<std::uint64_t> bound;
+    for (auto& [id, entry] : holds_) {
+        if (entry.bound) {
+            entry.ended = true;
+            bound.push_back(id);
+        }
+    }
+    for (const std::uint64_t id : bound) {
+        const auto it = holds_.find(id);
+        if (it == holds_.end() || !it->second.onEnd)
+            continue;
+        const std::function<void()> ended = it->second.onEnd;
+        ended();
+    }
+}
+
+bool ControllerOperationGate::connectionBound() const
+{
+    for (const auto& [id, entry] : holds_)
+        if (entry.bound)
+            return true;
+    return false;
+}
+
 void ControllerOperationGate::release(std::uint64_t id)
 {
-    if (id != 0 && current_ == id) {
-        current_ = 0;
-        holder_.clear();
+    if (id != 0 && holds_.erase(id))
         notify();
-    }
 }
 
 int ControllerOperationGate::addListener(Listener listener)

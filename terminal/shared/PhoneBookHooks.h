@@ -26,8 +26,13 @@ struct PhoneBookHooks {
     std::function<void()> startTimer14;
     std::function<void()> startTimer15;
     std::function<void()> stopTimer4;
-    // The collection's scheduler (the phone book's Timer2) stops: the main window's close ends a running collection.
-    std::function<void()> stopCollectionScheduler;
+    // The collection's scheduler (the phone book's Timer2) stops while the main window's close waits: the run takes no
+    // further entry, and keeps what it holds. True when it was ticking. A cancelled close starts it again.
+    std::function<bool()> stopCollectionScheduler;
+    std::function<void()> resumeCollectionScheduler;
+    // A close that goes through ends the run: it gives up what it holds and takes no entry more, also in a tick of its
+    // own that is still under way (one waiting for a hang-up).
+    std::function<void()> endCollectionRun;
     // The hold by which a running collection owns the line; the collection's downloads run under it. Left empty, or
     // nothing held: no run owns the line.
     std::function<const ControllerOperationGate::Hold*()> collectionRunHold;

@@ -44,7 +44,7 @@ AckTransfer::Outcome AckTransfer::run(int argument, const ControllerOperationGat
     const std::optional<QString> path = chooseFile();
     if (!path)
         return Outcome::Cancelled;
-    return transfer(*path);
+    return transferUnder(hold, *path);
 }
 
 AckTransfer::Outcome AckTransfer::runFile(const QString& path, const ControllerOperationGate::Hold* under)
@@ -52,7 +52,15 @@ AckTransfer::Outcome AckTransfer::runFile(const QString& path, const ControllerO
     ControllerOperationGate::Hold hold;
     if (!admitTransfer(host_, member_.name, under, hold))
         return Outcome::Refused;
-    return transfer(path);
+    return transferUnder(hold, path);
+}
+
+AckTransfer::Outcome AckTransfer::transferUnder(const ControllerOperationGate::Hold& hold, const QString& path)
+{
+    watch_.bindTo(&hold);
+    const Outcome outcome = transfer(path);
+    watch_.bindTo(nullptr);
+    return outcome;
 }
 
 std::optional<QString> AckTransfer::chooseFile()
@@ -120,7 +128,7 @@ AckTransfer::Outcome AckTransfer::announce(const QString& path)
     }
 
     if (member_.kind == FrameKind::Ty)
-        ms.awaitingAnswer = true;
+        answer_ = ScannerFlag(ms.awaitingAnswer);
     wait(member_.newLayoutWait, [&ms] { return ms.answerCode > 8 || ms.transferStop; });
     if (watch_.dead())
         return close(Outcome::Stopped);
@@ -140,11 +148,11 @@ AckTransfer::Outcome AckTransfer::announce(const QString& path)
 bool AckTransfer::awaitResumePosition(qint64 length, qint64& startOffset)
 {
     ModuleState& ms = moduleState();
-    ms.awaitingResumePosition = true;
-    wait(6000, [&ms] { return !ms.awaitingResumePosition || ms.transferStop; });
-    if (watch_.dead() || ms.transferStop || ms.awaitingResumePosition) {
+    // The flag goes with this wait, however it ends.
+    const ScannerFlag awaiting(ms.awaitingResumePosition);
+    wait(6000, [&] { return !awaiting.waiting() || ms.transferStop; });
+    if (watch_.dead() || ms.transferStop || awaiting.waiting()) {
         const bool noAnswer = !watch_.dead() && !ms.transferStop;
-        ms.awaitingResumePosition = false;
         if (noAnswer) {
             showExclamation(NoResumePositionText);
             failed_ = true;
@@ -260,7 +268,7 @@ AckTransfer::Outcome AckTransfer::sendTyFrames(qint64 length)
             // Once its data is out, the last frame's end mark and padding count as well.
             totalSum_ = frame.trailerSum();
             host_.appendToTerminal(QStringLiteral("gesendet  "));
-            ms.awaitingAnswer = true;
+            answer_ = ScannerFlag(ms.awaitingAnswer);
             awaitAnswer(member_.answerWaitNew);
             wait(6);
             host_.appendToTerminal(QStringLiteral("  warten fertig")
@@ -330,6 +338,7 @@ AckTransfer::Outcome AckTransfer::close(Outcome outcome, bool sumKnown)
                                + QStringLiteral("\r\n"));
     }
     file_.close();
+    answer_.release();
     ms.transferStop = true;
     host_.hideProgress();
     if (outcome == Outcome::Stopped && watch_.linkLost() && !watch_.dead())
@@ -367,7 +376,7 @@ void AckTransfer::paceOutput()
 
 void AckTransfer::send(const QByteArray& bytes)
 {
-    if (watch_.dead())
+    if (watch_.dead() || watch_.connectionEnded())
         return;
     const QString error = host_.send(bytes);
     if (!error.isEmpty() && pendingError_.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/ControllerOperationGate.h"
+#include "shared/ScannerFlag.h"
 #include "transfer/TransferFrames.h"
 #include "transfer/TransferHost.h"
 #include "transfer/TransferMembers.h"
@@ -58,6 +59,8 @@ public:
 
 private:
     std::optional<QString> chooseFile();
+    // The transfer under its hold, which ends it with its connection.
+    Outcome transferUnder(const ControllerOperationGate::Hold& hold, const QString& path);
     Outcome transfer(const QString& path);
     Outcome announce(const QString& path);
     bool awaitResumePosition(qint64 length, qint64& startOffset);
@@ -90,6 +93,8 @@ private:
     QString pendingError_;
     bool failed_ = false;
     TransferWatch watch_;
+    // awaitingAnswer while a TY frame's answer is awaited; it ends with the transfer.
+    ScannerFlag answer_;
 };
 
 } // namespace kovar::transfer

@@ -52,7 +52,10 @@ RawStream::Outcome RawStream::run(int argument, const ControllerOperationGate::H
     const std::optional<QString> path = chooseFile(argument);
     if (!path)
         return Outcome::Cancelled;
-    return stream(*path);
+    watch_.bindTo(&hold);
+    const Outcome outcome = stream(*path);
+    watch_.bindTo(nullptr);
+    return outcome;
 }
 
 std::optional<QString> RawStream::chooseFile(int argument)
@@ -99,8 +102,13 @@ RawStream::Outcome RawStream::stream(const QString& path)
     if (!runSteps(member_.before))
         return end(Outcome::Stopped);
     const Outcome outcome = sendData(length);
+    watch_.watchLink();
     if (watch_.dead())
         return end(Outcome::Stopped);
+    // A connection that ended (the user's hang-up, say) takes nothing more of the stream: no end of input goes to the
+    // modem or into the next connection.
+    if (watch_.connectionEnded())
+        return end(outcome == Outcome::Failed ? outcome : Outcome::Stopped);
     runSteps(member_.after);
     return end(outcome);
 }
@@ -138,15 +146,19 @@ bool RawStream::runSteps(const QList<StreamStep>& steps)
             if (!watch_.wait(step.ticks))
                 return false;
             break;
-        case StreamStep::WaitLineFeed:
-            if (!watch_.wait(step.ticks, [&ms] { return !ms.awaitingLineFeed; }))
+        case StreamStep::WaitLineFeed: {
+            const bool alive = watch_.wait(step.ticks, [this] { return !lineFeed_.waiting(); });
+            // Echoed or not, the wait is over: a line feed that comes later is no answer to anything.
+            lineFeed_.release();
+            if (!alive)
                 return false;
             break;
+        }
         case StreamStep::Line:
             if (step.awaitLineFeed) {
                 // A line feed left in the scan buffer must not pass for this command's echo.
                 host_.clearScanBuffer();
-                ms.awaitingLineFeed = true;
+                lineFeed_ = ScannerFlag(ms.awaitingLineFeed);
             }
             send(commandText(step) + '\r');
             break;
@@ -205,7 +217,7 @@ QString RawStream::readError() const
 
 void RawStream::send(const QByteArray& bytes)
 {
-    if (watch_.dead())
+    if (watch_.dead() || watch_.connectionEnded())
         return;
     const QString error = host_.send(bytes);
     if (!error.isEmpty() && pendingError_.isEmpty())
@@ -216,6 +228,8 @@ RawStream::Outcome RawStream::end(Outcome outcome)
 {
     watch_.stopWatching();
     source_.reset();
+    // The echo of the last command line is awaited no longer (the end line's is never waited for).
+    lineFeed_.release();
     moduleState().transferStop = true;
     host_.hideProgress();
     // Also when the data had all gone and the link went during the steps after it: the end of input never came.

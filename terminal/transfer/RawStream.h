@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/ControllerOperationGate.h"
+#include "shared/ScannerFlag.h"
 #include "transfer/RawStreamMembers.h"
 #include "transfer/TransferHost.h"
 #include "transfer/TransferSupport.h"
@@ -82,6 +83,9 @@ private:
     std::unique_ptr<QIODevice> source_;
     QString path_;
     QString pendingError_;
+    // The echo's line feed awaited for the last command line (awaitingLineFeed); it goes with its wait, or with the
+    // end of the stream however it ends.
+    ScannerFlag lineFeed_;
 };
 
 } // namespace kovar::transfer

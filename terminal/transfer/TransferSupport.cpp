@@ -40,12 +40,10 @@ void reportLinkLost(TransferHost& host)
 bool admitTransfer(TransferHost& host, const QString& holder, const ControllerOperationGate::Hold* under,
                    ControllerOperationGate::Hold& hold)
 {
-    if (!under || !under->held()) {
-        hold = ControllerOperationGate::instance().tryAcquire(holder);
-        if (!hold) {
-            showExclamation(RefusalTexts::Busy);
-            return false;
-        }
+    hold = under && under->held() ? under->share(holder) : ControllerOperationGate::instance().tryAcquire(holder);
+    if (!hold) {
+        showExclamation(RefusalTexts::Busy);
+        return false;
     }
     if (host.protocolRecording()) {
         showExclamation(RefusalTexts::Recording);
@@ -57,6 +55,8 @@ bool admitTransfer(TransferHost& host, const QString& holder, const ControllerOp
         hold.release();
         return false;
     }
+    // The file goes to the controller on the connection in use: a hang-up or a closed link ends the transfer.
+    hold.endsWithConnection();
     return true;
 }
 
@@ -111,7 +111,7 @@ void TransferWatch::watchLink()
         return;
     ModuleState& ms = moduleState();
     const LinkInUse now = host_.linkInUse();
-    if (now == LinkInUse::None || now != startLink_) {
+    if (now == LinkInUse::None || now != startLink_ || connectionEnded()) {
         // The port closed by its menu sets transferStop as it closes the link: that stop is the link's too.
         if (!stoppedWithLinkUp_)
             linkLost_ = true;

@@ -25,8 +25,8 @@ struct RefusalTexts {
 
 // The checks before a transfer asks or sends anything, in this order: another operation holds the gate (unless
 // `under` is the hold of the sequence this transfer is a step of), the controller's output is being recorded, no link
-// is open. A refusal shows its text (exclamation icon) and changes nothing; otherwise `hold` has the gate (or stays
-// empty under a given hold).
+// is open. A refusal shows its text (exclamation icon) and changes nothing; otherwise `hold` has the gate (a share of
+// `under` when given), bound to the connection in use.
 bool admitTransfer(TransferHost& host, const QString& holder, const ControllerOperationGate::Hold* under,
                    ControllerOperationGate::Hold& hold);
 
@@ -54,6 +54,11 @@ public:
 
     // A new run: the window counts as there, the link is not watched.
     void reset();
+    // The transfer's hold: once its connection has ended (a hang-up, the link closed), the watched link counts as
+    // lost. Null: none (the end of the run).
+    void bindTo(const ControllerOperationGate::Hold* hold) { hold_ = hold; }
+    // The connection of the bound hold has ended: nothing more of the transfer may go out.
+    bool connectionEnded() const { return hold_ && hold_->connectionEnded(); }
     // From now on the link in use now is watched.
     void watchFromNow();
     void stopWatching() { watching_ = false; }
@@ -61,7 +66,7 @@ public:
     // False once the caller's window has gone (transferStop is then set).
     bool checkAlive();
     bool dead() const { return dead_; }
-    // Sets transferStop when the watched link went down or changed.
+    // Sets transferStop when the watched link went down or changed, or its connection ended.
     void watchLink();
     // The watched link went down or changed while the run was not yet stopped otherwise: a stop seen with the link
     // still up ("Abbrechen") is the user's, and a link lost after it does not count.
@@ -82,6 +87,7 @@ private:
     bool stoppedWithLinkUp_ = false; // then seen set while the link was still up
     bool linkLost_ = false;
     LinkInUse startLink_ = LinkInUse::None;
+    const ControllerOperationGate::Hold* hold_ = nullptr;
     QTimer wake_;
 };
 

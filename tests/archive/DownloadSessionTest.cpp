@@ -173,11 +173,12 @@ protected:
     std::unique_ptr<DownloadSession> session;
 };
 
-// The download owns the line from before its Ctrl-A to the end of its capture (the end marker, or, after a time-out
-// by hand, the panel closed): nothing of the terminal's own goes into its exchange meanwhile. Another operation that
-// owns the line keeps it: a start then sends nothing; by hand the user is told, at the controller's request the window
-// closes. The collection's download runs under the hold of its run.
-TEST_F(DownloadSessionTest, TheDownloadOwnsTheLineFromItsStartToTheEndOfItsCapture)
+// The download owns the line from before its Ctrl-A to its end (the end marker, the panel closed, the watchdog's
+// time-out, also by hand with the panel left open): nothing of the terminal's own goes into its exchange meanwhile.
+// Another operation that owns the line keeps it: a start then sends nothing; by hand the user is told, at the
+// controller's request the window closes. The collection's download runs under a share of its run's hold, which keeps
+// the line owned to the download's end also when the run is stopped first.
+TEST_F(DownloadSessionTest, TheDownloadOwnsTheLineFromItsStartToItsEnd)
 {
     kovar::ControllerOperationGate& gate = kovar::ControllerOperationGate::instance();
     QString heldInTheWait;
@@ -192,9 +193,9 @@ TEST_F(DownloadSessionTest, TheDownloadOwnsTheLineFromItsStartToTheEndOfItsCaptu
     for (int second = 0; second <= DownloadSession::kIdleSecondsAllowed; ++second)
         session->watchdogTick();
     EXPECT_EQ(host->status(), QStringLiteral("Timeout (keine Reaktion)"));
-    EXPECT_EQ(gate.holder(), DownloadSession::kHolder) << "the capture goes on";
-    session->endCapture();
-    EXPECT_FALSE(gate.busy());
+    EXPECT_TRUE(host->open) << "the panel stays";
+    EXPECT_FALSE(gate.busy()) << "the timed-out download gives the line back at once";
+    EXPECT_FALSE(kovar::moduleState().captureMode) << "and takes no answer meant for the next owner";
 
     kovar::ControllerOperationGate::Hold other = gate.tryAcquire(QStringLiteral("frmdelsat.Command3_Click"));
     for (const DownloadKind kind : {DownloadKind::ByHand, DownloadKind::Requested}) {
@@ -212,15 +213,75 @@ TEST_F(DownloadSessionTest, TheDownloadOwnsTheLineFromItsStartToTheEndOfItsCaptu
         EXPECT_TRUE(other.held());
     }
 
+    for (const bool runStopped : {false, true}) {
+        SCOPED_TRACE(runStopped ? "the run stopped during the download" : "the run going on");
+        fresh();
+        {
+            kovartest::ScopedTimeScale fast(0.01);
+            ASSERT_TRUE(session->requestDownload(DownloadKind::Automatic, kRange, &other));
+        }
+        EXPECT_EQ(host->allSent(), QByteArray("\x01" "DUE3\r"));
+        EXPECT_TRUE(kovar::moduleState().captureMode);
+        if (runStopped)
+            other.release();
+        EXPECT_TRUE(gate.busy());
+        EXPECT_FALSE(gate.tryAcquire(QStringLiteral("frmTerminal.Timer11_Timer")).held());
+        feed(kD4);
+        EXPECT_EQ(other.held(), !runStopped) << "the run's hold stays with the run";
+        EXPECT_EQ(gate.busy(), !runStopped) << "the line is free once the download has ended too";
+    }
+}
+
+// The connection a download runs on ends (a hang-up, the socket or the port closed): the download ends at once as a
+// time-out would, with a status of its own, its capture over, and gives the line back; a connection that ends in the
+// wait behind its Ctrl-A gets no request.
+TEST_F(DownloadSessionTest, ADownloadEndsWithItsConnection)
+{
+    kovar::ControllerOperationGate& gate = kovar::ControllerOperationGate::instance();
+    struct Case {
+        DownloadKind kind;
+        QString status;
+        QString calls;
+        QByteArray terminal;
+    };
+    const Case cases[] = {
+        {DownloadKind::ByHand, DownloadSession::kConnectionEnded, QString(), QByteArray()},
+        {DownloadKind::Automatic, DownloadSession::kConnectionEnded, QStringLiteral("restore Timer20 close "),
+         "\r06:15:02 ABBRUCH (Timeout)\r"},
+        {DownloadKind::Requested, DownloadSession::kConnectionEnded, QStringLiteral("close "), QByteArray()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        fresh();
+        if (c.kind == DownloadKind::Requested) {
+            kovartest::ScopedTimeScale fast(0.01);
+            ASSERT_TRUE(session->requestAtControllersCall(kRange));
+            host->sent.clear();
+        } else {
+            start(c.kind);
+        }
+        feed(kInit);
+        gate.connectionEnded();
+        EXPECT_EQ(host->status(), c.status);
+        EXPECT_EQ(host->calls, c.calls);
+        EXPECT_EQ(host->terminal, c.terminal);
+        EXPECT_FALSE(watchdog.enabled());
+        EXPECT_FALSE(sequencer.enabled()) << "no range goes out after the end";
+        EXPECT_FALSE(gate.busy());
+        if (c.kind == DownloadKind::ByHand) {
+            EXPECT_FALSE(kovar::moduleState().captureMode);
+        }
+    }
+
     fresh();
+    host->duringWait = [&] { gate.connectionEnded(); };
     {
         kovartest::ScopedTimeScale fast(0.01);
-        ASSERT_TRUE(session->requestDownload(DownloadKind::Automatic, kRange, &other));
+        EXPECT_TRUE(session->requestDownload(DownloadKind::ByHand, kRange));
     }
-    EXPECT_EQ(host->allSent(), QByteArray("\x01" "DUE3\r"));
-    EXPECT_TRUE(kovar::moduleState().captureMode);
-    feed(kD4);
-    EXPECT_TRUE(other.held()) << "the run's hold stays with the run";
+    EXPECT_EQ(host->allSent(), QByteArray("\x01"));
+    EXPECT_FALSE(watchdog.enabled());
+    EXPECT_FALSE(gate.busy());
 }
 
 TEST_F(DownloadSessionTest, CutsAtEveryOffsetGiveTheSameResults)
@@ -509,10 +570,10 @@ TEST_F(DownloadSessionTest, TheWatchdogEndsTheDownloadAfter16SecondsWithoutText)
         bool capturing;
     };
     const Case cases[] = {
-        {DownloadKind::ByHand, QString(), QByteArray(), QByteArray(), true},
+        {DownloadKind::ByHand, QString(), QByteArray(), QByteArray(), false},
         {DownloadKind::Automatic, QStringLiteral("restore Timer20 close "), "\r06:15:02 ABBRUCH (Timeout)\r",
-         "06:15:02 ABBRUCH (Timeout)   1\r\n\r\n\r\n", true},
-        {DownloadKind::Requested, QStringLiteral("close "), QByteArray(), QByteArray(), true},
+         "06:15:02 ABBRUCH (Timeout)   1\r\n\r\n\r\n", false},
+        {DownloadKind::Requested, QStringLiteral("close "), QByteArray(), QByteArray(), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.kind));
@@ -624,7 +685,7 @@ TEST_F(DownloadSessionTest, TenErrorsInARowEndTheDownloadAsATimeOut)
     EXPECT_EQ(host->terminal, QByteArray("\r06:15:02 ABBRUCH (Timeout)\r"));
     EXPECT_EQ(runLog(), QByteArray("06:15:02 ABBRUCH (Timeout)   2\r\n\r\n\r\n"));
 
-    // By hand the capture stays on, but nothing more is answered.
+    // By hand nothing more is answered, and the line is given back.
     fresh();
     start(DownloadKind::ByHand);
     fields.downloadPhase = 0;
@@ -632,9 +693,8 @@ TEST_F(DownloadSessionTest, TenErrorsInARowEndTheDownloadAsATimeOut)
         feed(tooLong);
     EXPECT_EQ(host->sent.count("ER"), 10);
     EXPECT_EQ(host->status(), QStringLiteral("Timeout (keine Reaktion)"));
-    EXPECT_TRUE(kovar::moduleState().captureMode);
-    feed(kD4);
-    EXPECT_EQ(host->sent.last(), QByteArray("\x08")) << "the end is still taken";
+    EXPECT_FALSE(kovar::moduleState().captureMode);
+    EXPECT_FALSE(kovar::ControllerOperationGate::instance().busy());
 }
 
 // A controller that refuses every range with ESC ESC "D7": the range goes out again kRangeRepeats times in a row, the
@@ -686,9 +746,9 @@ TEST_F(DownloadSessionTest, AControllerRefusingEveryRangeEndsTheDownloadAsATimeO
         EXPECT_EQ(host->calls, c.calls);
         EXPECT_EQ(host->terminal, c.terminal);
         EXPECT_EQ(runLog(), c.log);
-        // By hand the capture stays on until the panel closes, and no further range goes out.
+        // By hand the capture ends with the line, and no further range goes out.
         if (c.kind == DownloadKind::ByHand) {
-            EXPECT_TRUE(kovar::moduleState().captureMode);
+            EXPECT_FALSE(kovar::moduleState().captureMode);
             feed(kD7);
             EXPECT_FALSE(sequencer.enabled());
         }

@@ -304,7 +304,8 @@ TEST_F(DownloadTest, EachFaultOfTheController)
             EXPECT_EQ(player->backspaces(), 1);
             EXPECT_FALSE(ms().captureMode);
         } else {
-            EXPECT_TRUE(ms().captureMode) << "a download by hand keeps capturing after its time-out";
+            EXPECT_FALSE(ms().captureMode) << "a timed-out download by hand gives the line back, capture and all";
+            EXPECT_TRUE(window->link.lineFree());
             EXPECT_FALSE(w->Timer4.enabled());
         }
         w->closedathol->click();
@@ -420,6 +421,58 @@ TEST_F(DownloadTest, ThePanelChecksTheRangeAndStartsOneDownloadAtATime)
     EXPECT_FALSE(sentOnTcp().contains("0505")) << "no range after the panel closed";
     w->schließen->click();
     ASSERT_TRUE(gone(w));
+}
+
+// A download by hand that timed out with its panel left open holds the line no more: the collection run resumed
+// afterwards takes its entry and dials (after it has hung up the connection the user left open).
+TEST_F(DownloadTest, ARunResumedAfterADownloadThatTimedOutDials)
+{
+    connect(Line::Modem, false);
+    QPointer<frmgrafick> w = openWithArchive(30);
+    downloadByHand(*w, 0);
+    ASSERT_TRUE(status(*w, QStringLiteral("Timeout (keine Reaktion)")));
+    ASSERT_TRUE(w->picdownload->isVisible()) << "the panel stays open";
+    serialSent.clear();
+
+    // The phone book as the resume finds it: loaded, with a second plant marked for the run.
+    frmtelefon::instance().ensureLoaded();
+    record(4).Name = kovar::Variant::fromText(QStringLiteral("Anlage Ost"));
+    record(4).Number = kovar::Variant::fromText(QStringLiteral("0531444"));
+    record(4).CollectMode = 8;
+    record(4).QuarterHourFile = kovar::Variant::fromText(file);
+    kovar::settings().network.autoCollectIndex = kovar::Variant::fromInteger(3);
+    kovar::phoneBookHooks().weiterholen();
+    EXPECT_TRUE(waitUntil([&] { return serialSent.contains("atd0531444\r"); }, 60000))
+        << sim::Recorder::readable(serialSent.bytes()).toStdString() << terminal().toStdString();
+    frmtelefon::instance().abbruch_Click();
+}
+
+// The resume's hang-up at its 10th second while the user's download owns the line: the countdown waits, nothing of
+// the hang-up reaches the controller before the download's end, and the hang-up goes out after it, before the run is
+// resumed.
+TEST_F(DownloadTest, TheResumesHangUpWaitsForADownloadByHand)
+{
+    connect(Line::Modem);
+    QPointer<frmgrafick> w = openWithArchive(30);
+    QByteArray sentWhenResumed;
+    kovar::phoneBookHooks().weiterholen = [&] { sentWhenResumed = serialSent.bytes(); };
+    frmTerminal& t = *window;
+    downloadByHand(*w, 0);
+    ASSERT_TRUE(ms().captureMode);
+    t.resumeTicks = 9;
+    t.Timer27_Timer();
+    EXPECT_EQ(t.resumeTicks, 9) << "the countdown waits before its 10th second";
+    t.Timer27.setEnabled(true);
+
+    ASSERT_TRUE(ended());
+    ASSERT_TRUE(waitUntil([&] { return !t.Timer27.enabled(); }, 60000));
+    const QByteArray& line = sentWhenResumed;
+    const qsizetype end = line.indexOf("\x08");
+    ASSERT_GT(end, 0) << sim::Recorder::readable(line).toStdString();
+    EXPECT_FALSE(line.left(end).contains("+++")) << sim::Recorder::readable(line).toStdString();
+    EXPECT_FALSE(line.left(end).contains("ATH"));
+    EXPECT_TRUE(line.mid(end).contains("+++"));
+    EXPECT_TRUE(line.mid(end).contains("ATH\r")) << "the hang-up went out before the run was resumed";
 }
 
 } // namespace

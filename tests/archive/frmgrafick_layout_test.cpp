@@ -4,6 +4,8 @@
 
 #include "platform/ScreenFit.h"
 
+#include "support/XDisplay.h"
+
 #include <QLineEdit>
 #include <QScrollArea>
 
@@ -106,7 +108,7 @@ TEST_F(GrafickTest, MaximizedOnANarrowerScreenTheWindowsContentScrolls)
     frmgrafick& w = loadHeld();
     w.showMaximized();
     ASSERT_TRUE(waitUntil([&] { return w.width() < 1350; })) << "the test screen is narrower than the design";
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(kovartest::waitForPlaced(&w));
     const QScrollArea* scroll = platform::windowScrollArea(w);
     ASSERT_TRUE(scroll);
     const QWidget* content = scroll->widget();

@@ -190,4 +190,34 @@ TEST_F(DumpTest, WriteFailureEndsTheDumpAndKeepsTheOldBackup)
     EXPECT_TRUE(w.txtbattload->isHidden());
 }
 
+// A backup asked for through its menu whose controller falls silent right after ESC ESC "b1": 30 s later the dump has
+// ended as the key "e" ends it, the line is free again ("Modem initialisieren" sends its "AT"), and the old backup is
+// unchanged.
+TEST_F(DumpTest, ABackupWhoseControllerFallsSilentEndsAfter30Seconds)
+{
+    sim::ControllerAnswers::Config config;
+    config.batram.image = image();
+    config.batram.silentAfterHeader = true;
+    frmTerminal& w = startOn(Line::Serial, config);
+    target = home.filePath(QStringLiteral("24-05-17BAT.par"));
+    ASSERT_TRUE(kovartest::writeFileBytes(target, kOldBackup));
+    dialogs->expectFile(QStringLiteral("Gepufferte Parameter-Datei erstellen"), target);
+    dialogs->expectMessage(QStringLiteral("Bestehende Datei ersetzen - ") + target + QStringLiteral("?"),
+                           platform::MsgResult::Yes);
+    w.savebatdelsa2_Click(2);
+    ASSERT_TRUE(waitUntil([&] { return w.batramDump.batramHeaderSeen; }));
+    EXPECT_FALSE(w.link.lineFree()) << "the backup owns the line while its controller may still send";
+
+    ASSERT_TRUE(waitUntil([&] { return ended(); }, 30000)) << "the silence ends the dump";
+    EXPECT_TRUE(w.txtbattload->isHidden());
+    EXPECT_TRUE(w.link.txtterm.text().contains(QStringLiteral("\r\nBATRAM-Sicherung abgebrochen: ") + target
+                                                + QStringLiteral(" wurde nicht geändert\r\n")));
+    EXPECT_TRUE(w.link.lineFree());
+    sentOnSerial();
+    w.modinit_Click();
+    EXPECT_TRUE(waitUntil([&] { return serialSent.contains("AT\r"); })) << "the modem initialisation goes out";
+    EXPECT_EQ(kovartest::fileBytes(target), kOldBackup);
+    EXPECT_EQ(leftBehind(), QStringList{QStringLiteral("24-05-17BAT.par")});
+}
+
 } // namespace

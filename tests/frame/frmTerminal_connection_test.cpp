@@ -14,7 +14,13 @@
 #include "shared/EntryProtocol.h"
 #include "shared/PhoneBookHooks.h"
 
+#include "transfer/frmCancelSend.h"
+
+#include <QFile>
+#include <QPushButton>
 #include <QSignalSpy>
+
+#include <optional>
 
 using kovartest::LinkedFrameTest;
 using kovartest::OnceSent;
@@ -106,7 +112,7 @@ protected:
 
 // --- over the pty, through the simulated modem -------------------------------------------------------------------
 
-class ModemConnectTest : public ConnectionTest, public ::testing::WithParamInterface<int> {
+class ModemLineTest : public ConnectionTest {
 protected:
     void SetUp() override
     {
@@ -115,37 +121,89 @@ protected:
         sim::chain(pty, {&modem, &controller});
         QObject::connect(&modem, &sim::HayesModem::connectedToPlant, &controller, &sim::SimController::restart);
     }
+
+    // A dial answered by the modem's CONNECT: Chr(17) goes to the plant, then remote operation starts (Ctrl-A and
+    // "FERNBED" after the pause) or its question is asked, as `autoStart` says. Nothing else is sent.
+    void dialStartsRemoteOperation(int autoStart)
+    {
+        frmTerminal& w = *window;
+        const qsizetype shownBefore = dialogs->shownTexts().size();
+        kovar::moduleState().dialAgeTicks = 0;
+        if (autoStart == 0)
+            dialogs->expectMessage(kStartQuestion, MsgResult::No);
+
+        w.link.SendToController("ATD4711\r");
+
+        ASSERT_TRUE(waitUntil([&] { return controller.keysReceived().contains('\x11'); }))
+            << "the answer to CONNECT reaches the plant";
+        // Timer4 was started with the answer; once it has run, the question was asked or not.
+        EXPECT_TRUE(waitUntil([&] { return !w.Timer4.enabled(); }));
+        EXPECT_EQ(dialogs->shownTexts().mid(shownBefore), autoStart == 0 ? QStringList{kStartQuestion} : QStringList{});
+        QByteArray expected("ATD4711\r\x11");
+        if (autoStart != 0) {
+            ASSERT_TRUE(waitUntil([&] { return controller.commandLines().contains("FERNBED"); }));
+            expected += "\x01" "FERNBED\r";
+        }
+        EXPECT_EQ(sentOnSerial(), expected);
+        EXPECT_FALSE(w.link.scanner.txtvergl.text().contains("CONNECT"));
+    }
+
     sim::HayesModem modem;
     sim::SimController controller;
 };
 
+class ModemConnectTest : public ModemLineTest, public ::testing::WithParamInterface<int> {};
+
 TEST_P(ModemConnectTest, DialAnsweredConnectStartsRemoteOperationAsSet)
 {
-    const int autoStart = GetParam();
-    frmTerminal& w = begin(autoStart);
-    kovar::moduleState().dialAgeTicks = 0;
-    if (autoStart == 0)
-        dialogs->expectMessage(kStartQuestion, MsgResult::No);
-
-    w.link.SendToController("ATD4711\r");
-
-    ASSERT_TRUE(waitUntil([&] { return controller.keysReceived().contains('\x11'); }))
-        << "the answer to CONNECT reaches the plant";
-    // Timer4 was started with the answer; once it has run, the question was asked or not.
-    EXPECT_TRUE(waitUntil([&] { return !w.Timer4.enabled(); }));
-    EXPECT_EQ(dialogs->shownTexts(), autoStart == 0 ? QStringList{kStartQuestion} : QStringList{});
-    QByteArray expected("ATD4711\r\x11");
-    if (autoStart != 0) {
-        // Remote operation starts: Ctrl-A, and "FERNBED" after the pause.
-        ASSERT_TRUE(waitUntil([&] { return controller.commandLines().contains("FERNBED"); }));
-        expected += "\x01" "FERNBED\r";
-    }
-    EXPECT_EQ(sentOnSerial(), expected);
-    EXPECT_FALSE(w.link.scanner.txtvergl.text().contains("CONNECT"));
+    begin(GetParam());
+    dialStartsRemoteOperation(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(RemoteAutoStart, ModemConnectTest, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param ? std::string("Starts") : std::string("Asks"); });
+
+struct StreamBeforeDial {
+    const char* name;
+    int autoStart;
+    bool cancelled; // "Abbrechen" in the progress dialog while the data goes
+};
+
+class StreamBeforeDialTest : public ModemLineTest, public ::testing::WithParamInterface<StreamBeforeDial> {};
+
+// A file copied with the modem in command mode gets no echo (the modem answers no line without "AT"): the copy's
+// wait for the echo's line feed ends by its time-out, and its end line "SD /TY/ 33" waits for none. What they awaited
+// ends with the copy: the modem's "CONNECT" of the next dial, a line feed in the same text, is acted on.
+TEST_P(StreamBeforeDialTest, TheNextDialsConnectIsActedOn)
+{
+    const StreamBeforeDial c = GetParam();
+    frmTerminal& w = begin(c.autoStart);
+    const QString path = home.filePath(QStringLiteral("ed.txt"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(QByteArray(3000, 'a')) == 3000);
+    }
+    dialogs->expectFile(QStringLiteral("Datei senden"), path);
+    std::optional<OnceSent> cancel;
+    if (c.cancelled)
+        cancel.emplace(serialSent, "aaaa", [] { frmCancelSend::existing()->Command1->click(); });
+
+    w.mnusendtext_Click(1);
+
+    const QByteArray copied = sentOnSerial();
+    ASSERT_TRUE(copied.startsWith("\x01" "SD /TY/ 0B -- COPY PRIO 1 /TYB/ > /ed/test\r")) << copied.left(60).data();
+    ASSERT_TRUE(copied.endsWith("\x04\x01" "SD /TY/ 33\r")) << copied.right(30).data();
+    EXPECT_EQ(copied.count('a') < 3000, c.cancelled);
+    EXPECT_FALSE(kovar::moduleState().awaitingLineFeed);
+
+    dialStartsRemoteOperation(c.autoStart);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StreamBeforeDialTest,
+                         ::testing::Values(StreamBeforeDial{"WholeThenStarts", 1, false},
+                                           StreamBeforeDial{"WholeThenAsks", 0, false},
+                                           StreamBeforeDial{"CancelledThenStarts", 1, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ModemConnectTest, ConnectSeventySecondsAfterTheDialOnlyAnswers)
 {

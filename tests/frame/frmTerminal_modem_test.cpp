@@ -334,6 +334,40 @@ TEST_F(ModemDialogueTest, UnansweredHangUpChangesNothingAndKeepsOthersOut)
     EXPECT_TRUE(terminal().endsWith(QStringLiteral("Modem meldet sich nicht\r\n")));
 }
 
+// A modem dialogue that ends without its "OK" (nothing answers the initialisation, nor the hang-up) awaits it no
+// longer: a late "OK" in the same text as the next dial's CONNECT does not clear the scan buffer before the CONNECT is
+// looked for, which is answered with Chr(17) and starts remote operation.
+TEST_F(ModemDialogueTest, AnUnansweredDialogueLeavesNoOkAwaited)
+{
+    frmTerminal& w = begin();
+    int timer4 = 0;
+    w.link.scanner.hooks().startTimer4 = [&timer4] { ++timer4; };
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } dialogues[] = {
+        {"initialisation",
+         [&w] {
+             w.modinit_Click();
+             ASSERT_TRUE(waitUntil([&] { return !w.Timer6.enabled(); }));
+         }},
+        {"hang-up", [&w] { w.mnuHangUp_Click(); }},
+    };
+    for (const auto& dialogue : dialogues) {
+        SCOPED_TRACE(dialogue.name);
+        dialogue.run();
+        EXPECT_FALSE(kovar::moduleState().awaitingModemOk);
+        EXPECT_FALSE(sentOnSerial().isEmpty());
+
+        timer4 = 0;
+        kovar::moduleState().dialAgeTicks = 0;
+        pty.send("\r\nOK\r\n\r\nCONNECT 9600\r\n");
+        ASSERT_TRUE(waitUntil([&] { return serialSent.contains("\x11"); }));
+        EXPECT_EQ(timer4, 1);
+        sentOnSerial();
+    }
+}
+
 // The resume of an interrupted collection at start-up hangs up in its 10th second and initialises in its 15th.
 TEST_F(ModemDialogueTest, ResumeHangsUpThenInitialises)
 {

@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QLabel>
 
+#include <memory>
+
 #include <utility>
 #include <vector>
 
@@ -31,6 +33,20 @@ protected:
         EXPECT_TRUE(w.tbrButton(QStringLiteral("DialPhoneNumber"))->isEnabled());
         EXPECT_TRUE(w.mnuHangUp->isEnabled());
         EXPECT_TRUE(w.tbrButton(QStringLiteral("HangUpPhone"))->isEnabled());
+    }
+
+    void expectClosedIndicators(frmTerminal& w)
+    {
+        EXPECT_FALSE(w.mnuOpen->isChecked());
+        EXPECT_EQ(w.frontImage(), w.imgNotConnected);
+        EXPECT_EQ(frmTerminal::backColor(w.Picture5), kRed);
+        EXPECT_EQ(w.Label4->text(), QStringLiteral("COM geschlossen"));
+        EXPECT_EQ(w.panelText(QStringLiteral("Settings")), QStringLiteral("Einstellungen: "));
+        EXPECT_TRUE(kovar::moduleState().transferStop);
+        // Closing keeps the hang-up entries as they were; dialling stays possible over TCP/IP.
+        EXPECT_TRUE(w.mnuHangUp->isEnabled());
+        EXPECT_TRUE(w.tbrButton(QStringLiteral("HangUpPhone"))->isEnabled());
+        EXPECT_TRUE(w.mnutelefonbuch->isEnabled());
     }
 
     sim::SimPty com1;
@@ -77,19 +93,31 @@ TEST_F(PortTest, ToggleClosesAndReopensWithTheConfiguredPort)
     kovar::moduleState().transferStop = false;
     w.Label4_Click();
     EXPECT_FALSE(w.MSComm1.portOpen());
-    EXPECT_FALSE(w.mnuOpen->isChecked());
-    EXPECT_EQ(w.frontImage(), w.imgNotConnected);
-    EXPECT_EQ(frmTerminal::backColor(w.Picture5), kRed);
-    EXPECT_EQ(w.Label4->text(), QStringLiteral("COM geschlossen"));
-    EXPECT_EQ(w.panelText(QStringLiteral("Settings")), QStringLiteral("Einstellungen: "));
-    EXPECT_TRUE(kovar::moduleState().transferStop);
-    // Closing keeps the hang-up entries as they were; dialling stays possible over TCP/IP.
-    EXPECT_TRUE(w.mnuHangUp->isEnabled());
-    EXPECT_TRUE(w.tbrButton(QStringLiteral("HangUpPhone"))->isEnabled());
-    EXPECT_TRUE(w.mnutelefonbuch->isEnabled());
+    expectClosedIndicators(w);
 
     w.imgNotConnected_Click();
     EXPECT_TRUE(w.MSComm1.portOpen());
+}
+
+// The far end of the line goes away (the simulator ended, an adapter pulled): the port closes itself, and the window
+// says so as the toggle's close does; the toggle opens the port again.
+TEST_F(PortTest, ALostDeviceShowsThePortClosed)
+{
+    auto farEnd = std::make_unique<sim::SimPty>();
+    mapPort(1, farEnd->slavePath());
+    frmTerminal& w = start();
+    ASSERT_TRUE(waitUntil([&] { return !w.Timer26.enabled(); }));
+    expectOpenIndicators(w, QStringLiteral("Einstellungen: Com1  19200,n,8,1"));
+    const kovar::LinkSession before = w.link.session();
+
+    farEnd.reset();
+    ASSERT_TRUE(waitUntil([&] { return !w.MSComm1.portOpen(); }));
+    expectClosedIndicators(w);
+    EXPECT_FALSE(w.link.session() == before) << "what was armed for the lost line's connection acts on no later one";
+
+    mapPort(1, com1.slavePath());
+    w.mnuOpen->trigger();
+    expectOpenIndicators(w, QStringLiteral("Einstellungen: Com1  19200,n,8,1"));
 }
 
 TEST_F(PortTest, RefusedOpenIsReportedOncePerToggle)

@@ -4,6 +4,7 @@
 #include "transfer/RawStream.h"
 #include "transfer/frmCancelSend.h"
 
+#include "controller-sim/HayesModem.h"
 #include "controller-sim/SimController.h"
 #include "controller-sim/StreamReceiver.h"
 
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -361,4 +363,90 @@ TEST_F(SendingMenuTest, TheToolbarKeyFollowsThePortAndRunsTheCopy)
     ASSERT_TRUE(lineEndsWith("SD /TY/ 33\r"));
     EXPECT_EQ(streams.stored("/ed/test"), QByteArray("key"));
     EXPECT_TRUE(transmitKey()->isEnabled());
+}
+
+namespace {
+
+// "Datei nur senden" over a modem connection, and the user's "Telefon auflegen" in the middle of it (the stream's
+// window is not modal): the stream ends first, as a dropped line ends it, and reports itself incomplete; then the
+// hang-up goes out. The controller gets the file's bytes up to a point and nothing of the file after them, and no
+// byte of the hang-up goes out inside the file's bytes.
+class HangUpDuringStreamTest : public kovartest::LinkedFrameTest {
+protected:
+    void SetUp() override
+    {
+        LinkedFrameTest::SetUp();
+        modem.config().connectDelayMs = 20;
+        modem.config().guardBeforeMs = 0;
+        modem.config().guardAfterMs = 0;
+        sim::chain(pty, {&modem, &controller});
+        QObject::connect(&modem, &sim::Stage::toFarSide, [this](const QByteArray& bytes) { farSide += bytes; });
+    }
+    void TearDown() override
+    {
+        if (frmCancelSend* form = frmCancelSend::existing())
+            form->hide();
+        LinkedFrameTest::TearDown();
+    }
+
+    kovartest::ScopedTimeScale slower{0.05};
+    sim::HayesModem modem;
+    sim::SimController controller;
+    QByteArray farSide;
+};
+
+} // namespace
+
+TEST_F(HangUpDuringStreamTest, TheStreamEndsBeforeTheHangUpGoesOut)
+{
+    ASSERT_TRUE(startWithPortOpen());
+    frmTerminal& w = *window;
+    kovar::moduleState().dialAgeTicks = 1000; // dialled long ago: the CONNECT starts no remote operation
+    w.MSComm1.output("ATD0531123\r");
+    ASSERT_TRUE(waitUntil([&] { return modem.carrier() && serialSent.contains("\x11"); }));
+    serialSent.clear();
+    farSide.clear();
+    w.link.txtterm.clear();
+
+    QByteArray content;
+    for (int i = 0; content.size() < 1500000; ++i)
+        content.append(char('a' + i % 26));
+    const QString path = home.filePath(QStringLiteral("gross.txt"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+    f.close();
+
+    // "Anruf > Telefon auflegen" once a part of the file has reached the controller.
+    bool hungUp = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (hungUp || farSide.size() < 20000)
+            return;
+        hungUp = true;
+        w.mnuHangUp->trigger();
+    });
+    poll.start(1);
+    dialogs->expectFile(QStringLiteral("Datei senden"), path);
+    w.mnusendonly_Click();
+    poll.stop();
+    ASSERT_TRUE(hungUp);
+    ASSERT_TRUE(waitUntil([&] { return !modem.carrier(); }))
+        << sim::Recorder::readable(serialSent.bytes().right(200)).toStdString();
+
+    EXPECT_LT(farSide.size(), content.size());
+    EXPECT_TRUE(content.startsWith(farSide)) << "the controller got the file up to a point, and nothing else";
+    const QByteArray sent = serialSent.bytes();
+    const qsizetype escape = sent.indexOf("+++");
+    ASSERT_GT(escape, 0);
+    EXPECT_TRUE(content.startsWith(sent.left(escape))) << "no hang-up byte inside the file's bytes";
+    const QByteArray after = sent.mid(escape);
+    EXPECT_FALSE(after.contains("abc")) << "nothing of the file after the hang-up: "
+                                         << sim::Recorder::readable(after.left(200)).toStdString();
+    EXPECT_FALSE(after.contains("SD /TY/")) << "nor the stream's end";
+    EXPECT_TRUE(after.contains("ATH\r"));
+    // The stream was ended and reported before the hang-up went out and the modem answered it.
+    const QString text = terminalText();
+    ASSERT_TRUE(text.contains(LinkLostText)) << text.toStdString();
+    ASSERT_TRUE(text.contains(QStringLiteral("OK"))) << text.toStdString();
+    EXPECT_LT(text.indexOf(LinkLostText), text.indexOf(QStringLiteral("OK"))) << text.toStdString();
 }

@@ -25,6 +25,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
@@ -143,7 +144,8 @@ public:
     Revealed(const Revealed&) = delete;
     Revealed& operator=(const Revealed&) = delete;
 
-    // Lets what the layouts, the screen fit and (on a real display) the window system have for the windows happen.
+    // Lets what the layouts, the screen fit and (on a real display) the window system have for the windows happen:
+    // on a real display every window shown is then placed by the window manager.
     static void settle()
     {
         for (int i = 0; i < 3; ++i) {
@@ -152,6 +154,20 @@ public:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         }
         QCoreApplication::processEvents();
+        if (!onRealDisplay())
+            return;
+        // A wait runs the event loop, in which a window may go.
+        QList<QPointer<QWidget>> windows;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            const Qt::WindowType type = w->windowType();
+            if (w->isVisible() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool))
+                windows.append(w);
+        }
+        for (const QPointer<QWidget>& w : std::as_const(windows)) {
+            if (w && w->isVisible()) {
+                EXPECT_TRUE(waitForPlaced(w)) << pathOf(w).toStdString() << " placed by the window manager";
+            }
+        }
     }
 
 private:
@@ -162,6 +178,16 @@ private:
 
 class EveryWindowTest : public FrameTest {
 protected:
+    // The phone book's window, loaded. Left alone it closes itself 301 s after its load, 6 s on the tests' time scale:
+    // a test that looks at it longer than that on a busy machine keeps it open.
+    static QDialog* phoneBookHeldOpen()
+    {
+        frmtelefon& book = frmtelefon::instance();
+        QDialog* view = book.ensureLoaded().form();
+        book.Timer99.setEnabled(false);
+        return view;
+    }
+
     void TearDown() override
     {
         kovar::maintenance::destroyPanels();
@@ -183,7 +209,7 @@ protected:
         frmTerminal& main = startQuietly();
         visit(&main);
 
-        visit(frmtelefon::instance().ensureLoaded().form());
+        visit(phoneBookHeldOpen());
 
         frmgrafick& evaluation = frmgrafick::load();
         evaluation.Timer3.setEnabled(false);

@@ -19,7 +19,8 @@ TEST_F(FocusTest, WhereAWindowOpensItsFocusCanBeSeen)
     frmTerminal& main = startQuietly();
     // The program's windows open over its main window.
     main.show();
-    frmtelefon& book = frmtelefon::instance().ensureLoaded();
+    phoneBookHeldOpen();
+    frmtelefon& book = frmtelefon::instance();
     frmProperties properties(main, &main);
     const struct {
         QWidget* window;

@@ -60,7 +60,8 @@ void expectReachable(QWidget* window)
 {
     const QRect area = platform::availableScreenArea();
     // A window manager frames and places the window in its own time.
-    EXPECT_TRUE(waitUntil([&] { return area.contains(window->frameGeometry()); }))
+    EXPECT_TRUE(waitForPlaced(window)) << pathOf(window).toStdString();
+    EXPECT_TRUE(area.contains(window->frameGeometry()))
         << pathOf(window).toStdString() << " at " << window->frameGeometry().x() << "," << window->frameGeometry().y()
         << " " << window->frameGeometry().width() << "x" << window->frameGeometry().height();
     if (const QScrollArea* scroll = platform::windowScrollArea(*window)) {
@@ -112,7 +113,7 @@ TEST_P(ScreensTest, EveryWindowLiesOnTheScreenAndEveryControlCanBeReached)
 
     // The phone book's panels make it grow: each alone and all of them open at once.
     frmtelefon& book = frmtelefon::instance();
-    QDialog* view = book.ensureLoaded().form();
+    QDialog* view = phoneBookHeldOpen();
     view->show();
     const auto openCollectionMode = [&] {
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), book.viertthumb[1]->mapToGlobal(QPointF(4, 4)),

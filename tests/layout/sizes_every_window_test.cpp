@@ -209,7 +209,7 @@ protected:
 
     std::unique_ptr<ShowSizes> sizes;
     platform::QtDialogs qtDialogs;
-    DialogDeadline deadline{std::chrono::seconds(60)};
+    DialogDeadline deadline{std::chrono::seconds(240)};
 };
 
 TEST_F(OpeningSizesTest, EveryWindowAndBoxOpensAtItsDesignSizeWithItsTextsWhole)
@@ -240,8 +240,15 @@ TEST_F(OpeningSizesTest, EveryWindowAndBoxOpensAtItsDesignSizeWithItsTextsWhole)
                  [](QWidget*) {}});
 
     const Opening editor{QStringLiteral("\"Protokoll editieren\""), {}, named("frmedit"), QSize(720, 520)};
+    // The phone book closes itself 6 s after its load on the tests' time scale; it is held open from its show on.
+    const auto heldPhoneBook = [](const QWidget* w) {
+        if (w->objectName() != QLatin1String("frmtelefon"))
+            return false;
+        frmtelefon::instance().Timer99.setEnabled(false);
+        return true;
+    };
     expectOpens({QStringLiteral("the phone book"),
-                 [&] { main.tbrButton(QStringLiteral("DialPhoneNumber"))->trigger(); }, named("frmtelefon"), {},
+                 [&] { main.tbrButton(QStringLiteral("DialPhoneNumber"))->trigger(); }, heldPhoneBook, {},
                  [&](QWidget* book) {
                      Opening fromBook = editor;
                      fromBook.open = [&] { frmtelefon::instance().Command4->click(); };

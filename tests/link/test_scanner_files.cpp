@@ -8,6 +8,8 @@
 
 #include <QDir>
 
+#include <memory>
+
 using namespace kovartest;
 
 namespace {
@@ -142,17 +144,19 @@ TEST_F(ScannerFilesTest, ConnectDuringCollectionWritesTheRunLogOnlyWhileItIsOn)
 TEST_F(ScannerFilesTest, EndOfRemoteTellsARunningVisualisationToQuit)
 {
     for (bool feedOn : {true, false}) {
+        // The count lives as long as the hook that counts into it, which the next pass's clearing still calls.
+        auto assignments = std::make_shared<int>(0);
+        link.txttovis.changed = [assignments](const QByteArray&) { ++*assignments; };
         link.txttovis.setText({});
+        *assignments = 0;
         link.fields.remoteActive = true;
         link.fields.visLinkActive = feedOn;
-        int assignments = 0;
-        link.txttovis.changed = [&](const QByteArray&) { ++assignments; };
 
         receive({" - OFF", "LINE - "});
 
         EXPECT_FALSE(link.fields.visLinkActive);
         EXPECT_EQ(link.txttovis.text(), feedOn ? QByteArray("BEENDEN") : QByteArray()) << "feed " << feedOn;
-        EXPECT_EQ(assignments, feedOn ? 1 : 0);
+        EXPECT_EQ(*assignments, feedOn ? 1 : 0);
         EXPECT_FALSE(link.fields.remoteActive);
         EXPECT_FALSE(link.fields.terminalOutputOn);
         link.fields.terminalOutputOn = true;

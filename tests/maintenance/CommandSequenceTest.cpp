@@ -179,6 +179,45 @@ TEST_F(CommandSequenceTest, AWaitEndsWhenItsWindowGoesAndNothingMoreIsSent)
     EXPECT_EQ(window.events, QStringList{"0 ^A"});
 }
 
+// The connection the sequence runs on ends (a hang-up, the link closed): the sequence stops in its wait and sends
+// nothing more, also as a step under another operation's hold, whose own hold goes on. A hold handed to a re-login
+// goes on over the next connection.
+TEST_F(CommandSequenceTest, ASequenceEndsWithItsConnection)
+{
+    kovar::ControllerOperationGate& gate = kovar::ControllerOperationGate::instance();
+    window.atTick = [&](int tick) {
+        if (tick == 20)
+            gate.connectionEnded();
+    };
+    CommandSequence sequence(window, QStringLiteral("frmquen.Commandreset_Click"));
+    EXPECT_EQ(sequence.run(resetSequence("SYSTEM_RESET", 50)), Outcome::Stopped);
+    EXPECT_EQ(window.events, (QStringList{"0 ^A", "6 SYSTEM_RESET|"}));
+    EXPECT_LE(window.ticks, 21);
+    EXPECT_FALSE(gate.busy());
+
+    kovar::ControllerOperationGate::Hold backup = gate.tryAcquire(QStringLiteral("frmTerminal.sendbatdelsa_Click"));
+    backup.endsWithConnection();
+    window.events.clear();
+    window.ticks = 0;
+    CommandSequence step(window, QString());
+    EXPECT_EQ(step.run(resetSequence("SYSTEM_RESET", 50), &backup), Outcome::Stopped);
+    EXPECT_EQ(window.events, (QStringList{"0 ^A", "6 SYSTEM_RESET|"}));
+    EXPECT_TRUE(backup.held());
+    CommandSequence next(window, QString());
+    EXPECT_EQ(next.run({step::ctrlA(), step::line("load ed.test")}, &backup), Outcome::Stopped)
+        << "a further step of the backup goes nowhere";
+    EXPECT_EQ(window.events.size(), 2);
+    backup.release();
+
+    window.atTick = {};
+    CommandSequence reset(window, QStringLiteral("frmiepcore.Commandreset_Click"));
+    ASSERT_TRUE(reset.acquire());
+    kovar::ControllerOperationGate::Hold relogin = reset.takeHold();
+    gate.connectionEnded();
+    EXPECT_FALSE(relogin.connectionEnded()) << "the re-login reconnects";
+    EXPECT_FALSE(gate.connectionBound());
+}
+
 TEST_F(CommandSequenceTest, ASpeedThePortRefusesIsShownAfterTheSequenceEnded)
 {
     window.portError = QStringLiteral("Die Schnittstelle nimmt 38400 nicht an");

@@ -7,6 +7,8 @@
 
 #include "platform/System.h"
 
+#include "support/XDisplay.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -193,6 +195,8 @@ TEST_P(PanelWindowTest, HasTheWindowOfItsDesign)
     const PanelCase& c = GetParam();
     startSerial();
     MaintenancePanel& p = panel(QString::fromLatin1(c.name));
+    // On a real display the window manager frames and places the panel in its own time.
+    ASSERT_TRUE(waitForPlaced(&p));
 
     EXPECT_EQ(p.windowTitle(), QString::fromUtf8(c.caption));
     EXPECT_EQ(p.size(), c.client);

@@ -13,25 +13,37 @@
 
 namespace kovartest {
 
-// Entry 1 of the phone book, "Anlage Nord", a modem plant (0531123) marked for the collection, stored in the
-// "telefon.par" of `home` (the phone book in memory is emptied, as at a start): its archive's newest day, 14 March
-// 2014, is complete, so that a run on 15 March fetches that day.
-inline ::testing::AssertionResult storeCollectedModemPlant(const QString& home)
+// Entry `index` of the phone book in memory: a modem plant marked for the collection, whose archive `archive` in
+// `home` has its newest day, 14 March 2014, complete, so that a run on 15 March fetches that day.
+inline void markCollectedModemPlant(const QString& home, int index, const char* name, const char* number,
+                                    const QString& archive)
 {
-    const QString file = QDir(home).filePath(QStringLiteral("nord.dat"));
+    const QString file = QDir(home).filePath(archive);
     writeNewArchive(file, 30, 2014, QDate(2014, 3, 14), [](kovar::OpenArchive& a) {
         a.value(0, 3, 14, 1, 1) = 1;
         a.value(0, 3, 14, 96, 1) = 1;
     });
-    kovar::PhoneBookRecord& r = kovar::phoneBook()[1];
-    r.Name = kovar::Variant::fromBytes("Anlage Nord");
-    r.Number = kovar::Variant::fromBytes("0531123");
+    kovar::PhoneBookRecord& r = kovar::phoneBook()[std::size_t(index)];
+    r.Name = kovar::Variant::fromBytes(name);
+    r.Number = kovar::Variant::fromBytes(number);
     r.CollectMode = 8;
     r.QuarterHourFile = kovar::Variant::fromText(file);
+}
+
+// The phone book in memory stored in the "telefon.par" of `home`, then emptied, as at a start.
+inline ::testing::AssertionResult storePhoneBook(const QString& home)
+{
     const bool written = writeFileBytes(QDir(home).filePath(QStringLiteral("telefon.par")),
                                         kovar::encodePhoneBook(kovar::legacyPhoneBook(), kovar::phoneBook()));
     kovar::resetPhoneBook();
     return written ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "telefon.par not written";
+}
+
+// Entry 1, "Anlage Nord" (0531123), marked as above and stored.
+inline ::testing::AssertionResult storeCollectedModemPlant(const QString& home)
+{
+    markCollectedModemPlant(home, 1, "Anlage Nord", "0531123", QStringLiteral("nord.dat"));
+    return storePhoneBook(home);
 }
 
 } // namespace kovartest

@@ -2,6 +2,9 @@
 // the pause, the dial, the end of a run, the resume and the run log.
 #include "phonebook/CollectionScheduler.h"
 
+#include "link/ControllerScanner.h"
+#include "link/TerminalLog.h"
+
 #include "shared/CollectionRunLog.h"
 #include "shared/ControllerOperationGate.h"
 #include "shared/ModuleState.h"
@@ -15,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -383,3 +388,48 @@ TEST_F(SchedulerTest, ATickWhileATickRunsIsDropped)
 }
 
 } // namespace
+
+// An entry waits for its CONNECT (autoCollectAwaitingConnect) from the moment it is taken. A run that ends meanwhile
+// (its last entry's window closed without a connect, "Abbruch") waits no longer: the user's next dial, whose CONNECT
+// must start remote operation (Timer4), is not taken for the run's.
+TEST_F(SchedulerTest, TheConnectAnEntryAwaitsIsAwaitedNoLongerOnceTheRunEnds)
+{
+    const struct {
+        const char* name;
+        std::function<void()> end;
+    } endings[] = {
+        {"last entry closed without a connect",
+         [this] {
+             windowClosed();
+             for (int t = 0; t <= CollectionScheduler::kPause && s.startState == 1; ++t)
+                 s.tick();
+             EXPECT_EQ(s.startState, 2);
+         }},
+        {"stopped (Abbruch, the main window closed)", [this] { s.stop(); }},
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        ms() = {};
+        mark(3, QStringLiteral("Anlage Ost"));
+        s.presetStart(platform::Clock::now());
+        s.arm(1, 2000);
+        s.tick();
+        windowReady();
+        s.tick();
+        ASSERT_TRUE(ms().autoCollectAwaitingConnect);
+
+        ending.end();
+        EXPECT_FALSE(ms().autoCollectAwaitingConnect);
+        EXPECT_FALSE(kovar::ControllerOperationGate::instance().busy());
+
+        kovar::LinkFields fields;
+        kovar::TerminalLog log(fields);
+        kovar::ControllerScanner scanner(fields, log);
+        int timer4 = 0;
+        scanner.hooks().startTimer4 = [&timer4] { ++timer4; };
+        ms().dialAgeTicks = 0;
+        QByteArray chunk("\r\nCONNECT 9600\r\n");
+        scanner.ScanControllerMessages(chunk);
+        EXPECT_EQ(timer4, 1) << "the user's dial starts remote operation";
+    }
+}

@@ -20,6 +20,7 @@
 #include "support/ArchiveFiles.h"
 #include "support/FileChecks.h"
 #include "support/WindowWatch.h"
+#include "support/XDisplay.h"
 
 #include "platform/ScreenFit.h"
 #include "platform/System.h"
@@ -36,7 +37,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 using kovar::Variant;
+using kovartest::waitForPlaced;
 using kovartest::waitUntil;
 using platform::MsgResult;
 
@@ -217,14 +221,18 @@ TEST_F(CollectionPanelTest, OnALaptopScreenTheStartPanelShowsWholeAndAClickOnOkA
     platform::keepWindowsOnScreen();
     platform::setScreenSize(QSize(1280, 800));
     frmtelefon& book = openPhoneBook();
+    // Left alone the phone book closes itself 6 s after its load on the tests' time scale; here it waits for the
+    // window manager on what may be a busy machine.
+    book.Timer99.setEnabled(false);
     QDialog* view = book.form();
+    // A window manager places and frames the window in its own time.
+    ASSERT_TRUE(waitForPlaced(view));
     const QSize closed = view->size();
     // With the collection-mode panel of a row open as well.
     press(book.viertthumb[1], Qt::LeftButton);
     book.comautohol->click();
-    QCoreApplication::processEvents();
-    // A window manager places and frames the window in its own time.
-    EXPECT_TRUE(waitUntil([&] { return platform::availableScreenArea().contains(view->frameGeometry()); }));
+    ASSERT_TRUE(waitForPlaced(view));
+    EXPECT_TRUE(platform::availableScreenArea().contains(view->frameGeometry()));
     EXPECT_EQ(platform::windowScrollArea(*view), nullptr) << "nothing to scroll";
     for (QPushButton* b : {book.comstart, book.abbruch}) {
         const QRect onWindow(b->mapTo(view, QPoint(0, 0)), b->size());
@@ -418,6 +426,101 @@ TEST_F(CollectionOverAnOpenConnectionTest, TheRunHangsUpBeforeItsFirstDial)
     EXPECT_FALSE(farSide.toLower().contains("atd")) << sim::Recorder::readable(farSide).toStdString();
     EXPECT_EQ(modem.lastDialled(), QByteArray("0531123"));
     EXPECT_TRUE(player->finished()) << "the run collected the plant";
+}
+
+// Two modem plants marked for a run, each with an archive whose newest day is complete.
+class TwoPlantRunTest : public CollectionOverAnOpenConnectionTest {
+protected:
+    void SetUp() override
+    {
+        CollectionOverAnOpenConnectionTest::SetUp();
+        kovar::settings().terminal.remoteAutoStart = Variant::fromInteger(0);
+        kovar::resetPhoneBook();
+        kovartest::markCollectedModemPlant(home.path(), 1, "Anlage Nord", "0531123", QStringLiteral("nord.dat"));
+        kovartest::markCollectedModemPlant(home.path(), 2, "Anlage West", "0531456", QStringLiteral("west.dat"));
+        ASSERT_TRUE(kovartest::storePhoneBook(home.path()));
+    }
+
+    frmtelefon& startRun()
+    {
+        frmtelefon& book = openPhoneBook();
+        book.comautohol->click();
+        book.comstart->click();
+        return book;
+    }
+
+    bool runEnded() const
+    {
+        return window->link.txtterm.text().contains(QStringLiteral("Ende automatische Datenabholung"));
+    }
+};
+
+// The line holds the terminal's output (Xoff) after the first plant's download when the user closes the main window
+// and answers the close's question "Abbrechen": the run goes on where it was (the second plant is dialled, the run
+// reaches its end line), and its place in lan.par stays as it was, so that a later start could still resume it.
+TEST_F(TwoPlantRunTest, ACloseAnsweredAbbrechenLeavesTheRunGoing)
+{
+    frmTerminal& w = *window;
+    w.MSComm1.setHandshaking(1);
+    frmtelefon& book = startRun();
+    ASSERT_TRUE(waitUntil([&] { return player->finished(); }, 60000));
+    pty.send("\x13");
+    // The hang-up after the plant is held in the output.
+    ASSERT_TRUE(waitUntil([&] { return w.MSComm1.outBufferCount() > 0; }, 30000));
+    const int place = kovar::settings().network.autoCollectIndex.toInt(0);
+    ASSERT_GT(place, 0);
+    dialogs->expectMessage(QStringLiteral("Daten können nicht gesendet werden"), MsgResult::Abort);
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(kovar::settings().network.autoCollectIndex.toInt(0), place);
+    EXPECT_EQ(readStoredSettings().network.autoCollectIndex.toInt(0), place) << "lan.par as before the close";
+    EXPECT_TRUE(book.Timer2.enabled());
+    pty.send("\x11");
+
+    ASSERT_TRUE(waitUntil([&] { return runEnded(); }, 60000)) << terminalText().toStdString();
+    EXPECT_EQ(modem.lastDialled(), QByteArray("0531456")) << "the second plant was dialled";
+    EXPECT_EQ(book.scheduler.startState, 2);
+}
+
+// "Abbruch" of a run while its plant's download still captures: the download keeps the line to its end, so nothing
+// of the terminal's own goes into it meanwhile ("Modem initialisieren" is refused, the visualisation's "v" and
+// remote operation wait); afterwards the line is free again.
+TEST_F(TwoPlantRunTest, AbbruchLeavesTheLineToTheRunsDownloadUntilItsEnd)
+{
+    frmTerminal& w = *window;
+    w.link.fields.visLinkActive = true;
+    frmtelefon& book = startRun();
+    bool stopped = false;
+    bool timer4Started = true;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const kovar::ModuleState& ms = kovar::moduleState();
+        if (stopped || !ms.captureMode || !ms.autoCollectBusy)
+            return;
+        stopped = true;
+        book.abbruch->click();
+        dialogs->expectMessage(kovar::ControllerOperationGate::BusyText, MsgResult::OK);
+        w.modinit_Click();
+        w.startTimer4();
+        timer4Started = w.Timer4.enabled();
+        w.visualisation.txttoterm_Change("neuanf");
+    });
+    poll.start(1);
+    ASSERT_TRUE(waitUntil([&] { return stopped && player->finished(); }, 60000));
+    poll.stop();
+    EXPECT_FALSE(timer4Started) << "remote operation started into the download";
+    EXPECT_TRUE(waitUntil([&] { return dialogs->pending() == 0; })) << "the modem initialisation was refused";
+    ASSERT_TRUE(waitUntil([&] { return serialSent.contains("v"); }, 30000)) << "the waiting request, at the end";
+    const QByteArray line = serialSent.bytes();
+    const qsizetype end = line.indexOf('\x08');
+    ASSERT_GT(end, 0) << sim::Recorder::readable(line).toStdString();
+    EXPECT_FALSE(line.left(end).contains("AT\r")) << sim::Recorder::readable(line).toStdString();
+    EXPECT_FALSE(line.left(end).contains('v'));
+    EXPECT_TRUE(player->finished()) << "the download ended whole";
+    const QList<QByteArray>& commands = modem.commands();
+    EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](const QByteArray& c) { return c.startsWith("ATD"); }),
+              1)
+        << "no further plant after the Abbruch";
+    w.link.fields.visLinkActive = false;
 }
 
 // A run armed while a line may still seem open: a direct TCP/IP connection the user made is closed before the run's

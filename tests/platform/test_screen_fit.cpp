@@ -102,14 +102,16 @@ TEST(ScreenFit, AWindowWhoseFrameGrowsAfterItShowedEndsWhollyOnTheArea)
         window.move(c.at);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ASSERT_TRUE(waitUntil([&] { return area.contains(window.geometry()); }));
+        ASSERT_TRUE(kovartest::waitForPlaced(&window));
+        ASSERT_TRUE(area.contains(window.geometry()));
 
         if (played) {
             platform::setWindowFrame(framing);
             window.move(window.pos() + QPoint(framing.left(), framing.top()));
         }
         const auto framed = [&] { return window.geometry().marginsAdded(platform::windowFrame(window)); };
-        EXPECT_TRUE(waitUntil([&] { return area.contains(framed()); })) << framed().bottom();
+        ASSERT_TRUE(kovartest::waitForPlaced(&window));
+        EXPECT_TRUE(area.contains(framed())) << framed().bottom();
         const QMargins frame = platform::windowFrame(window);
         const bool scrolls = c.size.height() + frame.top() + frame.bottom() > area.height();
         const QScrollArea* scroll = platform::windowScrollArea(window);
@@ -162,8 +164,7 @@ TEST(ScreenFit, AWindowOpensAtItsDesignAndAPanelGivesBackOnlyItsRoom)
     SizesSeen seen(window, sizes);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(kovartest::waitForPlaced(&window));
     EXPECT_EQ(window.size(), QSize(720, 520));
     for (const QSize& size : std::as_const(sizes))
         EXPECT_EQ(size, QSize(720, 520)) << "resized as it opened";
@@ -201,8 +202,7 @@ TEST(ScreenFit, AWindowOpensAtItsDesignAndAPanelGivesBackOnlyItsRoom)
         return box != nullptr;
     }));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(kovartest::waitForPlaced(box));
     EXPECT_EQ(platform::windowScrollArea(*box), nullptr);
     auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     ASSERT_TRUE(label);

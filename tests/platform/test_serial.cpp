@@ -304,11 +304,16 @@ TEST(SerialLineLost, APortWhoseDeviceWentAwayClosesInsteadOfFailingEveryRead)
     qputenv("KOVAR_COM6", pty->slavePath().toLocal8Bit());
     SerialPort port;
     port.setCommPort(6);
+    QSignalSpy lost(&port, &SerialPort::lost);
     port.setPortOpen(true);
     ASSERT_TRUE(port.portOpen());
+    port.setPortOpen(false);
+    port.setPortOpen(true);
+    EXPECT_EQ(lost.count(), 0) << "a close asked for is no loss";
 
     pty.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !port.portOpen(); }, 5000));
+    EXPECT_EQ(lost.count(), 1) << "the owner learns that the port closed itself";
     EXPECT_EQ(errorOf([&] { port.output("AT\r"); }), platform::PortNotOpen);
     qunsetenv("KOVAR_COM6");
 }

@@ -66,3 +66,69 @@ TEST(ControllerOperationGate, ListenersFollowEveryChangeUntilRemoved)
     ControllerOperationGate::Hold later = gate.tryAcquire(QStringLiteral("later"));
     EXPECT_EQ(seen.size(), 2);
 }
+
+// A step run under an operation's hold takes a share of it: the line stays owned until the owner and every share have
+// let go, also when the owner goes first (a run stopped while its download still captures).
+TEST(ControllerOperationGate, SharesKeepTheGateUntilTheLastOneGoes)
+{
+    ControllerOperationGate& gate = ControllerOperationGate::instance();
+    ControllerOperationGate::Hold run = gate.tryAcquire(QStringLiteral("frmtelefon.Timer2_Timer"));
+    ControllerOperationGate::Hold download = run.share(QStringLiteral("frmgrafick.download_Click"));
+    ASSERT_TRUE(download.held());
+    EXPECT_EQ(gate.holder(), QStringLiteral("frmtelefon.Timer2_Timer"));
+    EXPECT_FALSE(gate.tryAcquire(QStringLiteral("frmTerminal.Timer11_Timer")).held());
+
+    run.release();
+    EXPECT_TRUE(gate.busy()) << "the download outlasts its run";
+    EXPECT_EQ(gate.holder(), QStringLiteral("frmgrafick.download_Click"));
+    EXPECT_FALSE(run.share(QStringLiteral("late")).held()) << "a released hold has nothing to share";
+    download.release();
+    EXPECT_FALSE(gate.busy());
+}
+
+// The connection ends: every hold bound to it is marked and its hook runs (a hook may release its own hold); a share
+// taken from a marked hold starts marked; holds that span connections (a run, a re-login) are left alone. Listeners
+// hear every release, so a hang-up that waits for the last bound hold learns when it went.
+TEST(ControllerOperationGate, TheHoldsBoundToAConnectionEndWithIt)
+{
+    ControllerOperationGate& gate = ControllerOperationGate::instance();
+    int changes = 0;
+    const int listener = gate.addListener([&](bool) { ++changes; });
+
+    ControllerOperationGate::Hold run = gate.tryAcquire(QStringLiteral("frmtelefon.Timer2_Timer"));
+    ControllerOperationGate::Hold download = run.share(QStringLiteral("frmgrafick.download_Click"));
+    int hookRuns = 0;
+    download.endsWithConnection([&] {
+        ++hookRuns;
+        download.release();
+    });
+    ControllerOperationGate::Hold stream = run.share(QStringLiteral("mnusendonly_Click"));
+    stream.endsWithConnection();
+    EXPECT_TRUE(gate.connectionBound());
+    EXPECT_FALSE(stream.connectionEnded());
+
+    changes = 0;
+    gate.connectionEnded();
+    EXPECT_EQ(hookRuns, 1);
+    EXPECT_FALSE(download.held()) << "the hook ended its operation";
+    EXPECT_TRUE(stream.connectionEnded()) << "marked for its next step";
+    EXPECT_FALSE(run.connectionEnded()) << "the run goes on over the next connection";
+    EXPECT_TRUE(gate.connectionBound()) << "the stream has not wound down yet";
+    EXPECT_EQ(changes, 1);
+
+    ControllerOperationGate::Hold step = stream.share(QStringLiteral("step"));
+    EXPECT_TRUE(step.connectionEnded()) << "a step of an ended operation starts ended";
+    step.spansConnections();
+    EXPECT_FALSE(step.connectionEnded());
+    step.release();
+
+    changes = 0;
+    stream.release();
+    EXPECT_FALSE(gate.connectionBound());
+    EXPECT_EQ(changes, 1);
+    gate.connectionEnded();
+    EXPECT_EQ(hookRuns, 1) << "a hook runs while its hold is there only";
+    EXPECT_TRUE(run.held());
+    run.release();
+    gate.removeListener(listener);
+}

@@ -12,8 +12,9 @@
 
 namespace kovartest {
 
-// How long a test may wait for the dialogs it opened to end (real time, not scaled).
-inline constexpr std::chrono::milliseconds kDialogDeadline = std::chrono::seconds(10);
+// How long a test may wait for the dialogs it opened to end (real time, not scaled): a bound for a test that would
+// otherwise hang, well inside ctest's timeout, never a measure of how fast a busy machine shows a dialog.
+inline constexpr std::chrono::milliseconds kDialogDeadline = std::chrono::seconds(120);
 
 // A deadline for a test that waits for dialogs to end. When it passes while a dialog is open, the test fails and every
 // open dialog ends as cancelled, so that the dialog's loop returns; from then on every dialog that opens is ended the

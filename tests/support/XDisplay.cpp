@@ -2,6 +2,8 @@
 
 #include "support/WaitUntil.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,6 +83,194 @@ bool roundTrip(xcb_connection_t* connection)
     std::free(xcb_get_input_focus_reply(connection, cookie, nullptr));
     return true;
 }
+
+xcb_connection_t* programConnection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// Counts the marks the tests' connection sets on the root window as the program's event loop handles them: a mark
+// seen there comes after every event the server queued for the program before it.
+class MarkCounter : public QAbstractNativeEventFilter {
+public:
+    explicit MarkCounter(xcb_atom_t atom) : atom_(atom) {}
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
+            && reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom == atom_)
+            ++seen;
+        return false;
+    }
+    quint32 seen = 0;
+
+private:
+    xcb_atom_t atom_;
+};
+
+// Where a test's own window stands on the server, as the window manager left it.
+struct Placement {
+    bool viewable = false;
+    bool framed = false; // the manager's frame extents are known (always, where no manager runs)
+    QRect area;          // the window's own area on the screen
+    QMargins frame;      // what the manager draws around it
+    bool operator==(const Placement&) const = default;
+};
+
+// The tests' own connection to the display beside the program's: it reads how the server has a window, lets a
+// request go through the window manager and back (a size change of a window of its own that is never mapped: the
+// manager carries such a change out for whoever asks, in the order its requests came), and marks a point in what
+// the server sends the program.
+class Probe {
+public:
+    // The probe of the display; none off a real display. It lives as long as the display.
+    static Probe* of(XDisplay* display)
+    {
+        if (!display)
+            return nullptr;
+        if (owner() != display) {
+            delete current();
+            current() = new Probe(display->name());
+            owner() = display;
+        }
+        return current();
+    }
+    static void closeFor(XDisplay* display)
+    {
+        if (owner() == display) {
+            delete current();
+            current() = nullptr;
+            owner() = nullptr;
+        }
+    }
+
+    explicit Probe(const QByteArray& display)
+    {
+        c_ = xcb_connect(display.constData(), nullptr);
+        if (!c_ || xcb_connection_has_error(c_))
+            giveUp("the tests' own connection to the display fails");
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        echo_ = xcb_generate_id(c_);
+        const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_create_window(c_, 0, echo_, root_, -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                          XCB_CW_EVENT_MASK, &events);
+        markAtom_ = internAtom(c_, "_KOVAR_TEST_MARK");
+        extentsAtom_ = internAtom(c_, "_NET_FRAME_EXTENTS");
+        xcb_flush(c_);
+    }
+    ~Probe()
+    {
+        if (counter_ && qApp)
+            qApp->removeNativeEventFilter(counter_.get());
+        xcb_disconnect(c_);
+    }
+    Probe(const Probe&) = delete;
+    Probe& operator=(const Probe&) = delete;
+
+    // Waits until the window manager (or the server, where none runs) has carried out a request made now.
+    bool throughManager(const QDeadlineTimer& deadline)
+    {
+        echoWidth_ = echoWidth_ % 50 + 1;
+        const uint32_t width = echoWidth_;
+        xcb_configure_window(c_, echo_, XCB_CONFIG_WINDOW_WIDTH, &width);
+        xcb_flush(c_);
+        for (;;) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+                const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+                const bool echoed = (event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY
+                    && configure->window == echo_ && configure->width == echoWidth_;
+                std::free(event);
+                if (echoed)
+                    return true;
+            }
+            if (xcb_connection_has_error(c_) || deadline.hasExpired())
+                return false;
+            pollfd fd{xcb_get_file_descriptor(c_), POLLIN, 0};
+            ::poll(&fd, 1, int(std::min<qint64>(deadline.remainingTime(), 100)));
+        }
+    }
+
+    // Waits until everything the server queued for the program before now has gone through its event loop.
+    bool delivered(const QDeadlineTimer& deadline)
+    {
+        if (!counter_) {
+            counter_ = std::make_unique<MarkCounter>(markAtom_);
+            qApp->installNativeEventFilter(counter_.get());
+        }
+        const quint32 mark = ++marks_;
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, root_, markAtom_, XCB_ATOM_CARDINAL, 32, 1, &mark);
+        xcb_flush(c_);
+        while (counter_->seen < mark) {
+            if (xcb_connection_has_error(c_) || deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        }
+        return true;
+    }
+
+    Placement placementOf(xcb_window_t window, bool managed)
+    {
+        Placement p;
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, window), nullptr);
+        p.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr);
+        xcb_translate_coordinates_reply_t* origin =
+            xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, window, root_, 0, 0), nullptr);
+        if (geometry && origin)
+            p.area = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+        std::free(geometry);
+        std::free(origin);
+        p.framed = !managed;
+        if (managed) {
+            xcb_get_property_reply_t* extents = xcb_get_property_reply(
+                c_, xcb_get_property(c_, 0, window, extentsAtom_, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+            if (extents && extents->format == 32 && xcb_get_property_value_length(extents) == 16) {
+                const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(extents));
+                // left, right, top, bottom
+                p.frame = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+                p.framed = true;
+            }
+            std::free(extents);
+        }
+        return p;
+    }
+
+private:
+    // Plain pointers: the probe goes with its display, which ends from an exit handler of its own.
+    static Probe*& current()
+    {
+        static Probe* probe = nullptr;
+        return probe;
+    }
+    static XDisplay*& owner()
+    {
+        static XDisplay* display = nullptr;
+        return display;
+    }
+
+    xcb_connection_t* c_ = nullptr;
+    xcb_window_t root_ = 0;
+    xcb_window_t echo_ = 0;
+    uint16_t echoWidth_ = 1;
+    xcb_atom_t markAtom_ = XCB_ATOM_NONE;
+    xcb_atom_t extentsAtom_ = XCB_ATOM_NONE;
+    quint32 marks_ = 0;
+    std::unique_ptr<MarkCounter> counter_;
+};
 
 // A property of the root window is set, read through a connection of its own (before the application exists).
 bool rootHasProperty(const QByteArray& display, const char* property)
@@ -190,6 +381,7 @@ void XDisplay::startManager()
 
 XDisplay::~XDisplay()
 {
+    Probe::closeFor(this);
     stop(managerPid_);
     stop(server_);
     if (currentDisplay == this)
@@ -218,14 +410,32 @@ bool onRealDisplay()
     return XDisplay::current() != nullptr;
 }
 
-void syncWithServer()
+namespace {
+
+// The program's pending work issues its requests, and they reach the server.
+void flushProgram()
 {
-    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
-        roundTrip(x11->connection());
-    // What the round trip read is in the application's queue now.
-    QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+    roundTrip(programConnection());
+}
+
+bool syncWithServer(const QDeadlineTimer& deadline)
+{
+    flushProgram();
+    Probe* probe = Probe::of(XDisplay::current());
+    const bool delivered = !probe || probe->delivered(deadline);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return delivered;
+}
+
+} // namespace
+
+void syncWithServer()
+{
+    if (!syncWithServer(QDeadlineTimer(60000)))
+        std::fprintf(stderr, "XDisplay: the program's events did not come through within 60 s\n");
 }
 
 void pressKeys(const QStringList& keys)
@@ -256,20 +466,73 @@ QImage grabFromScreen(const QWidget* widget)
 
 bool waitForShown(QWidget* window, bool active, int timeoutMs)
 {
-    return waitUntil(
+    const QDeadlineTimer deadline(timeoutMs);
+    const bool shown = waitUntil(
         [&] {
             syncWithServer();
             if (!window->isVisible() || !window->windowHandle() || !window->windowHandle()->isExposed())
                 return false;
             return !active || (window->isActiveWindow() && QGuiApplication::focusWindow() == window->windowHandle());
         },
-        timeoutMs);
+        int(deadline.remainingTime()));
+    return shown && waitForPlaced(window, int(deadline.remainingTime()));
+}
+
+bool waitForPlaced(QWidget* window, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    XDisplay* display = XDisplay::current();
+    Probe* probe = Probe::of(display);
+    if (!probe) {
+        // Off a real display a window's place and size are the program's own at once; what it posted may change them.
+        QRect before;
+        do {
+            before = window->frameGeometry();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        } while ((window->frameGeometry() != before || !window->isVisible()) && !deadline.hasExpired());
+        return window->isVisible() && window->frameGeometry() == before;
+    }
+    const bool managed = display->manager() != XDisplay::Manager::None;
+    Placement last;
+    bool looked = false; // `last` holds what the last round saw
+    while (!deadline.hasExpired()) {
+        // The program's requests reach the server, the manager carries them out, and what it answered the program
+        // (the frame, the place it gave, a configure) goes through the program's event loop.
+        flushProgram();
+        if (!probe->throughManager(deadline) || !syncWithServer(deadline))
+            return false;
+        QWindow* handle = window->windowHandle();
+        if (!window->isVisible() || !handle || !handle->handle() || !handle->isExposed()) {
+            looked = false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+            continue;
+        }
+        const Placement now = probe->placementOf(xcb_window_t(window->winId()), managed);
+        // The program sees what the server has; a move or resize it asked for since changes its own view at once. (Its
+        // window system's frame, that is: a widget takes the frame into its own frame geometry only at its next move
+        // or resize.)
+        const bool seen = window->geometry() == now.area && handle->frameMargins() == now.frame;
+        if (now.viewable && now.framed && seen && looked && last == now)
+            return true;
+        last = now;
+        looked = true;
+    }
+    const QRect area = window->geometry();
+    const QRect frame = window->windowHandle() ? window->windowHandle()->frameGeometry() : window->frameGeometry();
+    std::fprintf(stderr,
+                 "XDisplay: %s not placed: the server has %s%s (%d,%d %dx%d) in a frame of %d,%d,%d,%d, the program "
+                 "sees (%d,%d %dx%d) in (%d,%d %dx%d)\n",
+                 qPrintable(window->objectName()), last.viewable ? "it shown" : "it not shown",
+                 last.framed ? "" : " and no frame", last.area.x(), last.area.y(), last.area.width(),
+                 last.area.height(), last.frame.left(), last.frame.top(), last.frame.right(), last.frame.bottom(),
+                 area.x(), area.y(), area.width(), area.height(), frame.x(), frame.y(), frame.width(), frame.height());
+    return false;
 }
 
 qint64 processWithInputFocus()
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = programConnection();
     if (!c)
         return 0;
     const char* const name = "_NET_WM_PID";

@@ -55,15 +55,24 @@ void tapModifier(const QString& key);
 // Moves the pointer to a point of the screen and clicks the left button there, through the X server.
 void clickAt(int globalX, int globalY);
 
-// Waits until every request and event the test program has exchanged with the X server so far is handled: what the
-// server has for the program when this returns has been delivered.
+// Waits until every request and event the test program has exchanged with the X server so far is handled: the
+// program's requests have reached the server, and what the server has for the program when this returns has been
+// delivered to it and handled (a mark the server sends after it is seen going through the program's event loop).
 void syncWithServer();
 
 // The window's pixels as the X server shows them (children and frames of other windows over it included).
 QImage grabFromScreen(const QWidget* widget);
 
-// Waits until the window is mapped, exposed and, where asked, active with the X input focus.
-bool waitForShown(QWidget* window, bool active = false, int timeoutMs = 20000);
+// Waits until the window is mapped, exposed and, where asked, active with the X input focus, and then until it is
+// placed (waitForPlaced).
+bool waitForShown(QWidget* window, bool active = false, int timeoutMs = 30000);
+
+// Waits until the window manager has placed the window: the window is shown, the frame the manager put around it is
+// known (its frame extents; none where no manager runs), and its place and size stay as they are over a round trip
+// through the manager, which carries out every request the program made before it; the program then sees the place,
+// size and frame the server has. A test reads a window's place or size on a real display only after this, never at
+// once after the show, a move or a resize. Off a real display the work the program has posted for the window is done.
+bool waitForPlaced(QWidget* window, int timeoutMs = 30000);
 
 // The process whose window has the X input focus (its _NET_WM_PID, looked up from the focus window upwards); 0 when
 // no window of a process that tells its id has it.

@@ -106,6 +106,10 @@ void BatramDumpSource::begin()
     pending_.clear();
     answers_.clear();
     blocksSent_ = 0;
+    if (config_.silentAfterHeader) {
+        controller_.send(kHeader);
+        return;
+    }
     if (blockCount() == 0) {
         controller_.send(kHeader + kEnd);
         running_ = false;

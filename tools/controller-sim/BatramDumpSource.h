@@ -32,6 +32,8 @@ public:
         QByteArray image; // padded with zero bytes to whole blocks
         QList<BlockFault> faults;
         bool endAfterAnswer = false;
+        // The transfer program sends ESC ESC "b1" and then falls silent (answers or not).
+        bool silentAfterHeader = false;
     };
 
     BatramDumpSource(SimController& controller, const Config& config, QObject* parent = nullptr);

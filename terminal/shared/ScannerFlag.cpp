@@ -1,0 +1,65 @@
+#include "shared/ScannerFlag.h"
+
+#include <map>
+#include <utility>
+
+namespace kovar {
+
+namespace {
+
+// The holder of each flag raised so far: the newest raise of a flag owns it.
+std::map<const bool*, std::uint64_t>& owners()
+{
+    static std::map<const bool*, std::uint64_t> map;
+    return map;
+}
+
+std::uint64_t nextId = 1;
+
+} // namespace
+
+ScannerFlag::ScannerFlag(bool& flag) : flag_(&flag), id_(nextId++)
+{
+    owners()[flag_] = id_;
+    flag = true;
+}
+
+ScannerFlag::ScannerFlag(ScannerFlag&& other) noexcept
+    : flag_(std::exchange(other.flag_, nullptr)), id_(std::exchange(other.id_, 0))
+{
+}
+
+ScannerFlag& ScannerFlag::operator=(ScannerFlag&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        flag_ = std::exchange(other.flag_, nullptr);
+        id_ = std::exchange(other.id_, 0);
+    }
+    return *this;
+}
+
+bool ScannerFlag::held() const
+{
+    if (!flag_)
+        return false;
+    const auto it = owners().find(flag_);
+    return it != owners().end() && it->second == id_;
+}
+
+bool ScannerFlag::waiting() const
+{
+    return held() && *flag_;
+}
+
+void ScannerFlag::release()
+{
+    if (held()) {
+        *flag_ = false;
+        owners().erase(flag_);
+    }
+    flag_ = nullptr;
+    id_ = 0;
+}
+
+} // namespace kovar
