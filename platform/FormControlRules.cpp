@@ -102,6 +102,29 @@ QAbstractButton* checkedInstead(QWidget* w)
     return nullptr;
 }
 
+// Watches the fills of a field that has no focus: the field's line control (Qt's own part of every single-line field)
+// announces each fill by resetting the input method, before the text and the cursor change.
+class FillWatch : public QObject {
+    Q_OBJECT
+public:
+    explicit FillWatch(QLineEdit* field) : QObject(field), field_(field)
+    {
+        for (QObject* part : field->children())
+            if (part->metaObject()->indexOfSignal("resetInputContext()") >= 0)
+                connect(part, SIGNAL(resetInputContext()), this, SLOT(aboutToFill()));
+    }
+
+private Q_SLOTS:
+    void aboutToFill()
+    {
+        if (!field_->hasFocus())
+            field_->setCursorPosition(0);
+    }
+
+private:
+    QLineEdit* field_;
+};
+
 class Rules : public QObject {
 public:
     using QObject::QObject;
@@ -187,6 +210,11 @@ private:
                 && !field->hasSelectedText())
                 field->setCursorPosition(0);
         });
+        // A cursor left at the end (by a Tab through the field, a selection, a click) does not move when the field is
+        // filled with the text it holds: the field tells nothing at all. Every fill announces itself to the field's
+        // line control before it happens; the cursor goes to the start then, so that the fill's move to the end is one
+        // the rule above sees.
+        new FillWatch(field);
     }
 
     static bool focusIn(QWidget* w, QFocusEvent* event)
@@ -300,3 +328,5 @@ void installControlRules()
 }
 
 } // namespace platform::formcontrols
+
+#include "FormControlRules.moc"

@@ -56,6 +56,27 @@ TEST(ControlRules, AFieldTheProgramFillsShowsItsTextFromTheStart)
              showActive(window);
              box->setCurrentIndex(1);
          }},
+        // The cursor left at the end, where a fill puts it, and the same text filled again.
+        {"its own text again after the keyboard passed through it", [](QWidget& window, QLineEdit* field,
+                                                                      QComboBox* box) {
+             field->setText(kLong);
+             showActive(window);
+             box->setFocus();
+             QTest::keyClick(box, Qt::Key_Backtab);
+             EXPECT_EQ(field->selectedText(), kLong) << "Backtab selects its text";
+             QTest::keyClick(field, Qt::Key_Tab);
+             EXPECT_TRUE(box->hasFocus());
+             field->setText(kLong);
+         }},
+        {"its own text again after a selection up to its end", [](QWidget& window, QLineEdit* field,
+                                                                 QComboBox* box) {
+             field->setText(kLong);
+             showActive(window);
+             field->setFocus(Qt::MouseFocusReason);
+             field->setSelection(5, int(kLong.size()) - 5);
+             box->setFocus(Qt::MouseFocusReason);
+             field->setText(kLong);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
