@@ -141,6 +141,7 @@ protected:
         case QEvent::Hide:
         case QEvent::Paint:
         case QEvent::KeyPress:
+        case QEvent::EnabledChange:
             break;
         default:
             return false;
@@ -158,10 +159,18 @@ protected:
             w->window()->setAttribute(Qt::WA_KeyboardFocusChange, false);
             return false;
         case QEvent::FocusIn:
+            noteFocusIn(w, static_cast<QFocusEvent*>(event)->reason());
             return focusIn(w, static_cast<QFocusEvent*>(event));
         case QEvent::FocusOut:
+            // Disabled with the focus: Qt passes the focus on (or clears it) before it tells the control.
+            if (!w->isWindow() && !w->isEnabled())
+                passingOn_ = w;
             if (!w->isWindow() && !marksItsFocus(w))
                 w->update();
+            return false;
+        case QEvent::EnabledChange:
+            if (!w->isWindow())
+                enabledChanged(w);
             return false;
         case QEvent::ShowToParent:
             if (!w->isWindow())
@@ -255,6 +264,66 @@ private:
         focusBefore_.insert(panel, focus);
     }
 
+    // What this rule knows of a window's focus.
+    struct WindowFocus {
+        // The control with the focus as last seen (a window that is not active moves its focus without telling).
+        QPointer<QWidget> seen;
+        // The control that had the focus when the program disabled it, until it is enabled again or the focus moves.
+        QPointer<QWidget> disabled;
+    };
+
+    WindowFocus& focusOf(QWidget* window)
+    {
+        auto found = windowFocus_.find(window);
+        if (found == windowFocus_.end()) {
+            connect(window, &QObject::destroyed, this, [this](QObject* gone) { windowFocus_.remove(gone); });
+            found = windowFocus_.insert(window, {});
+        }
+        return *found;
+    }
+
+    // A focus move that is neither the one Qt makes for a control the program disabled nor the window's own coming
+    // and going (activation, a menu or popup that opens and closes) is the user's or the program's choice: the
+    // disabled control no longer gets the focus back.
+    void noteFocusIn(QWidget* w, Qt::FocusReason reason)
+    {
+        QWidget* window = w->window();
+        if (w == window)
+            return;
+        WindowFocus& focus = focusOf(window);
+        focus.seen = w;
+        if (!focus.disabled || (passingOn_ && passingOn_->window() == window))
+            return;
+        const bool windowOnly = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason
+            || reason == Qt::MenuBarFocusReason;
+        if (w == focus.disabled || !windowOnly)
+            focus.disabled = nullptr;
+    }
+
+    // A control that had the focus when the program disabled it gets it back when it is enabled again, unless the
+    // focus was moved meanwhile; the first of several disabled in turn is the one the user left it on.
+    void enabledChanged(QWidget* w)
+    {
+        QWidget* window = w->window();
+        WindowFocus& focus = focusOf(window);
+        if (!w->isEnabled()) {
+            const bool hadIt = passingOn_ == w
+                || (!window->isActiveWindow() && focus.seen == w && window->focusWidget() != w);
+            if (passingOn_ == w)
+                passingOn_ = nullptr;
+            if (hadIt && !focus.disabled)
+                focus.disabled = w;
+            return;
+        }
+        if (focus.disabled != w)
+            return;
+        focus.disabled = nullptr;
+        if (window->focusWidget() != w && canTakeFocus(w, window, nullptr)) {
+            w->setFocus(Qt::OtherFocusReason);
+            focus.seen = w;
+        }
+    }
+
     // Called before Qt passes the focus on along the Tab order (which would select the next field's text).
     void giveFocusBack(QWidget* hidden)
     {
@@ -311,6 +380,9 @@ private:
     }
 
     QHash<const QObject*, QPointer<QWidget>> focusBefore_;
+    QHash<const QObject*, WindowFocus> windowFocus_;
+    // The disabled control whose focus Qt is passing on.
+    QPointer<QWidget> passingOn_;
     bool painting_ = false;
 };
 
