@@ -2,17 +2,14 @@
 // its start, without a click into it, the main window has the keyboard, so the keys meant for its menus open them and
 // never reach the controller, with or without a window manager.
 #include "support/DdeNamespace.h"
+#include "support/TerminalProcess.h"
 #include "support/WaitUntil.h"
 #include "support/XDisplay.h"
 
 #include "controller-sim/Recorder.h"
 #include "controller-sim/SimPty.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -87,16 +84,6 @@ bool showsAWindow(qint64 pid)
     return false;
 }
 
-// True while process `pid` holds `device` open.
-bool holdsOpen(qint64 pid, const QString& device)
-{
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-    for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot))
-        if (fd.symLinkTarget() == device)
-            return true;
-    return false;
-}
-
 class StartKeysTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -105,27 +92,12 @@ protected:
         ASSERT_TRUE(home.isValid());
         sent.attach(line);
         // The display and the platform plugin are this test's.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KOVAR_HOME"), home.path());
-        env.insert(QStringLiteral("KOVAR_DRIVES"), home.filePath(QStringLiteral("drives")));
-        env.insert(QStringLiteral("KOVAR_COM1"), line.slavePath());
-        env.insert(QStringLiteral("KOVAR_TIME_SCALE"), QStringLiteral("0.05"));
+        QProcessEnvironment env = kovartest::terminalEnvironment(home, line.slavePath(), QStringLiteral("0.05"));
         env.insert(QStringLiteral("KOVAR_DDE_NS"), QString::fromLatin1(kovartest::ScopedDdeNamespace::fresh()));
-        program.setProcessEnvironment(env);
-        program.setProgram(QStringLiteral(KOVAR_BIN_DIR "/kovarv72"));
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        kovartest::prepareTerminal(program, env);
     }
 
-    void TearDown() override
-    {
-        if (program.state() != QProcess::NotRunning) {
-            program.terminate();
-            if (!program.waitForFinished(20000)) {
-                program.kill();
-                program.waitForFinished(5000);
-            }
-        }
-    }
+    void TearDown() override { kovartest::killIfRunning(program); }
 
     // Presses the keys and waits until the marker key's character reached the line: what was sent before it.
     QByteArray sentBefore(const std::function<void()>& keys, const QByteArray& marker)
@@ -151,7 +123,7 @@ TEST_F(StartKeysTest, RightAfterTheStartTheMenuKeysAreTheWindowsAndNeverReachThe
     program.start();
     ASSERT_TRUE(program.waitForStarted(10000));
     const qint64 pid = program.processId();
-    ASSERT_TRUE(waitUntil([&] { return holdsOpen(pid, line.slavePath()) && !line.lineSettings().isEmpty(); }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return kovartest::holdsOpen(pid, line.slavePath()) && !line.lineSettings().isEmpty(); }, 30000))
         << "the serial port was not opened";
     ASSERT_TRUE(waitUntil([&] { return showsAWindow(pid); }, 30000)) << "the main window was not shown";
     EXPECT_TRUE(waitUntil([&] { return kovartest::processWithInputFocus() == pid; }, 20000))
