@@ -102,6 +102,29 @@ QAbstractButton* checkedInstead(QWidget* w)
     return nullptr;
 }
 
+// Watches the fills of a field that has no focus: the field's line control (Qt's own part of every single-line field)
+// announces each fill by resetting the input method, before the text and the cursor change.
+class FillWatch : public QObject {
+    Q_OBJECT
+public:
+    explicit FillWatch(QLineEdit* field) : QObject(field), field_(field)
+    {
+        for (QObject* part : field->children())
+            if (part->metaObject()->indexOfSignal("resetInputContext()") >= 0)
+                connect(part, SIGNAL(resetInputContext()), this, SLOT(aboutToFill()));
+    }
+
+private Q_SLOTS:
+    void aboutToFill()
+    {
+        if (!field_->hasFocus())
+            field_->setCursorPosition(0);
+    }
+
+private:
+    QLineEdit* field_;
+};
+
 class Rules : public QObject {
 public:
     using QObject::QObject;
@@ -118,6 +141,7 @@ protected:
         case QEvent::Hide:
         case QEvent::Paint:
         case QEvent::KeyPress:
+        case QEvent::EnabledChange:
             break;
         default:
             return false;
@@ -135,10 +159,18 @@ protected:
             w->window()->setAttribute(Qt::WA_KeyboardFocusChange, false);
             return false;
         case QEvent::FocusIn:
+            noteFocusIn(w, static_cast<QFocusEvent*>(event)->reason());
             return focusIn(w, static_cast<QFocusEvent*>(event));
         case QEvent::FocusOut:
+            // Disabled with the focus: Qt passes the focus on (or clears it) before it tells the control.
+            if (!w->isWindow() && !w->isEnabled())
+                passingOn_ = w;
             if (!w->isWindow() && !marksItsFocus(w))
                 w->update();
+            return false;
+        case QEvent::EnabledChange:
+            if (!w->isWindow())
+                enabledChanged(w);
             return false;
         case QEvent::ShowToParent:
             if (!w->isWindow())
@@ -187,6 +219,11 @@ private:
                 && !field->hasSelectedText())
                 field->setCursorPosition(0);
         });
+        // A cursor left at the end (by a Tab through the field, a selection, a click) does not move when the field is
+        // filled with the text it holds: the field tells nothing at all. Every fill announces itself to the field's
+        // line control before it happens; the cursor goes to the start then, so that the fill's move to the end is one
+        // the rule above sees.
+        new FillWatch(field);
     }
 
     static bool focusIn(QWidget* w, QFocusEvent* event)
@@ -225,6 +262,66 @@ private:
         if (!focusBefore_.contains(panel))
             connect(panel, &QObject::destroyed, this, [this](QObject* gone) { focusBefore_.remove(gone); });
         focusBefore_.insert(panel, focus);
+    }
+
+    // What this rule knows of a window's focus.
+    struct WindowFocus {
+        // The control with the focus as last seen (a window that is not active moves its focus without telling).
+        QPointer<QWidget> seen;
+        // The control that had the focus when the program disabled it, until it is enabled again or the focus moves.
+        QPointer<QWidget> disabled;
+    };
+
+    WindowFocus& focusOf(QWidget* window)
+    {
+        auto found = windowFocus_.find(window);
+        if (found == windowFocus_.end()) {
+            connect(window, &QObject::destroyed, this, [this](QObject* gone) { windowFocus_.remove(gone); });
+            found = windowFocus_.insert(window, {});
+        }
+        return *found;
+    }
+
+    // A focus move that is neither the one Qt makes for a control the program disabled nor the window's own coming
+    // and going (activation, a menu or popup that opens and closes) is the user's or the program's choice: the
+    // disabled control no longer gets the focus back.
+    void noteFocusIn(QWidget* w, Qt::FocusReason reason)
+    {
+        QWidget* window = w->window();
+        if (w == window)
+            return;
+        WindowFocus& focus = focusOf(window);
+        focus.seen = w;
+        if (!focus.disabled || (passingOn_ && passingOn_->window() == window))
+            return;
+        const bool windowOnly = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason
+            || reason == Qt::MenuBarFocusReason;
+        if (w == focus.disabled || !windowOnly)
+            focus.disabled = nullptr;
+    }
+
+    // A control that had the focus when the program disabled it gets it back when it is enabled again, unless the
+    // focus was moved meanwhile; the first of several disabled in turn is the one the user left it on.
+    void enabledChanged(QWidget* w)
+    {
+        QWidget* window = w->window();
+        WindowFocus& focus = focusOf(window);
+        if (!w->isEnabled()) {
+            const bool hadIt = passingOn_ == w
+                || (!window->isActiveWindow() && focus.seen == w && window->focusWidget() != w);
+            if (passingOn_ == w)
+                passingOn_ = nullptr;
+            if (hadIt && !focus.disabled)
+                focus.disabled = w;
+            return;
+        }
+        if (focus.disabled != w)
+            return;
+        focus.disabled = nullptr;
+        if (window->focusWidget() != w && canTakeFocus(w, window, nullptr)) {
+            w->setFocus(Qt::OtherFocusReason);
+            focus.seen = w;
+        }
     }
 
     // Called before Qt passes the focus on along the Tab order (which would select the next field's text).
@@ -283,6 +380,9 @@ private:
     }
 
     QHash<const QObject*, QPointer<QWidget>> focusBefore_;
+    QHash<const QObject*, WindowFocus> windowFocus_;
+    // The disabled control whose focus Qt is passing on.
+    QPointer<QWidget> passingOn_;
     bool painting_ = false;
 };
 
@@ -300,3 +400,5 @@ void installControlRules()
 }
 
 } // namespace platform::formcontrols
+
+#include "FormControlRules.moc"

@@ -121,6 +121,8 @@ void setFaceColour(QAbstractButton* button, const QColor& colour);
 // - A control shown while the window runs (a panel) remembers the control that had the focus before it opened. When
 //   it hides while the focus is in it (the panel closes, or its focused button hides), the focus goes back to that
 //   control, else to the window's first control that takes the focus by Tab.
+// - A control that had the focus when the program disabled it (Qt passes the focus on meanwhile) gets it back when it
+//   is enabled again, unless the focus was moved meanwhile (by the user, or by the program on purpose).
 // - A focus move the user did not make by the keyboard never selects a field's text.
 // - A menu bar holds the keyboard only where it is seen: Escape that closes its menu gives the keyboard back to the
 //   control that had it before the menu opened; while it holds the keyboard without an open menu (Alt pressed alone)

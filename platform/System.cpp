@@ -102,6 +102,12 @@ void placeWindow(QWidget& window, QPoint topLeft)
     window.move(placeOnArea(topLeft, window.size().grownBy(windowFrame(window))));
 }
 
+void showMainWindowAtStart(QWidget& window)
+{
+    window.showMaximized();
+    window.activateWindow();
+}
+
 bool startProgram(const QString& path, qint64* pid)
 {
     const QFileInfo file(path);

@@ -43,6 +43,10 @@ QPoint placeOnArea(QPoint topLeft, QSize frame, const QRect& area);
 // Starts an existing executable file without a shell and without arguments; false when it is missing or fails. The
 // started program's process id goes to `pid` when given.
 bool startProgram(const QString& path, qint64* pid = nullptr);
+// Shows a program's main window as the program starts: maximized and with the keyboard. The window asks for the
+// keyboard itself, since without a window manager nothing gives a new window the keyboard (its menus' keys would then
+// reach no menu).
+void showMainWindowAtStart(QWidget& window);
 
 // Clipboard text. Clearing and setting report whether the clipboard took the change.
 QString clipboardText();

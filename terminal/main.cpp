@@ -32,7 +32,7 @@ int main(int argc, char** argv)
     // The session or the system ending the program closes the main window as its close box does: the settings are
     // saved and the port is drained. A stop that came during the start is handled here, once events run.
     platform::onTerminateSignal(window, [&window] { window.stopRequested(); });
-    // The window is designed to open maximized.
-    window.showMaximized();
+    // The window is designed to open maximized; it has the keyboard from its start on.
+    platform::showMainWindowAtStart(window);
     return app.exec();
 }

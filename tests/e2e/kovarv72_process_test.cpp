@@ -1,6 +1,4 @@
 // The terminal program as a whole, started as its own process on a simulated line.
-#include "ProgramEnvironment.h"
-
 #include "support/FrameFixture.h"
 
 #include "controller-sim/SimPty.h"
@@ -11,6 +9,7 @@
 #include "shared/PhoneBookBytes.h"
 #include "support/DdeNamespace.h"
 #include "support/FileChecks.h"
+#include "support/TerminalProcess.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -69,16 +68,6 @@ private:
     const char* file_;
 };
 
-// True while process `pid` holds `device` open.
-bool holdsOpen(qint64 pid, const QString& device)
-{
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-    for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot))
-        if (fd.symLinkTarget() == device)
-            return true;
-    return false;
-}
-
 // The program ended through its window's close: exit status 0, and the settings files whole, read back in one pass,
 // with this start counted and the automatic collection cleared by the close's save.
 void expectEndedThroughItsClose(const QProcess& program, const QString& home)
@@ -98,18 +87,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        program.setProcessEnvironment(kovartest::programEnvironment(home.path(), line.slavePath()));
-        program.setProgram(QStringLiteral(KOVAR_BIN_DIR "/kovarv72"));
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment env = kovartest::terminalEnvironment(home, line.slavePath(), QStringLiteral("0.05"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        kovartest::prepareTerminal(program, env);
     }
 
-    void TearDown() override
-    {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
-    }
+    void TearDown() override { kovartest::killIfRunning(program); }
 
     QTemporaryDir home;
     sim::SimPty line;
@@ -123,7 +106,7 @@ TEST_F(ProgramTest, FirstStartOpensThePortWritesItsFilesAndEndsCleanlyWhenClosed
     program.start();
     ASSERT_TRUE(program.waitForStarted(10000));
 
-    ASSERT_TRUE(waitUntil([&] { return holdsOpen(program.processId(), line.slavePath()); }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return kovartest::holdsOpen(program.processId(), line.slavePath()); }, 20000))
         << "the serial port was not opened";
     // The line gets its settings just after the device is opened.
     EXPECT_TRUE(waitUntil([&] { return line.lineSettings() == QStringLiteral("19200,n,8,1"); }, 20000))
@@ -192,7 +175,7 @@ TEST_F(ProgramTest, CtrlCEndsTheRunningProgramAsTheSystemsStopDoes)
 {
     program.start();
     ASSERT_TRUE(program.waitForStarted(10000));
-    ASSERT_TRUE(waitUntil([&] { return holdsOpen(program.processId(), line.slavePath()); }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return kovartest::holdsOpen(program.processId(), line.slavePath()); }, 20000))
         << "the serial port was not opened";
 
     ::kill(pid_t(program.processId()), SIGINT);
@@ -303,12 +286,9 @@ void expectEveryStopEndsTheProgram(const std::vector<StopMoment>& moments)
             auto run = std::make_unique<StoppedRun>();
             ASSERT_TRUE(run->home.isValid());
             run->moment = moments[k];
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            QProcessEnvironment env = kovartest::terminalEnvironment(
+                run->home, run->home.filePath(QStringLiteral("no-such-device")), QStringLiteral("1"));
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            env.insert(QStringLiteral("KOVAR_HOME"), run->home.path());
-            env.insert(QStringLiteral("KOVAR_DRIVES"), run->home.filePath(QStringLiteral("drives")));
-            env.insert(QStringLiteral("KOVAR_COM1"), run->home.filePath(QStringLiteral("no-such-device")));
-            env.insert(QStringLiteral("KOVAR_TIME_SCALE"), QStringLiteral("1"));
             env.insert(QStringLiteral("KOVAR_DDE_NS"), QString::fromLatin1(kovartest::ScopedDdeNamespace::fresh()));
             if (run->moment.from != StopMoment::Catch) {
                 env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KOVAR_BIN_DIR "/libkovar-raise-at.so"));
@@ -319,9 +299,7 @@ void expectEveryStopEndsTheProgram(const std::vector<StopMoment>& moments)
                 // A sanitizer build's runtime then comes second; it works all the same.
                 env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0"));
             }
-            run->process.setProcessEnvironment(env);
-            run->process.setProgram(QStringLiteral(KOVAR_BIN_DIR "/kovarv72"));
-            run->process.setProcessChannelMode(QProcess::ForwardedChannels);
+            kovartest::prepareTerminal(run->process, env);
             StoppedRun* r = run.get();
             QObject::connect(&r->process, &QProcess::finished, [r] {
                 if (r->sinceSignal.isValid())

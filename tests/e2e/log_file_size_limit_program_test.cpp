@@ -1,9 +1,8 @@
 // The terminal program started under a file-size limit, as a shell with "ulimit -f" starts it (the signal of that
 // limit at its default action): its LOG reaches the limit while the controller's text comes in, the write fails with
 // its question, and the program goes on; the system's stop then ends it through its close.
-#include "ProgramEnvironment.h"
-
 #include "support/FileChecks.h"
+#include "support/TerminalProcess.h"
 #include "support/WaitUntil.h"
 
 #include "controller-sim/SimPty.h"
@@ -41,7 +40,8 @@ TEST(FileSizeLimitProgramTest, TheLogReachingTheLimitAsksAndTheProgramGoesOn)
     const QString log = home.filePath(QStringLiteral("terminal.log"));
     const QString dialogs = home.filePath(QStringLiteral("dialogs.txt"));
     QProcess program;
-    QProcessEnvironment env = kovartest::programEnvironment(home.path(), line.slavePath());
+    QProcessEnvironment env = kovartest::terminalEnvironment(home, line.slavePath(), QStringLiteral("0.05"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("KOVAR_PROBE_LOG"), log);
     env.insert(QStringLiteral("KOVAR_PROBE_DIALOGS"), dialogs);
     program.setProcessEnvironment(env);

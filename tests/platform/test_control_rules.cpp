@@ -1,6 +1,6 @@
 // The rules every control of every window follows once the program has installed them (the tests' main does, as
 // the programs do): fields shown from their start, the focus seen, option groups entered at their checked button,
-// and the focus given back when a panel closes.
+// and the focus given back when a panel closes or a control disabled with it is enabled again.
 #include "platform/FormControls.h"
 
 #include "support/FieldView.h"
@@ -55,6 +55,27 @@ TEST(ControlRules, AFieldTheProgramFillsShowsItsTextFromTheStart)
         {"a drop-down list's field", [](QWidget& window, QLineEdit*, QComboBox* box) {
              showActive(window);
              box->setCurrentIndex(1);
+         }},
+        // The cursor left at the end, where a fill puts it, and the same text filled again.
+        {"its own text again after the keyboard passed through it", [](QWidget& window, QLineEdit* field,
+                                                                      QComboBox* box) {
+             field->setText(kLong);
+             showActive(window);
+             box->setFocus();
+             QTest::keyClick(box, Qt::Key_Backtab);
+             EXPECT_EQ(field->selectedText(), kLong) << "Backtab selects its text";
+             QTest::keyClick(field, Qt::Key_Tab);
+             EXPECT_TRUE(box->hasFocus());
+             field->setText(kLong);
+         }},
+        {"its own text again after a selection up to its end", [](QWidget& window, QLineEdit* field,
+                                                                 QComboBox* box) {
+             field->setText(kLong);
+             showActive(window);
+             field->setFocus(Qt::MouseFocusReason);
+             field->setSelection(5, int(kLong.size()) - 5);
+             box->setFocus(Qt::MouseFocusReason);
+             field->setText(kLong);
          }},
     };
     for (const Case& c : cases) {
@@ -293,6 +314,119 @@ TEST(ControlRules, AClosingPanelGivesTheFocusBack)
         EXPECT_EQ(QApplication::focusWidget(), expected);
         for (QLineEdit* field : fields)
             EXPECT_FALSE(field->hasSelectedText()) << field->text().toStdString();
+    }
+}
+
+// Three command buttons on a panel of a window, and a button beside the panel; the user left the focus on `first`.
+struct CommandWindow {
+    CommandWindow()
+    {
+        auto* layout = new QVBoxLayout(&window);
+        panel = new QFrame(&window);
+        auto* rows = new QVBoxLayout(panel);
+        for (QPushButton** b : {&first, &second, &third}) {
+            *b = new QPushButton(QStringLiteral("Befehl"), panel);
+            rows->addWidget(*b);
+        }
+        beside = new QPushButton(QStringLiteral("Text"), &window);
+        layout->addWidget(panel);
+        layout->addWidget(beside);
+    }
+    void setCommandsEnabled(bool enabled)
+    {
+        for (QPushButton* b : {first, second, third})
+            b->setEnabled(enabled);
+    }
+    QWidget window;
+    QFrame* panel;
+    QPushButton* first;
+    QPushButton* second;
+    QPushButton* third;
+    QPushButton* beside;
+};
+
+// A control that had the focus when the program disabled it gets it back when it is enabled again, however Qt passed
+// the focus on meanwhile; a move of the focus meanwhile, by the user or on purpose by the program, stands.
+TEST(ControlRules, AControlDisabledWithTheFocusGetsItBackWhenEnabledAgain)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CommandWindow&)> act; // with the focus on `first`
+        const char* expected;                    // the control that has the focus afterwards
+    };
+    const Case cases[] = {
+        {"disabled and enabled again", [](CommandWindow& w) {
+             w.first->setEnabled(false);
+             EXPECT_EQ(QApplication::focusWidget(), w.second) << "Qt passes the focus on";
+             w.first->setEnabled(true);
+         }, "first"},
+        {"every command disabled, the one beside keeps the focus meanwhile", [](CommandWindow& w) {
+             w.setCommandsEnabled(false);
+             EXPECT_EQ(QApplication::focusWidget(), w.beside);
+             w.setCommandsEnabled(true);
+         }, "first"},
+        {"the panel around it disabled, no control has the focus meanwhile", [](CommandWindow& w) {
+             w.panel->setEnabled(false);
+             EXPECT_EQ(QApplication::focusWidget(), nullptr);
+             w.panel->setEnabled(true);
+         }, "first"},
+        {"enabled again in the other order", [](CommandWindow& w) {
+             w.setCommandsEnabled(false);
+             w.third->setEnabled(true);
+             w.second->setEnabled(true);
+             w.first->setEnabled(true);
+         }, "first"},
+        {"another window has the keyboard meanwhile", [](CommandWindow& w) {
+             w.setCommandsEnabled(false);
+             {
+                 QWidget other;
+                 showActive(other);
+             }
+             showActive(w.window);
+             w.setCommandsEnabled(true);
+         }, "first"},
+        {"disabled while the window is not active", [](CommandWindow& w) {
+             QWidget other;
+             showActive(other);
+             w.setCommandsEnabled(false);
+             w.setCommandsEnabled(true);
+             showActive(w.window);
+         }, "first"},
+        {"the user clicks another control meanwhile", [](CommandWindow& w) {
+             w.first->setEnabled(false);
+             QTest::mouseClick(w.third, Qt::LeftButton);
+             w.first->setEnabled(true);
+         }, "third"},
+        {"the user presses Tab meanwhile", [](CommandWindow& w) {
+             w.first->setEnabled(false);
+             QTest::keyClick(w.second, Qt::Key_Tab);
+             w.first->setEnabled(true);
+         }, "third"},
+        {"the program gives the focus elsewhere meanwhile", [](CommandWindow& w) {
+             w.setCommandsEnabled(false);
+             w.third->setEnabled(true);
+             w.third->setFocus(Qt::OtherFocusReason);
+             w.setCommandsEnabled(true);
+         }, "third"},
+        {"enabled again while hidden", [](CommandWindow& w) {
+             w.first->setEnabled(false);
+             w.first->hide();
+             w.first->setEnabled(true);
+         }, "second"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandWindow w;
+        showActive(w.window);
+        QTest::mouseClick(w.first, Qt::LeftButton);
+        ASSERT_TRUE(w.first->hasFocus());
+
+        c.act(w);
+
+        const QHash<QString, QPushButton*> buttons{{QStringLiteral("first"), w.first},
+                                                  {QStringLiteral("second"), w.second},
+                                                  {QStringLiteral("third"), w.third}};
+        EXPECT_EQ(QApplication::focusWidget(), buttons.value(QString::fromLatin1(c.expected)));
     }
 }
 

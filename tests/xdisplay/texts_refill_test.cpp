@@ -81,6 +81,34 @@ TEST_F(RefilledFieldsTest, TheFormulaRowShowsItsStartAfterAYearStep)
     expectStarts({w->txkanalb[0]});
 }
 
+// Shift+Tab into B1 selects its text and leaves the cursor at its end, Tab out keeps it there; the year step refills
+// the same text, and B1 shows its start again.
+TEST_F(RefilledFieldsTest, TheFormulaRowShowsItsStartAfterTheKeyboardPassedThroughIt)
+{
+    frmgrafick* w = openLoaded();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(kovartest::waitForShown(w, true));
+    QLineEdit* b1 = w->txkanalb[0];
+    const QString formula = b1->text();
+    // The control after B1 in the Tab order.
+    QWidget* after = b1->nextInFocusChain();
+    while (after != b1 && !(after->window() == w && after->isEnabled() && after->isVisibleTo(w)
+                            && (after->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !after->focusProxy()))
+        after = after->nextInFocusChain();
+    ASSERT_NE(after, b1);
+    after->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == after; }));
+    kovartest::pressKeys({QStringLiteral("shift+Tab")});
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == b1; }));
+    ASSERT_EQ(b1->selectedText(), formula);
+    kovartest::pressKeys({QStringLiteral("Tab")});
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == after; }));
+
+    w->plusjahr->click();
+    ASSERT_EQ(b1->text(), formula);
+    expectStarts({b1});
+}
+
 TEST_F(RefilledFieldsTest, TheDurationCurveTablesHeadShowsItsStartAfterAScroll)
 {
     frmgrafick* w = openLoaded();

@@ -31,10 +31,8 @@ int runVisualisation(int argc, char** argv, const SiteConfig& site)
         return 0;
     // The system asking the program to end closes the window like its close box.
     platform::closeWindowOnTerminate(form);
-    form.showMaximized();
-    // The terminal starts the program in a window that gets the keyboard: it asks for it itself, since without a
-    // window manager nothing gives a new window the keyboard.
-    form.activateWindow();
+    // The terminal starts the program in a window that gets the keyboard.
+    platform::showMainWindowAtStart(form);
     return app.exec();
 }
 

@@ -1,0 +1,51 @@
+// The terminal program kovarv72 run as a process of its own by a test.
+#pragma once
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+namespace kovartest {
+
+// The test's own environment, with the program folder (and the drives beneath it) in `home`, serial port 1 on the
+// device `com1` and every time shrunk by `timeScale`.
+inline QProcessEnvironment terminalEnvironment(const QTemporaryDir& home, const QString& com1, const QString& timeScale)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KOVAR_HOME"), home.path());
+    env.insert(QStringLiteral("KOVAR_DRIVES"), home.filePath(QStringLiteral("drives")));
+    env.insert(QStringLiteral("KOVAR_COM1"), com1);
+    env.insert(QStringLiteral("KOVAR_TIME_SCALE"), timeScale);
+    return env;
+}
+
+// Sets `program` up to start the built kovarv72 in `env`, its output going to the test's.
+inline void prepareTerminal(QProcess& program, const QProcessEnvironment& env)
+{
+    program.setProcessEnvironment(env);
+    program.setProgram(QStringLiteral(KOVAR_BIN_DIR "/kovarv72"));
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+}
+
+// Ends a program the test left running.
+inline void killIfRunning(QProcess& program)
+{
+    if (program.state() != QProcess::NotRunning) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+}
+
+// True while process `pid` holds `device` open.
+inline bool holdsOpen(qint64 pid, const QString& device)
+{
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+        if (fd.symLinkTarget() == device)
+            return true;
+    return false;
+}
+
+} // namespace kovartest
