@@ -75,6 +75,7 @@ frmTerminal::frmTerminal(QWidget* parent) : QMainWindow(parent)
     connect(&Winsock1, &platform::TcpSocket::connected, this, &frmTerminal::Winsock1_Connect);
     connect(&Winsock1, &platform::TcpSocket::dataArrival, this, &frmTerminal::Winsock1_DataArrival);
     connect(&Winsock1, &platform::TcpSocket::error, this, &frmTerminal::Winsock1_Error);
+    connect(&Winsock1, &platform::TcpSocket::closed, this, &frmTerminal::Winsock1_Close);
     wireLink();
     wireScanner();
     wirePhoneBook();

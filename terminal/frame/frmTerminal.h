@@ -341,6 +341,8 @@ public Q_SLOTS:
     void Winsock1_Connect();
     void Winsock1_DataArrival(int bytesTotal);
     void Winsock1_Error(int number, const QString& description);
+    // The peer closed the connection.
+    void Winsock1_Close();
 
     // Menu "&Datei".
     void mnuOpenLog_Click();

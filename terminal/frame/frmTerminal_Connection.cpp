@@ -97,6 +97,15 @@ void frmTerminal::Winsock1_Error(int number, const QString& description)
     closeSocket();
 }
 
+void frmTerminal::Winsock1_Close()
+{
+    // The plant or the pool ended the connection; the socket stays in its closed state until the program closes it
+    // (Timer3, a hang-up, the next dial), so the connection's timers still do that as they would. What owns the line
+    // on this connection has lost it, as at a hang-up.
+    if (kovar::moduleState().tcpMode)
+        link.connectionDropped();
+}
+
 namespace {
 
 // One second of the connect or the dial watchdog: a dot, and once `limit` seconds are reached or passed (a refused

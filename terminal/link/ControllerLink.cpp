@@ -116,6 +116,11 @@ LinkSession ControllerLink::session() const
 void ControllerLink::newSession()
 {
     ++sessionNumber_;
+    connectionDropped();
+}
+
+void ControllerLink::connectionDropped()
+{
     ControllerOperationGate::instance().connectionEnded();
 }
 

@@ -90,6 +90,9 @@ public:
     // the serial port opened or closed. The operations that lived on the connection end with it
     // (ControllerOperationGate::connectionEnded).
     void newSession();
+    // The peer dropped the connection in use (the socket closed from the other end): the operations that lived on it
+    // end with it, while the timers armed for it still close what is left of it.
+    void connectionDropped();
     // Bytes handed to that transport and not yet on their way: on the serial port its output buffer count (Qt's
     // buffer and the kernel's queue); on TCP/IP the bytes the socket has not yet passed to the system. 0 when
     // nothing is in use.

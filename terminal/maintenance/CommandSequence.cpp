@@ -162,6 +162,11 @@ bool CommandSequence::connectionEnded() const
     return admitted_ && hold_.connectionEnded();
 }
 
+void CommandSequence::goesOnOverTheNextConnection()
+{
+    hold_.spansConnections();
+}
+
 ControllerOperationGate::Hold CommandSequence::takeHold()
 {
     // What takes the hold over goes on over the next connection (a re-login reconnects).

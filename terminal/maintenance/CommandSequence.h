@@ -112,6 +112,9 @@ public:
     Outcome runSteps(const Sequence& steps);
     // A timed wait on the window's counter; false when the window went or was stopped meanwhile.
     bool wait(int ticks);
+    // The sequence itself ends the connection it runs on (a controller's restart drops it) and goes on over the next
+    // one: from here on the end of the connection no longer stops it.
+    void goesOnOverTheNextConnection();
     // Hands the gate to an object that outlives the handler (a re-login that goes on in a timer); the hold then spans
     // connections.
     ControllerOperationGate::Hold takeHold();

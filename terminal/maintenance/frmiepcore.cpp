@@ -100,7 +100,9 @@ void frmiepcore::Commandreset_Click()
         return;
     }
 
-    // The reset command went over the socket; the controller's restart drops the connection.
+    // The reset command went over the socket; the controller's restart drops the connection, and the sequence
+    // connects again.
+    sequence.goesOnOverTheNextConnection();
     if (!sequence.wait(6))
         return;
     QPointer<frmiepcore> self(this);

@@ -1,7 +1,8 @@
 // Every operation that owns the line gives it back however it ends, on the running main window against the simulated
 // controller: a raw stream, a BATRAM dump, a device menu's command line and the modem search with its box, each ended
 // by its own end, by the user (cancel, the key "e", the box), by its watchdog, and by its connection ending (the
-// user's hang-up, the serial port closed, the socket closed). Afterwards nothing of theirs holds the line: the
+// user's hang-up, the serial port closed, the socket closed, the serial device gone, the plant closing the socket).
+// Afterwards nothing of theirs holds the line: the
 // visualisation's "v" and a remote-operation start go out, and a download or a collection run would take the line.
 // (The download's and the run's own endings are tested with their windows.)
 #include "ControllerLineFixture.h"
@@ -32,7 +33,7 @@ kovar::ControllerOperationGate& gate()
 }
 
 enum class Owner { Stream, Dump, CommandLine, ModemSearch };
-enum class Ending { Own, User, Watchdog, HangUp, PortClosed, SocketClosed };
+enum class Ending { Own, User, Watchdog, HangUp, PortClosed, SocketClosed, PortLost, PeerClosed };
 
 struct Row {
     Owner owner;
@@ -65,6 +66,13 @@ protected:
             sim::chain(pty, {modem.get(), &controller});
             answers = std::make_unique<sim::ControllerAnswers>(controller, config);
             ASSERT_TRUE(startWithPortOpen());
+        } else if (row.ending == Ending::PortLost) {
+            // A device of its own on COM1, which goes away under the open port.
+            farEnd = std::make_unique<sim::SimPty>();
+            mapPort(1, farEnd->slavePath());
+            sim::chain(*farEnd, {&controller});
+            answers = std::make_unique<sim::ControllerAnswers>(controller, config);
+            ASSERT_TRUE(startWithPortOpen());
         } else {
             startOn(row.line, config);
         }
@@ -94,7 +102,16 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return w.modemDialogue() == frmTerminal::ModemDialogue::None; }));
         if (row.ending == Ending::PortClosed && !w.MSComm1.portOpen())
             w.mnuOpen_Click();
-        if (row.line == Line::Tcp && row.ending != Ending::SocketClosed) {
+        if (row.ending == Ending::PortLost) {
+            ASSERT_FALSE(w.MSComm1.portOpen());
+            sim::chain(pty, {&controller});
+            mapPort(1, pty.slavePath());
+            w.mnuOpen_Click();
+        }
+        // What the plant left of the socket is closed as the user would; the serial line takes over.
+        if (row.ending == Ending::PeerClosed)
+            w.tbrButton(QStringLiteral("HangUpPhone"))->trigger();
+        if (row.line == Line::Tcp && row.ending != Ending::SocketClosed && row.ending != Ending::PeerClosed) {
             EXPECT_EQ(w.Winsock1.state(), platform::TcpSocket::Connected);
         }
     }
@@ -168,6 +185,12 @@ protected:
             // The toolbar's hang-up closes a direct TCP/IP link.
             w.tbrButton(QStringLiteral("HangUpPhone"))->trigger();
             return;
+        case Ending::PortLost:
+            farEnd.reset();
+            return;
+        case Ending::PeerClosed:
+            plant.dropSession();
+            return;
         }
     }
 
@@ -195,6 +218,7 @@ protected:
 
     QString target;
     std::unique_ptr<sim::HayesModem> modem;
+    std::unique_ptr<sim::SimPty> farEnd;
     bool ended = false;
 };
 
@@ -212,8 +236,7 @@ TEST_P(LineOwnerEndingTest, TheLineIsGivenBack)
                 << "ended at once, not by the silence that followed";
         }
     }
-    if (row.owner == Owner::Stream && (row.ending == Ending::HangUp || row.ending == Ending::PortClosed
-                                       || row.ending == Ending::SocketClosed)) {
+    if (row.owner == Owner::Stream && row.ending != Ending::Own && row.ending != Ending::User) {
         EXPECT_TRUE(terminalText().contains(QStringLiteral("Übertragung unvollständig: Verbindung unterbrochen")));
     }
     expectTheLineGivenBack();
@@ -236,11 +259,14 @@ INSTANTIATE_TEST_SUITE_P(
                       row(Owner::Stream, Ending::HangUp, "StreamHangUp"),
                       row(Owner::Stream, Ending::PortClosed, "StreamPortClosed"),
                       row(Owner::Stream, Ending::SocketClosed, "StreamSocketClosed", Line::Tcp),
+                      row(Owner::Stream, Ending::PortLost, "StreamPortLost"),
+                      row(Owner::Stream, Ending::PeerClosed, "StreamPeerClosed", Line::Tcp),
                       row(Owner::Dump, Ending::Own, "DumpToItsEndMark"),
                       row(Owner::Dump, Ending::User, "DumpKeyE"),
                       row(Owner::Dump, Ending::Watchdog, "DumpSilence"),
                       row(Owner::Dump, Ending::HangUp, "DumpHangUp"),
                       row(Owner::Dump, Ending::PortClosed, "DumpPortClosed"),
+                      row(Owner::Dump, Ending::PortLost, "DumpPortLost"),
                       row(Owner::CommandLine, Ending::Own, "CommandLineToItsEnd"),
                       row(Owner::CommandLine, Ending::HangUp, "CommandLineHangUp"),
                       row(Owner::CommandLine, Ending::SocketClosed, "CommandLineSocketClosed", Line::Tcp),

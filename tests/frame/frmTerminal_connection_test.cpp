@@ -527,6 +527,35 @@ TEST_F(ConnectionTest, Timer12FollowsTheSocket)
     EXPECT_EQ(terminal(), QString()) << "a peer close is no error";
 }
 
+// The plant closes the socket: an operation that lived on that connection loses it at once, as at a hang-up, and one
+// that goes on over the next connection (a reset's re-login) keeps it; what was armed for the connection still acts
+// on it (Timer3 closes what is left of the socket).
+TEST_F(ConnectionTest, APeerCloseEndsTheOperationsOfItsConnection)
+{
+    frmTerminal& w = begin(1);
+    kovar::ControllerOperationGate& gate = kovar::ControllerOperationGate::instance();
+    for (const bool spans : {false, true}) {
+        SCOPED_TRACE(spans ? "spans connections" : "lives on the connection");
+        w.Winsock1.close();
+        ASSERT_TRUE(connectSocket());
+        kovar::ControllerOperationGate::Hold hold = gate.tryAcquire(QStringLiteral("test"));
+        ASSERT_TRUE(hold.held());
+        bool hookRan = false;
+        hold.endsWithConnection([&] { hookRan = true; });
+        if (spans)
+            hold.spansConnections();
+        const kovar::LinkSession before = w.link.session();
+        QSignalSpy closed(&w.Winsock1, &platform::TcpSocket::closed);
+
+        plant.dropSession();
+        ASSERT_TRUE(waitUntil([&] { return closed.count() == 1; }));
+        EXPECT_EQ(hold.connectionEnded(), !spans);
+        EXPECT_EQ(hookRan, !spans);
+        EXPECT_TRUE(hold.held());
+        EXPECT_TRUE(w.link.session() == before);
+    }
+}
+
 // --- ending a connection -----------------------------------------------------------------------------------------
 
 struct EndCase {
