@@ -141,6 +141,22 @@ private:
     QList<QSize>& sizes_;
 };
 
+// A window of 720 x 520 laid out by its layout: a field, a button and a hidden panel that, shown, makes the window
+// higher than the area of 1024 x 768 allows for window and frame.
+struct PanelWindow : QDialog {
+    PanelWindow()
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new QLineEdit(this));
+        layout->addWidget(new QPushButton(QStringLiteral("Schließen"), this));
+        panel->setMinimumSize(300, 640);
+        panel->hide();
+        layout->addWidget(panel);
+        resize(720, 520);
+    }
+    QWidget* panel = new QWidget(this);
+};
+
 // A window opens at its design, the size its form gave it, however its layout and the window system size it meanwhile:
 // the controls shown with it are no panel, and a panel that opens and closes again gives back the room it took and no
 // more. A message box shown without a loop of its own takes the size its text and buttons need, also where its text
@@ -149,15 +165,8 @@ TEST(ScreenFit, AWindowOpensAtItsDesignAndAPanelGivesBackOnlyItsRoom)
 {
     platform::keepWindowsOnScreen();
     platform::setScreenSize({1024, 768});
-    QDialog window;
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(new QLineEdit(&window));
-    layout->addWidget(new QPushButton(QStringLiteral("Schließen"), &window));
-    auto* panel = new QWidget(&window);
-    panel->setMinimumSize(300, 640);
-    panel->hide();
-    layout->addWidget(panel);
-    window.resize(720, 520);
+    PanelWindow window;
+    QWidget* panel = window.panel;
     ASSERT_LT(window.sizeHint().width(), 720);
     // Every size the window takes from its show on: a window system maps it at the size asked last, whichever that was.
     QList<QSize> sizes;
@@ -221,15 +230,8 @@ TEST(ScreenFit, APanelClosedBeforeTheGrowIsAnsweredStillGivesBackItsRoom)
     platform::setScreenSize({1024, 768});
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
-        QDialog window;
-        auto* layout = new QVBoxLayout(&window);
-        layout->addWidget(new QLineEdit(&window));
-        layout->addWidget(new QPushButton(QStringLiteral("Schließen"), &window));
-        auto* panel = new QWidget(&window);
-        panel->setMinimumSize(300, 640);
-        panel->hide();
-        layout->addWidget(panel);
-        window.resize(720, 520);
+        PanelWindow window;
+        QWidget* panel = window.panel;
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         ASSERT_TRUE(kovartest::waitForPlaced(&window));

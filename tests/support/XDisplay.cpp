@@ -530,6 +530,51 @@ bool waitForPlaced(QWidget* window, int timeoutMs)
     return false;
 }
 
+// A window of process `pid` is mapped and viewable: a child of the root, or of a window manager's frame there.
+bool processShowsAWindow(qint64 pid)
+{
+    xcb_connection_t* c = programConnection();
+    if (!c || pid <= 0)
+        return false;
+    const xcb_atom_t pidAtom = internAtom(c, "_NET_WM_PID");
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const auto children = [c](xcb_window_t parent) {
+        QList<xcb_window_t> list;
+        if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr)) {
+            const xcb_window_t* w = xcb_query_tree_children(tree);
+            for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+                list.append(w[i]);
+            std::free(tree);
+        }
+        return list;
+    };
+    const auto viewable = [c](xcb_window_t w) {
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+        const bool shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(a);
+        return shown;
+    };
+    const auto ofProcess = [&](xcb_window_t w) {
+        xcb_get_property_reply_t* p =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        const bool ours = p && p->format == 32 && xcb_get_property_value_length(p) == 4
+            && *static_cast<const uint32_t*>(xcb_get_property_value(p)) == uint32_t(pid);
+        std::free(p);
+        return ours;
+    };
+    for (const xcb_window_t top : children(root)) {
+        if (!viewable(top))
+            continue;
+        if (ofProcess(top))
+            return true;
+        for (const xcb_window_t inner : children(top))
+            if (viewable(inner) && ofProcess(inner))
+                return true;
+    }
+    return false;
+}
+
 qint64 processWithInputFocus()
 {
     xcb_connection_t* c = programConnection();

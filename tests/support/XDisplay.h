@@ -74,6 +74,9 @@ bool waitForShown(QWidget* window, bool active = false, int timeoutMs = 30000);
 // once after the show, a move or a resize. Off a real display the work the program has posted for the window is done.
 bool waitForPlaced(QWidget* window, int timeoutMs = 30000);
 
+// A window of process `pid` is mapped and viewable: a child of the root, or of a window manager's frame there.
+bool processShowsAWindow(qint64 pid);
+
 // The process whose window has the X input focus (its _NET_WM_PID, looked up from the focus window upwards); 0 when
 // no window of a process that tells its id has it.
 qint64 processWithInputFocus();
