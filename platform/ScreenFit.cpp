@@ -39,13 +39,6 @@ public:
     bool busy = false;       // a fit of the window runs
     bool fitDue = false;     // a fit is posted
     bool contentDue = false; // a fit to the size its layout asks for is posted
-    // The areas the program asked the window system for since the window showed that it has not reported yet, oldest
-    // first. The window system carries requests out in their order, so while one is left, an area it reports is its
-    // answer to an earlier one: the window is on its way to `intended`, the area the program gave it last, not staying
-    // at the one reported.
-    QList<QRect> asked;
-    QRect intended;
-    QRect reported; // the area the window system reported last
 };
 
 WindowFit& fitOf(QWidget& window)
@@ -55,71 +48,6 @@ WindowFit& fitOf(QWidget& window)
     auto* fit = new WindowFit(window);
     window.setProperty(kFit, QVariant::fromValue(static_cast<QObject*>(fit)));
     return *fit;
-}
-
-// The area the window is on its way to: the one the program gave it last while the window system has not yet
-// reported what the program asked, else its area now.
-QRect headingArea(const QWidget& window, const WindowFit& fit)
-{
-    return fit.asked.isEmpty() ? window.geometry() : fit.intended;
-}
-
-// The program gave the window an area while it is shown (a move or resize): what the window system was asked for (the
-// program's view and its request may differ where the window system reported an earlier answer meanwhile).
-void noteAsked(QWidget& window, WindowFit& fit, const QRect& sent)
-{
-    if (fit.asked.isEmpty() || fit.asked.last() != sent)
-        fit.asked.append(sent);
-    fit.intended = window.geometry();
-}
-
-// Asks the window system for `area` as it is, also where the program already sees it (an earlier answer reported
-// meanwhile) or where the request a move or resize makes would carry a part of such an answer.
-void sendArea(QWidget& window, WindowFit& fit, const QRect& area)
-{
-    QWindow* handle = window.windowHandle();
-    if (!handle || !handle->handle() || !window.isVisible())
-        return;
-    if ((fit.asked.isEmpty() ? handle->geometry() : fit.asked.last()) == area)
-        return;
-    if (handle->geometry() == area)
-        handle->resize(area.size()); // a window asks for no area it has; a resize always asks
-    else
-        handle->setGeometry(area);
-    noteAsked(window, fit, area);
-}
-
-// Gives the window `area`: the program's view of it, and a request to the window system that carries all of it.
-void askFor(QWidget& window, WindowFit& fit, const QRect& area)
-{
-    const QRect now = window.geometry();
-    if (now.topLeft() == area.topLeft() && now.size() != area.size())
-        window.resize(area.size());
-    else if (now != area)
-        window.setGeometry(area);
-    sendArea(window, fit, area);
-}
-
-// The window system reports the window's area: its answer to the requests up to the first one of that area, or, where
-// the program asked for no such area, one of its own (a window manager's, the user's hand), which the program takes.
-// Once every request is answered and the last answer is not what the program gave the window last (a request of the
-// toolkit took a part of an earlier answer for the window's), the program asks for that again.
-void noteReported(QWidget& window, WindowFit& fit, const QRect& area)
-{
-    if (area == fit.reported)
-        return; // the same report as a move and a resize
-    fit.reported = area;
-    const qsizetype answered = fit.asked.indexOf(area);
-    if (answered < 0) {
-        fit.asked.clear();
-        return;
-    }
-    fit.asked.remove(0, answered + 1);
-    if (fit.asked.isEmpty() && fit.intended.isValid() && fit.intended != area) {
-        const QRect intended = fit.intended;
-        window.setGeometry(intended);
-        sendArea(window, fit, intended);
-    }
 }
 
 // Windows of their own (not menus, drop-down lists, tool tips).
@@ -297,16 +225,13 @@ void unwrapWhenItFits(QWidget& window)
         focus->setFocus();
 }
 
-// Places the window's frame wholly on the available area, moving it as little as it can. The window is taken at the
-// size it is on its way to, and a move asks for that size with it (a move carries a size, and the one the program
-// sees may be an earlier answer of the window system).
-void moveOntoArea(QWidget& window, WindowFit& fit, const QMargins& frame)
+// Places the window's frame wholly on the available area, moving it as little as it can.
+void moveOntoArea(QWidget& window, const QMargins& frame)
 {
-    const QRect area = headingArea(window, fit);
-    const QRect outer = area.marginsAdded(frame);
+    const QRect outer = window.geometry().marginsAdded(frame);
     const QPoint to = placeOnArea(outer.topLeft(), outer.size(), availableScreenArea(window));
     if (to != outer.topLeft())
-        askFor(window, fit, area.translated(to - outer.topLeft()));
+        window.move(window.pos() + (to - outer.topLeft()));
 }
 
 // Fits the window to the available area as it stands now: its real size and frame, whatever state it asked for. At
@@ -326,8 +251,7 @@ void fitToScreen(QWidget& window, bool showing = false)
     fit.frame = frame;
     const QSize limit = limitOf(window);
     const QSize need = needOf(window, fit);
-    const QRect heading = headingArea(window, fit);
-    QSize size = heading.size();
+    QSize size = window.size();
     const QSize shown = size.boundedTo(limit);
     // A window laid out by its layout becomes as large as its layout asks (a size the window system reports below that
     // is one it has not yet carried out): it scrolls only where the area is smaller than that.
@@ -351,12 +275,12 @@ void fitToScreen(QWidget& window, bool showing = false)
             // A minimum its layout set stays the layout's, to follow its panels, wherever the area holds it.
             if (window.minimumWidth() > size.width() || window.minimumHeight() > size.height())
                 window.setMinimumSize(window.minimumSize().boundedTo(size));
+            window.resize(size);
         }
-        askFor(window, fit, QRect(heading.topLeft(), size));
         if (QLayout* layout = window.layout())
             layout->activate();
     }
-    moveOntoArea(window, fit, frame);
+    moveOntoArea(window, frame);
     fit.busy = false;
 }
 
@@ -377,7 +301,6 @@ void fitToContent(QWidget& window)
             // Never smaller than the window's design: a closing panel gives back only the room it took.
             if (fit.design.isValid() && window.size().expandedTo(fit.design) != window.size())
                 window.resize(window.size().expandedTo(fit.design));
-            sendArea(window, fit, window.geometry());
         }
     }
     fit.busy = false;
@@ -429,7 +352,7 @@ void post(QWidget& window, bool toContent)
         Qt::QueuedConnection);
 }
 
-void windowEvent(QWidget& window, QEvent::Type type, bool spontaneous = false)
+void windowEvent(QWidget& window, QEvent::Type type)
 {
     if (!guarded(&window))
         return;
@@ -438,8 +361,6 @@ void windowEvent(QWidget& window, QEvent::Type type, bool spontaneous = false)
         if (!fit.design.isValid())
             fit.design = window.size();
         fit.shown = true;
-        fit.asked.clear();
-        fit.reported = QRect();
         // Fitted before it is first drawn, and again once the window system has placed it and drawn its frame.
         fitToScreen(window, true);
         post(window, false);
@@ -448,13 +369,6 @@ void windowEvent(QWidget& window, QEvent::Type type, bool spontaneous = false)
     if (!window.isVisible())
         return;
     WindowFit& fit = fitOf(window);
-    if ((type == QEvent::Resize || type == QEvent::Move) && window.windowHandle()) {
-        if (!spontaneous)
-            noteAsked(window, fit, window.windowHandle()->geometry());
-        // An earlier answer of the window system, on the way to the area given last, which the fit has fitted.
-        else if (!fit.asked.isEmpty())
-            return;
-    }
     if (fit.busy)
         return;
     // A move alone is the user's (or the form's) choice; a move that comes with another frame is the window system's.
@@ -488,21 +402,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
+        case QEvent::Show:
         case QEvent::Resize:
         case QEvent::Move:
-            // The window system reports an area: it comes to the window's own window first, then to the widget.
-            if (watched->isWindowType()) {
-                auto* handle = static_cast<QWindow*>(watched);
-                if (event->spontaneous() && handle->handle())
-                    if (QWidget* window = QWidget::find(handle->winId()); window && guarded(window) && window->isVisible())
-                        noteReported(*window, fitOf(*window), handle->geometry());
-                break;
-            }
-            [[fallthrough]];
-        case QEvent::Show:
         case QEvent::WindowStateChange:
             if (watched->isWidgetType())
-                windowEvent(*static_cast<QWidget*>(watched), event->type(), event->spontaneous());
+                windowEvent(*static_cast<QWidget*>(watched), event->type());
             break;
         case QEvent::Hide:
             if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTranslator>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -86,6 +87,13 @@ QMargins windowFrame(const QWidget& window)
 {
     if (frameOverride)
         return *frameOverride;
+    // The window system's frame as it knows it now: a widget takes a frame that came after its show into its own
+    // frame geometry only at its next move or resize.
+    if (const QWindow* handle = window.windowHandle(); handle && handle->handle()) {
+        const QMargins frame = handle->frameMargins();
+        return {std::max(0, frame.left()), std::max(0, frame.top()), std::max(0, frame.right()),
+                std::max(0, frame.bottom())};
+    }
     const QRect inner = window.geometry();
     const QRect outer = window.frameGeometry();
     return {std::max(0, inner.left() - outer.left()), std::max(0, inner.top() - outer.top()),

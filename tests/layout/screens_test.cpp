@@ -61,9 +61,10 @@ void expectReachable(QWidget* window)
     const QRect area = platform::availableScreenArea();
     // A window manager frames and places the window in its own time.
     EXPECT_TRUE(waitForPlaced(window)) << pathOf(window).toStdString();
-    EXPECT_TRUE(area.contains(window->frameGeometry()))
-        << pathOf(window).toStdString() << " at " << window->frameGeometry().x() << "," << window->frameGeometry().y()
-        << " " << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+    // The frame the window system knows now (the widget's own takes a later frame only at its next move or resize).
+    const QRect framed = window->geometry().marginsAdded(platform::windowFrame(*window));
+    EXPECT_TRUE(area.contains(framed)) << pathOf(window).toStdString() << " at " << framed.x() << "," << framed.y()
+                                       << " " << framed.width() << "x" << framed.height();
     if (const QScrollArea* scroll = platform::windowScrollArea(*window)) {
         const QSize content = scroll->widget()->size();
         const QSize shown = scroll->viewport()->size();
