@@ -1,6 +1,7 @@
 // The modem dialogues of the main window: the initialisation, the search for a modem on COM1 to COM128 and the
 // hang-up. Each waits for the modem's "OK", which the keyword scanner reports by clearing awaitingModemOk (raised by
-// the dialogue until its end); the three share that flag and the window's wait counter, so they never run at the same time.
+// the dialogue until its end); the three share that flag and the window's wait counter, so they never run at the same
+// time.
 #include "frame/frmTerminal.h"
 #include "frame/PortSettings.h"
 

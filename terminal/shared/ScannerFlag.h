@@ -7,9 +7,9 @@ namespace kovar {
 // A flag that an operation raises in the shared state for the keyword scanner to clear on the answer it waits for
 // (the echo's line feed, the modem's "OK", the collection's CONNECT, a resume position). The flag is held by this
 // object and ends with it, as the line's hold ends with its ControllerOperationGate::Hold: the operation that raised it
-// ends however it ends (its answer, its time-out, a stop, "Abbrechen", its window gone) and takes the flag down with it,
-// so that a flag left standing cannot make the scanner act on the answers of what follows (a line feed that clears
-// the scan buffer before a CONNECT is looked for, an "OK" that does the same).
+// ends however it ends (its answer, its time-out, a stop, "Abbrechen", its window gone) and takes the flag down with
+// it, so that a flag left standing cannot make the scanner act on the answers of what follows (a line feed that
+// clears the scan buffer before a CONNECT is looked for, an "OK" that does the same).
 //
 // Raising a flag that another object holds takes it over: the older holder's end then leaves it alone.
 class ScannerFlag {
