@@ -39,6 +39,10 @@ public:
     bool busy = false;       // a fit of the window runs
     bool fitDue = false;     // a fit is posted
     bool contentDue = false; // a fit to the size its layout asks for is posted
+    // The sizes the program gave the shown window that the window system has not answered yet, oldest first. It answers
+    // in the order it was asked, so a size it reports that is one of the earlier ones is a late answer on the way to
+    // the latest one: a fit to it would ask for it again (a move carries the size the program sees).
+    QList<QSize> asked;
 };
 
 WindowFit& fitOf(QWidget& window)
@@ -352,15 +356,40 @@ void post(QWidget& window, bool toContent)
         Qt::QueuedConnection);
 }
 
-void windowEvent(QWidget& window, QEvent::Type type)
+// Notes a size the program gave the shown window, or one the window system reported; true for a late answer to an
+// earlier request, which the fit leaves alone (the answers to the later ones follow it). Any other size reported (the
+// latest asked, the window manager's, the user's) ends what was asked.
+bool lateAnswer(QWidget& window, WindowFit& fit, bool reported)
+{
+    const QSize size = window.size();
+    if (!reported) {
+        if (fit.asked.isEmpty() || fit.asked.last() != size)
+            fit.asked.append(size);
+        if (fit.asked.size() > 16)
+            fit.asked.removeFirst();
+        return false;
+    }
+    const qsizetype answered = fit.asked.indexOf(size);
+    if (answered < 0 || answered == fit.asked.size() - 1) {
+        fit.asked.clear();
+        return false;
+    }
+    fit.asked.remove(0, answered + 1);
+    return true;
+}
+
+void windowEvent(QWidget& window, QEvent::Type type, bool spontaneous = false)
 {
     if (!guarded(&window))
+        return;
+    if (type == QEvent::Resize && window.isVisible() && lateAnswer(window, fitOf(window), spontaneous))
         return;
     if (type == QEvent::Show) {
         WindowFit& fit = fitOf(window);
         if (!fit.design.isValid())
             fit.design = window.size();
         fit.shown = true;
+        fit.asked.clear();
         // Fitted before it is first drawn, and again once the window system has placed it and drawn its frame.
         fitToScreen(window, true);
         post(window, false);
@@ -407,7 +436,7 @@ protected:
         case QEvent::Move:
         case QEvent::WindowStateChange:
             if (watched->isWidgetType())
-                windowEvent(*static_cast<QWidget*>(watched), event->type());
+                windowEvent(*static_cast<QWidget*>(watched), event->type(), event->spontaneous());
             break;
         case QEvent::Hide:
             if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()

@@ -221,6 +221,36 @@ TEST(ScreenFit, AWindowOpensAtItsDesignAndAPanelGivesBackOnlyItsRoom)
     platform::setScreenSize({});
 }
 
+// A panel that opens and closes again before the window system has answered the grow: the window is moved up to keep
+// its grown frame on the area while the answer is on its way, and a move asks for a size as well. The window still
+// ends at its design, whenever the close comes (at once, after one pass of events, a little later).
+TEST(ScreenFit, APanelClosedBeforeTheGrowIsAnsweredStillGivesBackItsRoom)
+{
+    platform::keepWindowsOnScreen();
+    platform::setScreenSize({1024, 768});
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        PanelWindow window;
+        QWidget* panel = window.panel;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(kovartest::waitForPlaced(&window));
+
+        panel->show();
+        ASSERT_TRUE(waitUntil([&] { return window.height() > 640; }));
+        if (round % 3 == 1)
+            QCoreApplication::processEvents();
+        else if (round % 3 == 2)
+            QTest::qWait(5 * (round % 4));
+        panel->hide();
+        EXPECT_TRUE(waitUntil([&] { return window.size() == QSize(720, 520); }))
+            << window.width() << " x " << window.height();
+        ASSERT_TRUE(kovartest::waitForPlaced(&window));
+        EXPECT_EQ(window.size(), QSize(720, 520));
+    }
+    platform::setScreenSize({});
+}
+
 // A desktop of two screens: a window the user took to the second screen stays there when it grows or shows again,
 // and is bounded by that screen's area, not the first one's. The test runs in a process of its own whose test screen
 // is two screens side by side.
