@@ -184,9 +184,11 @@ TEST_P(StreamBeforeDialTest, TheNextDialsConnectIsActedOn)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(QByteArray(3000, 'a')) == 3000);
     }
     dialogs->expectFile(QStringLiteral("Datei senden"), path);
-    std::optional<OnceSent> cancel;
+    // The click comes with the events handled right after the first chunk of data was written: a busy machine
+    // may let the whole file out before the simulated line has read any of it.
+    std::optional<kovartest::OnceWritten> cancel;
     if (c.cancelled)
-        cancel.emplace(serialSent, "aaaa", [] { frmCancelSend::existing()->Command1->click(); });
+        cancel.emplace(w.MSComm1, "aaaa", [] { frmCancelSend::existing()->Command1->click(); });
 
     w.mnusendtext_Click(1);
 
