@@ -101,10 +101,13 @@ TEST_F(GrafickTest, DraggingTheBackgroundMovesTheContentAlsoWhereItScrolls)
 }
 
 // Shown maximized, as the program shows it, on a screen narrower than its design: the content scrolls, and the
-// button at its right edge can be scrolled into view.
+// button at its right edge can be scrolled into view. A window manager maximizes to its own work area: on a real
+// display the test's screen is the display's (narrower than the design too), not one the manager does not know.
 TEST_F(GrafickTest, MaximizedOnANarrowerScreenTheWindowsContentScrolls)
 {
     platform::keepWindowsOnScreen();
+    if (kovartest::onRealDisplay())
+        platform::setScreenSize({});
     frmgrafick& w = loadHeld();
     w.showMaximized();
     ASSERT_TRUE(waitUntil([&] { return w.width() < 1350; })) << "the test screen is narrower than the design";
