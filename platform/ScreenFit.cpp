@@ -43,6 +43,7 @@ public:
     // in the order it was asked, so a size it reports that is one of the earlier ones is a late answer on the way to
     // the latest one: a fit to it would ask for it again (a move carries the size the program sees).
     QList<QSize> asked;
+    QList<QPoint> placed; // the same for the places the program gave it
 };
 
 WindowFit& fitOf(QWidget& window)
@@ -356,40 +357,69 @@ void post(QWidget& window, bool toContent)
         Qt::QueuedConnection);
 }
 
-// Notes a size the program gave the shown window, or one the window system reported; true for a late answer to an
-// earlier request, which the fit leaves alone (the answers to the later ones follow it). Any other size reported (the
-// latest asked, the window manager's, the user's) ends what was asked.
-bool lateAnswer(QWidget& window, WindowFit& fit, bool reported)
+// Notes a size or place the program gave the shown window (in `list`, oldest first), or one the window system
+// reported; true for a late answer to an earlier request, which the fit leaves alone (the answers to the later ones
+// follow it). Any other value reported (the latest asked, the window manager's, the user's) ends what was asked.
+template <typename T>
+bool lateAnswer(QList<T>& list, const T& value, bool reported)
 {
-    const QSize size = window.size();
     if (!reported) {
-        if (fit.asked.isEmpty() || fit.asked.last() != size)
-            fit.asked.append(size);
-        if (fit.asked.size() > 16)
-            fit.asked.removeFirst();
+        if (list.isEmpty() || list.last() != value)
+            list.append(value);
+        if (list.size() > 16)
+            list.removeFirst();
         return false;
     }
-    const qsizetype answered = fit.asked.indexOf(size);
-    if (answered < 0 || answered == fit.asked.size() - 1) {
-        fit.asked.clear();
+    const qsizetype answered = list.indexOf(value);
+    if (answered < 0 || answered == list.size() - 1) {
+        list.clear();
         return false;
     }
-    fit.asked.remove(0, answered + 1);
+    list.remove(0, answered + 1);
     return true;
+}
+
+// A resize of a shown window asks the window system for the new size at the place it reported last, a move for the
+// new place at the size it reported last. Where that report is a late answer to an earlier request (read, and not yet
+// handed to the window), the request just made asked for the window's earlier place or size, and the window would end
+// there while the program sees the later one: the window system is asked for what the program sees.
+void askForWhatTheProgramSees(QWidget& window, const WindowFit& fit)
+{
+    QWindow* handle = window.windowHandle();
+    if (!handle || !handle->handle() || !handle->isExposed())
+        return;
+    const QRect asked = handle->geometry();
+    const QRect seen = window.geometry();
+    const auto earlier = [](const auto& list, const auto& value) {
+        const qsizetype i = list.indexOf(value);
+        return i >= 0 && i < list.size() - 1;
+    };
+    if ((asked.topLeft() != seen.topLeft() && earlier(fit.placed, asked.topLeft()))
+        || (asked.size() != seen.size() && earlier(fit.asked, asked.size())))
+        handle->setGeometry(seen);
 }
 
 void windowEvent(QWidget& window, QEvent::Type type, bool spontaneous = false)
 {
     if (!guarded(&window))
         return;
-    if (type == QEvent::Resize && window.isVisible() && lateAnswer(window, fitOf(window), spontaneous))
-        return;
+    if ((type == QEvent::Move || type == QEvent::Resize) && window.isVisible()) {
+        WindowFit& fit = fitOf(window);
+        lateAnswer(fit.placed, window.geometry().topLeft(), spontaneous);
+        if (!spontaneous) {
+            lateAnswer(fit.asked, window.size(), false);
+            askForWhatTheProgramSees(window, fit);
+        } else if (type == QEvent::Resize && lateAnswer(fit.asked, window.size(), true)) {
+            return;
+        }
+    }
     if (type == QEvent::Show) {
         WindowFit& fit = fitOf(window);
         if (!fit.design.isValid())
             fit.design = window.size();
         fit.shown = true;
         fit.asked.clear();
+        fit.placed.clear();
         // Fitted before it is first drawn, and again once the window system has placed it and drawn its frame.
         fitToScreen(window, true);
         post(window, false);
@@ -400,7 +430,8 @@ void windowEvent(QWidget& window, QEvent::Type type, bool spontaneous = false)
     WindowFit& fit = fitOf(window);
     if (fit.busy)
         return;
-    // A move alone is the user's (or the form's) choice; a move that comes with another frame is the window system's.
+    // A move alone is the user's (or the form's) choice; a move or an exposure that comes with another frame is the
+    // window system's.
     if (type == QEvent::Resize || !fit.known || windowFrame(window) != fit.frame)
         post(window, false);
 }
@@ -452,7 +483,7 @@ protected:
             // A window system may frame a window without moving its own area: the next exposure shows the frame.
             if (watched->isWindowType() && static_cast<QWindow*>(watched)->handle())
                 if (QWidget* window = QWidget::find(static_cast<QWindow*>(watched)->winId()))
-                    windowEvent(*window, QEvent::Move);
+                    windowEvent(*window, QEvent::Expose);
             break;
         default:
             break;
