@@ -501,7 +501,7 @@ bool waitForPlaced(QWidget* window, int timeoutMs)
         // (the frame, the place it gave, a configure) goes through the program's event loop.
         flushProgram();
         if (!probe->throughManager(deadline) || !syncWithServer(deadline))
-            return false;
+            break;
         QWindow* handle = window->windowHandle();
         if (!window->isVisible() || !handle || !handle->handle() || !handle->isExposed()) {
             looked = false;
@@ -530,8 +530,11 @@ bool waitForPlaced(QWidget* window, int timeoutMs)
     return false;
 }
 
-// A window of process `pid` is mapped and viewable: a child of the root, or of a window manager's frame there.
-bool processShowsAWindow(qint64 pid)
+namespace {
+
+// A window of process `pid` is mapped and viewable: a child of the root, or of a window manager's frame there; with
+// `popupOnly`, one the window manager leaves alone (a menu, a drop-down list).
+bool processShows(qint64 pid, bool popupOnly)
 {
     xcb_connection_t* c = programConnection();
     if (!c || pid <= 0)
@@ -548,12 +551,13 @@ bool processShowsAWindow(qint64 pid)
         }
         return list;
     };
-    const auto viewable = [c](xcb_window_t w) {
+    // Whether the window is viewable and, where only a popup counts, left alone by the window manager.
+    const auto shown = [c](xcb_window_t w, bool popup) {
         xcb_get_window_attributes_reply_t* a =
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
-        const bool shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        const bool is = a && a->map_state == XCB_MAP_STATE_VIEWABLE && (!popup || a->override_redirect);
         std::free(a);
-        return shown;
+        return is;
     };
     const auto ofProcess = [&](xcb_window_t w) {
         xcb_get_property_reply_t* p =
@@ -564,15 +568,29 @@ bool processShowsAWindow(qint64 pid)
         return ours;
     };
     for (const xcb_window_t top : children(root)) {
-        if (!viewable(top))
+        if (!shown(top, popupOnly))
             continue;
         if (ofProcess(top))
             return true;
+        if (popupOnly)
+            continue;
         for (const xcb_window_t inner : children(top))
-            if (viewable(inner) && ofProcess(inner))
+            if (shown(inner, false) && ofProcess(inner))
                 return true;
     }
     return false;
+}
+
+} // namespace
+
+bool processShowsAWindow(qint64 pid)
+{
+    return processShows(pid, false);
+}
+
+bool processShowsAPopup(qint64 pid)
+{
+    return processShows(pid, true);
 }
 
 qint64 processWithInputFocus()

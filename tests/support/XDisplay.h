@@ -77,6 +77,9 @@ bool waitForPlaced(QWidget* window, int timeoutMs = 30000);
 // A window of process `pid` is mapped and viewable: a child of the root, or of a window manager's frame there.
 bool processShowsAWindow(qint64 pid);
 
+// A popup of process `pid` (a menu, a drop-down list: a window the window manager leaves alone) is shown.
+bool processShowsAPopup(qint64 pid);
+
 // The process whose window has the X input focus (its _NET_WM_PID, looked up from the focus window upwards); 0 when
 // no window of a process that tells its id has it.
 qint64 processWithInputFocus();

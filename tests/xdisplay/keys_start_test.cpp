@@ -65,8 +65,18 @@ TEST_F(StartKeysTest, RightAfterTheStartTheMenuKeysAreTheWindowsAndNeverReachThe
         << "the main window does not have the keyboard (it is with process " << kovartest::processWithInputFocus()
         << ")";
 
-    EXPECT_EQ(sentBefore([] { pressKeys({QStringLiteral("alt+a"), QStringLiteral("Escape"), QStringLiteral("x")}); },
-                         "x"),
+    // The user presses Escape once the menu shows, and types on once it has gone.
+    EXPECT_EQ(sentBefore(
+                  [pid] {
+                      pressKeys({QStringLiteral("alt+a")});
+                      EXPECT_TRUE(waitUntil([pid] { return kovartest::processShowsAPopup(pid); }, 20000))
+                          << "the menu did not open";
+                      pressKeys({QStringLiteral("Escape")});
+                      EXPECT_TRUE(waitUntil([pid] { return !kovartest::processShowsAPopup(pid); }, 20000))
+                          << "the menu did not close";
+                      pressKeys({QStringLiteral("x")});
+                  },
+                  "x"),
               QByteArray());
     EXPECT_EQ(sentBefore(
                   [] {
