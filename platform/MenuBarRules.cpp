@@ -16,12 +16,12 @@ namespace platform::formcontrols {
 
 namespace {
 
-// The menu bar whose title opened `menu`, while that title is the bar's current one.
-QMenuBar* openedFromBar(const QMenu* menu)
+// The menu bar that has `menu` as one of its titles. Its current title is not asked: the bar drops it when the window
+// changes its size under the open menu (the window manager maximizing the window late, say).
+QMenuBar* barOf(const QMenu* menu)
 {
-    QAction* title = menu->menuAction();
-    for (QObject* o : title->associatedObjects())
-        if (auto* bar = qobject_cast<QMenuBar*>(o); bar && bar->activeAction() == title)
+    for (QObject* o : menu->menuAction()->associatedObjects())
+        if (auto* bar = qobject_cast<QMenuBar*>(o))
             return bar;
     return nullptr;
 }
@@ -71,7 +71,7 @@ private:
     {
         if (escaping_ || key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier)
             return false;
-        QPointer<QMenuBar> bar = openedFromBar(menu);
+        QPointer<QMenuBar> bar = barOf(menu);
         if (!bar)
             return false;
         {

@@ -60,6 +60,23 @@ TEST_F(MenuBarKeysTest, EscapeThatClosesAMenuGivesTheKeyboardBack)
     }
 }
 
+// The window changing its size while a menu is open (the window manager maximizing it late, say) leaves the bar
+// without a marked title; the Escape that closes the menu still gives the keyboard back.
+TEST_F(MenuBarKeysTest, EscapeGivesTheKeyboardBackAfterTheWindowChangedItsSizeUnderTheOpenMenu)
+{
+    frmTerminal& w = showWithFocusInView(false);
+    pressKeys({QStringLiteral("alt+a")});
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == w.mnuCall; }));
+    const int barWidth = w.menuBar()->width();
+    w.resize(w.width() - 60, w.height());
+    ASSERT_TRUE(waitUntil([&] { return w.menuBar()->width() != barWidth; })) << "the window kept its size";
+    pressKeys({QStringLiteral("Escape")});
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == nullptr; }));
+    serialSent.clear();
+    EXPECT_EQ(sentBefore({QStringLiteral("x")}, "x"), QByteArray());
+    EXPECT_EQ(QApplication::focusWidget(), focusOfView());
+}
+
 // A key typed into an open menu is the menu's; after the Escape that closes it, keys reach the line again.
 TEST_F(MenuBarKeysTest, KeyTypedIntoAnOpenMenuIsDroppedAndTheNextAfterEscapeIsSent)
 {
