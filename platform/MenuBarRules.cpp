@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScopedValueRollback>
@@ -59,6 +60,10 @@ protected:
             if (auto* bar = qobject_cast<QMenuBar*>(watched))
                 return paintWithMark(bar, event);
             return false;
+        case QEvent::Resize:
+            if (auto* bar = qobject_cast<QMenuBar*>(watched))
+                return resizeKeepingMark(bar, event);
+            return false;
         default:
             return false;
         }
@@ -92,6 +97,27 @@ private:
             letGo(bar);
     }
 
+    // The bar drops its current title when it changes its size; holding the keyboard, it marks the same title again, so
+    // that it never holds the keyboard unseen and the arrows go on from there. (A mouse move over a title without an
+    // open menu makes it the current one.)
+    bool resizeKeepingMark(QMenuBar* bar, QEvent* event)
+    {
+        if (resizing_ || !holdsKeyboard(bar))
+            return false;
+        const QPointer<QAction> title = bar->activeAction();
+        {
+            const QScopedValueRollback<bool> inner(resizing_, true);
+            QCoreApplication::sendEvent(bar, event);
+        }
+        if (title && !bar->activeAction() && QApplication::focusWidget() == bar && !QApplication::activePopupWidget()
+            && bar->actions().contains(title)) {
+            const QPointF at = bar->actionGeometry(title).center();
+            QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(bar, &move);
+        }
+        return true;
+    }
+
     // The bar holding the keyboard marks its current title as it marks the title of an open menu.
     bool paintWithMark(QMenuBar* bar, QEvent* event)
     {
@@ -118,6 +144,7 @@ private:
 
     bool escaping_ = false;
     bool painting_ = false;
+    bool resizing_ = false;
 };
 
 } // namespace

@@ -77,6 +77,28 @@ TEST_F(MenuBarKeysTest, EscapeGivesTheKeyboardBackAfterTheWindowChangedItsSizeUn
     EXPECT_EQ(QApplication::focusWidget(), focusOfView());
 }
 
+// The bar holding the keyboard after Alt alone keeps its title marked when the window changes its size: Down opens the
+// marked title's menu, and the Escape that closes it gives the keyboard back.
+TEST_F(MenuBarKeysTest, AltAloneKeepsTheMarkWhenTheWindowChangesItsSize)
+{
+    frmTerminal& w = showWithFocusInView(false);
+    kovartest::tapModifier(QStringLiteral("alt"));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == w.menuBar() && w.menuBar()->activeAction(); }));
+    pressKeys({QStringLiteral("Right")});
+    ASSERT_TRUE(waitUntil([&] { return w.menuBar()->activeAction() == w.mnuPort->menuAction(); }));
+    const int barWidth = w.menuBar()->width();
+    w.resize(w.width() - 60, w.height());
+    ASSERT_TRUE(waitUntil([&] { return w.menuBar()->width() != barWidth; })) << "the window kept its size";
+    EXPECT_EQ(w.menuBar()->activeAction(), w.mnuPort->menuAction());
+    EXPECT_EQ(QApplication::focusWidget(), w.menuBar());
+    pressKeys({QStringLiteral("Down")});
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == w.mnuPort; }));
+    serialSent.clear();
+    pressKeys({QStringLiteral("Escape")});
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == focusOfView(); }));
+    EXPECT_EQ(sentBefore({QStringLiteral("x")}, "x"), QByteArray());
+}
+
 // A key typed into an open menu is the menu's; after the Escape that closes it, keys reach the line again.
 TEST_F(MenuBarKeysTest, KeyTypedIntoAnOpenMenuIsDroppedAndTheNextAfterEscapeIsSent)
 {
