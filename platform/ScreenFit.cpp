@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QLayout>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -129,10 +130,13 @@ void moveContent(QWidget& from, QWidget& to, QLayout* layout, const QWidget* exc
 
 // The control that has the window's focus, its focus taken off it for the moves: a control that leaves its parent
 // would pass the focus on along the focus chain (a field reached that way selects its text, and the next key
-// replaces it). It is given back once the content has moved.
+// replaces it). It is given back once the content has moved. The menu bar stays with the window and keeps the focus:
+// taken off, it would end the keyboard's stay in it (a title marked by Alt).
 QPointer<QWidget> holdFocus(QWidget& window)
 {
     QPointer<QWidget> focus = window.focusWidget();
+    if (qobject_cast<QMenuBar*>(focus))
+        return nullptr;
     if (focus)
         focus->clearFocus();
     return focus;

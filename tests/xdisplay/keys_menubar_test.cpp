@@ -2,6 +2,8 @@
 // with serial port 1 on a simulator pty.
 #include "xdisplay/XFrameFixture.h"
 
+#include "platform/ScreenFit.h"
+
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -77,26 +79,42 @@ TEST_F(MenuBarKeysTest, EscapeGivesTheKeyboardBackAfterTheWindowChangedItsSizeUn
     EXPECT_EQ(QApplication::focusWidget(), focusOfView());
 }
 
-// The bar holding the keyboard after Alt alone keeps its title marked when the window changes its size: Down opens the
-// marked title's menu, and the Escape that closes it gives the keyboard back.
+// The bar holding the keyboard after Alt alone keeps its title marked when the window changes its size, also when the
+// window becomes smaller than its content and the content goes into a scroll area: Down opens the marked title's menu,
+// and the Escape that closes it gives the keyboard back.
 TEST_F(MenuBarKeysTest, AltAloneKeepsTheMarkWhenTheWindowChangesItsSize)
 {
-    frmTerminal& w = showWithFocusInView(false);
-    kovartest::tapModifier(QStringLiteral("alt"));
-    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == w.menuBar() && w.menuBar()->activeAction(); }));
-    pressKeys({QStringLiteral("Right")});
-    ASSERT_TRUE(waitUntil([&] { return w.menuBar()->activeAction() == w.mnuPort->menuAction(); }));
-    const int barWidth = w.menuBar()->width();
-    w.resize(w.width() - 60, w.height());
-    ASSERT_TRUE(waitUntil([&] { return w.menuBar()->width() != barWidth; })) << "the window kept its size";
-    EXPECT_EQ(w.menuBar()->activeAction(), w.mnuPort->menuAction());
-    EXPECT_EQ(QApplication::focusWidget(), w.menuBar());
-    pressKeys({QStringLiteral("Down")});
-    EXPECT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == w.mnuPort; }));
-    serialSent.clear();
-    pressKeys({QStringLiteral("Escape")});
-    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == focusOfView(); }));
-    EXPECT_EQ(sentBefore({QStringLiteral("x")}, "x"), QByteArray());
+    struct Row {
+        const char* name;
+        std::function<QSize(QSize)> size;
+        bool scrolls;
+    };
+    const Row rows[] = {{"a little narrower", [](QSize s) { return s - QSize(60, 0); }, false},
+                        {"smaller than its content", [](QSize) { return QSize(600, 400); }, true}};
+    platform::keepWindowsOnScreen(); // as the program runs
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (window)
+            window.reset();
+        frmTerminal& w = showWithFocusInView(false);
+        kovartest::tapModifier(QStringLiteral("alt"));
+        ASSERT_TRUE(
+            waitUntil([&] { return QApplication::focusWidget() == w.menuBar() && w.menuBar()->activeAction(); }));
+        pressKeys({QStringLiteral("Right")});
+        ASSERT_TRUE(waitUntil([&] { return w.menuBar()->activeAction() == w.mnuPort->menuAction(); }));
+        const int barWidth = w.menuBar()->width();
+        w.resize(row.size(w.size()));
+        ASSERT_TRUE(waitUntil([&] { return w.menuBar()->width() != barWidth; })) << "the window kept its size";
+        ASSERT_TRUE(waitUntil([&] { return (platform::windowScrollArea(w) != nullptr) == row.scrolls; }));
+        EXPECT_EQ(w.menuBar()->activeAction(), w.mnuPort->menuAction());
+        EXPECT_EQ(QApplication::focusWidget(), w.menuBar());
+        pressKeys({QStringLiteral("Down")});
+        EXPECT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == w.mnuPort; }));
+        serialSent.clear();
+        pressKeys({QStringLiteral("Escape")});
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == focusOfView(); }));
+        EXPECT_EQ(sentBefore({QStringLiteral("x")}, "x"), QByteArray());
+    }
 }
 
 // A key typed into an open menu is the menu's; after the Escape that closes it, keys reach the line again.
