@@ -91,11 +91,14 @@ bool DownloadSession::begin(DownloadKind kind, const QByteArray& range, const Co
     rangeRequestsInARow_ = 0;
     gaveUp_ = false;
     ended_ = false;
+    listening_ = false;
     // A step of a collection run takes a share of the run's hold: it keeps the line also when the run is stopped
-    // meanwhile, until its own end.
+    // meanwhile, until its own end. A download that still listens after a time-out takes its line back.
     if (under && under->held())
         lineHold_ = under->share(kHolder);
-    else if (!lineHold_.held())
+    else if (lineHold_.held())
+        lineHold_.keepLine();
+    else
         lineHold_ = ControllerOperationGate::instance().tryAcquire(kHolder);
     if (!lineHold_.held()) {
         refuseOwnedLine();
@@ -126,8 +129,33 @@ void DownloadSession::refuseOwnedLine()
 
 void DownloadSession::endCapture()
 {
+    listening_ = false;
     moduleState().captureMode = false;
     lineHold_.release();
+}
+
+void DownloadSession::listen()
+{
+    listening_ = true;
+    lineHold_.yieldLine([this] { stopListening(); });
+}
+
+void DownloadSession::resume()
+{
+    if (!lineHold_.keepLine()) {
+        stopListening();
+        return;
+    }
+    listening_ = false;
+    ended_ = false;
+    f_.idleSeconds = 0;
+    watchdog_.setEnabled(true);
+}
+
+void DownloadSession::stopListening()
+{
+    endCapture();
+    host_.showCaptureBox(false);
 }
 
 bool DownloadSession::requestDownload(DownloadKind kind, const QByteArray& range,
@@ -190,6 +218,8 @@ void DownloadSession::clearCapture()
 
 void DownloadSession::appendCaptured(const QByteArray& chunk)
 {
+    if (listening_)
+        resume();
     capture_.append(chunk);
     f_.idleSeconds = 0;
 }
@@ -408,8 +438,13 @@ void DownloadSession::timeOut()
 
 void DownloadSession::connectionEnded()
 {
-    // Called by the gate while the link ends the connection (a hang-up may go on behind it): what is left to do of a
-    // download that ended before, or of one whose capture is over already, is nothing.
+    // Called by the gate while the link ends the connection (a hang-up may go on behind it): a download that listens
+    // after its time-out stops listening; what is left to do of a download that ended before, or of one whose capture
+    // is over already, is nothing.
+    if (listening_) {
+        stopListening();
+        return;
+    }
     if (ended_)
         return;
     endUnfinished(kConnectionEnded);
@@ -420,9 +455,15 @@ void DownloadSession::endUnfinished(const QString& status)
     ended_ = true;
     host_.setStatus(status);
     watchdog_.setEnabled(false);
-    // No range goes out any more: it would go into whatever owns the line next. The line is given back at once, and
-    // with it the capture: the next owner's answers (a modem's "OK", a visualisation's block) must reach it.
+    // No range goes out any more: it would go into whatever owns the line next.
     sequencer_.setEnabled(false);
+    // A download by hand that timed out listens on (its panel stays open with the status); every other end gives the
+    // line back at once, and with it the capture: the next owner's answers (a modem's "OK", a visualisation's block)
+    // must reach it.
+    if (kind_ == DownloadKind::ByHand && status != kConnectionEnded && !gaveUp_) {
+        listen();
+        return;
+    }
     endCapture();
     switch (kind_) {
     case DownloadKind::Requested:

@@ -72,9 +72,14 @@ enum class DownloadKind {
 // that an "Abbruch" of the run leaves the line owned until the download's end.
 //
 // However it ends, the download gives the line back at once: its end mark, a refused init block, closing the panel
-// or the window, the watchdog's time-out (by hand the panel stays open with "Timeout (keine Reaktion)", but its
-// capture ends), and its connection ending (a hang-up, the socket or the port closed), which ends it as a time-out
-// would, with the status kConnectionEnded. No range goes out after such an end.
+// or the window, the watchdog's time-out, and its connection ending (a hang-up, the socket or the port closed, on its
+// own line), which ends it as a time-out would, with the status kConnectionEnded. No range goes out after such an end.
+//
+// A download by hand that timed out keeps listening: the panel stays open with "Timeout (keine Reaktion)" and the
+// capture goes on, while the line counts as free. When its controller sends again, the download takes the line back
+// and goes on where it was (its blocks stored and answered, ESC ESC "D4" ending it with Chr(8)); the watchdog watches
+// it anew. It stops listening when the panel or the window closes, when anything else takes the line (an operation,
+// or a text the terminal sends of its own accord), and with its connection.
 class DownloadSession {
 public:
     // What the download needs of its window.
@@ -191,6 +196,12 @@ private:
     // Takes the line for the download (false: another operation owns it, and the start is refused), then capture on.
     bool begin(DownloadKind kind, const QByteArray& range, const ControllerOperationGate::Hold* under);
     void refuseOwnedLine();
+    // The time-out of a download by hand: the capture goes on, the line counts as free.
+    void listen();
+    // The controller sent again while the download listened: it owns the line again and the watchdog runs.
+    void resume();
+    // The listening ends: the capture ends and the line goes.
+    void stopListening();
     void endDownload();
     // The end of a finished automatic download: the chart date put back, the terminal line and the run-log entry with
     // the count of new records, the hang-up and the close.
@@ -223,6 +234,8 @@ private:
     bool gaveUp_ = false;
     // The download has ended (its end marker, a refused init block, a time-out) since its start.
     bool ended_ = false;
+    // A download by hand that timed out still captures, with its line yielded (listen()).
+    bool listening_ = false;
     ControllerOperationGate::Hold lineHold_;
 };
 

@@ -22,11 +22,13 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMap>
+#include <QPointer>
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -425,8 +427,9 @@ private:
     void endTimer3();
     void endTimer4();
 
-    // Toolbar actions that have no menu item of their own.
-    void hangUpByKey();
+    // Toolbar actions that have no menu item of their own. The hang-up key: true when it ran (false when it was left
+    // out, or waits for the line and runs once it is free).
+    bool hangUpByKey();
     void endRemoteByKey();
     void switchView();
     // Remote operation on: the remote display shown and cleared, the emulator at its start.
@@ -459,19 +462,28 @@ private:
     void wireScanner();
     // Ends a direct TCP/IP link: the socket closed, the TCP/IP mode off, "Verbindung beendet".
     void closeDirectLink();
-    // The program closes the socket: the TCP/IP mode off, and the connection ended (connectionEnded).
+    // The program closes the socket: the TCP/IP mode off, and the socket's connection ended (connectionEnded).
     void closeSocket();
-    // The program ends the line's connection (a hang-up, the socket closed): Timer4 stops, and what was armed for
-    // the connection no longer finds it.
-    void connectionEnded();
+    // The program ends the connection on `line` (a hang-up, the socket closed): Timer4 stops when it was armed for
+    // that line, and what was armed for the connection no longer finds it.
+    void connectionEnded(kovar::LinkLine line);
     // Remote operation off again without a word to the controller: the terminal window in front.
     void showTerminalView();
-    // Before a hang-up: the operations that live on the connection (a stream, a transfer, a download, a dump, a
-    // panel's commands) are ended, so that no byte of the hang-up goes into their data and nothing of theirs goes
-    // out after it. True when none is left; otherwise `hangUp` runs again once the last of them has wound down.
-    bool operationsEndedBefore(void (frmTerminal::*hangUp)());
-    // The gate's listener: runs a hang-up that waited for the operations on the connection.
+    // The menu's hang-up, under `under` when a hang-up sequence of the window runs it as its step: "+++" and "ATH"
+    // to the modem on the line in use. True when it ran (false when it was left out, or waits for the line).
+    bool hangUp(const kovar::ControllerOperationGate::Hold* under = nullptr);
+    // The line for a hang-up on `line`, held from its first byte to its last. First the operations that live on that
+    // line's connection (a stream, a transfer, a download, a dump, a panel's commands) are ended, so that no byte of
+    // the hang-up goes into their data and nothing of theirs goes out after it; then the line is taken (a share of a
+    // collection run's hold, whose hang-ups these are). Empty while an operation still owns the line: `again` then
+    // runs once the line can be had (a re-login is asked to give it up where it can).
+    kovar::ControllerOperationGate::Hold lineForHangUp(kovar::LinkLine line, std::function<void()> again,
+                                                        const kovar::ControllerOperationGate::Hold* under = nullptr);
+    // The gate's listener: runs a hang-up that waited for the line.
     void hangUpAfterOperations();
+    // Through the operator's pool: the modem hangs up the plant, and 2 s later the socket to the pool closes; the line
+    // is owned from the first byte to the close. True when it ran.
+    bool hangUpThroughPool();
     // A timed wait of n ticks on waitTicks; false when the window is gone or the program ended meanwhile.
     bool waitAlive(int ticks);
     // "E", a second, "E", a second: ends remote operation on the controller. False when the window is gone or the
@@ -487,7 +499,7 @@ private:
                                                        const kovar::ControllerOperationGate::Hold* under = nullptr);
     void enableTransmitKey();
     // The port's indicators (menu check, image, lamp, label, status panel "Settings", the phone and hang-up keys) as
-    // the port is now; a closed port also stops a running transfer's send loop.
+    // the port is now.
     void showPortState();
 
     // Raises awaitingModemOk and waits up to `ticks` for the scanner to clear it on the modem's "OK" (then
@@ -525,12 +537,33 @@ private:
     QMap<QString, QLabel*> panels_;
     DevicePanelOpener devicePanelOpener_;
     std::shared_ptr<kovar::maintenance::BatramMenus> batramMenus_;
-    // A hang-up the user chose while operations on the connection were still winding down: it runs once they have
-    // ended (hangUpAfterOperations).
-    void (frmTerminal::*pendingHangUp_)() = nullptr;
+    // A hang-up asked for while the line was owned (operations on its connection still winding down, a re-login
+    // sending its restart lines): it runs once the line can be had (hangUpAfterOperations).
+    std::function<void()> pendingHangUp_;
+    kovar::LinkLine pendingHangUpLine_ = kovar::LinkLine::Serial;
+    // A hang-up runs (its modem dialogue, a direct link's "E" and close, the pool's close after its modem): another
+    // one asked for meanwhile is left out.
+    bool hangUpRunning_ = false;
+    // Marks a hang-up as running for its scope.
+    class HangUpRunning {
+    public:
+        explicit HangUpRunning(frmTerminal* window)
+            : window_(window), before_(std::exchange(window->hangUpRunning_, true))
+        {
+        }
+        ~HangUpRunning()
+        {
+            if (window_)
+                window_->hangUpRunning_ = before_;
+        }
+        HangUpRunning(const HangUpRunning&) = delete;
+        HangUpRunning& operator=(const HangUpRunning&) = delete;
+
+    private:
+        QPointer<frmTerminal> window_;
+        bool before_;
+    };
     int gateListener_ = 0;
-    // The resume's hang-up at its 10th second owns the line while it runs.
-    kovar::ControllerOperationGate::Hold resumeHangUpHold_;
 };
 
 // True when useOperatorTelnet is 1 (plants are reached through the operator's modem pool).

@@ -51,7 +51,7 @@ void frmTerminal::wireScanner()
 void frmTerminal::Winsock1_Connect()
 {
     kovar::ModuleState& ms = kovar::moduleState();
-    link.newSession();
+    link.newSession(kovar::LinkLine::Tcp);
     if (kovar::onOperatorPath()) {
         // Connected to a pool modem: it dials the plant half a second after the pause.
         Timer23.setEnabled(false);
@@ -100,10 +100,9 @@ void frmTerminal::Winsock1_Error(int number, const QString& description)
 void frmTerminal::Winsock1_Close()
 {
     // The plant or the pool ended the connection; the socket stays in its closed state until the program closes it
-    // (Timer3, a hang-up, the next dial), so the connection's timers still do that as they would. What owns the line
-    // on this connection has lost it, as at a hang-up.
-    if (kovar::moduleState().tcpMode)
-        link.connectionDropped();
+    // (Timer3, a hang-up, the next dial), so the connection's timers still do that as they would. What runs on the
+    // socket has lost its line, as at a hang-up; what runs on the serial port goes on.
+    link.connectionDropped(kovar::LinkLine::Tcp);
 }
 
 namespace {
@@ -165,13 +164,14 @@ void frmTerminal::closeSocket()
 {
     Winsock1.close();
     kovar::moduleState().tcpMode = false;
-    connectionEnded();
+    connectionEnded(kovar::LinkLine::Tcp);
 }
 
-void frmTerminal::connectionEnded()
+void frmTerminal::connectionEnded(kovar::LinkLine line)
 {
-    Timer4.setEnabled(false);
-    link.newSession();
+    if (timer4Session_.tcp == (line == kovar::LinkLine::Tcp))
+        Timer4.setEnabled(false);
+    link.newSession(line);
 }
 
 void frmTerminal::showTerminalView()
@@ -359,13 +359,9 @@ void frmTerminal::Timer20_Timer()
         // collection takes no next plant, whose run would hang the same connection up once more.
         QPointer<frmTerminal> alive(this);
         timer20Running_ = true;
-        mnuHangUp_Click();
-        const bool waited = alive && waitAlive(20);
+        hangUpThroughPool();
         if (alive)
             timer20Running_ = false;
-        if (!waited)
-            return;
-        closeSocket();
         return;
     }
     if (kovar::moduleState().tcpMode) {

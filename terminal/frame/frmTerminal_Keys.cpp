@@ -125,6 +125,9 @@ void frmTerminal::StartRemoteOperation()
 {
     const kovar::LinkSession connection = link.session();
     const bool lineOwned = !link.lineFree();
+    // A download that only listens after its time-out gives the free line up: the controller's screen is not its.
+    if (!lineOwned)
+        kovar::ControllerOperationGate::instance().takeFreeLine();
     showRemoteDisplay();
     link.SendToController(QByteArray(1, '\x01'));
     if (!waitAlive(22))

@@ -134,31 +134,30 @@ void frmTerminal::Timer30_Timer()
     Timer30.setEnabled(false);
 }
 
-void frmTerminal::hangUpByKey()
+bool frmTerminal::hangUpByKey()
 {
-    if (!operationsEndedBefore(&frmTerminal::hangUpByKey))
-        return;
     kovar::ModuleState& ms = kovar::moduleState();
-    QPointer<frmTerminal> alive(this);
-    if (kovar::onOperatorPath()) {
-        // The operator's modem pool: its modem hangs up, then the socket to the pool closes.
-        mnuHangUp_Click();
-        if (!alive || programEnded_ || !waitAlive(20))
-            return;
-        closeSocket();
-        return;
+    // The operator's modem pool: its modem hangs up, then the socket to the pool closes.
+    if (kovar::onOperatorPath())
+        return hangUpThroughPool();
+    if (!ms.tcpMode)
+        return hangUp();
+    // A direct TCP/IP link: a running remote operation is ended on the controller first. Its "E" and the pause behind
+    // it own the line as a modem's hang-up does.
+    if (modemDialogue_ != ModemDialogue::None || hangUpRunning_)
+        return false;
+    const kovar::ControllerOperationGate::Hold hold =
+        lineForHangUp(kovar::LinkLine::Tcp, [this] { hangUpByKey(); });
+    if (!hold)
+        return false;
+    HangUpRunning running(this);
+    if (link.fields.remoteActive) {
+        link.SendToController("E");
+        if (!waitAlive(20))
+            return false;
     }
-    if (ms.tcpMode) {
-        // A direct TCP/IP link: a running remote operation is ended on the controller first.
-        if (link.fields.remoteActive) {
-            link.SendToController("E");
-            if (!waitAlive(20))
-                return;
-        }
-        closeSocket();
-        return;
-    }
-    mnuHangUp_Click();
+    closeSocket();
+    return true;
 }
 
 bool frmTerminal::sendCommandLine(const QByteArray& command, const kovar::ControllerOperationGate::Hold& hold)

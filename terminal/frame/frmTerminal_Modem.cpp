@@ -105,7 +105,9 @@ bool frmTerminal::waitModemOk(int ticks)
 
 void frmTerminal::modinit_Click()
 {
-    if (!link.lineFree()) {
+    // Behind another modem dialogue (a hang-up, say) the initialisation waits its turn; behind any other owner of the
+    // line it is refused.
+    if (!link.lineFree() && modemDialogue_ == ModemDialogue::None) {
         sayTheLineIsOwned();
         return;
     }
@@ -117,15 +119,27 @@ void frmTerminal::Timer6_Timer()
     // Another modem dialogue still waits for its modem: this tick is left out and the next one tries again.
     if (modemDialogue_ != ModemDialogue::None)
         return;
+    // The modem's commands go to the serial port only, and the initialisation owns the line while it waits for their
+    // answers: over TCP/IP they would reach a plant's controller or the pool's connected line, and nothing else may
+    // send into its waits (a visualisation's "v" meets the modem's "OK", say). While another operation owns the line
+    // (a collection's download) the initialisation is left out; the port's own end ends it.
+    if (kovar::moduleState().tcpMode) {
+        Timer6.setEnabled(false);
+        return;
+    }
+    kovar::ControllerOperationGate::Hold hold =
+        kovar::ControllerOperationGate::instance().tryAcquire(QStringLiteral("frmTerminal.Timer6_Timer"));
+    if (!hold) {
+        Timer6.setEnabled(false);
+        return;
+    }
+    hold.endsWithConnection(kovar::LinkLine::Serial);
     // The timer stays on until the end: reading the phone book's init field may load the phone book for the first
     // time, which switches this timer on, and that must not start the initialisation a second time.
     ModemDialogueGuard guard(this, ModemDialogue::Init);
     QPointer<frmTerminal> alive(this);
-    // The modem's commands go to the serial port only, and only while no operation owns the line: over TCP/IP they
-    // would reach a plant's controller or the pool's connected line (in the middle of a collection's download, say).
-    // The initialisation is left out then, also from the moment it happens during it.
-    const auto toModem = [this, alive](const QByteArray& command) {
-        if (!alive || !link.modemCommandsAllowed()) {
+    const auto toModem = [this, alive, &hold](const QByteArray& command) {
+        if (!alive || hold.connectionEnded() || kovar::moduleState().tcpMode) {
             if (alive)
                 Timer6.setEnabled(false);
             return false;
@@ -133,10 +147,6 @@ void frmTerminal::Timer6_Timer()
         link.SendToController(command);
         return true;
     };
-    if (!link.modemCommandsAllowed()) {
-        Timer6.setEnabled(false);
-        return;
-    }
     writeToTerminal(QStringLiteral("initialisiere Modem\r\n\r\n"));
     // The answer to the first "AT" is not looked at: it only wakes the modem.
     if (!toModem("AT\r") || !waitModemOk(kAtWait))
@@ -202,7 +212,7 @@ void frmTerminal::Timer11_Timer()
     ModemDialogueGuard guard(this, ModemDialogue::Search);
     QPointer<frmTerminal> window(this);
     // The search opens and closes the port on every number.
-    link.newSession();
+    link.newSession(kovar::LinkLine::Serial);
     link.fields.modemOnline = false;
     writeToTerminal(QStringLiteral("suche Modem an COM1 - COM128\r\n\r\n"));
     for (int n = 1; n <= kLastSearchPort; ++n) {
@@ -245,73 +255,110 @@ void frmTerminal::Timer11_Timer()
     Timer11.setEnabled(false);
 }
 
-bool frmTerminal::operationsEndedBefore(void (frmTerminal::*hangUp)())
+kovar::ControllerOperationGate::Hold frmTerminal::lineForHangUp(kovar::LinkLine line, std::function<void()> again,
+                                                                const kovar::ControllerOperationGate::Hold* under)
 {
+    if (under && under->held())
+        return under->share(QStringLiteral("frmTerminal.mnuHangUp_Click"));
     kovar::ControllerOperationGate& gate = kovar::ControllerOperationGate::instance();
-    if (!gate.connectionBound())
-        return true;
-    // Ended as a dropped line ends them: a stream or transfer stops and reports itself incomplete, a dump is broken
-    // off. Those that stop at their next step are waited for.
-    connectionEnded();
-    if (!gate.connectionBound())
-        return true;
-    pendingHangUp_ = hangUp;
-    return false;
+    // The operations on the connection are ended as a dropped line ends them: a stream or transfer stops and reports
+    // itself incomplete, a dump is broken off. Those that stop at their next step are waited for.
+    if (gate.connectionBound(line))
+        connectionEnded(line);
+    if (!gate.connectionBound(line)) {
+        // A re-login that has not yet begun its restart lines gives up; one that has sends them whole first.
+        if (!gate.admitsHangUp())
+            gate.askForHangUp();
+        kovar::ControllerOperationGate::Hold hold = gate.tryAcquireForHangUp(QStringLiteral("frmTerminal.mnuHangUp_Click"));
+        if (hold)
+            return hold;
+    }
+    pendingHangUp_ = std::move(again);
+    pendingHangUpLine_ = line;
+    return {};
 }
 
 void frmTerminal::hangUpAfterOperations()
 {
-    if (!pendingHangUp_ || programEnded_ || kovar::ControllerOperationGate::instance().connectionBound())
+    const kovar::ControllerOperationGate& gate = kovar::ControllerOperationGate::instance();
+    if (!pendingHangUp_ || programEnded_ || gate.connectionBound(pendingHangUpLine_) || !gate.admitsHangUp())
         return;
-    // After the step that let go, from the event loop: the operation's own handler has returned by then.
-    const auto hangUp = std::exchange(pendingHangUp_, nullptr);
+    // After the step that let go, from the event loop: the operation's own handler has returned by then. Should the
+    // line be taken again meanwhile, the hang-up waits once more.
+    const std::function<void()> hangUp = std::exchange(pendingHangUp_, {});
     QPointer<frmTerminal> alive(this);
     QMetaObject::invokeMethod(
         this,
         [alive, hangUp] {
             if (alive && !alive->programEnded())
-                (alive.data()->*hangUp)();
+                hangUp();
         },
         Qt::QueuedConnection);
 }
 
 void frmTerminal::mnuHangUp_Click()
 {
+    hangUp();
+}
+
+bool frmTerminal::hangUp(const kovar::ControllerOperationGate::Hold* under)
+{
+    const kovar::LinkLine line = kovar::selectedLine();
     // Whatever was armed for the connection goes with it, also when this hang-up itself is left out.
-    connectionEnded();
-    if (!operationsEndedBefore(&frmTerminal::mnuHangUp_Click))
-        return;
+    connectionEnded(line);
     // A hang-up asked for while one runs, or while the initialisation or the search waits for the modem, is left.
-    if (modemDialogue_ != ModemDialogue::None)
-        return;
+    if (modemDialogue_ != ModemDialogue::None || (hangUpRunning_ && !under))
+        return false;
+    const kovar::ControllerOperationGate::Hold hold = lineForHangUp(line, [this] { hangUp(); }, under);
+    if (!hold)
+        return false;
+    HangUpRunning running(this);
     ModemDialogueGuard guard(this, ModemDialogue::HangUp);
     QPointer<frmTerminal> alive(this);
 
     if (link.fields.remoteActive && !sendEndKeys())
-        return;
+        return false;
     // After remote operation the terminal output comes back on within a second (Timer3).
     if (!link.fields.terminalOutputOn) {
         platform::waitTicks(waitTicks, 10, [alive] {
             return alive && !alive->programEnded() && !alive->link.fields.terminalOutputOn;
         });
         if (!alive || programEnded_)
-            return;
+            return false;
     }
 
     link.SendToController("+++");
     if (!waitModemOk(kHangUpWait))
-        return;
+        return false;
     if (!modemAnswered_) {
         link.SendToController("+++");
         if (!waitModemOk(kHangUpWait))
-            return;
+            return false;
     }
     link.SendToController("ATH\r");
     if (!waitModemOk(kHangUpWait))
-        return;
-    if (!modemAnswered_)
-        return;
-    link.fields.modemOnline = false;
-    setPanelText(QStringLiteral("projekt"), QStringLiteral("offline"));
-    kovar::EntryProtocol::append(kovar::EntryProtocol::hangUpEntry());
+        return false;
+    if (modemAnswered_) {
+        link.fields.modemOnline = false;
+        setPanelText(QStringLiteral("projekt"), QStringLiteral("offline"));
+        kovar::EntryProtocol::append(kovar::EntryProtocol::hangUpEntry());
+    }
+    return true;
+}
+
+bool frmTerminal::hangUpThroughPool()
+{
+    if (modemDialogue_ != ModemDialogue::None || hangUpRunning_)
+        return false;
+    const kovar::ControllerOperationGate::Hold hold =
+        lineForHangUp(kovar::LinkLine::Tcp, [this] { hangUpThroughPool(); });
+    if (!hold)
+        return false;
+    HangUpRunning running(this);
+    QPointer<frmTerminal> alive(this);
+    hangUp(&hold);
+    if (!alive || programEnded_ || !waitAlive(20))
+        return false;
+    closeSocket();
+    return true;
 }

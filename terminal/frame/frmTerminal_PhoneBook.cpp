@@ -30,8 +30,7 @@ void frmTerminal::wirePhoneBook()
     access.endConnection = [this] {
         if (modemDialogue_ != ModemDialogue::None || timer20Running_)
             return false;
-        hangUpByKey();
-        return true;
+        return hangUpByKey();
     };
     frmtelefon::install(std::move(access));
 }

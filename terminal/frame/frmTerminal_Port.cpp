@@ -29,9 +29,12 @@ void frmTerminal::mnuOpen_Click()
         failed = true;
         errorText = e.description();
     }
-    // The port's connection, if any, ends with the toggle.
-    link.newSession();
+    // The port's connection, if any, ends with the toggle; what runs on the socket goes on.
+    link.newSession(kovar::LinkLine::Serial);
     link.fields.modemOnline = false;
+    // A closed port stops a running transfer's send loop.
+    if (!MSComm1.portOpen())
+        kovar::moduleState().transferStop = true;
     if (failed && !operatorTelnetInUse()) {
         QPointer<frmTerminal> alive(this);
         platform::msgBox(errorText, platform::MsgButtons::OK, platform::MsgIcon::Exclamation);
@@ -46,8 +49,8 @@ void frmTerminal::mnuOpen_Click()
 void frmTerminal::MSComm1_Lost()
 {
     // The port closed itself because its device went away: its connection is over, and every indicator says closed,
-    // as after the toggle's close.
-    link.newSession();
+    // as after the toggle's close. What runs on the socket goes on.
+    link.newSession(kovar::LinkLine::Serial);
     link.fields.modemOnline = false;
     showPortState();
 }
@@ -76,8 +79,6 @@ void frmTerminal::showPortState()
         setBackColor(Picture5, kRed);
         Label4->setText(QStringLiteral("COM geschlossen"));
         setPanelText(QStringLiteral("Settings"), QStringLiteral("Einstellungen: "));
-        // A transfer running on the serial port ends its send loop.
-        kovar::moduleState().transferStop = true;
     }
 }
 

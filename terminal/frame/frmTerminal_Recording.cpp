@@ -51,7 +51,9 @@ void frmTerminal::wireKeysAndRecording()
     startProtocolRecording = [this] { recording.start(); };
 
     kovar::BatramDumpReception::Hooks dump;
-    dump.send = [this](const QByteArray& text) { link.SendToController(text); };
+    // Each block is answered on the line it came on: a dump asked for on the serial port is answered there also while
+    // a TCP/IP connection is up.
+    dump.send = [this](const QByteArray& text) { link.sendOn(link.scannedLine(), text); };
     dump.discardPendingOutput = [this] {
         if (!MSComm1.portOpen())
             return;

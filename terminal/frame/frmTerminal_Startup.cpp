@@ -275,13 +275,10 @@ void frmTerminal::Timer27_Timer()
     }
     // The hang-up of the 10th second asks the line as every timer does: while an operation owns it (a download the
     // user began, say), the countdown stays before its 10th second and the hang-up goes out once the line is free,
-    // still ten seconds before the run resumes. The hang-up owns the line while it runs.
-    if (resumeTicks == 9 && MSComm1.portOpen()) {
-        resumeHangUpHold_ =
-            kovar::ControllerOperationGate::instance().tryAcquire(QStringLiteral("frmTerminal.Timer27_Timer"));
-        if (!resumeHangUpHold_)
-            return;
-    }
+    // still ten seconds before the run resumes. The hang-up takes the line in this same tick and owns it while it
+    // runs.
+    if (resumeTicks == 9 && MSComm1.portOpen() && !link.lineFree())
+        return;
     ++resumeTicks;
     if (resumeTicks == 1)
         writeToTerminal(QStringLiteral("Fortsetzung autom. Datenabholung (Abbrechen mit Kovar beenden) "));
@@ -293,7 +290,6 @@ void frmTerminal::Timer27_Timer()
         if (!alive)
             return;
     }
-    resumeHangUpHold_.release();
     if (resumeTicks == 15 && MSComm1.portOpen())
         Timer6.setEnabled(true);
     if (resumeTicks == 20) {

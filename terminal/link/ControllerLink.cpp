@@ -110,18 +110,19 @@ LinkInUse ControllerLink::linkInUse() const
 
 LinkSession ControllerLink::session() const
 {
-    return {moduleState().tcpMode, sessionNumber_};
+    const bool tcp = moduleState().tcpMode;
+    return {tcp, tcp ? tcpSession_ : serialSession_};
 }
 
-void ControllerLink::newSession()
+void ControllerLink::newSession(LinkLine line)
 {
-    ++sessionNumber_;
-    connectionDropped();
+    ++(line == LinkLine::Tcp ? tcpSession_ : serialSession_);
+    connectionDropped(line);
 }
 
-void ControllerLink::connectionDropped()
+void ControllerLink::connectionDropped(LinkLine line)
 {
-    ControllerOperationGate::instance().connectionEnded();
+    ControllerOperationGate::instance().connectionEnded(line);
 }
 
 int ControllerLink::pendingOutput() const
@@ -156,13 +157,34 @@ bool ControllerLink::sendOfOwnAccord(const QByteArray& text, const std::optional
 {
     if (!lineFree() || (armed && session() != *armed))
         return false;
+    // A download that only listens after its time-out gives the line up: the answer is the terminal's.
+    ControllerOperationGate::instance().takeFreeLine();
     SendToController(text);
     return true;
 }
 
-bool ControllerLink::modemCommandsAllowed() const
+void ControllerLink::sendOn(LinkLine line, const QByteArray& text)
 {
-    return lineFree() && !moduleState().tcpMode;
+    if (line == LinkLine::Tcp) {
+        platform::TcpSocket* socket = transports_.Winsock1;
+        if (socket && socket->state() == platform::TcpSocket::Connected) {
+            if (moduleState().testWindowOn)
+                TestWindow::dumpSent(txttest10, text, false);
+            socket->sendData(text);
+            light(Lamp::TcpSend);
+        }
+        return;
+    }
+    platform::SerialPort* port = transports_.MSComm1;
+    if (!port || !port->portOpen())
+        return;
+    if (moduleState().testWindowOn)
+        TestWindow::dumpSent(txttest10, text, false);
+    try {
+        port->output(text);
+    } catch (const platform::ControlError& e) {
+        sendError_ = e.description();
+    }
 }
 
 bool ControllerLink::connectionOpen() const
@@ -277,10 +299,10 @@ void SendToController(const QByteArray& text, bool secret)
         link->SendToController(text, secret);
 }
 
-void NewLinkSession()
+void NewLinkSession(LinkLine line)
 {
     if (ControllerLink* link = ControllerLink::instance())
-        link->newSession();
+        link->newSession(line);
 }
 
 void InsertIntoTerminal(const QByteArray& text)

@@ -86,13 +86,13 @@ public:
     LinkInUse linkInUse() const;
     // The connection SendToController sends on now.
     LinkSession session() const;
-    // A connection ends or a new one begins on a line that stays in use: a hang-up, a dial, a connect of the socket,
-    // the serial port opened or closed. The operations that lived on the connection end with it
-    // (ControllerOperationGate::connectionEnded).
-    void newSession();
-    // The peer dropped the connection in use (the socket closed from the other end): the operations that lived on it
-    // end with it, while the timers armed for it still close what is left of it.
-    void connectionDropped();
+    // A connection on `line` ends or a new one begins there: a hang-up, a dial, a connect of the socket or its close,
+    // the serial port opened, closed or lost. The operations that lived on that line's connection end with it
+    // (ControllerOperationGate::connectionEnded); those on the other line go on.
+    void newSession(LinkLine line);
+    // The peer dropped the connection on `line` (the socket closed from the other end): the operations that lived on
+    // it end with it, while the timers armed for it still close what is left of it.
+    void connectionDropped(LinkLine line);
     // Bytes handed to that transport and not yet on their way: on the serial port its output buffer count (Qt's
     // buffer and the kernel's queue); on TCP/IP the bytes the socket has not yet passed to the system. 0 when
     // nothing is in use.
@@ -116,10 +116,11 @@ public:
     // Sends a text of the terminal's own accord: only while the line is free and, with `armed`, only on that
     // connection; otherwise it is dropped. True when it went to the send routine.
     bool sendOfOwnAccord(const QByteArray& text, const std::optional<LinkSession>& armed = std::nullopt);
-    // The modem's own commands (the initialisation's "AT" lines) may go out: the line is free and the TCP/IP mode is
-    // off. They go to the serial port only, and to a closed port nothing goes: over TCP/IP they would reach a plant's
-    // controller or the line the pool's modem has connected.
-    bool modemCommandsAllowed() const;
+    // Sends on `line` itself, whichever line SendToController would use: the serial port when it is open, the socket
+    // when it is connected; otherwise the text is dropped.
+    void sendOn(LinkLine line, const QByteArray& text);
+    // The line of the chunk the receive chain is handling now.
+    LinkLine scannedLine() const { return scanning_; }
     // A connection may be open: the socket is connected, or the modem on the open serial port reported CONNECT and
     // has not been hung up since.
     bool connectionOpen() const;
@@ -155,15 +156,17 @@ private:
     LinkTransports transports_;
     QString sendError_;
     CaptureReceiveBox* captureBox_ = nullptr;
-    quint64 sessionNumber_ = 0;
+    // The number of the connection on each line.
+    quint64 serialSession_ = 0;
+    quint64 tcpSession_ = 0;
     // The transport of the chunk the scanner is working on.
     Transport scanning_ = Transport::Serial;
 };
 
 // The one send routine for every window: through the main window's link.
 void SendToController(const QByteArray& text, bool secret = false);
-// The main window's link begins a new connection (ControllerLink::newSession).
-void NewLinkSession();
+// The main window's link begins a new connection on `line` (ControllerLink::newSession).
+void NewLinkSession(LinkLine line);
 
 // Inserts text (code page 1252) into the terminal window at its caret and puts the caret at the end, as the
 // collection's lines are written.

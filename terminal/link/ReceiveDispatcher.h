@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/LinkLine.h"
+
 #include <QByteArray>
 #include <QObject>
 
@@ -8,7 +10,8 @@
 
 namespace kovar {
 
-enum class Transport { Tcp, Serial };
+// The line a chunk came on.
+using Transport = LinkLine;
 
 // Received chunks are handed to the chain from posted events, one chunk per event, not from inside the transport's
 // own signal: so a modal window or a wait opened inside the chain runs a nested event loop that still delivers the

@@ -12,6 +12,7 @@
 
 #include "shared/AtomicFile.h"
 #include "shared/ModuleState.h"
+#include "shared/ScannerFlag.h"
 #include "shared/Settings.h"
 
 #include "platform/Clock.h"
@@ -100,7 +101,8 @@ bool BatramMenus::admit(const QString& holder, bool serialOnly, ControllerOperat
         transfer::showExclamation(SerialClosedText);
         return false;
     }
-    hold.endsWithConnection();
+    // On the serial port, whatever link SendToController would use: only the port's end ends it.
+    hold.endsWithConnection(LinkLine::Serial);
     return true;
 }
 
@@ -162,7 +164,7 @@ bool BatramMenus::armDump(const QString& path, ControllerOperationGate::Hold& ho
     }
     dumpHold_ = std::move(hold);
     // The dump ends with its connection, as the key "e" ends it.
-    dumpHold_.endsWithConnection([this] { host_->endDump(); });
+    dumpHold_.endsWithConnection(dumpHold_.line().value_or(selectedLine()), [this] { host_->endDump(); });
     return true;
 }
 
@@ -231,7 +233,7 @@ void BatramMenus::sendbatdelsa_Click(int Index)
         return;
 
     host_->link().scanner.txtvergl.clear();
-    moduleState().awaitingModemOk = false;
+    ScannerFlag::clearUnheld(moduleState().awaitingModemOk);
 
     platform::FileDialogRequest request;
     request.title = QStringLiteral("vorhandene Parameter-Datei senden");

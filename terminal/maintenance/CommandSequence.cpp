@@ -1,5 +1,7 @@
 #include "maintenance/CommandSequence.h"
 
+#include "maintenance/MaintenancePanels.h"
+
 #include "transfer/TransferSupport.h"
 
 #include "platform/ControlError.h"
@@ -138,7 +140,16 @@ QString SequenceHost::switchPort(const QByteArray&)
     return {};
 }
 
+void SequenceHost::sequenceBroken(const QString& text)
+{
+    if (const auto& write = mainWindowServices().writeToTerminal)
+        write(QStringLiteral("\r\n") + text + QStringLiteral("\r\n"));
+    platform::msgBoxLater(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, {}, 0, {});
+}
+
 const QString& CommandSequence::BusyText = transfer::RefusalTexts::Busy;
+const QString CommandSequence::BrokenText =
+    QStringLiteral("Befehlsfolge abgebrochen, die Verbindung wurde beendet. Nicht gesendet: ");
 
 CommandSequence::CommandSequence(SequenceHost& host, QString holder) : host_(host), holder_(std::move(holder)) {}
 
@@ -192,31 +203,55 @@ bool CommandSequence::wait(int ticks)
         return false;
     // A wait that did not run out (its window went or stopped, or its ticker was stopped at the program's end) ends
     // the sequence.
-    const bool ranOut =
-        platform::waitTicks(host_.waitCounter(), ticks, [this] { return host_.alive() && !connectionEnded(); });
-    return ranOut && host_.alive() && !connectionEnded();
+    const bool ranOut = platform::waitTicks(host_.waitCounter(), ticks, [this] { return goesOn(); });
+    return ranOut && goesOn();
+}
+
+bool CommandSequence::goesOn() const
+{
+    return host_.alive() && !stopped_ && !connectionEnded();
+}
+
+void CommandSequence::reportBroken(const Sequence& steps, qsizetype from)
+{
+    if (!sent_ || !host_.alive() || stopped_ || !connectionEnded())
+        return;
+    QStringList unsent;
+    for (qsizetype i = from; i < steps.size(); ++i)
+        if (steps[i].kind == SequenceStep::Line)
+            unsent << QString::fromLatin1(steps[i].text);
+    if (!unsent.isEmpty())
+        host_.sequenceBroken(BrokenText + unsent.join(QStringLiteral(", ")));
 }
 
 CommandSequence::Outcome CommandSequence::runSteps(const Sequence& steps)
 {
-    for (const SequenceStep& s : steps) {
-        if (!host_.alive() || connectionEnded())
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const SequenceStep& s = steps[i];
+        if (!goesOn()) {
+            reportBroken(steps, i);
             return Outcome::Stopped;
+        }
         switch (s.kind) {
         case SequenceStep::CtrlA:
             host_.send(QByteArray(1, '\x01'));
+            sent_ = true;
             break;
         case SequenceStep::CtrlD:
             host_.send(QByteArray(1, '\x04'));
+            sent_ = true;
             break;
         case SequenceStep::Wait:
-            if (!wait(s.ticks))
+            if (!wait(s.ticks)) {
+                reportBroken(steps, i + 1);
                 return Outcome::Stopped;
+            }
             break;
         case SequenceStep::Line: {
             // The box is read as the line goes, that is after the pause before it.
             const QByteArray command = s.minusX && host_.checkMinusX() == 1 ? withMinusX(s.text) : s.text;
             host_.send(command + '\r');
+            sent_ = true;
             break;
         }
         case SequenceStep::Question: {

@@ -83,6 +83,9 @@ public:
     virtual int checkMinusX() const { return 0; }
     // Switches the serial port; the port's error text when it refused, else empty.
     virtual QString switchPort(const QByteArray& speed);
+    // A sequence its connection ended before its last command: the user is told what did not go out (the
+    // controller may be left stopped). By default a line in the terminal window and a box that holds up no wait.
+    virtual void sequenceBroken(const QString& text);
 };
 
 // Runs the steps of one sequence. The run takes the controller-operation gate first (one operation at a time), before
@@ -94,7 +97,7 @@ public:
         Refused,   // another operation holds the gate: nothing asked, nothing sent
         Declined,  // the question was not answered Yes: nothing sent
         Completed, // every step ran
-        Stopped,   // the window went or was stopped, the program ended, or the connection ended
+        Stopped,   // the window went or was stopped, the program ended, the connection ended, or stop() was called
     };
 
     // `holder`: the handler, by the name the gate shows.
@@ -120,18 +123,33 @@ public:
     ControllerOperationGate::Hold takeHold();
     // The connection the sequence runs on has ended since it took the gate.
     bool connectionEnded() const;
+    // Ends the sequence at its running wait or before its next step; nothing more is sent.
+    void stop() { stopped_ = true; }
+    // A hang-up was asked for while the sequence goes on over the next connection: `asked` decides (the gate's
+    // Hold::onHangUpAsked).
+    void onHangUpAsked(std::function<void()> asked) { hold_.onHangUpAsked(std::move(asked)); }
 
     // The text of the refusal.
     static const QString& BusyText;
+    // What a sequence its connection ended says, followed by the command lines that were not sent.
+    static const QString BrokenText;
 
 private:
     // Shows an error a step left for the end (a speed the port refused).
     void showPendingError();
+    // The wait may go on: the window is there, the sequence was not stopped and its connection has not ended.
+    bool goesOn() const;
+    // The sequence ends at `from` because its connection ended: the lines from there on are reported when something
+    // of it went out already.
+    void reportBroken(const Sequence& steps, qsizetype from);
 
     SequenceHost& host_;
     QString holder_;
     ControllerOperationGate::Hold hold_;
     bool admitted_ = false;
+    bool stopped_ = false;
+    // Something of this sequence went out.
+    bool sent_ = false;
     QString pendingError_;
 };
 

@@ -46,7 +46,7 @@ ResetRelogin::Tick ResetRelogin::tick(ModuleState& ms, bool dialling)
         return t;
     }
     switch (counter_) {
-    case 35:
+    case kFirstRestartTick:
         t.text = QByteArray(1, '\x01');
         break;
     case 29:

@@ -34,8 +34,11 @@ public:
 
     long long counter() const { return counter_; }
     bool latch() const { return latch_; }
+    // The first byte of the restart lines has gone out.
+    bool restartBegun() const { return counting_ && counter_ <= kFirstRestartTick; }
 
     static constexpr int kAgeLimit = 15;
+    static constexpr int kFirstRestartTick = 35;
 
 private:
     long long counter_ = 0;

@@ -29,6 +29,8 @@ const QString frmiepcore::NoAutoLoginText = QStringLiteral(
     "Kein automatisches Login: bitte von Hand einloggen und TERMINATE START, AFTER 60 MIN ACTIVATE RESET senden");
 const QString frmiepcore::ReloginAbandonedText =
     QStringLiteral("Neustart abgebrochen: keine Anmeldung nach dem Wiederverbinden");
+const QString frmiepcore::RestartHungUpText =
+    QStringLiteral("Neustart abgebrochen: aufgelegt, bevor TERMINATE START gesendet war");
 const QString frmiepcore::ReloginAbandonedBox = QStringLiteral(
     "Der Regler wurde gestoppt. Der Neustart nach dem Wiederverbinden kam nicht zustande, TERMINATE START und AFTER 60 "
     "MIN ACTIVATE RESET wurden nicht gesendet!");
@@ -101,11 +103,33 @@ void frmiepcore::Commandreset_Click()
     }
 
     // The reset command went over the socket; the controller's restart drops the connection, and the sequence
-    // connects again.
+    // connects again. A hang-up meanwhile waits for it, or ends it before the restart lines.
     sequence.goesOnOverTheNextConnection();
-    if (!sequence.wait(6))
-        return;
     QPointer<frmiepcore> self(this);
+    hungUp_ = false;
+    resetSequence_ = &sequence;
+    sequence.onHangUpAsked([this] { hangUpAsked(); });
+    struct Done {
+        QPointer<frmiepcore> panel;
+        ~Done()
+        {
+            if (panel)
+                panel->resetSequence_ = nullptr;
+        }
+    } done{self};
+    const auto hungUp = [this, self, &ms] {
+        if (!self || !hungUp_)
+            return;
+        if (resetActive_) {
+            ms.tcpResetActive = false;
+            resetActive_ = false;
+        }
+        tellRestartNotSent(RestartHungUpText);
+    };
+    if (!sequence.wait(6)) {
+        hungUp();
+        return;
+    }
     ms.tcpResetActive = true;
     resetActive_ = true;
     if (socket)
@@ -113,8 +137,10 @@ void frmiepcore::Commandreset_Click()
     if (!self)
         return;
     ms.tcpMode = false;
-    if (!sequence.wait(50))
+    if (!sequence.wait(50)) {
+        hungUp();
         return;
+    }
     kovar::IpLogin::expectLogin(ms);
     const kovar::NetworkSettings& network = kovar::settings().network;
     const bool programLogsIn = network.autoLogin.toBool() && !network.loginUser.toBytes().isEmpty()
@@ -135,6 +161,7 @@ void frmiepcore::Commandreset_Click()
     // The re-login goes on in Timer21 and keeps the gate to its end; the panel stays usable (its operation buttons
     // wait for the gate), but cannot be closed before the end.
     reloginHold_ = sequence.takeHold();
+    resetSequence_ = nullptr;
     reloginRunning_ = true;
     resetActive_ = false;
     beginOperation();
@@ -153,13 +180,32 @@ void frmiepcore::Timer21_Timer()
         kovar::SendToController(tick.text, tick.secret);
     if (tick.abandoned) {
         endRelogin();
-        writeToTerminal(QStringLiteral("\r\n") + ReloginAbandonedText + QStringLiteral("\r\n"));
-        // The controller stays stopped with no restart armed: the user must know, also behind the remote display.
-        // Shown without a loop of its own, so that no wait of the program is held up by it.
-        platform::msgBoxLater(ReloginAbandonedBox, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, {}, 0,
-                              {});
+        tellRestartNotSent(ReloginAbandonedText);
     } else if (tick.finished) {
         endRelogin();
+    }
+}
+
+void frmiepcore::tellRestartNotSent(const QString& line)
+{
+    writeToTerminal(QStringLiteral("\r\n") + line + QStringLiteral("\r\n"));
+    // The controller stays stopped with no restart armed: the user must know, also behind the remote display. Shown
+    // without a loop of its own, so that no wait of the program is held up by it.
+    platform::msgBoxLater(ReloginAbandonedBox, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, {}, 0, {});
+}
+
+void frmiepcore::hangUpAsked()
+{
+    if (reloginRunning_) {
+        if (relogin.restartBegun())
+            return;
+        endRelogin();
+        tellRestartNotSent(RestartHungUpText);
+        return;
+    }
+    if (resetSequence_) {
+        hungUp_ = true;
+        resetSequence_->stop();
     }
 }
 

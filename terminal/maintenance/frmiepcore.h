@@ -27,6 +27,8 @@ public:
     static const QString NoAutoLoginText;
     static const QString ReloginAbandonedText;
     static const QString ReloginAbandonedBox;
+    // The terminal's line when a hang-up made the reset give up before its restart lines.
+    static const QString RestartHungUpText;
 
 protected:
     void stopOperation() override;
@@ -34,10 +36,17 @@ protected:
 private:
     // The re-login ended: Timer21 off, tcpResetActive cleared, the gate free.
     void endRelogin();
+    // A hang-up was asked for while the reset goes on over the next connection: before the restart lines the reset
+    // gives up (and says that the restart was not sent), once they have begun they go out whole first.
+    void hangUpAsked();
+    void tellRestartNotSent(const QString& line);
     void writeToTerminal(const QString& text);
 
     kovar::ControllerOperationGate::Hold reloginHold_;
     bool reloginRunning_ = false;
     // Between the socket's close and the end of the sequence, this reset has tcpResetActive set.
     bool resetActive_ = false;
+    // The reset's sequence while Commandreset_Click runs it over the next connection.
+    kovar::maintenance::CommandSequence* resetSequence_ = nullptr;
+    bool hungUp_ = false;
 };

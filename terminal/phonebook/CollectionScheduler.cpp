@@ -172,6 +172,8 @@ void CollectionScheduler::tick()
         lineHold_ = ControllerOperationGate::instance().tryAcquire(kHolder);
         if (!lineHold_)
             return;
+        // The run hangs each plant up itself, and a hang-up of the user's ends only the plant in work.
+        lineHold_.admitHangUps();
     }
     // The walk dials on a line with no connection open. Ending one waits: a run stopped meanwhile (the program's
     // close, "Abbruch") takes no entry after it.

@@ -83,14 +83,17 @@ void frmtelefon::Command1_Click()
     kovar::ModuleState& ms = kovar::moduleState();
     kovar::TerminalSettings& t = kovar::settings().terminal;
     autoCloseTicks = kAutoCloseAfterDial;
+    // The connection in use now is replaced by the dial.
+    const kovar::LinkLine inUse = kovar::selectedLine();
     ms.showTcpText = false;
     ms.tcpMode = false;
     const int entry = ms.selectedEntryIndex;
     if (entry < 0 || entry >= kovar::kPhoneBookSize)
         return;
-    // A dial replaces the connection and the login state: the login window of an earlier dial answers no more
-    // (prompt flags that this dial sets would make it answer on the new line).
-    kovar::NewLinkSession();
+    // A dial replaces the connection in use and the login state: the login window of an earlier dial answers no more
+    // (prompt flags that this dial sets would make it answer on the new line). The line the dial goes on begins a
+    // new connection as well: the modem's at its dial string, the socket's at its connect.
+    kovar::NewLinkSession(inUse);
     ipLogin.loginWindowOpen = false;
     kovar::CheckNumberIsPlain(entry);
     const kovar::PhoneBookRecord& record = kovar::phoneBook()[std::size_t(entry)];
@@ -152,6 +155,8 @@ void frmtelefon::Command1_Click()
         connectSocket(main_.Winsock1);
         Timer4.setEnabled(true);
     } else {
+        if (inUse != kovar::LinkLine::Serial)
+            kovar::NewLinkSession(kovar::LinkLine::Serial);
         kovar::SendToController(plan.dialCommand);
         kovar::EntryProtocol::append(plan.protocolEntry);
     }
@@ -207,7 +212,8 @@ void frmtelefon::DIALTELNET()
     writeToTerminal(QStringLiteral("\r\nModemanwahl: (Bitte auf CONNECT warten, ca. 30s)\r\n"
                                    "Um die Fernbedienung später zu beenden, bitte blauen Button "
                                    "--durchgestrichenes FB-- betätigen!\r\n"));
-    kovar::NewLinkSession();
+    // The pool's modem dials the plant on the socket's line.
+    kovar::NewLinkSession(kovar::LinkLine::Tcp);
     kovar::SendToController(plan.dialCommand);
     kovar::EntryProtocol::append(plan.protocolEntry);
 

@@ -38,13 +38,18 @@ ControllerOperationGate::Hold ControllerOperationGate::Hold::share(const QString
     return gate_->add(holder, gate_->holds_.at(id_).ended);
 }
 
-void ControllerOperationGate::Hold::endsWithConnection(std::function<void()> ended)
+void ControllerOperationGate::Hold::endsWithConnection(LinkLine line, std::function<void()> ended)
 {
     if (!held())
         return;
     Entry& entry = gate_->holds_.at(id_);
-    entry.bound = true;
+    entry.line = line;
     entry.onEnd = std::move(ended);
+}
+
+void ControllerOperationGate::Hold::endsWithConnection(std::function<void()> ended)
+{
+    endsWithConnection(selectedLine(), std::move(ended));
 }
 
 void ControllerOperationGate::Hold::spansConnections()
@@ -52,7 +57,7 @@ void ControllerOperationGate::Hold::spansConnections()
     if (!held())
         return;
     Entry& entry = gate_->holds_.at(id_);
-    entry.bound = false;
+    entry.line.reset();
     entry.ended = false;
     entry.onEnd = {};
     gate_->notify();
@@ -61,6 +66,51 @@ void ControllerOperationGate::Hold::spansConnections()
 bool ControllerOperationGate::Hold::connectionEnded() const
 {
     return held() && gate_->holds_.at(id_).ended;
+}
+
+std::optional<LinkLine> ControllerOperationGate::Hold::line() const
+{
+    return held() ? gate_->holds_.at(id_).line : std::nullopt;
+}
+
+void ControllerOperationGate::Hold::yieldLine(std::function<void()> taken)
+{
+    if (!held())
+        return;
+    Entry& entry = gate_->holds_.at(id_);
+    entry.yielding = true;
+    entry.onTaken = std::move(taken);
+    gate_->notify();
+}
+
+bool ControllerOperationGate::Hold::keepLine()
+{
+    if (!held())
+        return false;
+    Entry& entry = gate_->holds_.at(id_);
+    if (entry.yielding) {
+        entry.yielding = false;
+        entry.onTaken = {};
+        gate_->notify();
+    }
+    return true;
+}
+
+bool ControllerOperationGate::Hold::yielding() const
+{
+    return held() && gate_->holds_.at(id_).yielding;
+}
+
+void ControllerOperationGate::Hold::admitHangUps()
+{
+    if (held())
+        gate_->holds_.at(id_).admitsHangUps = true;
+}
+
+void ControllerOperationGate::Hold::onHangUpAsked(std::function<void()> asked)
+{
+    if (held())
+        gate_->holds_.at(id_).onHangUpAsked = std::move(asked);
 }
 
 ControllerOperationGate& ControllerOperationGate::instance()
@@ -73,28 +123,104 @@ ControllerOperationGate::Hold ControllerOperationGate::tryAcquire(const QString&
 {
     if (busy())
         return {};
+    endYielding();
+    // A hook of a listening operation may have taken the line itself.
+    if (busy())
+        return {};
     return add(holder, false);
+}
+
+bool ControllerOperationGate::admitsHangUp() const
+{
+    for (const auto& [id, entry] : holds_)
+        if (!entry.yielding && !entry.admitsHangUps)
+            return false;
+    return true;
+}
+
+ControllerOperationGate::Hold ControllerOperationGate::tryAcquireForHangUp(const QString& holder)
+{
+    if (!busy())
+        return tryAcquire(holder);
+    if (!admitsHangUp())
+        return {};
+    endYielding();
+    for (const auto& [id, entry] : holds_)
+        if (entry.admitsHangUps)
+            return add(holder, false);
+    return {};
+}
+
+void ControllerOperationGate::askForHangUp()
+{
+    std::vector<std::uint64_t> asked;
+    for (const auto& [id, entry] : holds_)
+        if (entry.onHangUpAsked)
+            asked.push_back(id);
+    for (const std::uint64_t id : asked) {
+        const auto it = holds_.find(id);
+        if (it == holds_.end() || !it->second.onHangUpAsked)
+            continue;
+        const std::function<void()> hook = it->second.onHangUpAsked;
+        hook();
+    }
 }
 
 ControllerOperationGate::Hold ControllerOperationGate::add(const QString& holder, bool ended)
 {
     const std::uint64_t id = next_++;
-    holds_.emplace(id, Entry{holder, false, ended, {}});
+    holds_.emplace(id, Entry{holder, std::nullopt, ended, false, false, {}, {}, {}});
     notify();
     return Hold(this, id);
 }
 
-QString ControllerOperationGate::holder() const
+bool ControllerOperationGate::busy() const
 {
-    return holds_.empty() ? QString() : holds_.begin()->second.holder;
+    for (const auto& [id, entry] : holds_)
+        if (!entry.yielding)
+            return true;
+    return false;
 }
 
-void ControllerOperationGate::connectionEnded()
+QString ControllerOperationGate::holder() const
+{
+    for (const auto& [id, entry] : holds_)
+        if (!entry.yielding)
+            return entry.holder;
+    return {};
+}
+
+void ControllerOperationGate::takeFreeLine()
+{
+    if (!busy())
+        endYielding();
+}
+
+void ControllerOperationGate::endYielding()
+{
+    std::vector<std::function<void()>> hooks;
+    for (auto it = holds_.begin(); it != holds_.end();) {
+        if (it->second.yielding) {
+            hooks.push_back(std::move(it->second.onTaken));
+            it = holds_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (hooks.empty())
+        return;
+    for (const std::function<void()>& hook : hooks)
+        if (hook)
+            hook();
+    notify();
+}
+
+void ControllerOperationGate::connectionEnded(LinkLine line)
 {
     // The hooks may release holds, take new ones or end the program's windows: each runs only while its hold is there.
     std::vector<std::uint64_t> bound;
     for (auto& [id, entry] : holds_) {
-        if (entry.bound) {
+        if (entry.line == line) {
             entry.ended = true;
             bound.push_back(id);
         }
@@ -108,10 +234,10 @@ void ControllerOperationGate::connectionEnded()
     }
 }
 
-bool ControllerOperationGate::connectionBound() const
+bool ControllerOperationGate::connectionBound(LinkLine line) const
 {
     for (const auto& [id, entry] : holds_)
-        if (entry.bound)
+        if (entry.line == line)
             return true;
     return false;
 }

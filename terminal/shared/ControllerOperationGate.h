@@ -1,19 +1,22 @@
 #pragma once
 
+#include "shared/LinkLine.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace kovar {
 
 // One controller operation at a time: the one owner of the line. File transfers and raw streams, panel command
-// sequences, the BATRAM menus and dumps, a controller reset's re-login, quarter-hour downloads and a collection run
-// share one link, one answer flag, one scan buffer and one progress dialog, and every wait of theirs runs other
-// handlers in between; an operation therefore takes the gate before it asks or sends anything, and one that finds it
-// taken is refused (a collection run waits). What the terminal sends of its own accord asks the link whether the line
-// is free (ControllerLink::lineFree).
+// sequences, the BATRAM menus and dumps, a controller reset's re-login, quarter-hour downloads, a collection run, a
+// hang-up and the modem's initialisation and search share one link, one answer flag, one scan buffer and one progress
+// dialog, and every wait of theirs runs other handlers in between; an operation therefore takes the gate before it
+// asks or sends anything, and one that finds it taken is refused (a collection run and a hang-up wait). What the
+// terminal sends of its own accord asks the link whether the line is free (ControllerLink::lineFree).
 //
 // A hold is released when its Hold object goes (or by release()). An operation that runs another one as a step of its
 // own (the BATRAM restore running the binary transfer, a collection run its downloads) gives it a share of its hold:
@@ -21,11 +24,13 @@ namespace kovar {
 // download goes on to its end after the run's "Abbruch"). A hold can be moved into an object that outlives the handler
 // that took it (a BATRAM backup keeps it until the dump reception ends).
 //
-// Most operations live on one connection: a download, a transfer, a stream, a dump, a panel's commands. Such a hold
-// is bound to the connection (endsWithConnection); when the connection ends or is replaced (a hang-up, the socket or
-// the port closed, a new dial), the link tells the gate, every bound hold is marked, and the operation is ended by the
-// hook it gave or at its next step. A share taken from a marked hold is marked from the start. A collection run, a
-// controller reset's re-login and the modem search span connections and stay unbound.
+// Most operations live on one connection, and a connection lives on one line, the serial port or the socket: a
+// download, a transfer, a stream, a dump, a panel's commands. Such a hold is bound to its line (endsWithConnection);
+// when the connection on that line ends or is replaced (a hang-up, the socket or the port closed or lost, a new dial
+// or connect), the link tells the gate which line it was, every hold bound to that line is marked, and the operation
+// is ended by the hook it gave or at its next step. The end of the other line leaves it alone. A share taken from a
+// marked hold is marked from the start. A collection run, a controller reset's re-login and the modem search span
+// connections and stay unbound.
 class ControllerOperationGate {
 public:
     class Hold {
@@ -46,14 +51,32 @@ public:
         // released, also after this hold. Empty when this object does not hold the gate.
         Hold share(const QString& holder) const;
 
-        // The operation lives on the connection in use: when that ends, the hold is marked and `ended` runs (it may
+        // The operation lives on the connection of `line`: when that ends, the hold is marked and `ended` runs (it may
         // end the operation and release the hold at once). Operations that have no hook see the mark at their next
-        // step (connectionEnded()).
+        // step (connectionEnded()). Without a line: the line SendToController sends on now.
+        void endsWithConnection(LinkLine line, std::function<void()> ended = {});
         void endsWithConnection(std::function<void()> ended = {});
         // The operation goes on over the next connection (a re-login taking over a sequence's hold).
         void spansConnections();
         // The connection this hold was bound to has ended.
         bool connectionEnded() const;
+        // The line the hold is bound to; nothing when it spans connections.
+        std::optional<LinkLine> line() const;
+
+        // The operation only listens now (a download by hand that timed out): the line counts as free, and whatever
+        // takes it (another operation, a text the terminal sends of its own accord) ends this hold first, through
+        // `taken`. The hold stays bound to its line.
+        void yieldLine(std::function<void()> taken);
+        // A listening operation takes the line back; false when it no longer holds it.
+        bool keepLine();
+        bool yielding() const;
+
+        // A hang-up may run under a share of this hold: the operation hangs its connections up itself and ends no
+        // hang-up of the user's (a collection run).
+        void admitHangUps();
+        // A hang-up waits for this operation: `asked` runs when one is asked for, and may end the operation where it
+        // can still stop cleanly.
+        void onHangUpAsked(std::function<void()> asked);
 
     private:
         friend class ControllerOperationGate;
@@ -69,19 +92,32 @@ public:
     // What a start refused by the gate says.
     static const QString BusyText;
 
-    // The gate for `holder` (a name the operation goes by), or an empty hold when another operation holds it.
+    // The gate for `holder` (a name the operation goes by), or an empty hold when another operation owns the line. An
+    // operation that only listens gives the line up to it (its hook runs first).
     Hold tryAcquire(const QString& holder);
-    bool busy() const { return !holds_.empty(); }
-    // Who holds the gate (the first of the holds still there); empty when it is free.
+    // The line for a hang-up: the gate as tryAcquire gives it, or, where only operations that admit hang-ups own the
+    // line, a share of theirs. Empty when another operation owns it.
+    Hold tryAcquireForHangUp(const QString& holder);
+    // A hang-up would get the line now.
+    bool admitsHangUp() const;
+    // A hang-up waits: the operations that own the line are asked to give it up where they can.
+    void askForHangUp();
+
+    // An operation owns the line (one that only listens does not).
+    bool busy() const;
+    // Who owns the line (the first of the holds that do); empty when it is free.
     QString holder() const;
+    // The terminal takes the free line for a text of its own accord: operations that only listen end.
+    void takeFreeLine();
 
-    // The connection in use has ended or was replaced: every hold bound to it is marked and its hook runs.
-    void connectionEnded();
-    // A hold bound to the connection is still there: an operation on the connection has not yet wound down.
-    bool connectionBound() const;
+    // The connection on `line` has ended or was replaced: every hold bound to that line is marked and its hook runs.
+    void connectionEnded(LinkLine line);
+    // A hold bound to `line` is still there: an operation on its connection has not yet wound down.
+    bool connectionBound(LinkLine line) const;
 
-    // Windows whose buttons start operations follow the gate: a listener is told every change of its holds (true: the
-    // gate is held), a hold released or unbound included. It stays until removed with the number it was given.
+    // Windows whose buttons start operations follow the gate: a listener is told every change of its holds (true: an
+    // operation owns the line), a hold released, unbound or yielding included. It stays until removed with the
+    // number it was given.
     using Listener = std::function<void(bool busy)>;
     int addListener(Listener listener);
     void removeListener(int id);
@@ -89,14 +125,20 @@ public:
 private:
     struct Entry {
         QString holder;
-        bool bound = false;
+        std::optional<LinkLine> line;
         bool ended = false;
+        bool yielding = false;
+        bool admitsHangUps = false;
         std::function<void()> onEnd;
+        std::function<void()> onTaken;
+        std::function<void()> onHangUpAsked;
     };
 
     Hold add(const QString& holder, bool ended);
     void release(std::uint64_t id);
     void notify();
+    // Ends the holds that only listen; each one's hook runs after it has gone.
+    void endYielding();
 
     // The holds of the owner and its shares, in the order they were taken.
     std::map<std::uint64_t, Entry> holds_;

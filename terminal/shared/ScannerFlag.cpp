@@ -52,6 +52,12 @@ bool ScannerFlag::waiting() const
     return held() && *flag_;
 }
 
+void ScannerFlag::clearUnheld(bool& flag)
+{
+    if (!owners().count(&flag))
+        flag = false;
+}
+
 void ScannerFlag::release()
 {
     if (held()) {

@@ -30,6 +30,9 @@ public:
     // Clears the flag while this object holds it, and lets it go.
     void release();
 
+    // Takes down a flag that was left standing: cleared unless an operation holds it (and waits for its answer).
+    static void clearUnheld(bool& flag);
+
 private:
     bool* flag_ = nullptr;
     std::uint64_t id_ = 0;

@@ -40,7 +40,7 @@ AckTransfer::Outcome AckTransfer::run(int argument, const ControllerOperationGat
     if (!admitTransfer(host_, member_.name, under, hold))
         return Outcome::Refused;
     host_.clearScanBuffer();
-    moduleState().awaitingModemOk = false;
+    ScannerFlag::clearUnheld(moduleState().awaitingModemOk);
     const std::optional<QString> path = chooseFile();
     if (!path)
         return Outcome::Cancelled;

@@ -174,7 +174,8 @@ protected:
 };
 
 // The download owns the line from before its Ctrl-A to its end (the end marker, the panel closed, the watchdog's
-// time-out, also by hand with the panel left open): nothing of the terminal's own goes into its exchange meanwhile.
+// time-out): nothing of the terminal's own goes into its exchange meanwhile. By hand, a timed-out download listens on
+// with the panel left open, the line free: the next operation to take the line ends the listening, capture and all.
 // Another operation that owns the line keeps it: a start then sends nothing; by hand the user is told, at the
 // controller's request the window closes. The collection's download runs under a share of its run's hold, which keeps
 // the line owned to the download's end also when the run is stopped first.
@@ -194,10 +195,13 @@ TEST_F(DownloadSessionTest, TheDownloadOwnsTheLineFromItsStartToItsEnd)
         session->watchdogTick();
     EXPECT_EQ(host->status(), QStringLiteral("Timeout (keine Reaktion)"));
     EXPECT_TRUE(host->open) << "the panel stays";
-    EXPECT_FALSE(gate.busy()) << "the timed-out download gives the line back at once";
-    EXPECT_FALSE(kovar::moduleState().captureMode) << "and takes no answer meant for the next owner";
+    EXPECT_FALSE(gate.busy()) << "the timed-out download gives the line free at once";
+    EXPECT_TRUE(kovar::moduleState().captureMode) << "and listens on";
 
     kovar::ControllerOperationGate::Hold other = gate.tryAcquire(QStringLiteral("frmdelsat.Command3_Click"));
+    ASSERT_TRUE(other.held());
+    EXPECT_FALSE(kovar::moduleState().captureMode) << "the next owner's answers are its own";
+    EXPECT_FALSE(host->captureBoxShown);
     for (const DownloadKind kind : {DownloadKind::ByHand, DownloadKind::Requested}) {
         SCOPED_TRACE(kind == DownloadKind::ByHand ? "by hand" : "at the controller's request");
         fresh();
@@ -232,6 +236,49 @@ TEST_F(DownloadSessionTest, TheDownloadOwnsTheLineFromItsStartToItsEnd)
     }
 }
 
+// A download by hand whose controller sends again after the time-out takes the line back and goes on: the block is
+// stored and answered, the watchdog watches anew, and ESC ESC "D4" ends it with Chr(8). A listening download ends
+// with its connection too.
+TEST_F(DownloadSessionTest, ATimedOutDownloadByHandGoesOnWhenItsControllerSendsAgain)
+{
+    kovar::ControllerOperationGate& gate = kovar::ControllerOperationGate::instance();
+    start(DownloadKind::ByHand);
+    feed(kInit);
+    // The sequencer's ticks: the buffer emptied, then the range sent.
+    session->sequencerTick();
+    session->sequencerTick();
+    feed(kD6);
+    feed(block(37));
+    const int stored = fields.newRecordCount;
+    for (int second = 0; second <= DownloadSession::kIdleSecondsAllowed; ++second)
+        session->watchdogTick();
+    ASSERT_EQ(host->status(), QStringLiteral("Timeout (keine Reaktion)"));
+    ASSERT_FALSE(gate.busy());
+    host->sent.clear();
+
+    feed(block(38));
+    EXPECT_TRUE(gate.busy()) << "the download owns the line again";
+    EXPECT_EQ(gate.holder(), DownloadSession::kHolder);
+    EXPECT_TRUE(watchdog.enabled());
+    EXPECT_EQ(fields.newRecordCount, stored + 1);
+    EXPECT_EQ(host->allSent(), QByteArray("OK"));
+    feed(kD4);
+    EXPECT_EQ(host->allSent(), QByteArray("OK\x08"));
+    EXPECT_EQ(host->status(), QStringLiteral("Übertragung fertig!"));
+    EXPECT_FALSE(gate.busy());
+    EXPECT_FALSE(kovar::moduleState().captureMode);
+
+    fresh();
+    start(DownloadKind::ByHand);
+    for (int second = 0; second <= DownloadSession::kIdleSecondsAllowed; ++second)
+        session->watchdogTick();
+    ASSERT_TRUE(kovar::moduleState().captureMode);
+    gate.connectionEnded(kovar::LinkLine::Serial);
+    EXPECT_FALSE(kovar::moduleState().captureMode);
+    EXPECT_FALSE(gate.connectionBound(kovar::LinkLine::Serial));
+    EXPECT_EQ(host->status(), QStringLiteral("Timeout (keine Reaktion)"));
+}
+
 // The connection a download runs on ends (a hang-up, the socket or the port closed): the download ends at once as a
 // time-out would, with a status of its own, its capture over, and gives the line back; a connection that ends in the
 // wait behind its Ctrl-A gets no request.
@@ -261,7 +308,7 @@ TEST_F(DownloadSessionTest, ADownloadEndsWithItsConnection)
             start(c.kind);
         }
         feed(kInit);
-        gate.connectionEnded();
+        gate.connectionEnded(kovar::LinkLine::Serial);
         EXPECT_EQ(host->status(), c.status);
         EXPECT_EQ(host->calls, c.calls);
         EXPECT_EQ(host->terminal, c.terminal);
@@ -274,7 +321,7 @@ TEST_F(DownloadSessionTest, ADownloadEndsWithItsConnection)
     }
 
     fresh();
-    host->duringWait = [&] { gate.connectionEnded(); };
+    host->duringWait = [&] { gate.connectionEnded(kovar::LinkLine::Serial); };
     {
         kovartest::ScopedTimeScale fast(0.01);
         EXPECT_TRUE(session->requestDownload(DownloadKind::ByHand, kRange));
@@ -570,7 +617,7 @@ TEST_F(DownloadSessionTest, TheWatchdogEndsTheDownloadAfter16SecondsWithoutText)
         bool capturing;
     };
     const Case cases[] = {
-        {DownloadKind::ByHand, QString(), QByteArray(), QByteArray(), false},
+        {DownloadKind::ByHand, QString(), QByteArray(), QByteArray(), true},
         {DownloadKind::Automatic, QStringLiteral("restore Timer20 close "), "\r06:15:02 ABBRUCH (Timeout)\r",
          "06:15:02 ABBRUCH (Timeout)   1\r\n\r\n\r\n", false},
         {DownloadKind::Requested, QStringLiteral("close "), QByteArray(), QByteArray(), false},

@@ -3,6 +3,8 @@
 // with each fault the controller can make. The archive file is checked after the window closed.
 #include "GrafickFixture.h"
 
+#include "support/HoldingStage.h"
+
 #include "controller-sim/DownloadPlayer.h"
 #include "controller-sim/HayesModem.h"
 #include "controller-sim/ScreenWriter.h"
@@ -43,15 +45,18 @@ protected:
     }
 
     // A new controller on the line, reached through the modem on the serial port (dialled) or by TCP/IP; without
-    // `playing` it answers no download.
-    void connect(Line line, bool playing = true)
+    // `playing` it answers no download. `holding`: a stage in front of the controller that can hold its output back.
+    void connect(Line line, bool playing = true, kovartest::HoldingStage* holding = nullptr)
     {
         disconnect();
         controller = std::make_unique<sim::SimController>();
         if (playing)
             player = std::make_unique<DownloadPlayer>(*controller, config);
         if (line == Line::Tcp) {
-            sim::chain(plant, {controller.get()});
+            if (holding)
+                sim::chain(plant, {holding, controller.get()});
+            else
+                sim::chain(plant, {controller.get()});
             ASSERT_TRUE(connectSocket());
             sent = &tcpSent;
             return;
@@ -60,7 +65,10 @@ protected:
         modemConfig.connectDelayMs = 20;
         modemConfig.guardBeforeMs = modemConfig.guardAfterMs = 50;
         modem = std::make_unique<sim::HayesModem>(modemConfig);
-        sim::chain(pty, {modem.get(), controller.get()});
+        if (holding)
+            sim::chain(pty, {modem.get(), holding, controller.get()});
+        else
+            sim::chain(pty, {modem.get(), controller.get()});
         // Dialled by hand long ago, as far as the terminal knows: its CONNECT starts no remote operation.
         ms().dialAgeTicks = 1000;
         window->MSComm1.output("ATD0531123\r");
@@ -304,7 +312,9 @@ TEST_F(DownloadTest, EachFaultOfTheController)
             EXPECT_EQ(player->backspaces(), 1);
             EXPECT_FALSE(ms().captureMode);
         } else {
-            EXPECT_FALSE(ms().captureMode) << "a timed-out download by hand gives the line back, capture and all";
+            // A download that gave up after its tenth "ER" ends its capture; one whose controller fell silent
+            // listens on. Either way the line is free.
+            EXPECT_EQ(ms().captureMode, c.answersEr == 0);
             EXPECT_TRUE(window->link.lineFree());
             EXPECT_FALSE(w->Timer4.enabled());
         }
@@ -473,6 +483,130 @@ TEST_F(DownloadTest, TheResumesHangUpWaitsForADownloadByHand)
     EXPECT_FALSE(line.left(end).contains("ATH"));
     EXPECT_TRUE(line.mid(end).contains("+++"));
     EXPECT_TRUE(line.mid(end).contains("ATH\r")) << "the hang-up went out before the run was resumed";
+}
+
+// A controller that goes on 20 s after the download's time-out, as a line that held its output back would: the
+// download by hand listens on with its panel open and the line free, takes the line back when the controller sends
+// again, and stores and answers every record; ESC ESC "D4" ends it with Chr(8).
+TEST_F(DownloadTest, ADownloadByHandThatTimedOutGoesOnWhenItsControllerSendsAgain)
+{
+    kovartest::HoldingStage holding;
+    bool d6 = false;
+    // The first record block passes, the rest is held.
+    holding.holdAfter = [&](const QByteArray& passed) {
+        const bool block = d6 && passed.contains(DownloadPlant::marker('5'));
+        d6 = d6 || passed.contains(DownloadPlant::marker('6'));
+        return block;
+    };
+    connect(Line::Modem, true, &holding);
+    QPointer<frmgrafick> w = openWithArchive(30);
+    downloadByHand(*w, 0);
+    ASSERT_TRUE(status(*w, QStringLiteral("Timeout (keine Reaktion)")));
+    ASSERT_TRUE(holding.holding());
+    EXPECT_TRUE(window->link.lineFree()) << "the line is free while the download listens";
+    EXPECT_TRUE(ms().captureMode);
+    EXPECT_TRUE(w->picdownload->isVisible());
+    EXPECT_EQ(player->answersOk(), 2) << "the init block and the first record block";
+
+    holding.release();
+    ASSERT_TRUE(status(*w, QStringLiteral("Übertragung fertig!")));
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(player->backspaces(), 1);
+    EXPECT_EQ(player->answersEr(), 0);
+    EXPECT_EQ(w->newRecordCount, 96);
+    EXPECT_FALSE(ms().captureMode);
+    EXPECT_TRUE(window->link.lineFree());
+    w->schließen->click();
+    ASSERT_TRUE(gone(w));
+    expectDayStored(*saved(), 2);
+}
+
+// While a download by hand listens after its time-out, whatever takes the line ends the listening: the controller's
+// late blocks then go to the terminal window, unanswered.
+TEST_F(DownloadTest, WhatTakesTheLineEndsTheListeningOfATimedOutDownload)
+{
+    kovartest::HoldingStage holding;
+    bool d6 = false;
+    holding.holdAfter = [&](const QByteArray& passed) {
+        const bool block = d6 && passed.contains(DownloadPlant::marker('5'));
+        d6 = d6 || passed.contains(DownloadPlant::marker('6'));
+        return block;
+    };
+    connect(Line::Modem, true, &holding);
+    QPointer<frmgrafick> w = openWithArchive(30);
+    downloadByHand(*w, 0);
+    ASSERT_TRUE(status(*w, QStringLiteral("Timeout (keine Reaktion)")));
+    ASSERT_TRUE(ms().captureMode);
+
+    // The visualisation's request of its own accord takes the free line.
+    ASSERT_TRUE(window->link.sendOfOwnAccord("v"));
+    EXPECT_FALSE(ms().captureMode);
+    EXPECT_FALSE(w->txtempf->isVisible());
+    const QString late = QString::fromLatin1(holding.held().left(8));
+    holding.release();
+    ASSERT_TRUE(waitUntil([&] { return terminal().contains(late); })) << "the late block goes to the terminal window";
+    sentOnSerial();
+    EXPECT_EQ(player->answersOk(), 2) << "nothing more is answered";
+    EXPECT_EQ(w->labstatus->text(), QStringLiteral("Timeout (keine Reaktion)"));
+    w->schließen->click();
+    ASSERT_TRUE(gone(w));
+}
+
+// The serial port's end during a download by hand over TCP/IP: COM1's far end going away, and COM1 opened by its
+// toggle. Neither ends the download, which runs on the socket; the controller's output is held back until the port's
+// end has been seen, and the download then runs to its Chr(8) with every record stored.
+TEST_F(DownloadTest, TheSerialPortsEndLeavesADownloadOverTcpAlone)
+{
+    enum class Event { PortLost, PortOpened };
+    for (const Event event : {Event::PortLost, Event::PortOpened}) {
+        SCOPED_TRACE(event == Event::PortLost ? "COM1's far end gone" : "COM1 opened by its toggle");
+        frmTerminal& t = *window;
+        // COM1 closed by its toggle; for the loss it is opened again on a device of its own.
+        std::unique_ptr<sim::SimPty> farEnd;
+        t.mnuOpen_Click();
+        ASSERT_FALSE(t.MSComm1.portOpen());
+        if (event == Event::PortLost) {
+            farEnd = std::make_unique<sim::SimPty>();
+            mapPort(1, farEnd->slavePath());
+            t.mnuOpen_Click();
+            ASSERT_TRUE(t.MSComm1.portOpen());
+        }
+
+        kovartest::HoldingStage holding;
+        bool d6 = false;
+        holding.holdAfter = [&](const QByteArray& passed) {
+            const bool block = d6 && passed.contains(DownloadPlant::marker('5'));
+            d6 = d6 || passed.contains(DownloadPlant::marker('6'));
+            return block;
+        };
+        connect(Line::Tcp, true, &holding);
+        QPointer<frmgrafick> w = openWithArchive(30);
+        downloadByHand(*w, 0);
+        ASSERT_TRUE(waitUntil([&] { return holding.holding(); }));
+        if (event == Event::PortLost) {
+            farEnd.reset();
+            ASSERT_TRUE(waitUntil([&] { return !t.MSComm1.portOpen(); }));
+        } else {
+            t.mnuOpen_Click();
+            ASSERT_TRUE(t.MSComm1.portOpen());
+        }
+        EXPECT_NE(w->labstatus->text(), kovar::DownloadSession::kConnectionEnded);
+        holding.release();
+        ASSERT_TRUE(status(*w, QStringLiteral("Übertragung fertig!")));
+        ASSERT_TRUE(ended());
+        EXPECT_EQ(player->backspaces(), 1);
+        EXPECT_EQ(w->newRecordCount, 96);
+        w->schließen->click();
+        ASSERT_TRUE(gone(w));
+        expectDayStored(*saved(), 2);
+
+        // COM1 back on the test's line for the next round.
+        if (t.MSComm1.portOpen())
+            t.mnuOpen_Click();
+        mapPort(1, pty.slavePath());
+        t.mnuOpen_Click();
+        ASSERT_TRUE(t.MSComm1.portOpen());
+    }
 }
 
 } // namespace

@@ -141,6 +141,30 @@ INSTANTIATE_TEST_SUITE_P(
                  {"OKK", "OKK", "ERR", "OKK"}, {"OKK", "OKK", "ERR2", "OKK"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// "h0/r0.BIN auf PC Datei sichern (Ser1 oder Ser2)" while a TCP/IP connection is up: "SENDBIN" goes to the serial
+// port, and every answer to the dump that comes there goes back there, not to the plant on the socket; the backup is
+// the controller's image.
+TEST_F(DumpTest, ADumpOnTheSerialPortIsAnsweredThereWhileTcpIpIsUp)
+{
+    sim::ControllerAnswers::Config config;
+    config.batram.image = image();
+    frmTerminal& w = startOn(Line::Serial, config);
+    sim::SimController tcpController;
+    sim::chain(plant, {&tcpController});
+    ASSERT_TRUE(connectSocket());
+    target = home.filePath(QStringLiteral("sicherung.par"));
+    dialogs->expectFile(QStringLiteral("Gepufferte Parameter-Datei erstellen"), target);
+    w.savebatdelsa2_Click(2);
+    ASSERT_TRUE(waitUntil([&] { return ended() && !answers->batram().running(); }, 30000))
+        << w.link.txtterm.text().toStdString();
+    EXPECT_EQ(kovartest::fileBytes(target), image());
+    EXPECT_EQ(answers->batram().answers(), kThreeOkk);
+    EXPECT_TRUE(serialSent.contains("SENDBIN\r"));
+    const QByteArray overTcp = sentOnTcp();
+    EXPECT_FALSE(overTcp.contains("OKK")) << sim::Recorder::readable(overTcp).toStdString();
+    EXPECT_FALSE(overTcp.contains("SENDBIN"));
+}
+
 // The key "e" ends the dump at once: it goes to the controller, the old backup stays as it was, and the terminal
 // window says so.
 TEST_F(DumpTest, KeyEKeepsTheOldBackup)

@@ -199,7 +199,7 @@ protected:
     {
         frmTerminal& w = *window;
         EXPECT_TRUE(w.link.lineFree()) << "held by " << gate().holder().toStdString();
-        EXPECT_FALSE(gate().connectionBound());
+        EXPECT_FALSE(gate().connectionBound(kovar::LinkLine::Serial) || gate().connectionBound(kovar::LinkLine::Tcp));
         // After the socket closed the serial line is the one in use.
         sim::Recorder& line = w.link.linkInUse() == kovar::LinkInUse::Tcp ? tcpSent : serialSent;
         const qsizetype requests = line.bytes().count('v');

@@ -1,6 +1,7 @@
 // The modem dialogues of the main window against the simulated Hayes modem over real ptys: the initialisation, the
 // search on COM1 to COM128 and the hang-up, and how they keep out of each other's way.
 #include "support/LinkedFrameFixture.h"
+#include "support/OnceSent.h"
 
 #include "controller-sim/HayesModem.h"
 #include "controller-sim/SimController.h"
@@ -332,6 +333,32 @@ TEST_F(ModemDialogueTest, UnansweredHangUpChangesNothingAndKeepsOthersOut)
     EXPECT_EQ(w.panelText(QStringLiteral("projekt")), QStringLiteral("angewählt: Anlage"));
     EXPECT_EQ(fileBytes(protocol), before);
     EXPECT_TRUE(terminal().endsWith(QStringLiteral("Modem meldet sich nicht\r\n")));
+}
+
+// The hang-up owns the line from its first "+++" to the modem's answer to "ATH": the visualisation's request asked for
+// in its wait goes out after "ATH", and a transfer asked for then is refused as on any owned line. Nothing gets
+// between "+++" and "ATH".
+TEST_F(ModemDialogueTest, WhatAsksDuringAHangUpGoesOutAfterItOrIsRefused)
+{
+    modemOnLine();
+    frmTerminal& w = begin();
+    goOnline();
+    dialogs->expectMessage(kovar::ControllerOperationGate::BusyText, MsgResult::OK);
+    const kovartest::OnceWritten meanwhile(w.MSComm1, "+++", [&w] {
+        w.link.fields.visLinkActive = true;
+        w.visualisation.txttoterm_Change("neuanf");
+        w.mnusendtext_Click(1);
+    });
+    w.mnuHangUp_Click();
+    ASSERT_TRUE(meanwhile.ran);
+    ASSERT_TRUE(waitUntil([&] { return serialSent.contains("v"); })) << "the request goes out once the line is free";
+    const QByteArray sent = sentOnSerial();
+    EXPECT_TRUE(sent.startsWith("+++")) << sim::Recorder::readable(sent).toStdString();
+    EXPECT_LT(sent.indexOf("ATH\r"), sent.indexOf('v')) << sim::Recorder::readable(sent).toStdString();
+    EXPECT_EQ(sent.count('v'), 1);
+    EXPECT_EQ(dialogs->pending(), 0) << "the transfer was refused";
+    EXPECT_EQ(w.panelText(QStringLiteral("projekt")), QStringLiteral("offline")) << "the modem confirmed the hang-up";
+    w.link.fields.visLinkActive = false;
 }
 
 // A modem dialogue that ends without its "OK" (nothing answers the initialisation, nor the hang-up) awaits it no

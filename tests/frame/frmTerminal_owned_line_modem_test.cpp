@@ -72,25 +72,25 @@ TEST_F(OwnedLineModemTest, ThePhoneBooksFirstLoadInitialisesNoModemOnAnOwnedLine
     endBackup();
 }
 
-// An operation that takes the line while the initialisation waits for its modem gets no "AT" of it: the
-// initialisation ends where it is.
-TEST_F(OwnedLineModemTest, AnOperationTakingTheLineDuringTheInitialisationsWaitGetsNoAt)
+// The initialisation owns the line while it waits for its modem: an operation asked for in its wait is refused as on
+// any owned line, and gets no "AT" into its data; the initialisation runs to its end.
+TEST_F(OwnedLineModemTest, AnOperationAskedForDuringTheInitialisationsWaitIsRefused)
 {
     frmTerminal& w = *window;
     modemInitDoneEarlier();
+    dialogs->expectMessage(kovar::ControllerOperationGate::BusyText, MsgResult::OK);
     // Inside the wait for the first "AT"'s answer.
-    const OnceWritten backup(w.MSComm1, "AT\r", [this] { startBackup(); });
+    const OnceWritten backup(w.MSComm1, "AT\r", [&w] { w.savebatdelsa_Click(1); });
     w.modinit_Click();
     ASSERT_TRUE(waitUntil([&] { return !w.Timer6.enabled(); }));
     ASSERT_TRUE(backup.ran);
 
     const QByteArray sent = sentOnSerial();
-    EXPECT_EQ(sent.count("AT\r"), 1) << sim::Recorder::readable(sent).toStdString();
-    EXPECT_TRUE(sent.startsWith("AT\r")) << sim::Recorder::readable(sent).toStdString();
+    EXPECT_EQ(sent, QByteArray("AT\rAT\r")) << sim::Recorder::readable(sent).toStdString();
     EXPECT_TRUE(terminal().startsWith(QStringLiteral("initialisiere Modem\r\n\r\n")));
-    EXPECT_FALSE(terminal().contains(QStringLiteral("Modem meldet sich nicht")));
-    EXPECT_TRUE(lineOwned()) << "the backup's dump still waits";
-    endBackup();
+    EXPECT_TRUE(terminal().contains(QStringLiteral("Modem meldet sich nicht")));
+    EXPECT_FALSE(kovar::moduleState().batramDumpActive);
+    EXPECT_FALSE(lineOwned());
 }
 
 // "Modem suchen" on an owned line says so and sends nothing: when the line is owned at the click, at once and without

@@ -35,14 +35,16 @@ protected:
         EXPECT_TRUE(w.tbrButton(QStringLiteral("HangUpPhone"))->isEnabled());
     }
 
-    void expectClosedIndicators(frmTerminal& w)
+    // `byToggle`: the toggle's close also stops a running transfer's send loop (a lost device ends only what runs on
+    // the serial line, through its connection).
+    void expectClosedIndicators(frmTerminal& w, bool byToggle = true)
     {
         EXPECT_FALSE(w.mnuOpen->isChecked());
         EXPECT_EQ(w.frontImage(), w.imgNotConnected);
         EXPECT_EQ(frmTerminal::backColor(w.Picture5), kRed);
         EXPECT_EQ(w.Label4->text(), QStringLiteral("COM geschlossen"));
         EXPECT_EQ(w.panelText(QStringLiteral("Settings")), QStringLiteral("Einstellungen: "));
-        EXPECT_TRUE(kovar::moduleState().transferStop);
+        EXPECT_EQ(kovar::moduleState().transferStop, byToggle);
         // Closing keeps the hang-up entries as they were; dialling stays possible over TCP/IP.
         EXPECT_TRUE(w.mnuHangUp->isEnabled());
         EXPECT_TRUE(w.tbrButton(QStringLiteral("HangUpPhone"))->isEnabled());
@@ -110,9 +112,10 @@ TEST_F(PortTest, ALostDeviceShowsThePortClosed)
     expectOpenIndicators(w, QStringLiteral("Einstellungen: Com1  19200,n,8,1"));
     const kovar::LinkSession before = w.link.session();
 
+    kovar::moduleState().transferStop = false;
     farEnd.reset();
     ASSERT_TRUE(waitUntil([&] { return !w.MSComm1.portOpen(); }));
-    expectClosedIndicators(w);
+    expectClosedIndicators(w, false);
     EXPECT_FALSE(w.link.session() == before) << "what was armed for the lost line's connection acts on no later one";
 
     mapPort(1, com1.slavePath());

@@ -31,6 +31,7 @@ public:
         events << QStringLiteral("%1 port %2").arg(ticks).arg(QString::fromLatin1(speed));
         return portError;
     }
+    void sequenceBroken(const QString& text) override { events << QStringLiteral("broken: ") + text; }
 
     static QString show(const QByteArray& bytes)
     {
@@ -187,11 +188,14 @@ TEST_F(CommandSequenceTest, ASequenceEndsWithItsConnection)
     kovar::ControllerOperationGate& gate = kovar::ControllerOperationGate::instance();
     window.atTick = [&](int tick) {
         if (tick == 20)
-            gate.connectionEnded();
+            gate.connectionEnded(kovar::LinkLine::Serial);
     };
     CommandSequence sequence(window, QStringLiteral("frmquen.Commandreset_Click"));
     EXPECT_EQ(sequence.run(resetSequence("SYSTEM_RESET", 50)), Outcome::Stopped);
-    EXPECT_EQ(window.events, (QStringList{"0 ^A", "6 SYSTEM_RESET|"}));
+    EXPECT_EQ(window.events, (QStringList{"0 ^A", "6 SYSTEM_RESET|",
+                                          "broken: " + CommandSequence::BrokenText
+                                              + "TERMINATE START, AFTER 60 MIN ACTIVATE RESET"}))
+        << "the user learns that the controller may be left stopped";
     EXPECT_LE(window.ticks, 21);
     EXPECT_FALSE(gate.busy());
 
@@ -201,21 +205,22 @@ TEST_F(CommandSequenceTest, ASequenceEndsWithItsConnection)
     window.ticks = 0;
     CommandSequence step(window, QString());
     EXPECT_EQ(step.run(resetSequence("SYSTEM_RESET", 50), &backup), Outcome::Stopped);
-    EXPECT_EQ(window.events, (QStringList{"0 ^A", "6 SYSTEM_RESET|"}));
+    EXPECT_EQ(window.events.mid(0, 2), (QStringList{"0 ^A", "6 SYSTEM_RESET|"}));
+    EXPECT_EQ(window.events.size(), 3) << "and what was not sent";
     EXPECT_TRUE(backup.held());
     CommandSequence next(window, QString());
     EXPECT_EQ(next.run({step::ctrlA(), step::line("load ed.test")}, &backup), Outcome::Stopped)
-        << "a further step of the backup goes nowhere";
-    EXPECT_EQ(window.events.size(), 2);
+        << "a further step of the backup goes nowhere, and says nothing: none of it went out";
+    EXPECT_EQ(window.events.size(), 3);
     backup.release();
 
     window.atTick = {};
     CommandSequence reset(window, QStringLiteral("frmiepcore.Commandreset_Click"));
     ASSERT_TRUE(reset.acquire());
     kovar::ControllerOperationGate::Hold relogin = reset.takeHold();
-    gate.connectionEnded();
+    gate.connectionEnded(kovar::LinkLine::Serial);
     EXPECT_FALSE(relogin.connectionEnded()) << "the re-login reconnects";
-    EXPECT_FALSE(gate.connectionBound());
+    EXPECT_FALSE(gate.connectionBound(kovar::LinkLine::Serial));
 }
 
 TEST_F(CommandSequenceTest, ASpeedThePortRefusesIsShownAfterTheSequenceEnded)

@@ -14,6 +14,7 @@
 #include "shared/Settings.h"
 
 #include "support/FileChecks.h"
+#include "support/OnceSent.h"
 
 #include <gtest/gtest.h>
 
@@ -237,6 +238,89 @@ TEST_F(TcpResetTest, GivesUpWhenNoLoginComesWithinThePromptWindow)
         QStringLiteral("\r\nNeustart abgebrochen: keine Anmeldung nach dem Wiederverbinden\r\n")));
     EXPECT_EQ(sim::Recorder::readable(tcpSent.bytes()), sim::Recorder::readable(QByteArray("\x01") + kWatchdog + "\r\b"))
         << "nothing after the reset command but the connect's own Chr(8)";
+}
+
+// "Telefon auflegen" during the re-login, with remote operation on: no byte of the hang-up goes between the restart
+// lines. Chosen before the restart has begun (right after the password answer), the re-login gives up, the terminal
+// says that the restart was not sent, and no restart line goes out; chosen once the first Ctrl-A of the restart has
+// gone, the restart lines go out whole first. The hang-up follows in either case.
+TEST_F(TcpResetTest, AHangUpDuringTheReloginNeverCutsTheRestartLines)
+{
+    const struct {
+        const char* name;
+        QByteArray after; // the hang-up is chosen right after the write that ends with this
+        bool restartSent;
+    } cases[] = {{"after the password", "geheim\r", false}, {"after the restart's first Ctrl-A", "\x01", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmiepcore& p = window ? *qobject_cast<frmiepcore*>(kovar::maintenance::loadedPanel(QStringLiteral("frmiepcore")))
+                               : startIepcore();
+        if (c.restartSent == false) {
+            ASSERT_TRUE(window->Winsock1.state() == platform::TcpSocket::Connected);
+        } else {
+            // The first case's hang-up closed nothing on this direct link: its socket is still up.
+            ASSERT_TRUE(waitUntil([&] { return window->Winsock1.state() == platform::TcpSocket::Connected; }));
+        }
+        clock.restart(tcpSent);
+        window->link.txtterm.clear();
+        window->link.fields.remoteActive = true;
+        if (!c.restartSent)
+            dialogs->expectMessage(frmiepcore::ReloginAbandonedBox, platform::MsgResult::OK);
+        bool passwordSent = false;
+        bool hungUp = false;
+        QObject context;
+        QObject::connect(&window->Winsock1, &platform::TcpSocket::sent, &context, [&](const QByteArray& bytes) {
+            passwordSent = passwordSent || bytes == "geheim\r";
+            if (hungUp || !passwordSent || bytes != c.after)
+                return;
+            hungUp = true;
+            QMetaObject::invokeMethod(&context, [this] { window->mnuHangUp_Click(); }, Qt::QueuedConnection);
+        });
+
+        control(p, "Commandreset")->click();
+        ASSERT_TRUE(waitUntil([&] { return hungUp && tcpSent.contains("ATH\r"); }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return window->modemDialogue() == frmTerminal::ModemDialogue::None; }, 30000));
+        expectEnded(p);
+        const QByteArray sent = tcpSent.bytes();
+        const QByteArray afterPassword = sent.mid(sent.indexOf("geheim\r") + 7);
+        const QByteArray hangUp = "EE+++";
+        if (c.restartSent) {
+            EXPECT_TRUE(afterPassword.startsWith("\x01TERMINATE START\r\x01" "AFTER 60 MIN ACTIVATE RESET\r" + hangUp))
+                << sim::Recorder::readable(afterPassword).toStdString();
+            EXPECT_EQ(plantController.commandLines(),
+                      (QList<QByteArray>{"TERMINATE START", "AFTER 60 MIN ACTIVATE RESET"}));
+        } else {
+            EXPECT_TRUE(afterPassword.startsWith(hangUp)) << sim::Recorder::readable(afterPassword).toStdString();
+            EXPECT_FALSE(sent.contains("TERMINATE START")) << sim::Recorder::readable(sent).toStdString();
+            EXPECT_FALSE(sent.contains("AFTER 60 MIN"));
+            EXPECT_TRUE(window->link.txtterm.text().contains(frmiepcore::RestartHungUpText))
+                << window->link.txtterm.text().toStdString();
+            EXPECT_EQ(dialogs->pending(), 0);
+        }
+        window->link.fields.remoteActive = false;
+    }
+}
+
+// A reset sequence on the serial line cut by "Telefon auflegen" in its wait for the controller's restart: the sequence
+// ends there, the terminal and a box say which command lines did not go out (the controller may be left stopped),
+// and the hang-up follows.
+TEST_F(PanelTest, AResetSequenceCutByAHangUpSaysWhatWasNotSent)
+{
+    frmTerminal& w = startSerial();
+    MaintenancePanel& p = panel(QStringLiteral("frmdelsat"));
+    const QString broken = kovar::maintenance::CommandSequence::BrokenText
+                           + QStringLiteral("TERMINATE START, AFTER 60 MIN ACTIVATE RESET");
+    dialogs->expectMessage(broken, platform::MsgResult::OK);
+    const kovartest::OnceWritten hangUp(w.MSComm1, kWatchdog, [&w] { w.mnuHangUp_Click(); });
+    control(p, "Commandreset")->click();
+    ASSERT_TRUE(hangUp.ran);
+    ASSERT_TRUE(waitUntil([&] { return serialSent.contains("ATH\r"); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0; }));
+    EXPECT_TRUE(w.link.txtterm.text().contains(broken)) << w.link.txtterm.text().toStdString();
+    const QByteArray sent = serialSent.bytes();
+    EXPECT_TRUE(sent.startsWith("\x01" + kWatchdog + "\r+++")) << sim::Recorder::readable(sent).toStdString();
+    EXPECT_FALSE(sent.contains("TERMINATE START"));
+    ASSERT_TRUE(waitUntil([&] { return w.modemDialogue() == frmTerminal::ModemDialogue::None; }, 30000));
 }
 
 // The reset through the operator's modem pool (its first modem refusing), with and without the automatic login: the

@@ -387,6 +387,24 @@ TEST_F(SchedulerTest, ATickWhileATickRunsIsDropped)
     EXPECT_EQ(terminal.count("Start automatische"), 1);
 }
 
+// The run stopped while its entry's evaluation window opens (the program closing, its phone book stopping the
+// scheduler): the window may be ready by the time it returns, but the tick dials nothing; the line is given up.
+TEST_F(SchedulerTest, ARunStoppedWhileItsEntrysWindowOpensDialsNothing)
+{
+    mark(3, QStringLiteral("Anlage Süd"));
+    s.presetStart(platform::Clock::now());
+    s.arm(1, 2000);
+    duringOpen = [this] {
+        windowReady();
+        s.stop();
+    };
+    s.tick();
+    ASSERT_TRUE(calls.contains(QStringLiteral("open 3")));
+    EXPECT_FALSE(calls.contains(QStringLiteral("dial 3"))) << calls.join(QStringLiteral(", ")).toStdString();
+    EXPECT_FALSE(terminal.contains("Anwahl"));
+    EXPECT_FALSE(kovar::ControllerOperationGate::instance().busy());
+}
+
 } // namespace
 
 // An entry waits for its CONNECT (autoCollectAwaitingConnect) from the moment it is taken. A run that ends meanwhile

@@ -612,32 +612,27 @@ TEST_P(RunOnAnOpenLineCaseTest, TheRunDialsFirstOnALineWithNoConnectionOpen)
     EXPECT_TRUE(player->finished()) << "the run collected the plant";
 }
 
-// A connect armed the start of remote operation (Timer4), and before its tick a run falls due while the modem
-// initialisation still waits for its modem: the run owns the line but cannot hang up yet. With the automatic start off,
-// Timer4's question does not open inside the run, and nothing of a remote-operation start goes out.
+// A connect armed the start of remote operation (Timer4), and before its tick a run fell due and owns the line (its
+// hang-up of the open connection not yet under way). With the automatic start off, Timer4's question does not open
+// inside the run, and nothing of a remote-operation start goes out.
 TEST_F(RunOnAnOpenLineTest, TheRemoteOperationQuestionNeverOpensInsideARun)
 {
     frmTerminal& w = *window;
-    frmtelefon& book = openPhoneBook();
+    openPhoneBook();
     ASSERT_NO_FATAL_FAILURE(modemConnectedByHand());
     int timer4Ticks = 0;
     QObject::connect(&w.Timer4, &platform::FormTimer::tick, [&timer4Ticks] { ++timer4Ticks; });
-    // The run armed as the start panel arms it; its ticks come from here only.
-    book.scheduler.arm(1, kovar::CollectionScheduler::kLastEntry);
-    // Inside the initialisation's wait for the answer to its first "AT".
-    const kovartest::OnceWritten fallsDue(w.MSComm1, "AT\r", [&] {
-        w.startTimer4();
-        book.Timer2_Timer();
-    });
-    w.modinit_Click();
-    ASSERT_TRUE(waitUntil([&] { return fallsDue.ran && !w.Timer6.enabled() && !w.Timer4.enabled(); }));
+    w.startTimer4();
+    ASSERT_TRUE(w.Timer4.enabled());
+    kovar::ControllerOperationGate::Hold run =
+        kovar::ControllerOperationGate::instance().tryAcquire(kovar::CollectionScheduler::kHolder);
+    ASSERT_TRUE(run.held());
+    run.admitHangUps();
+    ASSERT_TRUE(waitUntil([&] { return timer4Ticks >= 1 && !w.Timer4.enabled(); }));
 
-    EXPECT_GE(timer4Ticks, 1);
-    EXPECT_TRUE(kovar::ControllerOperationGate::instance().busy()) << "the run owns the line";
     EXPECT_TRUE(dialogs->shown().isEmpty()) << dialogs->shownTexts().join(u'|').toStdString();
     EXPECT_FALSE(w.link.fields.remoteActive);
     EXPECT_FALSE(serialSent.contains("FERNBED"));
-    book.abbruch->click();
 }
 
 // The program is closed while the run's first tick hangs up the connection the user left open (its wait for the

@@ -86,11 +86,13 @@ TEST(ControllerOperationGate, SharesKeepTheGateUntilTheLastOneGoes)
     EXPECT_FALSE(gate.busy());
 }
 
-// The connection ends: every hold bound to it is marked and its hook runs (a hook may release its own hold); a share
-// taken from a marked hold starts marked; holds that span connections (a run, a re-login) are left alone. Listeners
-// hear every release, so a hang-up that waits for the last bound hold learns when it went.
-TEST(ControllerOperationGate, TheHoldsBoundToAConnectionEndWithIt)
+// The connection on a line ends: every hold bound to that line is marked and its hook runs (a hook may release its
+// own hold); a share taken from a marked hold starts marked; holds bound to the other line and holds that span
+// connections (a run, a re-login) are left alone. Listeners hear every release, so a hang-up that waits for the last
+// bound hold learns when it went.
+TEST(ControllerOperationGate, TheHoldsBoundToALineEndWithItsConnectionOnly)
 {
+    using kovar::LinkLine;
     ControllerOperationGate& gate = ControllerOperationGate::instance();
     int changes = 0;
     const int listener = gate.addListener([&](bool) { ++changes; });
@@ -98,22 +100,35 @@ TEST(ControllerOperationGate, TheHoldsBoundToAConnectionEndWithIt)
     ControllerOperationGate::Hold run = gate.tryAcquire(QStringLiteral("frmtelefon.Timer2_Timer"));
     ControllerOperationGate::Hold download = run.share(QStringLiteral("frmgrafick.download_Click"));
     int hookRuns = 0;
-    download.endsWithConnection([&] {
+    download.endsWithConnection(LinkLine::Tcp, [&] {
         ++hookRuns;
         download.release();
     });
     ControllerOperationGate::Hold stream = run.share(QStringLiteral("mnusendonly_Click"));
-    stream.endsWithConnection();
-    EXPECT_TRUE(gate.connectionBound());
+    stream.endsWithConnection(LinkLine::Tcp);
+    ControllerOperationGate::Hold dump = run.share(QStringLiteral("savebatdelsa2_Click"));
+    int dumpHookRuns = 0;
+    dump.endsWithConnection(LinkLine::Serial, [&] { ++dumpHookRuns; });
+    EXPECT_TRUE(gate.connectionBound(LinkLine::Tcp));
+    EXPECT_EQ(stream.line(), LinkLine::Tcp);
+    EXPECT_EQ(run.line(), std::nullopt);
+
+    // The serial port's end leaves the socket's operations alone.
+    gate.connectionEnded(LinkLine::Serial);
+    EXPECT_EQ(dumpHookRuns, 1);
+    EXPECT_TRUE(dump.connectionEnded());
+    EXPECT_EQ(hookRuns, 0);
     EXPECT_FALSE(stream.connectionEnded());
+    dump.release();
+    EXPECT_FALSE(gate.connectionBound(LinkLine::Serial));
 
     changes = 0;
-    gate.connectionEnded();
+    gate.connectionEnded(LinkLine::Tcp);
     EXPECT_EQ(hookRuns, 1);
     EXPECT_FALSE(download.held()) << "the hook ended its operation";
     EXPECT_TRUE(stream.connectionEnded()) << "marked for its next step";
     EXPECT_FALSE(run.connectionEnded()) << "the run goes on over the next connection";
-    EXPECT_TRUE(gate.connectionBound()) << "the stream has not wound down yet";
+    EXPECT_TRUE(gate.connectionBound(LinkLine::Tcp)) << "the stream has not wound down yet";
     EXPECT_EQ(changes, 1);
 
     ControllerOperationGate::Hold step = stream.share(QStringLiteral("step"));
@@ -124,11 +139,81 @@ TEST(ControllerOperationGate, TheHoldsBoundToAConnectionEndWithIt)
 
     changes = 0;
     stream.release();
-    EXPECT_FALSE(gate.connectionBound());
+    EXPECT_FALSE(gate.connectionBound(LinkLine::Tcp));
     EXPECT_EQ(changes, 1);
-    gate.connectionEnded();
+    gate.connectionEnded(LinkLine::Tcp);
     EXPECT_EQ(hookRuns, 1) << "a hook runs while its hold is there only";
     EXPECT_TRUE(run.held());
     run.release();
     gate.removeListener(listener);
+}
+
+// A download that timed out only listens: the line counts as free, and whatever takes it ends the listening first,
+// an operation's start or a text the terminal sends of its own accord. Taken back, it owns the line again.
+TEST(ControllerOperationGate, AListeningHoldGivesTheLineToWhateverTakesIt)
+{
+    ControllerOperationGate& gate = ControllerOperationGate::instance();
+    QList<bool> seen;
+    const int listener = gate.addListener([&](bool busy) { seen << busy; });
+    int taken = 0;
+    ControllerOperationGate::Hold download = gate.tryAcquire(QStringLiteral("frmgrafick.download_Click"));
+    download.endsWithConnection(kovar::LinkLine::Serial);
+    download.yieldLine([&] { ++taken; });
+    EXPECT_FALSE(gate.busy());
+    EXPECT_TRUE(gate.holder().isEmpty());
+    EXPECT_EQ(seen.last(), false) << "the windows' buttons follow";
+    EXPECT_TRUE(gate.connectionBound(kovar::LinkLine::Serial)) << "it still ends with its connection";
+
+    ASSERT_TRUE(download.keepLine()) << "the controller sends again: the download goes on";
+    EXPECT_TRUE(gate.busy());
+    EXPECT_FALSE(gate.tryAcquire(QStringLiteral("frmquen.Command5_Click")).held());
+
+    download.yieldLine([&] { ++taken; });
+    ControllerOperationGate::Hold transfer = gate.tryAcquire(QStringLiteral("frmquen.Command5_Click"));
+    EXPECT_TRUE(transfer.held());
+    EXPECT_EQ(taken, 1);
+    EXPECT_FALSE(download.held());
+    EXPECT_FALSE(download.keepLine()) << "a download whose line was taken stays ended";
+    transfer.release();
+
+    ControllerOperationGate::Hold again = gate.tryAcquire(QStringLiteral("frmgrafick.download_Click"));
+    again.yieldLine([&] { ++taken; });
+    gate.takeFreeLine();
+    EXPECT_EQ(taken, 2) << "a visualisation's request takes the line too";
+    EXPECT_FALSE(again.held());
+    gate.removeListener(listener);
+}
+
+// A hang-up runs under a collection run, whose hang-ups these are, but waits for any other owner; an owner that can
+// still stop cleanly (a re-login before its restart lines) is asked to give the line up.
+TEST(ControllerOperationGate, AHangUpJoinsARunAndWaitsForAnyOtherOwner)
+{
+    ControllerOperationGate& gate = ControllerOperationGate::instance();
+    ControllerOperationGate::Hold run = gate.tryAcquire(QStringLiteral("frmtelefon.Timer2_Timer"));
+    run.admitHangUps();
+    EXPECT_TRUE(gate.admitsHangUp());
+    {
+        ControllerOperationGate::Hold hangUp = gate.tryAcquireForHangUp(QStringLiteral("frmTerminal.mnuHangUp_Click"));
+        EXPECT_TRUE(hangUp.held());
+        EXPECT_FALSE(gate.admitsHangUp()) << "one hang-up at a time";
+        EXPECT_FALSE(gate.tryAcquireForHangUp(QStringLiteral("second")).held());
+    }
+    ControllerOperationGate::Hold download = run.share(QStringLiteral("frmgrafick.download_Click"));
+    EXPECT_FALSE(gate.admitsHangUp()) << "the run's download is ended first";
+    download.release();
+    run.release();
+
+    ControllerOperationGate::Hold relogin = gate.tryAcquire(QStringLiteral("frmiepcore.Timer21_Timer"));
+    bool restartBegun = true;
+    relogin.onHangUpAsked([&] {
+        if (!restartBegun)
+            relogin.release();
+    });
+    EXPECT_FALSE(gate.tryAcquireForHangUp(QStringLiteral("frmTerminal.mnuHangUp_Click")).held());
+    gate.askForHangUp();
+    EXPECT_TRUE(relogin.held()) << "its restart lines go out whole first";
+    restartBegun = false;
+    gate.askForHangUp();
+    EXPECT_FALSE(relogin.held());
+    EXPECT_TRUE(gate.tryAcquireForHangUp(QStringLiteral("frmTerminal.mnuHangUp_Click")).held());
 }

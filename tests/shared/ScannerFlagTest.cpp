@@ -35,6 +35,20 @@ TEST(ScannerFlag, SetWhileHeldAndClearedWhenTheHolderEndsAnsweredOrNot)
     EXPECT_FALSE(flag);
 }
 
+// A flag left standing is taken down by a clear from outside; a flag an operation holds (a hang-up waiting for the
+// modem's "OK") is its holder's alone: the clear does not pass for the answer.
+TEST(ScannerFlag, AClearFromOutsideTakesDownOnlyAFlagNobodyHolds)
+{
+    bool flag = true;
+    ScannerFlag::clearUnheld(flag);
+    EXPECT_FALSE(flag);
+    ScannerFlag waiting(flag);
+    ScannerFlag::clearUnheld(flag);
+    EXPECT_TRUE(waiting.waiting());
+    waiting.release();
+    EXPECT_FALSE(flag);
+}
+
 TEST(ScannerFlag, ANewerRaiseTakesTheFlagOverAndTheOlderEndLeavesItAlone)
 {
     bool flag = false;

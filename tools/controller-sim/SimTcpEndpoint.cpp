@@ -6,6 +6,13 @@
 
 namespace sim {
 
+namespace {
+
+// What the socket takes in while reading is paused.
+constexpr qint64 kPausedBufferSize = 4096;
+
+} // namespace
+
 SimTcpEndpoint::SimTcpEndpoint(quint16 port, QObject* parent) : Endpoint(parent), port_(port)
 {
     connect(&server_, &QTcpServer::newConnection, this, &SimTcpEndpoint::accept);
@@ -46,8 +53,10 @@ void SimTcpEndpoint::accept()
         client_ = next;
         client_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         ++sessions_;
+        if (readingPaused_)
+            client_->setReadBufferSize(kPausedBufferSize);
         connect(client_, &QTcpSocket::readyRead, this, [this, next] {
-            if (next == client_)
+            if (next == client_ && !readingPaused_)
                 Q_EMIT received(next->readAll());
         });
         connect(client_, &QTcpSocket::disconnected, this, [this, next] {
@@ -61,6 +70,16 @@ void SimTcpEndpoint::accept()
         output().clear();
         Q_EMIT opened();
     }
+}
+
+void SimTcpEndpoint::setReadingPaused(bool paused)
+{
+    readingPaused_ = paused;
+    if (!client_)
+        return;
+    client_->setReadBufferSize(paused ? kPausedBufferSize : 0);
+    if (!paused && client_->bytesAvailable() > 0)
+        Q_EMIT received(client_->readAll());
 }
 
 void SimTcpEndpoint::dropSession()

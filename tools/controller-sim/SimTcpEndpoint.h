@@ -23,6 +23,9 @@ public:
     bool refusing() const { return !server_.isListening(); }
     // Closes the connection from our side: the terminal sees its peer close.
     void dropSession() override;
+    // While paused, nothing is read from the client: once the system's buffers are full, the terminal's sending
+    // stalls as it would on a slow line. What waits is read when reading goes on.
+    void setReadingPaused(bool paused);
     // Clients accepted so far.
     int sessions() const { return sessions_; }
 
@@ -38,6 +41,7 @@ private:
     QTcpSocket* client_ = nullptr;
     quint16 port_ = 0;
     int sessions_ = 0;
+    bool readingPaused_ = false;
 };
 
 } // namespace sim
