@@ -348,6 +348,9 @@ TEST_F(CollectionProgramTest, AnEvaluationErrorIsReportedAndTheRunGoesOn)
 
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(30000));
+    // Ended through its close, and (in a build with the leak checker) leaving nothing allocated behind.
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
     expectTodayStored(1);
     expectTodayStored(2);
     kovar::OpenArchive a;

@@ -510,6 +510,51 @@ TEST(SimProgram, OffersAModemOnAPtyAndEndsCleanly)
     EXPECT_FALSE(QFileInfo(link).isSymLink());
 }
 
+// A simulator started on the path of a running one takes the link over; the older one's end leaves it in place, and
+// the newer one's end removes it.
+TEST(SimProgram, EndsRemovingOnlyThePtyLinkItMadeItself)
+{
+    const QString program = QStringLiteral(KOVAR_BIN_DIR) + QStringLiteral("/kovar-sim");
+    QTemporaryDir dir;
+    const QString link = dir.path() + QStringLiteral("/com1");
+    // Starts a simulator on the link and returns the pty it offers.
+    auto start = [&](QProcess& sim) {
+        sim.start(program, {QStringLiteral("--pty-link"), link, QStringLiteral("--no-modem")});
+        QByteArray said;
+        const bool offered = sim.waitForStarted() && QTest::qWaitFor(
+                                 [&] {
+                                     said += sim.readAllStandardOutput();
+                                     return said.contains("pty-link ");
+                                 },
+                                 10000);
+        EXPECT_TRUE(offered) << said.constData();
+        const QByteArray first = said.left(said.indexOf('\n'));
+        return first.startsWith("pty ") ? QString::fromLocal8Bit(first.mid(4)) : QString();
+    };
+    auto stop = [](QProcess& sim) {
+        sim.terminate();
+        EXPECT_TRUE(sim.waitForFinished(10000));
+        EXPECT_EQ(sim.exitCode(), 0);
+    };
+
+    QProcess older;
+    const QString olderPty = start(older);
+    ASSERT_FALSE(olderPty.isEmpty());
+    ASSERT_EQ(QFileInfo(link).symLinkTarget(), olderPty);
+
+    QProcess newer;
+    const QString newerPty = start(newer);
+    ASSERT_FALSE(newerPty.isEmpty());
+    ASSERT_NE(newerPty, olderPty);
+    ASSERT_EQ(QFileInfo(link).symLinkTarget(), newerPty);
+
+    stop(older);
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), newerPty) << "the newer simulator's link stays";
+
+    stop(newer);
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+}
+
 TEST(SimTcpEndpointSessions, ANewerClientReplacesTheOlderOneEvenWhileOutputIsUnderWay)
 {
     sim::SimTcpEndpoint plant;

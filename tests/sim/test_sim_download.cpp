@@ -4,6 +4,7 @@
 #include "controller-sim/SimController.h"
 
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -134,6 +135,49 @@ TEST_F(SimDownloadTest, FourHourBlocksAndFaults)
     EXPECT_EQ(received.mid(2 * 24, 8), QByteArray("05031403")) << "the year fault came once";
     EXPECT_EQ(received.size(), 132 + 128 * 2 + 1) << "the length fault always";
 }
+
+// The simulator as the command line makes it: its plant's own request ("DUE5") sends records of as many values as
+// "DUE3" names channels, --download-channels of them.
+class SimDownloadChannelsTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(SimDownloadChannelsTest, Due5RecordsCarryTheChannelsOfTheInitBlock)
+{
+    const int channels = GetParam();
+    sim::Options options;
+    ASSERT_FALSE(sim::parseOptions({"kovar-sim", "--plant", "0", "--download-channels", QString::number(channels)},
+                                   options));
+    sim::Simulator simulator(options);
+
+    QTcpSocket terminal;
+    QByteArray received;
+    QObject::connect(&terminal, &QTcpSocket::readyRead, [&] { received += terminal.readAll(); });
+    terminal.connectToHost(QStringLiteral("127.0.0.1"), simulator.plantEndpoint(0).port());
+    ASSERT_TRUE(terminal.waitForConnected(5000));
+    auto expect = [&](const QByteArray& bytes) {
+        const bool ok = QTest::qWaitFor([&] { return received.endsWith(bytes); }, 10000);
+        EXPECT_TRUE(ok) << "got: " << sim::Recorder::readable(received.left(200)).toStdString();
+        received.clear();
+        return ok;
+    };
+
+    DownloadPlant plant;
+    plant.channels = channels;
+    terminal.write("\x01" "DUE3\r");
+    ASSERT_TRUE(expect(plant.initBlock())) << "the init block names " << channels << " channels";
+
+    // A new command line ends that download; the request's records follow at once.
+    terminal.write("\x01" "DUE5\r");
+    for (int quarter = 1; quarter <= 4; ++quarter) {
+        const QByteArray record = plant.record(QDate(2014, 3, 5), quarter);
+        ASSERT_EQ(record.size(), 8 + 8 * channels);
+        ASSERT_TRUE(expect(record + kD5)) << "record " << quarter;
+        terminal.write("OK");
+    }
+    ASSERT_TRUE(expect(kD4));
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, SimDownloadChannelsTest, ::testing::Values(30, 7),
+                         [](const auto& info) { return std::to_string(info.param) + "Channels"; });
 
 TEST(SimDownloadOptions, ParsedFromTheCommandLine)
 {

@@ -95,10 +95,7 @@ DownloadPlayer::DownloadPlayer(SimController& controller, const Config& config, 
     for (const char* command : {"DUE3", "DUE4", "DUE5"}) {
         controller.setUnechoed(command);
         controller.onCommand(command, [this](SimController&, const QByteArray& line) {
-            if (line == "DUE5")
-                start(true, config_.due5Channels, true);
-            else
-                start(line == "DUE3", config_.plant.channels, false);
+            start(line != "DUE4", line == "DUE5");
         });
     }
     controller.addRawReceiver([this](SimController&, char byte) { return take(byte); });
@@ -152,13 +149,12 @@ void DownloadPlayer::write(const QByteArray& bytes)
     controller_.send(bytes, cut);
 }
 
-void DownloadPlayer::start(bool quarterHours, int channels, bool atCall)
+void DownloadPlayer::start(bool quarterHours, bool atCall)
 {
     reset();
     quarterHours_ = quarterHours;
     plant_ = config_.plant;
-    plant_.channels = channels;
-    if (channels > 99)
+    if (plant_.channels > 99)
         plant_.countWidth = 3;
     if (atCall) {
         // Records at once, in quarter-hour blocks.

@@ -49,7 +49,8 @@ struct DownloadPlant {
 //   the range is awaited again; an "ER" in front of it is passed over); then ESC ESC "D6" on its own, a pause, and
 //   the record blocks of every quarter-hour of the range, one block per write, each sent again on "ER"; after the
 //   last "OK" a pause and ESC ESC "D4" on its own; then Chr(8) is expected.
-// - "DUE5": quarter-hour blocks of `due5Channels` channels at once, from `due5From`, `due5Records` of them.
+// - "DUE5": quarter-hour blocks at once, `due5Records` of them from `due5From`, each with a value for every channel
+//   that the init block of "DUE3" names (the terminal reads them with the channels its archive has from that block).
 // - Ctrl-A (a new command line) ends whatever download was going on.
 // The download requests are not echoed. Faults can be injected once (the first block it fits) or always.
 class DownloadPlayer : public QObject {
@@ -79,7 +80,6 @@ public:
         int initRetryMs = 5000; // an unanswered init block goes out again
         QDate due5From = QDate(2014, 3, 5);
         int due5Records = 4;
-        int due5Channels = 2;
         // Cuts of every write at these offsets; `cutBetweenEscs` also cuts every marker between its two ESCs.
         QList<int> cutAt;
         bool cutBetweenEscs = false;
@@ -112,7 +112,7 @@ private:
     enum class State { Idle, InitSent, Range, Blocks, End, Silent, Done };
 
     bool take(char byte);
-    void start(bool quarterHours, int channels, bool atCall);
+    void start(bool quarterHours, bool atCall);
     void sendInit();
     void rangeReceived(const QByteArray& range);
     void buildBlocks(const QDate& from, const QDate& to);

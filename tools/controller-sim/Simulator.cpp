@@ -519,7 +519,10 @@ void Simulator::sendToNewest(const QByteArray& bytes)
 
 Simulator::~Simulator()
 {
-    if (pty_ && !options_.ptyLink.isEmpty() && QFileInfo(options_.ptyLink).isSymLink())
+    // Only the link to this simulator's own pty: a simulator started later on the same path has made its own there
+    // (the pty's name is this simulator's alone while it holds the pty, which it still does here).
+    if (pty_ && !options_.ptyLink.isEmpty() && QFileInfo(options_.ptyLink).isSymLink()
+        && QFile::symLinkTarget(options_.ptyLink) == pty_->slavePath())
         QFile::remove(options_.ptyLink);
 }
 

@@ -82,7 +82,8 @@ const char* usage = R"(usage: kovar-sim [options]
                          one write), silence (nothing after the first block's answer), flood (a megabyte of
                          digits without a marker in front of the first block); repeatable
   --download-cut LIST    cut every write of a download at these offsets; "esc" cuts each marker between its ESCs
-  --download-due5 DATE[,N]   "DUE5" sends N quarter-hour records from DATE (DD.MM.YYYY; default 05.03.2014, 4)
+  --download-due5 DATE[,N]   "DUE5" sends N quarter-hour records from DATE (DD.MM.YYYY; default 05.03.2014, 4),
+                         each with the values of the --download-channels channels
   --connect-on-accept    a plant port greets each connect with "CONNECT"
 Times are nominal; KOVAR_TIME_SCALE scales them as it scales the terminal's timers.
 )";

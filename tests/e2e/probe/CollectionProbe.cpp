@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 // Copies what goes into the terminal window into a file as it comes, so that the test sees it however the program
@@ -35,6 +37,9 @@ private:
     QFile file_;
 };
 
+// The copy lives until the program's end; the terminal window's text box only points to it.
+std::unique_ptr<TerminalCopy> terminalCopy;
+
 void arm(QTimer* poll)
 {
     static bool bookLoaded = false;
@@ -44,8 +49,10 @@ void arm(QTimer* poll)
     if (!bookLoaded) {
         const QString copy = qEnvironmentVariable("KOVAR_PROBE_TERMINAL");
         if (!copy.isEmpty())
-            if (kovar::ControllerLink* link = kovar::ControllerLink::instance())
-                link->txtterm.addListener(new TerminalCopy(copy));
+            if (kovar::ControllerLink* link = kovar::ControllerLink::instance()) {
+                terminalCopy = std::make_unique<TerminalCopy>(copy);
+                link->txtterm.addListener(terminalCopy.get());
+            }
         // The phone book's first load starts the modem initialisation. A user's clicks come long after it has
         // ended; so do the probe's, at a later poll.
         frmtelefon::instance().ensureLoaded();
