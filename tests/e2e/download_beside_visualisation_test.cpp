@@ -5,9 +5,11 @@
 
 #include "archive/OpenArchive.h"
 #include "archive/frmgrafick.h"
+#include "link/VisualisationBridge.h"
 #include "shared/PhoneBook.h"
 
 #include "platform/Clock.h"
+#include "platform/SerialPort.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -17,6 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+
+#include <functional>
 
 using kovar::Variant;
 using kovartest::waitUntil;
@@ -37,6 +41,30 @@ QString selectEntryWithArchive(const QString& file, const char* name)
     ms.projectName = ms.archiveProjectName = QString::fromLatin1(name);
     return file;
 }
+
+// Counts the end marks in the blocks the terminal hands over to the visualisation while it lives (one chunk may end a
+// block and begin the next, or end two).
+class HandedOverEnds {
+public:
+    explicit HandedOverEnds(kovar::VisualisationItem& item) : item_(item), forward_(item.changed)
+    {
+        item_.changed = [this](const QByteArray& text) {
+            ends_ += int(text.count("VISEND"));
+            if (forward_)
+                forward_(text);
+        };
+    }
+    ~HandedOverEnds() { item_.changed = forward_; }
+    HandedOverEnds(const HandedOverEnds&) = delete;
+    HandedOverEnds& operator=(const HandedOverEnds&) = delete;
+
+    int count() const { return ends_; }
+
+private:
+    kovar::VisualisationItem& item_;
+    std::function<void(const QByteArray&)> forward_;
+    int ends_ = 0;
+};
 
 class DownloadBesideVisualisationTest : public kovartest::StartedVisualisationTest {
 protected:
@@ -70,13 +98,21 @@ TEST_F(DownloadBesideVisualisationTest, TheDownloadGetsTheLineAloneAndTheVisuali
     frmTerminal& w = start();
     ASSERT_TRUE(waitUntil([&] { return !w.Timer26.enabled(); }));
     ASSERT_TRUE(w.MSComm1.portOpen());
+    // Every request the terminal writes, and every block end it hands over.
+    int requests = 0;
+    HandedOverEnds handedOver(w.link.txttovis);
+    QObject probes;
+    QObject::connect(&w.MSComm1, &platform::SerialPort::sent, &probes, [&requests](const QByteArray& piece) {
+        if (piece == "v")
+            ++requests;
+    });
     w.tbrButton(QStringLiteral("bildumschalt"))->trigger();
     ASSERT_TRUE(w.link.fields.remoteActive);
     kovar::moduleState().visualisationPath = QStringLiteral("c:\\Programme\\Kovar\\halvoriavis.exe");
     w.tbrButton(QStringLiteral("visualstart"))->trigger();
     programs.pid = w.visualisation.visualisationPid;
     ASSERT_GT(programs.pid, 0) << "the visualisation did not start";
-    ASSERT_TRUE(waitUntil([&] { return w.link.txttovis.text().endsWith("VISEND2"); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return handedOver.count() >= 2; }, 30000));
 
     const QString file = selectEntryWithArchive(home.filePath(QStringLiteral("nord.dat")), "Anlage Nord");
     QPointer<frmgrafick> g = &frmgrafick::load();
@@ -91,10 +127,13 @@ TEST_F(DownloadBesideVisualisationTest, TheDownloadGetsTheLineAloneAndTheVisuali
         month->setCurrentText(QStringLiteral("3"));
     for (QComboBox* year : {g->cbojahrstart, g->cbojahrstop})
         year->setCurrentText(QStringLiteral("2014"));
-    // Right after a block was handed over: the visualisation asks for the next one a second later, inside the
-    // download's first wait.
-    const QByteArray handedOver = w.link.txttovis.text();
-    ASSERT_TRUE(waitUntil([&] { return w.link.txttovis.text() != handedOver; }, 30000));
+    // Right after a block was handed over, with every request answered and handed over whole: no block is on its way
+    // that would come inside the download. (On a busy machine the visualisation's watchdog asks again while a block is
+    // still coming, and two blocks may be under way.) The visualisation asks for the next block once it has shown
+    // this one, a second later: inside the download, whose hold keeps the request back, or after it on a slow machine.
+    const int shown = handedOver.count();
+    ASSERT_TRUE(waitUntil([&] { return handedOver.count() > shown && handedOver.count() == requests; }, 30000))
+        << requests << " requests, " << handedOver.count() << " blocks handed over";
     const sim::Recorder& sent = *simulator->ptyRecorder();
     const qsizetype before = sent.size();
     g->download->click();
