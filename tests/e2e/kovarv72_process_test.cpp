@@ -272,14 +272,16 @@ QStringList filesIn(const QString& folder)
 }
 
 // Starts one run per moment, kAtOnce at a time, with a serial port that cannot be opened (its messages come at 1.6 s),
-// and stops each at its moment; each ends within a few seconds. A stop the program has caught ends it through its
+// and stops each at its moment; each ends by itself. A stop the program has caught ends it through its
 // close: exit status 0, the settings files whole. A stop before its main runs, which sets up the catch first, ends the
 // process by the signal before it wrote anything.
 // Real time: the point is where the signal falls among the start-up's timers.
 void expectEveryStopEndsTheProgram(const std::vector<StopMoment>& moments)
 {
     constexpr std::size_t kAtOnce = 10;
-    constexpr qint64 kEndBoundMs = 10000;
+    // A run that has not ended a minute after its stop hangs: it is killed and reported. The bound tells a hang from a
+    // slow end on a busy machine (ten programs starting at once beside other tests), not how fast a stop is.
+    constexpr qint64 kEndBoundMs = 60000;
     for (std::size_t first = 0; first < moments.size(); first += kAtOnce) {
         std::vector<std::unique_ptr<StoppedRun>> runs;
         for (std::size_t k = first; k < first + kAtOnce && k < moments.size(); ++k) {
@@ -336,7 +338,7 @@ void expectEveryStopEndsTheProgram(const std::vector<StopMoment>& moments)
         };
         QTimer poll;
         poll.start(2);
-        ASSERT_TRUE(waitUntil(step, 120000)) << "runs still going";
+        ASSERT_TRUE(waitUntil(step, 2 * kEndBoundMs)) << "runs still going";
 
         for (const auto& r : runs) {
             static const char* const from[] = {"before main", "inside the platform plugin's load", "after the catch"};
