@@ -22,7 +22,6 @@
 #include <QScopedValueRollback>
 #include <QSlider>
 #include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <QTabBar>
 #include <QTextEdit>
 
@@ -46,6 +45,17 @@ bool marksItsFocus(const QWidget* w)
         || qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w)
         || qobject_cast<const QSlider*>(w) || qobject_cast<const QDial*>(w) || qobject_cast<const QGroupBox*>(w)
         || qobject_cast<const QMenuBar*>(w);
+}
+
+// The mark of the control that has the keyboard where its kind draws none, or not one that can be seen: a frame in
+// the highlight colour inside its edge.
+void drawFocusMark(QWidget* w)
+{
+    QPainter painter(w);
+    painter.setPen(QPen(w->palette().color(QPalette::Active, QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    // Two pixels wide, right inside a two-pixel edge: the third and the fourth pixel from each side.
+    painter.drawRect(QRectF(w->rect()).adjusted(3, 3, -3, -3));
 }
 
 // Fields that select their whole text when the focus comes to them by Tab.
@@ -369,13 +379,7 @@ private:
             const QScopedValueRollback<bool> inner(painting_, true);
             QCoreApplication::sendEvent(w, event);
         }
-        QPainter painter(w);
-        QStyleOptionFocusRect option;
-        option.initFrom(w);
-        option.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
-        option.backgroundColor = w->palette().color(w->backgroundRole());
-        option.rect = w->rect().adjusted(1, 1, -1, -1);
-        w->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, w);
+        drawFocusMark(w);
         return true;
     }
 

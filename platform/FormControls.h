@@ -113,8 +113,8 @@ void setFaceColour(QAbstractButton* button, const QColor& colour);
 // - A single-line field that the program fills shows its text from its first character, also a text longer than the
 //   field; what the user types keeps its cursor where the typing puts it.
 // - The control that has the focus shows it, also when the window got the focus without the keyboard and on controls
-//   whose kind draws no focus mark of its own (a panel used as a row selector, a scroll bar, a picture, a button whose
-//   face the program colours).
+//   whose kind draws no focus mark of its own, or one hard to see (a panel used as a row selector, a scroll bar, a
+//   picture, a button whose face the program colours): a frame in the highlight colour inside its edge.
 // - Enter on the focused button presses it, as Space does, in every window; a dialog's default button keeps Enter where
 //   the focus is on no button.
 // - Tab, Backtab or a shortcut that enters a group of option buttons lands on its checked button.

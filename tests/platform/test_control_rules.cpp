@@ -1,6 +1,7 @@
 // The rules every control of every window follows once the program has installed them (the tests' main does, as
-// the programs do): fields shown from their start, the focus seen, option groups entered at their checked button,
-// and the focus given back when a panel closes or a control disabled with it is enabled again.
+// the programs do): fields shown from their start and keeping texts of any length, the focus seen, option groups
+// entered at their checked button, the focus given back when a panel closes or a control disabled with it is enabled
+// again, a button disabled while a command runs keeping the keyboard, and no Alt+letter typed into a field.
 #include "platform/FormControls.h"
 
 #include "support/FieldView.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -109,8 +111,26 @@ TEST(ControlRules, TypingKeepsItsCursor)
     EXPECT_GT(kovartest::firstShownCharacter(field), 0) << "the field shows where the user types";
 }
 
+// The pixels that differ clearly (by more than a third of the scale, summed over the colour's parts) between two
+// pictures of a control: a mark the eye picks out, not a tint.
+int clearlyDifferentPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 255)
+                ++count;
+        }
+    return count;
+}
+
 // The focus given without the keyboard (as a window gets it when it opens, or a click) can be seen: the control looks
-// different with it. Buttons, option buttons and tabs draw their own mark; a panel used as a selector gets one.
+// different with it. Buttons, option buttons and tabs draw their own mark; a panel used as a selector gets one that
+// stands out clearly all around it.
 TEST(ControlRules, TheFocusCanBeSeenAlsoWhereTheKeyboardDidNotMoveIt)
 {
     struct Case {
@@ -154,6 +174,11 @@ TEST(ControlRules, TheFocusCanBeSeenAlsoWhereTheKeyboardDidNotMoveIt)
         elsewhere->setFocus(Qt::MouseFocusReason);
         const QImage unfocused = control->grab().toImage();
         EXPECT_NE(focused, unfocused);
+        // The marks the rules draw themselves.
+        if (qstrcmp(c.name, "panel") == 0 || qstrcmp(c.name, "button with a coloured face") == 0) {
+            EXPECT_GE(clearlyDifferentPixels(focused, unfocused), control->width() + control->height())
+                << "the mark can hardly be seen";
+        }
     }
 }
 
