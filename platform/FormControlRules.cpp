@@ -31,6 +31,7 @@ namespace {
 
 const char* const kWatchedField = "controlRulesField";
 const char* const kTypedByUser = "controlRulesTyped";
+const char* const kKeepsKeyboard = "controlRulesKeepsKeyboard";
 
 // Kinds of control that draw a mark of their own while they have the focus (in a window that shows the focus). A
 // button marks it where the system's style draws it; one whose face the program paints in a style of its own
@@ -45,6 +46,18 @@ bool marksItsFocus(const QWidget* w)
         || qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w)
         || qobject_cast<const QSlider*>(w) || qobject_cast<const QDial*>(w) || qobject_cast<const QGroupBox*>(w)
         || qobject_cast<const QMenuBar*>(w);
+}
+
+// The program disables the control (or every control of the window or panel that holds it) only while a command runs.
+bool keepsKeyboardWhileDisabled(const QWidget* w)
+{
+    for (; w; w = w->parentWidget()) {
+        if (w->property(kKeepsKeyboard).toBool())
+            return true;
+        if (w->isWindow())
+            break;
+    }
+    return false;
 }
 
 // The mark of the control that has the keyboard where its kind draws none, or not one that can be seen: a frame in
@@ -150,7 +163,9 @@ protected:
         case QEvent::ShowToParent:
         case QEvent::Hide:
         case QEvent::Paint:
+        case QEvent::ShortcutOverride:
         case QEvent::KeyPress:
+        case QEvent::KeyRelease:
         case QEvent::EnabledChange:
             break;
         default:
@@ -170,6 +185,8 @@ protected:
             return false;
         case QEvent::FocusIn:
             noteFocusIn(w, static_cast<QFocusEvent*>(event)->reason());
+            if (w->isWindow())
+                updateHeld(w);
             return focusIn(w, static_cast<QFocusEvent*>(event));
         case QEvent::FocusOut:
             // Disabled with the focus: Qt passes the focus on (or clears it) before it tells the control.
@@ -177,6 +194,8 @@ protected:
                 passingOn_ = w;
             if (!w->isWindow() && !marksItsFocus(w))
                 w->update();
+            if (w->isWindow())
+                updateHeld(w);
             return false;
         case QEvent::EnabledChange:
             if (!w->isWindow())
@@ -193,7 +212,12 @@ protected:
             return false;
         case QEvent::Paint:
             return paintWithMark(w, event);
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyRelease:
+            return keyOfHeldWindow(w, event);
         case QEvent::KeyPress:
+            if (keyOfHeldWindow(w, event))
+                return true;
             return pressOnEnter(w, static_cast<QKeyEvent*>(event));
         default:
             return false;
@@ -280,6 +304,8 @@ private:
         QPointer<QWidget> seen;
         // The control that had the focus when the program disabled it, until it is enabled again or the focus moves.
         QPointer<QWidget> disabled;
+        // That control keeps the keyboard while it is disabled: the window's focus rests on the window itself.
+        bool held = false;
     };
 
     WindowFocus& focusOf(QWidget* window)
@@ -290,6 +316,40 @@ private:
             found = windowFocus_.insert(window, {});
         }
         return *found;
+    }
+
+    // The control that keeps the keyboard of `window` while it is disabled; nullptr when none does.
+    QWidget* heldIn(const QWidget* window) const
+    {
+        const auto found = windowFocus_.constFind(window);
+        if (found == windowFocus_.cend() || !found->held || !found->disabled || window->focusWidget() != window)
+            return nullptr;
+        return found->disabled;
+    }
+
+    // The window's keyboard is with a disabled control: keys do nothing there, no shortcut of the window included.
+    bool keyOfHeldWindow(QWidget* w, QEvent* event) const
+    {
+        if (!w->isWindow() || !heldIn(w))
+            return false;
+        event->accept();
+        return true;
+    }
+
+    // The control that keeps the keyboard shows its mark while its window is the active one.
+    void updateHeld(const QWidget* window) const
+    {
+        if (QWidget* held = heldIn(window))
+            held->update();
+    }
+
+    // The disabled control no longer gets the focus back (nor keeps the keyboard).
+    static void forgetDisabled(WindowFocus& focus)
+    {
+        if (focus.held && focus.disabled)
+            focus.disabled->update();
+        focus.disabled = nullptr;
+        focus.held = false;
     }
 
     // A focus move that is neither the one Qt makes for a control the program disabled nor the window's own coming
@@ -307,11 +367,13 @@ private:
         const bool windowOnly = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason
             || reason == Qt::MenuBarFocusReason;
         if (w == focus.disabled || !windowOnly)
-            focus.disabled = nullptr;
+            forgetDisabled(focus);
     }
 
     // A control that had the focus when the program disabled it gets it back when it is enabled again, unless the
-    // focus was moved meanwhile; the first of several disabled in turn is the one the user left it on.
+    // focus was moved meanwhile; the first of several disabled in turn is the one the user left it on. A control that
+    // the program disables only while a command runs keeps the keyboard meanwhile: the focus rests on its window, where
+    // keys do nothing, and the control shows the mark.
     void enabledChanged(QWidget* w)
     {
         QWidget* window = w->window();
@@ -321,13 +383,21 @@ private:
                 || (!window->isActiveWindow() && focus.seen == w && window->focusWidget() != w);
             if (passingOn_ == w)
                 passingOn_ = nullptr;
-            if (hadIt && !focus.disabled)
-                focus.disabled = w;
+            if (!hadIt || focus.disabled)
+                return;
+            focus.disabled = w;
+            if (keepsKeyboardWhileDisabled(w) && window->isEnabled()) {
+                focus.held = true;
+                // Without the window's focus changing hands: an inactive window only notes where its focus is.
+                focus.seen = window;
+                window->setFocus(Qt::OtherFocusReason);
+                w->update();
+            }
             return;
         }
         if (focus.disabled != w)
             return;
-        focus.disabled = nullptr;
+        forgetDisabled(focus);
         if (window->focusWidget() != w && canTakeFocus(w, window, nullptr)) {
             w->setFocus(Qt::OtherFocusReason);
             focus.seen = w;
@@ -339,6 +409,9 @@ private:
     {
         QWidget* window = hidden->window();
         const QWidget* focus = window->focusWidget();
+        // A disabled control that keeps the keyboard has it as the focus has it.
+        if (QWidget* held = heldIn(window))
+            focus = held;
         if (!focus || (focus != hidden && !hidden->isAncestorOf(focus)))
             return;
         QWidget* target = nullptr;
@@ -370,10 +443,14 @@ private:
         return true;
     }
 
-    // A control that draws no focus mark of its own gets one over what it draws.
+    // A control that draws no focus mark of its own gets one over what it draws, and so does a disabled control that
+    // keeps the keyboard of the active window.
     bool paintWithMark(QWidget* w, QEvent* event)
     {
-        if (painting_ || w != QApplication::focusWidget() || w->isWindow() || marksItsFocus(w))
+        if (painting_ || w->isWindow())
+            return false;
+        const bool held = heldIn(w->window()) == w && QApplication::focusWidget() == w->window();
+        if (!held && (w != QApplication::focusWidget() || marksItsFocus(w)))
             return false;
         {
             const QScopedValueRollback<bool> inner(painting_, true);
@@ -391,6 +468,11 @@ private:
 };
 
 } // namespace
+
+void keepKeyboardWhileDisabled(QWidget* controlOrWindow)
+{
+    controlOrWindow->setProperty(kKeepsKeyboard, true);
+}
 
 void installControlRules()
 {

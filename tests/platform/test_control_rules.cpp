@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QFrame>
@@ -109,6 +110,16 @@ TEST(ControlRules, TypingKeepsItsCursor)
     EXPECT_EQ(field->text(), kLong);
     EXPECT_EQ(field->cursorPosition(), kLong.size());
     EXPECT_GT(kovartest::firstShownCharacter(field), 0) << "the field shows where the user types";
+}
+
+// A key as the window system delivers it: to the control that has the focus, the window's shortcuts first.
+void pressKey(Qt::Key key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::sendKeyEvent(QTest::Press, focus, key, text, modifiers);
+    if (QWidget* still = QApplication::focusWidget())
+        QTest::sendKeyEvent(QTest::Release, still, key, text, modifiers);
 }
 
 // The pixels that differ clearly (by more than a third of the scale, summed over the colour's parts) between two
@@ -452,6 +463,140 @@ TEST(ControlRules, AControlDisabledWithTheFocusGetsItBackWhenEnabledAgain)
                                                   {QStringLiteral("second"), w.second},
                                                   {QStringLiteral("third"), w.third}};
         EXPECT_EQ(QApplication::focusWidget(), buttons.value(QString::fromLatin1(c.expected)));
+    }
+}
+
+// A dialog whose two command buttons the program disables only while a command runs, with the option box beside
+// them (where Qt would pass the focus on), a button with a shortcut and a field; the user left the focus on `first`.
+struct CommandDialog {
+    CommandDialog()
+    {
+        auto* layout = new QVBoxLayout(&window);
+        first = new QPushButton(QStringLiteral("SB /TYB/ 57600"), &window);
+        second = new QPushButton(QStringLiteral("rtflash -S 12 -A 10 -D"), &window);
+        box = new QCheckBox(QStringLiteral(" (-X)"), &window);
+        box->setChecked(true);
+        text = new QPushButton(QStringLiteral("&Text auf LC-Display schreiben"), &window);
+        field = new QLineEdit(&window);
+        for (QWidget* w : {static_cast<QWidget*>(first), static_cast<QWidget*>(second), static_cast<QWidget*>(box),
+                           static_cast<QWidget*>(text), static_cast<QWidget*>(field)})
+            layout->addWidget(w);
+        QObject::connect(first, &QPushButton::clicked, [this] { ++commands; });
+        QObject::connect(second, &QPushButton::clicked, [this] { ++commands; });
+        QObject::connect(text, &QPushButton::clicked, [this] { ++texts; });
+        platform::formcontrols::keepKeyboardWhileDisabled(&window);
+    }
+    void setCommandsEnabled(bool enabled)
+    {
+        for (QPushButton* b : {first, second})
+            b->setEnabled(enabled);
+    }
+    QDialog window;
+    QPushButton* first;
+    QPushButton* second;
+    QCheckBox* box;
+    QPushButton* text;
+    QLineEdit* field;
+    int commands = 0;
+    int texts = 0;
+};
+
+// A button the program disables only while a command runs keeps the keyboard through the command: no other control
+// gets the focus, the button shows the mark, and the keys pressed meanwhile (a Space or an Enter pressed once more, a
+// Tab, a letter, a shortcut of the window, Escape) do nothing at all; enabled again, it has the focus as before.
+TEST(ControlRules, AButtonDisabledWhileACommandRunsKeepsTheKeyboardAndKeysDoNothingMeanwhile)
+{
+    struct Key {
+        const char* name;
+        Qt::Key key;
+        const char* text;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Key keys[] = {
+        {"Space", Qt::Key_Space, " ", Qt::NoModifier},
+        {"Enter", Qt::Key_Return, "\r", Qt::NoModifier},
+        {"Tab", Qt::Key_Tab, "\t", Qt::NoModifier},
+        {"Shift+Tab", Qt::Key_Backtab, "", Qt::ShiftModifier},
+        {"a letter", Qt::Key_X, "x", Qt::NoModifier},
+        {"the shortcut of another button", Qt::Key_T, "t", Qt::AltModifier},
+        {"Escape", Qt::Key_Escape, "\x1b", Qt::NoModifier},
+    };
+    for (const Key& k : keys) {
+        SCOPED_TRACE(k.name);
+        CommandDialog w;
+        showActive(w.window);
+        QTest::mouseClick(w.first, Qt::LeftButton);
+        ASSERT_EQ(w.commands, 1);
+        ASSERT_TRUE(w.first->hasFocus());
+
+        w.setCommandsEnabled(false);
+        for (QWidget* other : {static_cast<QWidget*>(w.second), static_cast<QWidget*>(w.box),
+                               static_cast<QWidget*>(w.text), static_cast<QWidget*>(w.field)})
+            EXPECT_FALSE(other->hasFocus()) << "the focus went on to " << other->metaObject()->className();
+        pressKey(k.key, QString::fromLatin1(k.text), k.modifiers);
+        EXPECT_TRUE(w.box->isChecked());
+        // A shortcut presses its button at once and clicks it a moment later.
+        EXPECT_FALSE(w.text->isDown());
+        EXPECT_EQ(w.texts, 0);
+        EXPECT_TRUE(w.field->text().isEmpty());
+        EXPECT_TRUE(w.window.isVisible());
+
+        w.setCommandsEnabled(true);
+        EXPECT_EQ(QApplication::focusWidget(), w.first);
+        EXPECT_EQ(w.commands, 1);
+    }
+}
+
+// The disabled button that keeps the keyboard shows the mark; once the user clicks another control, that control has
+// the keyboard and the keys act there.
+TEST(ControlRules, TheDisabledButtonThatKeepsTheKeyboardShowsItUntilTheUserClicksElsewhere)
+{
+    CommandDialog w;
+    showActive(w.window);
+    QTest::mouseClick(w.first, Qt::LeftButton);
+    w.setCommandsEnabled(false);
+    const QImage held = w.first->grab().toImage();
+
+    QTest::mouseClick(w.field, Qt::LeftButton);
+    ASSERT_TRUE(w.field->hasFocus());
+    const QImage released = w.first->grab().toImage();
+    EXPECT_GE(clearlyDifferentPixels(held, released), w.first->width() + w.first->height())
+        << "the disabled button does not show that it has the keyboard";
+    pressKey(Qt::Key_A, QStringLiteral("a"));
+    EXPECT_EQ(w.field->text(), QStringLiteral("a"));
+
+    w.setCommandsEnabled(true);
+    EXPECT_TRUE(w.field->hasFocus()) << "the user's choice stands";
+}
+
+// The button that keeps the keyboard hides: the focus goes on to the next control; disabled while its window was not
+// active, it keeps the keyboard when the window becomes active again.
+TEST(ControlRules, TheButtonThatKeepsTheKeyboardHandsItOnWhenItHidesAndKeepsItAcrossAnotherWindow)
+{
+    {
+        CommandDialog w;
+        showActive(w.window);
+        QTest::mouseClick(w.first, Qt::LeftButton);
+        w.setCommandsEnabled(false);
+        w.first->hide();
+        EXPECT_EQ(QApplication::focusWidget(), w.box);
+        pressKey(Qt::Key_Space, QStringLiteral(" "));
+        EXPECT_FALSE(w.box->isChecked()) << "the keys act where the focus went";
+    }
+    {
+        CommandDialog w;
+        showActive(w.window);
+        QTest::mouseClick(w.first, Qt::LeftButton);
+        {
+            QWidget other;
+            showActive(other);
+            w.setCommandsEnabled(false);
+        }
+        showActive(w.window);
+        pressKey(Qt::Key_Space, QStringLiteral(" "));
+        EXPECT_TRUE(w.box->isChecked());
+        w.setCommandsEnabled(true);
+        EXPECT_EQ(QApplication::focusWidget(), w.first);
     }
 }
 
