@@ -48,6 +48,31 @@ bool marksItsFocus(const QWidget* w)
         || qobject_cast<const QMenuBar*>(w);
 }
 
+// Controls that put a typed character into their text: fields and text areas the user may edit.
+bool takesTypedText(const QWidget* w)
+{
+    if (const auto* field = qobject_cast<const QLineEdit*>(w))
+        return !field->isReadOnly();
+    if (const auto* area = qobject_cast<const QTextEdit*>(w))
+        return !area->isReadOnly();
+    if (const auto* area = qobject_cast<const QPlainTextEdit*>(w))
+        return !area->isReadOnly();
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(w))
+        return !spin->isReadOnly();
+    if (const auto* combo = qobject_cast<const QComboBox*>(w))
+        return combo->isEditable();
+    return false;
+}
+
+// Alt with a key that gives a character: meant for a key of the window (a menu's or a button's letter). AltGr, which
+// the system reports without Alt (or, as another system does, as Ctrl+Alt), types the character of its key.
+bool altWithCharacter(const QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers modifiers = key->modifiers();
+    return (modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier) && !key->text().isEmpty()
+        && key->text().front().isPrint();
+}
+
 // The program disables the control (or every control of the window or panel that holds it) only while a command runs.
 bool keepsKeyboardWhileDisabled(const QWidget* w)
 {
@@ -217,6 +242,9 @@ protected:
             return keyOfHeldWindow(w, event);
         case QEvent::KeyPress:
             if (keyOfHeldWindow(w, event))
+                return true;
+            if (altWithCharacter(static_cast<QKeyEvent*>(event)) && takesTypedText(w))
+                // No shortcut of the window took it: the letter is not typed instead.
                 return true;
             return pressOnEnter(w, static_cast<QKeyEvent*>(event));
         default:

@@ -112,6 +112,8 @@ void setFaceColour(QAbstractButton* button, const QColor& colour);
 // application object exists, so that no form has to ask for them:
 // - A single-line field that the program fills shows its text from its first character, also a text longer than the
 //   field; what the user types keeps its cursor where the typing puts it.
+// - An Alt+key that no shortcut of the window takes types nothing into a field or text area: the user meant a key of
+//   the window. AltGr types its character.
 // - The control that has the focus shows it, also when the window got the focus without the keyboard and on controls
 //   whose kind draws no focus mark of its own, or one hard to see (a panel used as a row selector, a scroll bar, a
 //   picture, a button whose face the program colours): a frame in the highlight colour inside its edge.

@@ -16,10 +16,12 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -597,6 +599,83 @@ TEST(ControlRules, TheButtonThatKeepsTheKeyboardHandsItOnWhenItHidesAndKeepsItAc
         EXPECT_TRUE(w.box->isChecked());
         w.setCommandsEnabled(true);
         EXPECT_EQ(QApplication::focusWidget(), w.first);
+    }
+}
+
+// An Alt+letter that no shortcut of the window takes types nothing into a field or a text area (the user looked for a
+// button or menu of the window); AltGr types its character, whether the system reports it without Alt or as
+// Ctrl+Alt, and a letter that is the window's shortcut presses its button.
+TEST(ControlRules, AnAltLetterThatIsNoKeyOfTheWindowTypesNothingIntoAField)
+{
+    struct Field {
+        const char* name;
+        std::function<QWidget*(QWidget* parent)> make;
+        std::function<QString(QWidget*)> text;
+    };
+    const Field fields[] = {
+        {"field", [](QWidget* p) { return new QLineEdit(QStringLiteral("0123456"), p); },
+         [](QWidget* w) { return static_cast<QLineEdit*>(w)->text(); }},
+        {"text area", [](QWidget* p) { return new QPlainTextEdit(QStringLiteral("0123456"), p); },
+         [](QWidget* w) { return static_cast<QPlainTextEdit*>(w)->toPlainText(); }},
+        {"rich text area", [](QWidget* p) {
+             auto* area = new QTextEdit(p);
+             area->setPlainText(QStringLiteral("0123456"));
+             return area;
+         },
+         [](QWidget* w) { return static_cast<QTextEdit*>(w)->toPlainText(); }},
+        {"drop-down list with a field", [](QWidget* p) {
+             auto* box = new QComboBox(p);
+             box->setEditable(true);
+             box->setEditText(QStringLiteral("0123456"));
+             return box;
+         },
+         [](QWidget* w) { return static_cast<QComboBox*>(w)->currentText(); }},
+    };
+    struct Key {
+        const char* name;
+        Qt::Key key;
+        const char* text;
+        Qt::KeyboardModifiers modifiers;
+        const char* typed; // what the field reads afterwards
+        int searches;      // presses of the window's button "&Suchen"
+    };
+    const Key keys[] = {
+        {"Alt+S", Qt::Key_S, "s", Qt::AltModifier, "0123456", 0},
+        {"Alt+Shift+S", Qt::Key_S, "S", Qt::AltModifier | Qt::ShiftModifier, "0123456", 0},
+        {"Alt+digit", Qt::Key_7, "7", Qt::AltModifier, "0123456", 0},
+        {"AltGr+Q", Qt::Key_At, "@", Qt::NoModifier, "0123456@", 0},
+        {"AltGr+E reported as Ctrl+Alt", Qt::Key_E, "\u20ac", Qt::ControlModifier | Qt::AltModifier,
+         "0123456\u20ac", 0},
+        {"a letter", Qt::Key_S, "s", Qt::NoModifier, "0123456s", 0},
+        {"the window's shortcut", Qt::Key_U, "u", Qt::AltModifier, "0123456", 1},
+    };
+    for (const Field& f : fields) {
+        for (const Key& k : keys) {
+            SCOPED_TRACE(std::string(f.name) + ", " + k.name);
+            QWidget window;
+            auto* layout = new QVBoxLayout(&window);
+            QWidget* field = f.make(&window);
+            auto* search = new QPushButton(QStringLiteral("S&uchen"), &window);
+            layout->addWidget(field);
+            layout->addWidget(search);
+            int searches = 0;
+            QObject::connect(search, &QPushButton::clicked, [&] { ++searches; });
+            showActive(window);
+            field->setFocus(Qt::MouseFocusReason);
+            if (auto* line = qobject_cast<QLineEdit*>(field))
+                line->end(false);
+            if (auto* area = qobject_cast<QPlainTextEdit*>(field))
+                area->moveCursor(QTextCursor::End);
+            if (auto* area = qobject_cast<QTextEdit*>(field))
+                area->moveCursor(QTextCursor::End);
+            if (auto* box = qobject_cast<QComboBox*>(field))
+                box->lineEdit()->end(false);
+            pressKey(k.key, QString::fromUtf8(k.text), k.modifiers);
+            EXPECT_EQ(f.text(field), QString::fromUtf8(k.typed));
+            // A shortcut presses its button at once and clicks it a moment later.
+            EXPECT_EQ(search->isDown(), k.searches > 0);
+            EXPECT_TRUE(kovartest::waitUntil([&] { return searches == k.searches; }));
+        }
     }
 }
 
