@@ -466,6 +466,9 @@ private:
     void connectionEnded();
     // Remote operation off again without a word to the controller: the terminal window in front.
     void showTerminalView();
+    // The window is the controller's keyboard: the view shown of the two, the terminal window or the remote display,
+    // has the focus, however the view was switched, unless the menu bar holds the keyboard.
+    void focusShownView();
     // Before a hang-up: the operations that live on the connection (a stream, a transfer, a download, a dump, a
     // panel's commands) are ended, so that no byte of the hang-up goes into their data and nothing of theirs goes
     // out after it. True when none is left; otherwise `hangUp` runs again once the last of them has wound down.
