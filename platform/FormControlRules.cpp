@@ -25,6 +25,8 @@
 #include <QTabBar>
 #include <QTextEdit>
 
+#include <limits>
+
 namespace platform::formcontrols {
 
 namespace {
@@ -32,6 +34,9 @@ namespace {
 const char* const kWatchedField = "controlRulesField";
 const char* const kTypedByUser = "controlRulesTyped";
 const char* const kKeepsKeyboard = "controlRulesKeepsKeyboard";
+
+// The length Qt gives a single-line field unless told otherwise; a longer text put into the field is cut there.
+constexpr int kQtFieldLength = 32767;
 
 // Kinds of control that draw a mark of their own while they have the focus (in a window that shows the focus). A
 // button marks it where the system's style draws it; one whose face the program paints in a style of its own
@@ -181,6 +186,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
+        case QEvent::ChildAdded:
         case QEvent::Polish:
         case QEvent::FocusAboutToChange:
         case QEvent::FocusIn:
@@ -200,6 +206,10 @@ protected:
             return false;
         auto* w = static_cast<QWidget*>(watched);
         switch (event->type()) {
+        case QEvent::ChildAdded:
+            if (auto* field = qobject_cast<QLineEdit*>(w))
+                liftLengthLimit(field);
+            return false;
         case QEvent::Polish:
             if (auto* field = qobject_cast<QLineEdit*>(w))
                 watchField(field);
@@ -486,6 +496,15 @@ private:
         }
         drawFocusMark(w);
         return true;
+    }
+
+    // Qt's single-line field keeps at most 32767 characters unless told otherwise and cuts a longer text put into it.
+    // The field's line control is its first child: the field is told of it while it is being made, before any text
+    // goes in, so a text the program fills in, typed or pasted stays whole. A limit the program sets stands.
+    static void liftLengthLimit(QLineEdit* field)
+    {
+        if (field->maxLength() == kQtFieldLength)
+            field->setMaxLength(std::numeric_limits<int>::max());
     }
 
     QHash<const QObject*, QPointer<QWidget>> focusBefore_;

@@ -112,6 +112,8 @@ void setFaceColour(QAbstractButton* button, const QColor& colour);
 // application object exists, so that no form has to ask for them:
 // - A single-line field that the program fills shows its text from its first character, also a text longer than the
 //   field; what the user types keeps its cursor where the typing puts it.
+// - A single-line field keeps the whole text it is given or the user types: no length limit but one the program sets
+//   cuts it (Qt's fields otherwise keep 32767 characters).
 // - An Alt+key that no shortcut of the window takes types nothing into a field or text area: the user meant a key of
 //   the window. AltGr types its character.
 // - The control that has the focus shows it, also when the window got the focus without the keyboard and on controls

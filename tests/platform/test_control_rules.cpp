@@ -15,6 +15,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QImage>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -676,6 +677,59 @@ TEST(ControlRules, AnAltLetterThatIsNoKeyOfTheWindowTypesNothingIntoAField)
             EXPECT_EQ(search->isDown(), k.searches > 0);
             EXPECT_TRUE(kovartest::waitUntil([&] { return searches == k.searches; }));
         }
+    }
+}
+
+// A field keeps the whole text it is given, however long (the program fills in stored texts of any length): before
+// and while it shows, in a drop-down list's field and in an input box. A limit the program sets stands.
+TEST(ControlRules, AFieldKeepsAWholeTextOfAnyLength)
+{
+    const QString stored = QString(40000, QLatin1Char('x')) + QStringLiteral("Ende");
+    struct Case {
+        const char* name;
+        std::function<QString(QWidget& window)> fill; // gives what the field holds afterwards
+        int expected;
+    };
+    const Case cases[] = {
+        {"filled as it is made", [&](QWidget& window) {
+             auto* field = new QLineEdit(stored, &window);
+             return field->text();
+         }, int(stored.size())},
+        {"filled before it shows", [&](QWidget& window) {
+             auto* field = new QLineEdit(&window);
+             field->setText(stored);
+             showActive(window);
+             return field->text();
+         }, int(stored.size())},
+        {"pasted while it shows", [&](QWidget& window) {
+             auto* field = new QLineEdit(&window);
+             showActive(window);
+             field->setFocus();
+             field->insert(stored);
+             return field->text();
+         }, int(stored.size())},
+        {"a drop-down list's field", [&](QWidget& window) {
+             auto* box = new QComboBox(&window);
+             box->setEditable(true);
+             box->setEditText(stored);
+             return box->currentText();
+         }, int(stored.size())},
+        {"an input box", [&](QWidget& window) {
+             auto* input = new QInputDialog(&window);
+             input->setTextValue(stored);
+             return input->textValue();
+         }, int(stored.size())},
+        {"limited by the program", [&](QWidget& window) {
+             auto* field = new QLineEdit(&window);
+             field->setMaxLength(8);
+             field->setText(stored);
+             return field->text();
+         }, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        EXPECT_EQ(c.fill(window).size(), c.expected);
     }
 }
 
