@@ -22,9 +22,10 @@
 #include <QScopedValueRollback>
 #include <QSlider>
 #include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <QTabBar>
 #include <QTextEdit>
+
+#include <limits>
 
 namespace platform::formcontrols {
 
@@ -32,6 +33,10 @@ namespace {
 
 const char* const kWatchedField = "controlRulesField";
 const char* const kTypedByUser = "controlRulesTyped";
+const char* const kKeepsKeyboard = "controlRulesKeepsKeyboard";
+
+// The length Qt gives a single-line field unless told otherwise; a longer text put into the field is cut there.
+constexpr int kQtFieldLength = 32767;
 
 // Kinds of control that draw a mark of their own while they have the focus (in a window that shows the focus). A
 // button marks it where the system's style draws it; one whose face the program paints in a style of its own
@@ -46,6 +51,54 @@ bool marksItsFocus(const QWidget* w)
         || qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w)
         || qobject_cast<const QSlider*>(w) || qobject_cast<const QDial*>(w) || qobject_cast<const QGroupBox*>(w)
         || qobject_cast<const QMenuBar*>(w);
+}
+
+// Controls that put a typed character into their text: fields and text areas the user may edit.
+bool takesTypedText(const QWidget* w)
+{
+    if (const auto* field = qobject_cast<const QLineEdit*>(w))
+        return !field->isReadOnly();
+    if (const auto* area = qobject_cast<const QTextEdit*>(w))
+        return !area->isReadOnly();
+    if (const auto* area = qobject_cast<const QPlainTextEdit*>(w))
+        return !area->isReadOnly();
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(w))
+        return !spin->isReadOnly();
+    if (const auto* combo = qobject_cast<const QComboBox*>(w))
+        return combo->isEditable();
+    return false;
+}
+
+// Alt with a key that gives a character: meant for a key of the window (a menu's or a button's letter). AltGr, which
+// the system reports without Alt (or, as another system does, as Ctrl+Alt), types the character of its key.
+bool altWithCharacter(const QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers modifiers = key->modifiers();
+    return (modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier) && !key->text().isEmpty()
+        && key->text().front().isPrint();
+}
+
+// The program disables the control (or every control of the window or panel that holds it) only while a command runs.
+bool keepsKeyboardWhileDisabled(const QWidget* w)
+{
+    for (; w; w = w->parentWidget()) {
+        if (w->property(kKeepsKeyboard).toBool())
+            return true;
+        if (w->isWindow())
+            break;
+    }
+    return false;
+}
+
+// The mark of the control that has the keyboard where its kind draws none, or not one that can be seen: a frame in
+// the highlight colour inside its edge.
+void drawFocusMark(QWidget* w)
+{
+    QPainter painter(w);
+    painter.setPen(QPen(w->palette().color(QPalette::Active, QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    // Two pixels wide, right inside a two-pixel edge: the third and the fourth pixel from each side.
+    painter.drawRect(QRectF(w->rect()).adjusted(3, 3, -3, -3));
 }
 
 // Fields that select their whole text when the focus comes to them by Tab.
@@ -133,6 +186,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
+        case QEvent::ChildAdded:
         case QEvent::Polish:
         case QEvent::FocusAboutToChange:
         case QEvent::FocusIn:
@@ -140,7 +194,9 @@ protected:
         case QEvent::ShowToParent:
         case QEvent::Hide:
         case QEvent::Paint:
+        case QEvent::ShortcutOverride:
         case QEvent::KeyPress:
+        case QEvent::KeyRelease:
         case QEvent::EnabledChange:
             break;
         default:
@@ -150,6 +206,10 @@ protected:
             return false;
         auto* w = static_cast<QWidget*>(watched);
         switch (event->type()) {
+        case QEvent::ChildAdded:
+            if (auto* field = qobject_cast<QLineEdit*>(w))
+                liftLengthLimit(field);
+            return false;
         case QEvent::Polish:
             if (auto* field = qobject_cast<QLineEdit*>(w))
                 watchField(field);
@@ -160,6 +220,8 @@ protected:
             return false;
         case QEvent::FocusIn:
             noteFocusIn(w, static_cast<QFocusEvent*>(event)->reason());
+            if (w->isWindow())
+                updateHeld(w);
             return focusIn(w, static_cast<QFocusEvent*>(event));
         case QEvent::FocusOut:
             // Disabled with the focus: Qt passes the focus on (or clears it) before it tells the control.
@@ -167,6 +229,8 @@ protected:
                 passingOn_ = w;
             if (!w->isWindow() && !marksItsFocus(w))
                 w->update();
+            if (w->isWindow())
+                updateHeld(w);
             return false;
         case QEvent::EnabledChange:
             if (!w->isWindow())
@@ -183,7 +247,15 @@ protected:
             return false;
         case QEvent::Paint:
             return paintWithMark(w, event);
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyRelease:
+            return keyOfHeldWindow(w, event);
         case QEvent::KeyPress:
+            if (keyOfHeldWindow(w, event))
+                return true;
+            if (altWithCharacter(static_cast<QKeyEvent*>(event)) && takesTypedText(w))
+                // No shortcut of the window took it: the letter is not typed instead.
+                return true;
             return pressOnEnter(w, static_cast<QKeyEvent*>(event));
         default:
             return false;
@@ -270,6 +342,8 @@ private:
         QPointer<QWidget> seen;
         // The control that had the focus when the program disabled it, until it is enabled again or the focus moves.
         QPointer<QWidget> disabled;
+        // That control keeps the keyboard while it is disabled: the window's focus rests on the window itself.
+        bool held = false;
     };
 
     WindowFocus& focusOf(QWidget* window)
@@ -280,6 +354,40 @@ private:
             found = windowFocus_.insert(window, {});
         }
         return *found;
+    }
+
+    // The control that keeps the keyboard of `window` while it is disabled; nullptr when none does.
+    QWidget* heldIn(const QWidget* window) const
+    {
+        const auto found = windowFocus_.constFind(window);
+        if (found == windowFocus_.cend() || !found->held || !found->disabled || window->focusWidget() != window)
+            return nullptr;
+        return found->disabled;
+    }
+
+    // The window's keyboard is with a disabled control: keys do nothing there, no shortcut of the window included.
+    bool keyOfHeldWindow(QWidget* w, QEvent* event) const
+    {
+        if (!w->isWindow() || !heldIn(w))
+            return false;
+        event->accept();
+        return true;
+    }
+
+    // The control that keeps the keyboard shows its mark while its window is the active one.
+    void updateHeld(const QWidget* window) const
+    {
+        if (QWidget* held = heldIn(window))
+            held->update();
+    }
+
+    // The disabled control no longer gets the focus back (nor keeps the keyboard).
+    static void forgetDisabled(WindowFocus& focus)
+    {
+        if (focus.held && focus.disabled)
+            focus.disabled->update();
+        focus.disabled = nullptr;
+        focus.held = false;
     }
 
     // A focus move that is neither the one Qt makes for a control the program disabled nor the window's own coming
@@ -297,11 +405,13 @@ private:
         const bool windowOnly = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason
             || reason == Qt::MenuBarFocusReason;
         if (w == focus.disabled || !windowOnly)
-            focus.disabled = nullptr;
+            forgetDisabled(focus);
     }
 
     // A control that had the focus when the program disabled it gets it back when it is enabled again, unless the
-    // focus was moved meanwhile; the first of several disabled in turn is the one the user left it on.
+    // focus was moved meanwhile; the first of several disabled in turn is the one the user left it on. A control that
+    // the program disables only while a command runs keeps the keyboard meanwhile: the focus rests on its window, where
+    // keys do nothing, and the control shows the mark.
     void enabledChanged(QWidget* w)
     {
         QWidget* window = w->window();
@@ -311,13 +421,21 @@ private:
                 || (!window->isActiveWindow() && focus.seen == w && window->focusWidget() != w);
             if (passingOn_ == w)
                 passingOn_ = nullptr;
-            if (hadIt && !focus.disabled)
-                focus.disabled = w;
+            if (!hadIt || focus.disabled)
+                return;
+            focus.disabled = w;
+            if (keepsKeyboardWhileDisabled(w) && window->isEnabled()) {
+                focus.held = true;
+                // Without the window's focus changing hands: an inactive window only notes where its focus is.
+                focus.seen = window;
+                window->setFocus(Qt::OtherFocusReason);
+                w->update();
+            }
             return;
         }
         if (focus.disabled != w)
             return;
-        focus.disabled = nullptr;
+        forgetDisabled(focus);
         if (window->focusWidget() != w && canTakeFocus(w, window, nullptr)) {
             w->setFocus(Qt::OtherFocusReason);
             focus.seen = w;
@@ -329,6 +447,9 @@ private:
     {
         QWidget* window = hidden->window();
         const QWidget* focus = window->focusWidget();
+        // A disabled control that keeps the keyboard has it as the focus has it.
+        if (QWidget* held = heldIn(window))
+            focus = held;
         if (!focus || (focus != hidden && !hidden->isAncestorOf(focus)))
             return;
         QWidget* target = nullptr;
@@ -360,23 +481,30 @@ private:
         return true;
     }
 
-    // A control that draws no focus mark of its own gets one over what it draws.
+    // A control that draws no focus mark of its own gets one over what it draws, and so does a disabled control that
+    // keeps the keyboard of the active window.
     bool paintWithMark(QWidget* w, QEvent* event)
     {
-        if (painting_ || w != QApplication::focusWidget() || w->isWindow() || marksItsFocus(w))
+        if (painting_ || w->isWindow())
+            return false;
+        const bool held = heldIn(w->window()) == w && QApplication::focusWidget() == w->window();
+        if (!held && (w != QApplication::focusWidget() || marksItsFocus(w)))
             return false;
         {
             const QScopedValueRollback<bool> inner(painting_, true);
             QCoreApplication::sendEvent(w, event);
         }
-        QPainter painter(w);
-        QStyleOptionFocusRect option;
-        option.initFrom(w);
-        option.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
-        option.backgroundColor = w->palette().color(w->backgroundRole());
-        option.rect = w->rect().adjusted(1, 1, -1, -1);
-        w->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, w);
+        drawFocusMark(w);
         return true;
+    }
+
+    // Qt's single-line field keeps at most 32767 characters unless told otherwise and cuts a longer text put into it.
+    // The field's line control is its first child: the field is told of it while it is being made, before any text
+    // goes in, so a text the program fills in, typed or pasted stays whole. A limit the program sets stands.
+    static void liftLengthLimit(QLineEdit* field)
+    {
+        if (field->maxLength() == kQtFieldLength)
+            field->setMaxLength(std::numeric_limits<int>::max());
     }
 
     QHash<const QObject*, QPointer<QWidget>> focusBefore_;
@@ -387,6 +515,11 @@ private:
 };
 
 } // namespace
+
+void keepKeyboardWhileDisabled(QWidget* controlOrWindow)
+{
+    controlOrWindow->setProperty(kKeepsKeyboard, true);
+}
 
 void installControlRules()
 {

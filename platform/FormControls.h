@@ -112,9 +112,13 @@ void setFaceColour(QAbstractButton* button, const QColor& colour);
 // application object exists, so that no form has to ask for them:
 // - A single-line field that the program fills shows its text from its first character, also a text longer than the
 //   field; what the user types keeps its cursor where the typing puts it.
+// - A single-line field keeps the whole text it is given or the user types: no length limit but one the program sets
+//   cuts it (Qt's fields otherwise keep 32767 characters).
+// - An Alt+key that no shortcut of the window takes types nothing into a field or text area: the user meant a key of
+//   the window. AltGr types its character.
 // - The control that has the focus shows it, also when the window got the focus without the keyboard and on controls
-//   whose kind draws no focus mark of its own (a panel used as a row selector, a scroll bar, a picture, a button whose
-//   face the program colours).
+//   whose kind draws no focus mark of its own, or one hard to see (a panel used as a row selector, a scroll bar, a
+//   picture, a button whose face the program colours): a frame in the highlight colour inside its edge.
 // - Enter on the focused button presses it, as Space does, in every window; a dialog's default button keeps Enter where
 //   the focus is on no button.
 // - Tab, Backtab or a shortcut that enters a group of option buttons lands on its checked button.
@@ -122,13 +126,20 @@ void setFaceColour(QAbstractButton* button, const QColor& colour);
 //   it hides while the focus is in it (the panel closes, or its focused button hides), the focus goes back to that
 //   control, else to the window's first control that takes the focus by Tab.
 // - A control that had the focus when the program disabled it (Qt passes the focus on meanwhile) gets it back when it
-//   is enabled again, unless the focus was moved meanwhile (by the user, or by the program on purpose).
+//   is enabled again, unless the focus was moved meanwhile (by the user, or by the program on purpose). A control the
+//   program disables only while a command runs (keepKeyboardWhileDisabled) keeps the keyboard meanwhile instead: it
+//   shows the mark, and keys do nothing in its window, Tab and the window's shortcuts included, until it is enabled
+//   again or the user clicks another control.
 // - A focus move the user did not make by the keyboard never selects a field's text.
 // - A menu bar holds the keyboard only where it is seen: Escape that closes its menu gives the keyboard back to the
 //   control that had it before the menu opened; while it holds the keyboard without an open menu (Alt pressed alone)
 //   its current title is marked as an open menu's title is, and Alt again, Escape or a click elsewhere gives it back.
 // - A label placed by hand shows the whole of whatever text the program writes into it (keepLabelTextsWhole).
 void installControlRules();
+// The program disables the control, or every control of the window or panel given, only while a command runs (the
+// maintenance panels' buttons while an operation holds the line): disabled with the focus, it keeps the keyboard until
+// it is enabled again (installControlRules).
+void keepKeyboardWhileDisabled(QWidget* controlOrWindow);
 // The menu bars' part of installControlRules(), which installs it.
 void installMenuBarRules();
 // The label rule of installControlRules: a single-line label placed by hand whose text is wider than the label takes

@@ -202,6 +202,8 @@ void frmgrafick::buildControls()
     opendathol->setToolTip(QStringLiteral("Daten von Steuerung herunterladen"));
     neupfad = button(QStringLiteral("neuer Pfad für Datendatei"), this, QStringLiteral("neupfad"), {130, 680, 180, 26});
     neupfad->setToolTip(QStringLiteral("bereits vorhandene Datei wird eingelesen"));
+    // Disabled while the archive opens or a download captures, it keeps the keyboard: keys meanwhile act on nothing.
+    platform::formcontrols::keepKeyboardWhileDisabled(neupfad);
     schließen = button(QStringLiteral("Schließen"), this, QStringLiteral("schließen"), {1150, 680, 110, 26});
     schließen->setToolTip(QStringLiteral("Schließen (aktueller Zustand wird gespeichert)"));
     schließen2 = button({}, this, QStringLiteral("schließen2"), {1265, 680, 26, 26});

@@ -210,6 +210,11 @@ void frmTerminal::buildControls()
     txttest3->setObjectName(QStringLiteral("txttest3"));
     txttest3->resize(80, 24);
 
+    // Every key of the window goes to the controller: only the terminal window and the remote display take the focus,
+    // no button or box shows it where no key reaches.
+    for (QWidget* w : std::initializer_list<QWidget*>{Command1, txttest3, clrtxtsnap, txtsnapshot, txttest10})
+        w->setFocusPolicy(Qt::NoFocus);
+
     // The controls beside the lamp frame are placed from its width when the window is laid out.
     platform::formcontrols::fitCaptions(*this);
 }

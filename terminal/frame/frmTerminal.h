@@ -479,6 +479,9 @@ private:
     // runs once the line can be had (a re-login is asked to give it up where it can).
     kovar::ControllerOperationGate::Hold lineForHangUp(kovar::LinkLine line, std::function<void()> again,
                                                         const kovar::ControllerOperationGate::Hold* under = nullptr);
+    // The window is the controller's keyboard: the view shown of the two, the terminal window or the remote display,
+    // has the focus, however the view was switched, unless the menu bar holds the keyboard.
+    void focusShownView();
     // The gate's listener: runs a hang-up that waited for the line.
     void hangUpAfterOperations();
     // Through the operator's pool: the modem hangs up the plant, and 2 s later the socket to the pool closes; the line

@@ -23,6 +23,11 @@ bool frmTerminal::linkUp() const
 
 bool frmTerminal::eventFilter(QObject* watched, QEvent* event)
 {
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched
+        && (watched == txtterm || watched == Picture1)) {
+        focusShownView();
+        return false;
+    }
     if (event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -58,6 +63,22 @@ bool frmTerminal::eventFilter(QObject* watched, QEvent* event)
             txtterm_KeyPress(keyAscii);
     }
     return true;
+}
+
+void frmTerminal::focusShownView()
+{
+    QWidget* view = nullptr;
+    if (Picture1->isVisibleTo(this))
+        view = Picture1;
+    else if (txtterm->isVisibleTo(this))
+        view = txtterm;
+    const QWidget* focus = focusWidget();
+    if (!view || focus == view)
+        return;
+    // The other view had it, or nothing of the window had it; the menu bar holding the keyboard keeps it.
+    if (focus && focus != this && focus != txtterm && focus != Picture1 && focus->isVisibleTo(this))
+        return;
+    view->setFocus(Qt::OtherFocusReason);
 }
 
 void frmTerminal::Form_KeyDown(int16_t& KeyCode, int16_t Shift)

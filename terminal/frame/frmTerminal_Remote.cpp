@@ -114,6 +114,8 @@ void frmTerminal::buildRemoteDisplay(QWidget* client)
 {
     auto* picture = new platform::ImageBox(picture1Image.image(), client);
     picture->setObjectName(QStringLiteral("Picture1"));
+    // The remote display takes the keys while it is shown (they go on to the controller); a click gives it the focus.
+    picture->setFocusPolicy(Qt::ClickFocus);
     picture->hide();
     Picture1 = picture;
 

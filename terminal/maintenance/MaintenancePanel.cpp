@@ -258,6 +258,8 @@ MaintenancePanel::MaintenancePanel(const PanelDesign& design) : QWidget(nullptr)
     else
         resize(client);
 
+    // A button disabled while an operation holds the line keeps the keyboard: keys pressed meanwhile act on nothing.
+    platform::formcontrols::keepKeyboardWhileDisabled(this);
     gateListener_ = ControllerOperationGate::instance().addListener([this](bool) { updateEnabled(); });
     updateEnabled();
 }

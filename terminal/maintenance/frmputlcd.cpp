@@ -102,6 +102,8 @@ frmputlcd::frmputlcd() : QWidget(nullptr)
                           twipsRect(5400, 3720, 1335, 615));
     Command1->setDefault(false);
     Command2->setDefault(false);
+    // Disabled while the text goes to the controller, the button keeps the keyboard: keys meanwhile act on nothing.
+    fc::keepKeyboardWhileDisabled(this);
     for (QLabel* l : {Label1, Label2, Label3})
         l->setWordWrap(false);
     fc::fitCaptions(*this);

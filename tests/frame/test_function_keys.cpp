@@ -3,6 +3,7 @@
 #include "support/FieldView.h"
 #include "support/LinkedFrameFixture.h"
 #include "support/WindowWatch.h"
+#include "support/XDisplay.h"
 
 #include <QApplication>
 #include <QFile>
@@ -226,6 +227,54 @@ TEST_F(FunctionKeyMenuTest, TextsRoundTripThroughTheSettingsFile)
     EXPECT_EQ(shown, (QStringList{QStringLiteral("<01>FERNBED<13>"), QString::fromUtf8("<01>lu<13> Grüße")}));
     EXPECT_EQ(readStoredSettings().terminal.fkeyTexts[1], Variant::fromText(QStringLiteral("<01>FERNBED<13>")))
         << "Abbrechen keeps the texts; the save after it writes them unchanged";
+}
+
+// The texts of a hand-written "einst.par", two of them longer than a field holds unless told otherwise, others with
+// tabs, umlauts, "€" and blanks at both ends: the dialog shows each whole, and "OK" stores all 24 as they were.
+TEST_F(FunctionKeyMenuTest, TextsOfFortyThousandCharactersSurviveOk)
+{
+    prepareFirstStartSettings();
+    kovar::TerminalSettings& t = kovar::settings().terminal;
+    QStringList texts;
+    for (int i = 1; i <= 24; ++i)
+        texts << QString::fromUtf8("  <01>Grüße\t%1 € Ölkessel<13>  ").arg(i);
+    texts[1] = QString(39991, QLatin1Char('a')) + QString::fromUtf8(" Ende €ä\t");  // F2
+    texts[23] = QString::fromUtf8("\tö") + QString(39997, QLatin1Char('z')) + QLatin1Char(' '); // Ctrl+F12
+    for (int i = 1; i <= 12; ++i) {
+        t.fkeyTexts[i] = Variant::fromText(texts[i - 1]);
+        t.ctrlFkeyTexts[i] = Variant::fromText(texts[i + 11]);
+    }
+    ASSERT_EQ(texts[1].size(), 40000);
+    ASSERT_EQ(texts[23].size(), 40000);
+    storeSettings();
+    kovar::settings() = {};
+
+    ASSERT_TRUE(startWithPortOpen());
+    QStringList shown;
+    whileDialogIsOpen([&](frmftast& d) {
+        for (int i = 1; i <= 12; ++i)
+            shown << d.ftast[i]->text();
+        for (int i = 1; i <= 12; ++i)
+            shown << d.altftast[i]->text();
+        if (kovartest::onRealDisplay()) {
+            // The user's click, through the X server.
+            ASSERT_TRUE(kovartest::waitForShown(&d, true));
+            const QPoint ok = d.cmdOK->mapToGlobal(d.cmdOK->rect().center());
+            kovartest::clickAt(ok.x(), ok.y());
+        } else {
+            QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        }
+    });
+    window->mnuftast->trigger();
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ(shown.value(i).size(), texts[i].size()) << "box " << i + 1;
+    const kovar::TerminalSettings saved = readStoredSettings().terminal;
+    for (int i = 1; i <= 12; ++i) {
+        EXPECT_TRUE(saved.fkeyTexts[i] == Variant::fromText(texts[i - 1]))
+            << "F" << i << ": " << saved.fkeyTexts[i].toString().size() << " characters";
+        EXPECT_TRUE(saved.ctrlFkeyTexts[i] == Variant::fromText(texts[i + 11]))
+            << "Strg+F" << i << ": " << saved.ctrlFkeyTexts[i].toString().size() << " characters";
+    }
 }
 
 } // namespace

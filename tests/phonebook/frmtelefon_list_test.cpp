@@ -1,6 +1,8 @@
 // The phone book's list: rows, colours, clicks, keys, editing in place, the fourth column and the caller warning.
 #include "PhoneBookFixture.h"
 
+#include "support/WindowWatch.h"
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -17,6 +19,16 @@ const QColor kRed(255, 0, 0);
 const QColor kCyan(0, 255, 255);
 
 enum Key { Up = 38, PageUp = 33, Down = 40, PageDown = 34, LetterA = 65 };
+
+// The text is the expected one, whole; a short word on what differs where it is not.
+::testing::AssertionResult whole(const QString& text, const QString& expected)
+{
+    if (text == expected)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << text.size() << " characters, expected " << expected.size() << " ending in \""
+                                         << expected.right(12).toStdString() << "\", got one ending in \""
+                                         << text.right(12).toStdString() << "\"";
+}
 
 // What a double click delivers to a widget: the first press and release, then the double click of the second press.
 void doubleClick(QWidget* w)
@@ -141,6 +153,57 @@ TEST_F(PhoneBookTest, TypingStoresIntoTheShownRecordAtEachKeystroke)
     EXPECT_EQ(record(103).Remarks.toString(), QStringLiteral("Keller"));
     EXPECT_TRUE(record(100).Name.isEmpty());
     EXPECT_EQ(bytesOf("telefon.par"), QByteArray()) << "memory only until a saving close";
+}
+
+// Texts longer than a field keeps unless told otherwise, stored in a record's fields and in the settings the window
+// shows: each cell shows its text whole, in every column mode; typing at its end stores the whole text with the new
+// character, and a saving close writes every text whole.
+TEST_F(PhoneBookTest, StoredTextsOfAnyLengthShowAndStayWhole)
+{
+    auto text = [](char fill, const char* end) { return QString(40000, QLatin1Char(fill)) + QString::fromUtf8(end); };
+    const QString name = text('n', " Nord");
+    const QString number = text('h', ".example");
+    const QString remarks = text('r', " Bemerkung €");
+    const QString protocol = text('p', "\\anlage.txt");
+    const QString visualisation = text('v', "\\halvoriavis.exe");
+    const QString quarterHours = text('q', "\\anlage.dat");
+    const QString caller = text('c', " Fa. Wendrik");
+    kovar::PhoneBookRecord& r = record(0);
+    r.Name = Variant::fromText(name);
+    r.Number = Variant::fromText(number);
+    r.Remarks = Variant::fromText(remarks);
+    r.ProtocolFile = Variant::fromText(protocol);
+    r.VisualisationFile = Variant::fromText(visualisation);
+    r.QuarterHourFile = Variant::fromText(quarterHours);
+    write("telefon.par", kovar::encodePhoneBook(kovar::legacyPhoneBook(), kovar::phoneBook()));
+    kovar::resetPhoneBook();
+    kovar::settings().terminal.callerName = Variant::fromText(caller);
+
+    frmtelefon& b = load();
+    ASSERT_TRUE(kovartest::showActive(*b.form()));
+    EXPECT_TRUE(whole(b.nam1[0]->text(), name));
+    EXPECT_TRUE(whole(b.num1[0]->text(), number));
+    EXPECT_TRUE(whole(b.txtanrufer->text(), caller));
+    const QString fourth[] = {remarks, protocol, visualisation, quarterHours};
+    for (int mode : {2, 3, 4, 1}) {
+        b.HScroll1->setValue(mode);
+        EXPECT_TRUE(whole(b.txtversch[0]->text(), fourth[mode - 1])) << "column mode " << mode;
+    }
+    b.nam1[0]->setFocus(Qt::MouseFocusReason);
+    b.nam1[0]->end(false);
+    QTest::keyClick(b.nam1[0], Qt::Key_S, Qt::NoModifier);
+    EXPECT_TRUE(whole(record(0).Name.toString(), name + QLatin1Char('s')));
+
+    b.Command11_Click();
+    const auto stored = recordsIn(bytesOf("telefon.par"));
+    const kovar::PhoneBookRecord& s = (*stored)[0];
+    EXPECT_TRUE(whole(s.Name.toString(), name + QLatin1Char('s')));
+    EXPECT_TRUE(whole(s.Number.toString(), number));
+    EXPECT_TRUE(whole(s.Remarks.toString(), remarks));
+    EXPECT_TRUE(whole(s.ProtocolFile.toString(), protocol));
+    EXPECT_TRUE(whole(s.VisualisationFile.toString(), visualisation));
+    EXPECT_TRUE(whole(s.QuarterHourFile.toString(), quarterHours));
+    EXPECT_TRUE(whole(kovar::settings().terminal.callerName.toString(), caller));
 }
 
 TEST_F(PhoneBookTest, RefillsStoreNothingBack)

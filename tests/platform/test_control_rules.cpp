@@ -1,6 +1,7 @@
 // The rules every control of every window follows once the program has installed them (the tests' main does, as
-// the programs do): fields shown from their start, the focus seen, option groups entered at their checked button,
-// and the focus given back when a panel closes or a control disabled with it is enabled again.
+// the programs do): fields shown from their start and keeping texts of any length, the focus seen, option groups
+// entered at their checked button, the focus given back when a panel closes or a control disabled with it is enabled
+// again, a button disabled while a command runs keeping the keyboard, and no Alt+letter typed into a field.
 #include "platform/FormControls.h"
 
 #include "support/FieldView.h"
@@ -8,20 +9,25 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QFrame>
 #include <QGroupBox>
 #include <QImage>
+#include <QInputDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -109,8 +115,36 @@ TEST(ControlRules, TypingKeepsItsCursor)
     EXPECT_GT(kovartest::firstShownCharacter(field), 0) << "the field shows where the user types";
 }
 
+// A key as the window system delivers it: to the control that has the focus, the window's shortcuts first.
+void pressKey(Qt::Key key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::sendKeyEvent(QTest::Press, focus, key, text, modifiers);
+    if (QWidget* still = QApplication::focusWidget())
+        QTest::sendKeyEvent(QTest::Release, still, key, text, modifiers);
+}
+
+// The pixels that differ clearly (by more than a third of the scale, summed over the colour's parts) between two
+// pictures of a control: a mark the eye picks out, not a tint.
+int clearlyDifferentPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 255)
+                ++count;
+        }
+    return count;
+}
+
 // The focus given without the keyboard (as a window gets it when it opens, or a click) can be seen: the control looks
-// different with it. Buttons, option buttons and tabs draw their own mark; a panel used as a selector gets one.
+// different with it. Buttons, option buttons and tabs draw their own mark; a panel used as a selector gets one that
+// stands out clearly all around it.
 TEST(ControlRules, TheFocusCanBeSeenAlsoWhereTheKeyboardDidNotMoveIt)
 {
     struct Case {
@@ -154,6 +188,11 @@ TEST(ControlRules, TheFocusCanBeSeenAlsoWhereTheKeyboardDidNotMoveIt)
         elsewhere->setFocus(Qt::MouseFocusReason);
         const QImage unfocused = control->grab().toImage();
         EXPECT_NE(focused, unfocused);
+        // The marks the rules draw themselves.
+        if (qstrcmp(c.name, "panel") == 0 || qstrcmp(c.name, "button with a coloured face") == 0) {
+            EXPECT_GE(clearlyDifferentPixels(focused, unfocused), control->width() + control->height())
+                << "the mark can hardly be seen";
+        }
     }
 }
 
@@ -427,6 +466,270 @@ TEST(ControlRules, AControlDisabledWithTheFocusGetsItBackWhenEnabledAgain)
                                                   {QStringLiteral("second"), w.second},
                                                   {QStringLiteral("third"), w.third}};
         EXPECT_EQ(QApplication::focusWidget(), buttons.value(QString::fromLatin1(c.expected)));
+    }
+}
+
+// A dialog whose two command buttons the program disables only while a command runs, with the option box beside
+// them (where Qt would pass the focus on), a button with a shortcut and a field; the user left the focus on `first`.
+struct CommandDialog {
+    CommandDialog()
+    {
+        auto* layout = new QVBoxLayout(&window);
+        first = new QPushButton(QStringLiteral("SB /TYB/ 57600"), &window);
+        second = new QPushButton(QStringLiteral("rtflash -S 12 -A 10 -D"), &window);
+        box = new QCheckBox(QStringLiteral(" (-X)"), &window);
+        box->setChecked(true);
+        text = new QPushButton(QStringLiteral("&Text auf LC-Display schreiben"), &window);
+        field = new QLineEdit(&window);
+        for (QWidget* w : {static_cast<QWidget*>(first), static_cast<QWidget*>(second), static_cast<QWidget*>(box),
+                           static_cast<QWidget*>(text), static_cast<QWidget*>(field)})
+            layout->addWidget(w);
+        QObject::connect(first, &QPushButton::clicked, [this] { ++commands; });
+        QObject::connect(second, &QPushButton::clicked, [this] { ++commands; });
+        QObject::connect(text, &QPushButton::clicked, [this] { ++texts; });
+        platform::formcontrols::keepKeyboardWhileDisabled(&window);
+    }
+    void setCommandsEnabled(bool enabled)
+    {
+        for (QPushButton* b : {first, second})
+            b->setEnabled(enabled);
+    }
+    QDialog window;
+    QPushButton* first;
+    QPushButton* second;
+    QCheckBox* box;
+    QPushButton* text;
+    QLineEdit* field;
+    int commands = 0;
+    int texts = 0;
+};
+
+// A button the program disables only while a command runs keeps the keyboard through the command: no other control
+// gets the focus, the button shows the mark, and the keys pressed meanwhile (a Space or an Enter pressed once more, a
+// Tab, a letter, a shortcut of the window, Escape) do nothing at all; enabled again, it has the focus as before.
+TEST(ControlRules, AButtonDisabledWhileACommandRunsKeepsTheKeyboardAndKeysDoNothingMeanwhile)
+{
+    struct Key {
+        const char* name;
+        Qt::Key key;
+        const char* text;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Key keys[] = {
+        {"Space", Qt::Key_Space, " ", Qt::NoModifier},
+        {"Enter", Qt::Key_Return, "\r", Qt::NoModifier},
+        {"Tab", Qt::Key_Tab, "\t", Qt::NoModifier},
+        {"Shift+Tab", Qt::Key_Backtab, "", Qt::ShiftModifier},
+        {"a letter", Qt::Key_X, "x", Qt::NoModifier},
+        {"the shortcut of another button", Qt::Key_T, "t", Qt::AltModifier},
+        {"Escape", Qt::Key_Escape, "\x1b", Qt::NoModifier},
+    };
+    for (const Key& k : keys) {
+        SCOPED_TRACE(k.name);
+        CommandDialog w;
+        showActive(w.window);
+        QTest::mouseClick(w.first, Qt::LeftButton);
+        ASSERT_EQ(w.commands, 1);
+        ASSERT_TRUE(w.first->hasFocus());
+
+        w.setCommandsEnabled(false);
+        for (QWidget* other : {static_cast<QWidget*>(w.second), static_cast<QWidget*>(w.box),
+                               static_cast<QWidget*>(w.text), static_cast<QWidget*>(w.field)})
+            EXPECT_FALSE(other->hasFocus()) << "the focus went on to " << other->metaObject()->className();
+        pressKey(k.key, QString::fromLatin1(k.text), k.modifiers);
+        EXPECT_TRUE(w.box->isChecked());
+        // A shortcut presses its button at once and clicks it a moment later.
+        EXPECT_FALSE(w.text->isDown());
+        EXPECT_EQ(w.texts, 0);
+        EXPECT_TRUE(w.field->text().isEmpty());
+        EXPECT_TRUE(w.window.isVisible());
+
+        w.setCommandsEnabled(true);
+        EXPECT_EQ(QApplication::focusWidget(), w.first);
+        EXPECT_EQ(w.commands, 1);
+    }
+}
+
+// The disabled button that keeps the keyboard shows the mark; once the user clicks another control, that control has
+// the keyboard and the keys act there.
+TEST(ControlRules, TheDisabledButtonThatKeepsTheKeyboardShowsItUntilTheUserClicksElsewhere)
+{
+    CommandDialog w;
+    showActive(w.window);
+    QTest::mouseClick(w.first, Qt::LeftButton);
+    w.setCommandsEnabled(false);
+    const QImage held = w.first->grab().toImage();
+
+    QTest::mouseClick(w.field, Qt::LeftButton);
+    ASSERT_TRUE(w.field->hasFocus());
+    const QImage released = w.first->grab().toImage();
+    EXPECT_GE(clearlyDifferentPixels(held, released), w.first->width() + w.first->height())
+        << "the disabled button does not show that it has the keyboard";
+    pressKey(Qt::Key_A, QStringLiteral("a"));
+    EXPECT_EQ(w.field->text(), QStringLiteral("a"));
+
+    w.setCommandsEnabled(true);
+    EXPECT_TRUE(w.field->hasFocus()) << "the user's choice stands";
+}
+
+// The button that keeps the keyboard hides: the focus goes on to the next control; disabled while its window was not
+// active, it keeps the keyboard when the window becomes active again.
+TEST(ControlRules, TheButtonThatKeepsTheKeyboardHandsItOnWhenItHidesAndKeepsItAcrossAnotherWindow)
+{
+    {
+        CommandDialog w;
+        showActive(w.window);
+        QTest::mouseClick(w.first, Qt::LeftButton);
+        w.setCommandsEnabled(false);
+        w.first->hide();
+        EXPECT_EQ(QApplication::focusWidget(), w.box);
+        pressKey(Qt::Key_Space, QStringLiteral(" "));
+        EXPECT_FALSE(w.box->isChecked()) << "the keys act where the focus went";
+    }
+    {
+        CommandDialog w;
+        showActive(w.window);
+        QTest::mouseClick(w.first, Qt::LeftButton);
+        {
+            QWidget other;
+            showActive(other);
+            w.setCommandsEnabled(false);
+        }
+        showActive(w.window);
+        pressKey(Qt::Key_Space, QStringLiteral(" "));
+        EXPECT_TRUE(w.box->isChecked());
+        w.setCommandsEnabled(true);
+        EXPECT_EQ(QApplication::focusWidget(), w.first);
+    }
+}
+
+// An Alt+letter that no shortcut of the window takes types nothing into a field or a text area (the user looked for a
+// button or menu of the window); AltGr types its character, whether the system reports it without Alt or as
+// Ctrl+Alt, and a letter that is the window's shortcut presses its button.
+TEST(ControlRules, AnAltLetterThatIsNoKeyOfTheWindowTypesNothingIntoAField)
+{
+    struct Field {
+        const char* name;
+        std::function<QWidget*(QWidget* parent)> make;
+        std::function<QString(QWidget*)> text;
+    };
+    const Field fields[] = {
+        {"field", [](QWidget* p) { return new QLineEdit(QStringLiteral("0123456"), p); },
+         [](QWidget* w) { return static_cast<QLineEdit*>(w)->text(); }},
+        {"text area", [](QWidget* p) { return new QPlainTextEdit(QStringLiteral("0123456"), p); },
+         [](QWidget* w) { return static_cast<QPlainTextEdit*>(w)->toPlainText(); }},
+        {"rich text area", [](QWidget* p) {
+             auto* area = new QTextEdit(p);
+             area->setPlainText(QStringLiteral("0123456"));
+             return area;
+         },
+         [](QWidget* w) { return static_cast<QTextEdit*>(w)->toPlainText(); }},
+        {"drop-down list with a field", [](QWidget* p) {
+             auto* box = new QComboBox(p);
+             box->setEditable(true);
+             box->setEditText(QStringLiteral("0123456"));
+             return box;
+         },
+         [](QWidget* w) { return static_cast<QComboBox*>(w)->currentText(); }},
+    };
+    struct Key {
+        const char* name;
+        Qt::Key key;
+        const char* text;
+        Qt::KeyboardModifiers modifiers;
+        const char* typed; // what the field reads afterwards
+        int searches;      // presses of the window's button "&Suchen"
+    };
+    const Key keys[] = {
+        {"Alt+S", Qt::Key_S, "s", Qt::AltModifier, "0123456", 0},
+        {"Alt+Shift+S", Qt::Key_S, "S", Qt::AltModifier | Qt::ShiftModifier, "0123456", 0},
+        {"Alt+digit", Qt::Key_7, "7", Qt::AltModifier, "0123456", 0},
+        {"AltGr+Q", Qt::Key_At, "@", Qt::NoModifier, "0123456@", 0},
+        {"AltGr+E reported as Ctrl+Alt", Qt::Key_E, "\u20ac", Qt::ControlModifier | Qt::AltModifier,
+         "0123456\u20ac", 0},
+        {"a letter", Qt::Key_S, "s", Qt::NoModifier, "0123456s", 0},
+        {"the window's shortcut", Qt::Key_U, "u", Qt::AltModifier, "0123456", 1},
+    };
+    for (const Field& f : fields) {
+        for (const Key& k : keys) {
+            SCOPED_TRACE(std::string(f.name) + ", " + k.name);
+            QWidget window;
+            auto* layout = new QVBoxLayout(&window);
+            QWidget* field = f.make(&window);
+            auto* search = new QPushButton(QStringLiteral("S&uchen"), &window);
+            layout->addWidget(field);
+            layout->addWidget(search);
+            int searches = 0;
+            QObject::connect(search, &QPushButton::clicked, [&] { ++searches; });
+            showActive(window);
+            field->setFocus(Qt::MouseFocusReason);
+            if (auto* line = qobject_cast<QLineEdit*>(field))
+                line->end(false);
+            if (auto* area = qobject_cast<QPlainTextEdit*>(field))
+                area->moveCursor(QTextCursor::End);
+            if (auto* area = qobject_cast<QTextEdit*>(field))
+                area->moveCursor(QTextCursor::End);
+            if (auto* box = qobject_cast<QComboBox*>(field))
+                box->lineEdit()->end(false);
+            pressKey(k.key, QString::fromUtf8(k.text), k.modifiers);
+            EXPECT_EQ(f.text(field), QString::fromUtf8(k.typed));
+            // A shortcut presses its button at once and clicks it a moment later.
+            EXPECT_EQ(search->isDown(), k.searches > 0);
+            EXPECT_TRUE(kovartest::waitUntil([&] { return searches == k.searches; }));
+        }
+    }
+}
+
+// A field keeps the whole text it is given, however long (the program fills in stored texts of any length): before
+// and while it shows, in a drop-down list's field and in an input box. A limit the program sets stands.
+TEST(ControlRules, AFieldKeepsAWholeTextOfAnyLength)
+{
+    const QString stored = QString(40000, QLatin1Char('x')) + QStringLiteral("Ende");
+    struct Case {
+        const char* name;
+        std::function<QString(QWidget& window)> fill; // gives what the field holds afterwards
+        int expected;
+    };
+    const Case cases[] = {
+        {"filled as it is made", [&](QWidget& window) {
+             auto* field = new QLineEdit(stored, &window);
+             return field->text();
+         }, int(stored.size())},
+        {"filled before it shows", [&](QWidget& window) {
+             auto* field = new QLineEdit(&window);
+             field->setText(stored);
+             showActive(window);
+             return field->text();
+         }, int(stored.size())},
+        {"pasted while it shows", [&](QWidget& window) {
+             auto* field = new QLineEdit(&window);
+             showActive(window);
+             field->setFocus();
+             field->insert(stored);
+             return field->text();
+         }, int(stored.size())},
+        {"a drop-down list's field", [&](QWidget& window) {
+             auto* box = new QComboBox(&window);
+             box->setEditable(true);
+             box->setEditText(stored);
+             return box->currentText();
+         }, int(stored.size())},
+        {"an input box", [&](QWidget& window) {
+             auto* input = new QInputDialog(&window);
+             input->setTextValue(stored);
+             return input->textValue();
+         }, int(stored.size())},
+        {"limited by the program", [&](QWidget& window) {
+             auto* field = new QLineEdit(&window);
+             field->setMaxLength(8);
+             field->setText(stored);
+             return field->text();
+         }, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        EXPECT_EQ(c.fill(window).size(), c.expected);
     }
 }
 

@@ -1,11 +1,16 @@
 // A maintenance panel's command button pressed by keys through the X server, serial port 1 on a simulator pty: the
 // button keeps the keyboard through its command and its question, though every command button is disabled meanwhile,
-// so the same key repeats the command and Tab goes on from it.
+// so the same key repeats the command and Tab goes on from it; the keys pressed while the command runs act on no
+// control.
 #include "maintenance/PanelFixture.h"
+#include "maintenance/frmputlcd.h"
 
+#include "support/FocusMark.h"
 #include "support/XDisplay.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QTimer>
 
 using kovar::maintenance::MaintenancePanel;
 using kovartest::pressKeys;
@@ -108,5 +113,148 @@ TEST_P(PanelCommandKeys, TheButtonKeepsTheKeyboardThroughItsCommandSoItsKeyRepea
 INSTANTIATE_TEST_SUITE_P(Panels, PanelCommandKeys, ::testing::ValuesIn(kCases), [](const auto& info) {
     return std::string(info.param.panel) + "_" + info.param.button + "_" + info.param.key;
 });
+
+// Runs `action` once, from inside the first controller operation that starts after it is made, while that operation
+// waits: what it does happens while the command runs, however fast or slow the machine is.
+class WhileTheCommandRuns {
+public:
+    WhileTheCommandRuns(QObject* context, std::function<void()> action) : action_(std::move(action))
+    {
+        listener_ = kovar::ControllerOperationGate::instance().addListener([this, context](bool busy) {
+            if (!busy || !armed_)
+                return;
+            armed_ = false;
+            QTimer::singleShot(0, context, [this] {
+                action_();
+                ran_ = true;
+            });
+        });
+    }
+    ~WhileTheCommandRuns() { kovar::ControllerOperationGate::instance().removeListener(listener_); }
+    WhileTheCommandRuns(const WhileTheCommandRuns&) = delete;
+    WhileTheCommandRuns& operator=(const WhileTheCommandRuns&) = delete;
+    bool ran() const { return ran_; }
+
+private:
+    std::function<void()> action_;
+    int listener_ = 0;
+    bool armed_ = true;
+    bool ran_ = false;
+};
+
+class PanelKeysWhileACommandRuns : public kovartest::PanelTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(kovartest::onRealDisplay()) << "runs on a real X display only (KOVAR_XDISPLAY)";
+        PanelTest::SetUp();
+        platform::setScreenSize({});
+    }
+
+    // The panel shown with the keyboard, its button reached by Tab from the control before it.
+    MaintenancePanel& panelWithKeysOn(const char* name, const char* button)
+    {
+        MaintenancePanel& p = panel(QString::fromLatin1(name));
+        EXPECT_TRUE(kovartest::waitForShown(&p, true)) << "the panel never got the keyboard";
+        QAbstractButton* b = control(p, button);
+        QWidget* before = nextInTabOrder(b, true);
+        before->setFocus();
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == before; }));
+        pressKeys({QStringLiteral("Tab")});
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == b; })) << "Tab never landed on it";
+        return p;
+    }
+
+    // Presses Tab or Shift+Tab until `target` has the keyboard (at most once round the panel).
+    static bool tabTo(QWidget* target, bool backwards)
+    {
+        for (int i = 0; i < 60 && QApplication::focusWidget() != target; ++i) {
+            QWidget* from = QApplication::focusWidget();
+            pressKeys({backwards ? QStringLiteral("shift+Tab") : QStringLiteral("Tab")});
+            if (!waitUntil([&] { return QApplication::focusWidget() != from; }))
+                return false;
+        }
+        return QApplication::focusWidget() == target;
+    }
+};
+
+struct KeyWhileRunning {
+    const char* panel;
+    const char* button;
+    const char* key;     // pressed while the command runs
+    QByteArray sent;     // what the command sends, once
+
+    friend void PrintTo(const KeyWhileRunning& c, std::ostream* os) { *os << c.panel << "." << c.button; }
+};
+
+// A Space or an Enter pressed once more while the command runs (a key held a little long) acts on no control: the
+// option box keeps its tick and no LCD-text dialog opens, wherever the command's button stands on the panel.
+const KeyWhileRunning kKeysWhileRunning[] = {
+    {"frmiepcore", "Command7", "space", "SB /TYB/ 57600\r"},
+    {"frmiepcore", "Command16", "Return", "sync h0.\r"},
+    {"frmdelsat", "Command16", "space", "sync h0.\r"},
+    {"frmorvik2", "Command8", "Return", "BAUD=38400\r"},
+};
+
+class PanelKeyWhileRunning : public PanelKeysWhileACommandRuns,
+                             public ::testing::WithParamInterface<KeyWhileRunning> {};
+
+TEST_P(PanelKeyWhileRunning, TheDisabledButtonKeepsTheKeyboardAndTheKeyActsOnNoControl)
+{
+    const KeyWhileRunning& c = GetParam();
+    startSerial();
+    MaintenancePanel& p = panelWithKeysOn(c.panel, c.button);
+    QAbstractButton* button = control(p, c.button);
+    const QList<QWidget*> windows = shownWindows();
+    serialSent.clear();
+
+    QWidget* focusMeanwhile = button;
+    bool markMeanwhile = false;
+    WhileTheCommandRuns meanwhile(&p, [&] {
+        EXPECT_TRUE(p.operationRunning());
+        EXPECT_FALSE(button->isEnabled());
+        pressKeys({QString::fromLatin1(c.key)});
+        focusMeanwhile = QApplication::focusWidget();
+        markMeanwhile = kovartest::showsFocusMark(kovartest::grabFromScreen(button), button);
+        EXPECT_TRUE(p.operationRunning()) << "the key came after the command";
+    });
+    pressKeys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitUntil([&] { return meanwhile.ran() && !p.operationRunning() && button->isEnabled(); }));
+
+    EXPECT_EQ(focusMeanwhile, &p) << "the keyboard went to "
+                                  << (focusMeanwhile ? focusMeanwhile->objectName().toStdString() : "nothing");
+    EXPECT_TRUE(markMeanwhile) << "the disabled button does not show that it has the keyboard";
+    EXPECT_EQ(QApplication::focusWidget(), button) << "the button has the keyboard again";
+    if (p.checkminusx) {
+        EXPECT_TRUE(p.checkminusx->isChecked()) << "the key changed the option";
+    }
+    EXPECT_EQ(kovar::maintenance::frmputlcd::loaded(), nullptr) << "the LCD-text dialog opened";
+    EXPECT_EQ(shownWindows(), windows) << "another window opened";
+    EXPECT_EQ(sentOnSerial().count(c.sent), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, PanelKeyWhileRunning, ::testing::ValuesIn(kKeysWhileRunning),
+                         [](const auto& info) { return std::string(info.param.panel) + "_" + info.param.button; });
+
+// Enter on "SB /TYB/ 57600" and a Space while it runs, then "rtflash -S 12 -A 10 -D" by keys: the erase carries the
+// option " (-X)" that the Space would otherwise have cleared unseen.
+TEST_F(PanelKeysWhileACommandRuns, TheEraseAfterASpaceDuringTheBaudCommandStillCarriesMinusX)
+{
+    startSerial();
+    MaintenancePanel& p = panelWithKeysOn("frmiepcore", "Command7");
+    QAbstractButton* baud = control(p, "Command7");
+    WhileTheCommandRuns meanwhile(&p, [] { pressKeys({QStringLiteral("space")}); });
+    pressKeys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitUntil([&] { return meanwhile.ran() && !p.operationRunning() && baud->isEnabled(); }));
+    ASSERT_EQ(QApplication::focusWidget(), baud);
+
+    ASSERT_TRUE(tabTo(control(p, "Command3"), true)) << "Shift+Tab did not reach the erase button";
+    dialogs->expectMessage(QStringLiteral("Sollen Flash Sector 12 - 22 gelöscht werden"), platform::MsgResult::Yes);
+    serialSent.clear();
+    pressKeys({QStringLiteral("Return")});
+    EXPECT_TRUE(waitUntil([&] { return serialSent.contains("rtflash"); }));
+    ASSERT_TRUE(waitUntil([&] { return !p.operationRunning(); }));
+    EXPECT_EQ(sentOnSerial(), QByteArray("\x01" "rtflash -X -S 12 -A 10 -D\r"));
+}
 
 } // namespace
