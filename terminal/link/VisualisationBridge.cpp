@@ -71,11 +71,7 @@ void EndVisualisationFeed(ControllerLink& link)
 VisualisationBridge::VisualisationBridge(ControllerLink& link, int16_t& visAliveCountdown, QObject* parent)
     : QObject(parent), link_(link), visAliveCountdown_(visAliveCountdown)
 {
-    // A request that waits goes out once the line is free, after the step that freed it.
-    gateListener_ = ControllerOperationGate::instance().addListener([this](bool busy) {
-        if (!busy && waitingRequest_)
-            QMetaObject::invokeMethod(this, &VisualisationBridge::sendWaitingRequest, Qt::QueuedConnection);
-    });
+    gateListener_ = ControllerOperationGate::instance().addListener([this](bool busy) { lineChanged(busy); });
     link_.txttovis.changed = [this](const QByteArray& text) { txttovisServer.setText(text); };
     connect(&txttotermLink, &platform::dde::Link::changed, this, &VisualisationBridge::txttoterm_Change);
     connect(&txttotermLink, &platform::dde::Link::failed, this, [this] {
@@ -147,10 +143,12 @@ void VisualisationBridge::requestBlock()
 {
     // Every request is the terminal's own: none goes into an operation that owns the line (a download would take the
     // controller's block for its own). One that the line cannot take waits for it to be free, on its connection.
-    if (link_.sendOfOwnAccord(QByteArrayLiteral("v")))
+    if (link_.sendOfOwnAccord(QByteArrayLiteral("v"))) {
         waitingRequest_.reset();
-    else
+        ++blocksOwed_;
+    } else {
         waitingRequest_ = link_.session();
+    }
 }
 
 void VisualisationBridge::sendWaitingRequest()
@@ -160,8 +158,36 @@ void VisualisationBridge::sendWaitingRequest()
     const LinkSession armed = *waitingRequest_;
     // A feed that ended, or a connection that ended, asks for nothing more; a line taken again meanwhile is waited for
     // again.
-    if (!link_.fields.visLinkActive || link_.session() != armed || link_.sendOfOwnAccord(QByteArrayLiteral("v"), armed))
+    if (!link_.fields.visLinkActive || link_.session() != armed) {
         waitingRequest_.reset();
+    } else if (link_.sendOfOwnAccord(QByteArrayLiteral("v"), armed)) {
+        waitingRequest_.reset();
+        ++blocksOwed_;
+    }
+}
+
+void VisualisationBridge::lineChanged(bool busy)
+{
+    if (busy == lineTaken_)
+        return;
+    lineTaken_ = busy;
+    if (busy) {
+        // A block asked for and not yet handed over when an operation takes the line.
+        if (blocksOwed_ > 0 && link_.fields.visLinkActive)
+            owedWhenTaken_ = link_.session();
+        return;
+    }
+    // The block that was on its way when the line was taken and has not come whole since is asked for again: a
+    // visualisation that got only its start would wait for the rest for ever. Once, on its connection, however many
+    // were owed.
+    if (owedWhenTaken_ && blocksOwed_ > 0 && !waitingRequest_)
+        waitingRequest_ = owedWhenTaken_;
+    owedWhenTaken_.reset();
+    if (waitingRequest_) {
+        blocksOwed_ = 0;
+        // After the step that freed the line.
+        QMetaObject::invokeMethod(this, &VisualisationBridge::sendWaitingRequest, Qt::QueuedConnection);
+    }
 }
 
 void VisualisationBridge::StartVisualisation()
@@ -213,6 +239,8 @@ void VisualisationBridge::StartVisualisation()
 
     link_.fields.visLinkActive = true;
     ++run_;
+    blocksOwed_ = 0;
+    owedWhenTaken_.reset();
     requestBlock();
     openLink();
 }
@@ -244,6 +272,8 @@ void VisualisationBridge::FeedVisualisation(const QByteArray& chunk)
 
 void VisualisationBridge::handOverBlock()
 {
+    if (blocksOwed_ > 0)
+        --blocksOwed_;
     ++visBlockCounter;
     txttovis2.append(QByteArray::number(visBlockCounter));
     link_.txttovis.setText(txttovis2);

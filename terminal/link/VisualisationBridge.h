@@ -105,6 +105,14 @@ private:
     int retriesLeft_ = 0;
     // A request the line could not take, for the connection it was asked on.
     std::optional<LinkSession> waitingRequest_;
+    // Requests that went out and whose blocks have not been handed over yet.
+    int blocksOwed_ = 0;
+    // The line was taken while a block was owed (on this connection): the block may never come whole (a download's
+    // capture takes what the controller sends), so it is asked for again once the line is free.
+    std::optional<LinkSession> owedWhenTaken_;
+    bool lineTaken_ = false;
+    // The gate's listener: the waiting request, and a block owed across an operation, go out once the line is free.
+    void lineChanged(bool busy);
     int gateListener_ = 0;
 };
 

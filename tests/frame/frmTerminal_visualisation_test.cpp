@@ -311,6 +311,30 @@ TEST_F(VisualisationTest, ARequestTheOwnedLineCannotTakeGoesOutOnceItIsFree)
     EXPECT_EQ(sentOnSerial(), QByteArray("v"));
 }
 
+// A download takes the line while the block the visualisation asked for is on its way: its capture takes the rest of
+// the block, and the visualisation, which got only the block's start, would wait for the rest for ever. Once the line
+// is free the block is asked for again, once; a block that came whole meanwhile is not.
+TEST_F(VisualisationTest, ABlockADownloadTookIsAskedForAgainOnceTheLineIsFree)
+{
+    frmTerminal& w = startRemote();
+    startFollowed();
+    kovar::ControllerOperationGate& gate = kovar::ControllerOperationGate::instance();
+    {
+        kovar::ControllerOperationGate::Hold download = gate.tryAcquire(QStringLiteral("frmgrafick.download_Click"));
+        w.visualisation.FeedVisualisation("AI001 1 0100");
+    }
+    ASSERT_TRUE(waitUntil([&] { return serialSent.contains("v"); }));
+    EXPECT_EQ(sentOnSerial(), QByteArray("v"));
+
+    // The block comes whole while an operation owns the line: nothing is asked again.
+    {
+        kovar::ControllerOperationGate::Hold command = gate.tryAcquire(QStringLiteral("frmdelsat.Command3_Click"));
+        w.visualisation.FeedVisualisation("02150\r\nVISEND");
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sentOnSerial(), QByteArray());
+}
+
 // What the visualisation asks of the controller goes to the connection it belongs to, and to none while an operation
 // owns the line: no "v" for a "neuanf" during a collection run, and no backspace after an "ENDE" when the connection
 // was replaced during the wait (the port closed and opened again).
