@@ -117,6 +117,16 @@ protected:
         w.download->click();
     }
 
+    // The controller's first record block passes, what it sends after it is held.
+    static void holdAfterTheFirstRecordBlock(kovartest::HoldingStage& holding)
+    {
+        holding.holdAfter = [d6 = false](const QByteArray& passed) mutable {
+            const bool block = d6 && passed.contains(DownloadPlant::marker('5'));
+            d6 = d6 || passed.contains(DownloadPlant::marker('6'));
+            return block;
+        };
+    }
+
     // The player has its Chr(8).
     bool ended() { return waitUntil([&] { return player->finished(); }, 60000); }
     testing::AssertionResult status(frmgrafick& w, const QString& text, int timeoutMs = 60000)
@@ -491,13 +501,7 @@ TEST_F(DownloadTest, TheResumesHangUpWaitsForADownloadByHand)
 TEST_F(DownloadTest, ADownloadByHandThatTimedOutGoesOnWhenItsControllerSendsAgain)
 {
     kovartest::HoldingStage holding;
-    bool d6 = false;
-    // The first record block passes, the rest is held.
-    holding.holdAfter = [&](const QByteArray& passed) {
-        const bool block = d6 && passed.contains(DownloadPlant::marker('5'));
-        d6 = d6 || passed.contains(DownloadPlant::marker('6'));
-        return block;
-    };
+    holdAfterTheFirstRecordBlock(holding);
     connect(Line::Modem, true, &holding);
     QPointer<frmgrafick> w = openWithArchive(30);
     downloadByHand(*w, 0);
@@ -526,12 +530,7 @@ TEST_F(DownloadTest, ADownloadByHandThatTimedOutGoesOnWhenItsControllerSendsAgai
 TEST_F(DownloadTest, WhatTakesTheLineEndsTheListeningOfATimedOutDownload)
 {
     kovartest::HoldingStage holding;
-    bool d6 = false;
-    holding.holdAfter = [&](const QByteArray& passed) {
-        const bool block = d6 && passed.contains(DownloadPlant::marker('5'));
-        d6 = d6 || passed.contains(DownloadPlant::marker('6'));
-        return block;
-    };
+    holdAfterTheFirstRecordBlock(holding);
     connect(Line::Modem, true, &holding);
     QPointer<frmgrafick> w = openWithArchive(30);
     downloadByHand(*w, 0);
@@ -573,12 +572,7 @@ TEST_F(DownloadTest, TheSerialPortsEndLeavesADownloadOverTcpAlone)
         }
 
         kovartest::HoldingStage holding;
-        bool d6 = false;
-        holding.holdAfter = [&](const QByteArray& passed) {
-            const bool block = d6 && passed.contains(DownloadPlant::marker('5'));
-            d6 = d6 || passed.contains(DownloadPlant::marker('6'));
-            return block;
-        };
+        holdAfterTheFirstRecordBlock(holding);
         connect(Line::Tcp, true, &holding);
         QPointer<frmgrafick> w = openWithArchive(30);
         downloadByHand(*w, 0);

@@ -1,5 +1,6 @@
 // One owner of the line at a time, with the real main window on the simulator's line: a download by hand while the
 // real visualisation program runs gets the line to itself, and the visualisation asks again afterwards.
+#include "archive/UnloadWindow.h"
 #include "support/ArchiveFiles.h"
 #include "support/StartedVisualisationFixture.h"
 
@@ -79,11 +80,7 @@ protected:
     }
     void TearDown() override
     {
-        if (frmgrafick* w = frmgrafick::loaded()) {
-            w->closeWithoutSaving = true;
-            w->Unload();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        grafictest::unloadWithoutSaving();
         StartedVisualisationTest::TearDown();
         kovar::resetPhoneBook();
         platform::Clock::reset();

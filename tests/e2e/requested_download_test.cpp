@@ -1,6 +1,7 @@
 // The plant's own download request after a download by hand, with the real main window on the simulator's plant over
 // TCP/IP: the records that "DUE5" brings carry as many values as the download by hand named channels, and every one of
 // them is stored.
+#include "archive/UnloadWindow.h"
 #include "support/ArchiveFiles.h"
 #include "support/LinkedFrameFixture.h"
 
@@ -39,11 +40,7 @@ protected:
     }
     void TearDown() override
     {
-        if (frmgrafick* w = frmgrafick::loaded()) {
-            w->closeWithoutSaving = true;
-            w->Unload();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        grafictest::unloadWithoutSaving();
         LinkedFrameTest::TearDown();
         kovar::resetPhoneBook();
     }
