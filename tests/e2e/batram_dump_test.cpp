@@ -3,6 +3,7 @@
 // end mark right behind the last block or after its answer; the key "e"; and a file that cannot be written.
 #include "ControllerLineFixture.h"
 
+#include "support/HoldingStage.h"
 #include "support/QtPrinters.h"
 
 #include "controller-sim/BatramDumpSource.h"
@@ -142,27 +143,48 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // "h0/r0.BIN auf PC Datei sichern (Ser1 oder Ser2)" while a TCP/IP connection is up: "SENDBIN" goes to the serial
-// port, and every answer to the dump that comes there goes back there, not to the plant on the socket; the backup is
-// the controller's image.
-TEST_F(DumpTest, ADumpOnTheSerialPortIsAnsweredThereWhileTcpIpIsUp)
+// port, and every answer to the dump that comes there goes back there, not to the plant on the socket; the plant
+// closing the socket in the middle of the dump leaves it alone. The backup is the controller's image.
+TEST_F(DumpTest, ADumpOnTheSerialPortIsAnsweredThereWhileTcpIpIsUpAndGoesOnWhenTheSocketCloses)
 {
-    sim::ControllerAnswers::Config config;
-    config.batram.image = image();
-    frmTerminal& w = startOn(Line::Serial, config);
-    sim::SimController tcpController;
-    sim::chain(plant, {&tcpController});
-    ASSERT_TRUE(connectSocket());
-    target = home.filePath(QStringLiteral("sicherung.par"));
-    dialogs->expectFile(QStringLiteral("Gepufferte Parameter-Datei erstellen"), target);
-    w.savebatdelsa2_Click(2);
-    ASSERT_TRUE(waitUntil([&] { return ended() && !answers->batram().running(); }, 30000))
-        << w.link.txtterm.text().toStdString();
-    EXPECT_EQ(kovartest::fileBytes(target), image());
-    EXPECT_EQ(answers->batram().answers(), kThreeOkk);
-    EXPECT_TRUE(serialSent.contains("SENDBIN\r"));
-    const QByteArray overTcp = sentOnTcp();
-    EXPECT_FALSE(overTcp.contains("OKK")) << sim::Recorder::readable(overTcp).toStdString();
-    EXPECT_FALSE(overTcp.contains("SENDBIN"));
+    for (const bool socketCloses : {false, true}) {
+        SCOPED_TRACE(socketCloses ? "the plant closes the socket during the dump" : "the socket stays up");
+        sim::ControllerAnswers::Config config;
+        config.batram.image = image();
+        // The dump's output is held after its first block until the socket's end has been seen.
+        kovartest::HoldingStage holding;
+        if (socketCloses)
+            holding.holdAfter = [](const QByteArray& passed) { return passed.contains("\x1b\x1b" "b2"); };
+        sim::chain(pty, {&holding, &controller});
+        answers = std::make_unique<sim::ControllerAnswers>(controller, config);
+        if (!window) {
+            ASSERT_TRUE(startWithPortOpen());
+        }
+        frmTerminal& w = *window;
+        sim::SimController tcpController;
+        sim::chain(plant, {&tcpController});
+        ASSERT_TRUE(connectSocket());
+        target = home.filePath(socketCloses ? QStringLiteral("sicherung2.par") : QStringLiteral("sicherung.par"));
+        dialogs->expectFile(QStringLiteral("Gepufferte Parameter-Datei erstellen"), target);
+        w.savebatdelsa2_Click(2);
+        if (socketCloses) {
+            ASSERT_TRUE(waitUntil([&] { return holding.holding(); }));
+            plant.dropSession();
+            ASSERT_TRUE(waitUntil([&] { return w.Winsock1.state() != platform::TcpSocket::Connected; }));
+            holding.release();
+        }
+        ASSERT_TRUE(waitUntil([&] { return ended() && !answers->batram().running(); }, 30000))
+            << w.link.txtterm.text().toStdString();
+        EXPECT_EQ(kovartest::fileBytes(target), image());
+        EXPECT_EQ(answers->batram().answers(), kThreeOkk);
+        EXPECT_TRUE(serialSent.contains("SENDBIN\r"));
+        EXPECT_FALSE(tcpSent.contains("OKK")) << sim::Recorder::readable(tcpSent.bytes()).toStdString();
+        EXPECT_FALSE(tcpSent.contains("SENDBIN"));
+        EXPECT_FALSE(w.link.txtterm.text().contains(QStringLiteral("BATRAM-Sicherung abgebrochen")));
+        w.Winsock1.close();
+        kovar::moduleState().tcpMode = false;
+        serialSent.clear();
+    }
 }
 
 // The key "e" ends the dump at once: it goes to the controller, the old backup stays as it was, and the terminal
