@@ -5,6 +5,8 @@
 
 #include "support/HoldingStage.h"
 
+#include "DownloadPanel.h"
+
 #include "controller-sim/DownloadPlayer.h"
 #include "controller-sim/HayesModem.h"
 #include "controller-sim/ScreenWriter.h"
@@ -107,13 +109,7 @@ protected:
     // A download by hand of 5 March 2014 (to `stopDay` March) in the packet size given.
     void downloadByHand(frmgrafick& w, int packetMode, int stopDay = 5)
     {
-        w.optuebertrag[packetMode]->click();
-        w.cbodatstart->setCurrentText(QStringLiteral("5"));
-        w.cbomonstart->setCurrentText(QStringLiteral("3"));
-        w.cbojahrstart->setCurrentText(QStringLiteral("2014"));
-        w.cbodatstop->setCurrentText(QString::number(stopDay));
-        w.cbomonstop->setCurrentText(QStringLiteral("3"));
-        w.cbojahrstop->setCurrentText(QStringLiteral("2014"));
+        setDownloadRange(w, packetMode, QDate(2014, 3, 5), QDate(2014, 3, stopDay));
         w.download->click();
     }
 
@@ -125,6 +121,19 @@ protected:
             d6 = d6 || passed.contains(DownloadPlant::marker('6'));
             return block;
         };
+    }
+
+    // A download by hand over the modem whose controller's output is held after its first record block, until the
+    // watchdog has said "Timeout (keine Reaktion)"; null when that never came.
+    QPointer<frmgrafick> timedOutAfterTheFirstRecordBlock(kovartest::HoldingStage& holding)
+    {
+        holdAfterTheFirstRecordBlock(holding);
+        connect(Line::Modem, true, &holding);
+        QPointer<frmgrafick> w = openWithArchive(30);
+        downloadByHand(*w, 0);
+        if (!status(*w, QStringLiteral("Timeout (keine Reaktion)")))
+            return nullptr;
+        return w;
     }
 
     // The player has its Chr(8).
@@ -501,11 +510,8 @@ TEST_F(DownloadTest, TheResumesHangUpWaitsForADownloadByHand)
 TEST_F(DownloadTest, ADownloadByHandThatTimedOutGoesOnWhenItsControllerSendsAgain)
 {
     kovartest::HoldingStage holding;
-    holdAfterTheFirstRecordBlock(holding);
-    connect(Line::Modem, true, &holding);
-    QPointer<frmgrafick> w = openWithArchive(30);
-    downloadByHand(*w, 0);
-    ASSERT_TRUE(status(*w, QStringLiteral("Timeout (keine Reaktion)")));
+    QPointer<frmgrafick> w = timedOutAfterTheFirstRecordBlock(holding);
+    ASSERT_TRUE(w);
     ASSERT_TRUE(holding.holding());
     EXPECT_TRUE(window->link.lineFree()) << "the line is free while the download listens";
     EXPECT_TRUE(ms().captureMode);
@@ -530,11 +536,8 @@ TEST_F(DownloadTest, ADownloadByHandThatTimedOutGoesOnWhenItsControllerSendsAgai
 TEST_F(DownloadTest, WhatTakesTheLineEndsTheListeningOfATimedOutDownload)
 {
     kovartest::HoldingStage holding;
-    holdAfterTheFirstRecordBlock(holding);
-    connect(Line::Modem, true, &holding);
-    QPointer<frmgrafick> w = openWithArchive(30);
-    downloadByHand(*w, 0);
-    ASSERT_TRUE(status(*w, QStringLiteral("Timeout (keine Reaktion)")));
+    QPointer<frmgrafick> w = timedOutAfterTheFirstRecordBlock(holding);
+    ASSERT_TRUE(w);
     ASSERT_TRUE(ms().captureMode);
 
     // The visualisation's request of its own accord takes the free line.

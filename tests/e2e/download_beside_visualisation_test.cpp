@@ -1,5 +1,6 @@
 // One owner of the line at a time, with the real main window on the simulator's line: a download by hand while the
 // real visualisation program runs gets the line to itself, and the visualisation asks again afterwards.
+#include "archive/DownloadPanel.h"
 #include "archive/UnloadWindow.h"
 #include "support/ArchiveFiles.h"
 #include "support/StartedVisualisationFixture.h"
@@ -117,13 +118,7 @@ TEST_F(DownloadBesideVisualisationTest, TheDownloadGetsTheLineAloneAndTheVisuali
     ASSERT_TRUE(waitUntil([&] { return !g || !g->openingRunning(); }));
     ASSERT_TRUE(g);
     frmgrafick::press(g->opendathol);
-    g->optuebertrag[1]->click();
-    for (QComboBox* day : {g->cbodatstart, g->cbodatstop})
-        day->setCurrentText(QStringLiteral("5"));
-    for (QComboBox* month : {g->cbomonstart, g->cbomonstop})
-        month->setCurrentText(QStringLiteral("3"));
-    for (QComboBox* year : {g->cbojahrstart, g->cbojahrstop})
-        year->setCurrentText(QStringLiteral("2014"));
+    grafictest::setDownloadRange(*g, 1, QDate(2014, 3, 5), QDate(2014, 3, 5));
     // Right after a block was handed over, with every request answered and handed over whole: no block is on its way
     // that would come inside the download. (On a busy machine the visualisation's watchdog asks again while a block is
     // still coming, and two blocks may be under way.) The visualisation asks for the next block once it has shown

@@ -1,6 +1,7 @@
 // The plant's own download request after a download by hand, with the real main window on the simulator's plant over
 // TCP/IP: the records that "DUE5" brings carry as many values as the download by hand named channels, and every one of
 // them is stored.
+#include "archive/DownloadPanel.h"
 #include "archive/UnloadWindow.h"
 #include "support/ArchiveFiles.h"
 #include "support/LinkedFrameFixture.h"
@@ -102,13 +103,7 @@ TEST_P(RequestedDownloadTest, StoresEveryValueOfTheRecordsAfterADownloadOfThatMa
         ASSERT_TRUE(waitUntil([&] { return !g || !g->openingRunning(); }));
         ASSERT_TRUE(g);
         frmgrafick::press(g->opendathol);
-        g->optuebertrag[1]->click();
-        for (QComboBox* day : {g->cbodatstart, g->cbodatstop})
-            day->setCurrentText(QString::number(kByHand.day()));
-        for (QComboBox* month : {g->cbomonstart, g->cbomonstop})
-            month->setCurrentText(QString::number(kByHand.month()));
-        for (QComboBox* year : {g->cbojahrstart, g->cbojahrstop})
-            year->setCurrentText(QString::number(kByHand.year()));
+        grafictest::setDownloadRange(*g, 1, kByHand, kByHand);
         g->download->click();
         ASSERT_TRUE(waitUntil([&] { return g && g->labstatus->text() == QStringLiteral("Übertragung fertig!"); },
                               60000));
