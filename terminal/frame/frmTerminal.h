@@ -484,9 +484,10 @@ private:
     void focusShownView();
     // The gate's listener: runs a hang-up that waited for the line.
     void hangUpAfterOperations();
-    // Through the operator's pool: the modem hangs up the plant, and 2 s later the socket to the pool closes; the line
-    // is owned from the first byte to the close. True when it ran.
-    bool hangUpThroughPool();
+    // The socket's connection ends: through the operator's pool the modem hangs up the plant and 2 s later the socket
+    // to the pool closes; on a direct link a running remote operation is ended ("E", 2 s) and the socket closes. The
+    // line is owned from the first byte to the close. True when it ran.
+    bool hangUpSocket(bool throughPool);
     // A timed wait of n ticks on waitTicks; false when the window is gone or the program ended meanwhile.
     bool waitAlive(int ticks);
     // "E", a second, "E", a second: ends remote operation on the controller. False when the window is gone or the

@@ -359,7 +359,7 @@ void frmTerminal::Timer20_Timer()
         // collection takes no next plant, whose run would hang the same connection up once more.
         QPointer<frmTerminal> alive(this);
         timer20Running_ = true;
-        hangUpThroughPool();
+        hangUpSocket(true);
         if (alive)
             timer20Running_ = false;
         return;

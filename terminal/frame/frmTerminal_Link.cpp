@@ -137,27 +137,13 @@ void frmTerminal::Timer30_Timer()
 bool frmTerminal::hangUpByKey()
 {
     kovar::ModuleState& ms = kovar::moduleState();
-    // The operator's modem pool: its modem hangs up, then the socket to the pool closes.
+    // The operator's modem pool: its modem hangs up, then the socket to the pool closes. A direct TCP/IP link: the
+    // socket closes, after the end of a running remote operation.
     if (kovar::onOperatorPath())
-        return hangUpThroughPool();
-    if (!ms.tcpMode)
-        return hangUp();
-    // A direct TCP/IP link: a running remote operation is ended on the controller first. Its "E" and the pause behind
-    // it own the line as a modem's hang-up does.
-    if (modemDialogue_ != ModemDialogue::None || hangUpRunning_)
-        return false;
-    const kovar::ControllerOperationGate::Hold hold =
-        lineForHangUp(kovar::LinkLine::Tcp, [this] { hangUpByKey(); });
-    if (!hold)
-        return false;
-    HangUpRunning running(this);
-    if (link.fields.remoteActive) {
-        link.SendToController("E");
-        if (!waitAlive(20))
-            return false;
-    }
-    closeSocket();
-    return true;
+        return hangUpSocket(true);
+    if (ms.tcpMode)
+        return hangUpSocket(false);
+    return hangUp();
 }
 
 bool frmTerminal::sendCommandLine(const QByteArray& command, const kovar::ControllerOperationGate::Hold& hold)

@@ -346,19 +346,26 @@ bool frmTerminal::hangUp(const kovar::ControllerOperationGate::Hold* under)
     return true;
 }
 
-bool frmTerminal::hangUpThroughPool()
+bool frmTerminal::hangUpSocket(bool throughPool)
 {
     if (modemDialogue_ != ModemDialogue::None || hangUpRunning_)
         return false;
     const kovar::ControllerOperationGate::Hold hold =
-        lineForHangUp(kovar::LinkLine::Tcp, [this] { hangUpThroughPool(); });
+        lineForHangUp(kovar::LinkLine::Tcp, [this, throughPool] { hangUpSocket(throughPool); });
     if (!hold)
         return false;
     HangUpRunning running(this);
     QPointer<frmTerminal> alive(this);
-    hangUp(&hold);
-    if (!alive || programEnded_ || !waitAlive(20))
-        return false;
+    if (throughPool) {
+        hangUp(&hold);
+        if (!alive || programEnded_ || !waitAlive(20))
+            return false;
+    } else if (link.fields.remoteActive) {
+        // Its "E" and the pause behind it own the line as a modem's hang-up does.
+        link.SendToController("E");
+        if (!waitAlive(20))
+            return false;
+    }
     closeSocket();
     return true;
 }

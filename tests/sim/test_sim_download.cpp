@@ -1,4 +1,6 @@
 // The simulated controller's quarter-hour download: its blocks, and how it answers the terminal's side of the exchange.
+#include "PlantClient.h"
+
 #include "controller-sim/DownloadPlayer.h"
 #include "controller-sim/Simulator.h"
 #include "controller-sim/SimController.h"
@@ -148,11 +150,10 @@ TEST_P(SimDownloadChannelsTest, Due5RecordsCarryTheChannelsOfTheInitBlock)
                                    options));
     sim::Simulator simulator(options);
 
-    QTcpSocket terminal;
-    QByteArray received;
-    QObject::connect(&terminal, &QTcpSocket::readyRead, [&] { received += terminal.readAll(); });
-    terminal.connectToHost(QStringLiteral("127.0.0.1"), simulator.plantEndpoint(0).port());
-    ASSERT_TRUE(terminal.waitForConnected(5000));
+    kovartest::PlantClient client(simulator);
+    ASSERT_TRUE(client.connected);
+    QTcpSocket& terminal = client.socket;
+    QByteArray& received = client.received;
     auto expect = [&](const QByteArray& bytes) {
         const bool ok = QTest::qWaitFor([&] { return received.endsWith(bytes); }, 10000);
         EXPECT_TRUE(ok) << "got: " << sim::Recorder::readable(received.left(200)).toStdString();

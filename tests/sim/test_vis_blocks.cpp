@@ -1,6 +1,8 @@
 // The simulated controller's data blocks for the visualisation, read back with the test's own reading of the records.
 #include "support/WaitUntil.h"
 
+#include "PlantClient.h"
+
 #include "controller-sim/Simulator.h"
 #include "controller-sim/VisBlocks.h"
 
@@ -72,12 +74,10 @@ TEST_P(SimVisOptions, EachBareVIsAnsweredAsTheOptionsSay)
                                        + c.options,
                                    options));
     sim::Simulator simulator(options);
-    QTcpSocket terminal;
-    QByteArray received;
-    QObject::connect(&terminal, &QTcpSocket::readyRead, [&] { received += terminal.readAll(); });
-    terminal.connectToHost(QStringLiteral("127.0.0.1"), simulator.plantEndpoint(0).port());
-    ASSERT_TRUE(waitUntil([&] { return terminal.state() == QAbstractSocket::ConnectedState; }));
-    ASSERT_TRUE(waitUntil([&] { return simulator.plantEndpoint(0).isOpen(); }));
+    kovartest::PlantClient client(simulator);
+    ASSERT_TRUE(client.connected);
+    QTcpSocket& terminal = client.socket;
+    QByteArray& received = client.received;
 
     terminal.write("v");
     if (c.ending.isEmpty()) {
