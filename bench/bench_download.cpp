@@ -26,7 +26,7 @@ constexpr qsizetype kChunk = 512;
 class BenchHost : public kovar::DownloadSession::Host {
 public:
     explicit BenchHost(kovar::OpenArchive& archive) : archive_(archive) {}
-    void send(const QByteArray& text) override { answers += text.size(); }
+    void send(kovar::LinkLine, const QByteArray& text) override { answers += text.size(); }
     void setStatus(const QString& text) override { status = text; }
     bool waitTicks(int) override { return true; }
     bool alive() const override { return true; }

@@ -104,9 +104,13 @@ bool DownloadSession::begin(DownloadKind kind, const QByteArray& range, const Co
         refuseOwnedLine();
         return false;
     }
-    lineHold_.endsWithConnection([this] { connectionEnded(); });
+    // On the line of the run it is a step of, else on the line in use: only that line's end ends it, and only that
+    // line's text is captured.
+    line_ = lineHold_.line().value_or(selectedLine());
+    lineHold_.endsWithConnection(line_, [this] { connectionEnded(); });
     ModuleState& ms = moduleState();
     ms.captureMode = true;
+    ms.captureLine = line_;
     ms.captureClearPending = true;
     host_.showCaptureBox(true);
     return true;
@@ -127,10 +131,16 @@ void DownloadSession::refuseOwnedLine()
     }
 }
 
+void DownloadSession::send(const QByteArray& text)
+{
+    host_.send(line_, text);
+}
+
 void DownloadSession::endCapture()
 {
     listening_ = false;
     moduleState().captureMode = false;
+    moduleState().captureLine.reset();
     lineHold_.release();
 }
 
@@ -164,7 +174,7 @@ bool DownloadSession::requestDownload(DownloadKind kind, const QByteArray& range
     if (!begin(kind, range, under))
         return host_.alive();
     f_.downloadPhase = 2;
-    host_.send(QByteArray(1, '\x01'));
+    send(QByteArray(1, '\x01'));
     if (!host_.waitTicks(15))
         return false;
     // The connection may have ended in the wait: the request goes nowhere else.
@@ -172,7 +182,7 @@ bool DownloadSession::requestDownload(DownloadKind kind, const QByteArray& range
         return true;
     if (collectQuarterHourPackets())
         f_.packetMode = 1;
-    host_.send(f_.packetMode >= 1 ? QByteArrayLiteral("DUE3\r") : QByteArrayLiteral("DUE4\r"));
+    send(f_.packetMode >= 1 ? QByteArrayLiteral("DUE3\r") : QByteArrayLiteral("DUE4\r"));
     host_.setStatus(QStringLiteral("warte auf Rückmeldung"));
     if (!host_.waitTicks(8))
         return false;
@@ -194,12 +204,12 @@ bool DownloadSession::requestAtControllersCall(const QByteArray& range)
         return host_.alive();
     // No init block and no range: record blocks come at once.
     f_.downloadPhase = 0;
-    host_.send(QByteArray(1, '\x01'));
+    send(QByteArray(1, '\x01'));
     if (!host_.waitTicks(3))
         return false;
     if (ended_)
         return true;
-    host_.send(QByteArrayLiteral("DUE5\r"));
+    send(QByteArrayLiteral("DUE5\r"));
     host_.setStatus(QStringLiteral("warte auf Rückmeldung"));
     f_.idleSeconds = 0;
     f_.downloadSeconds = 0;
@@ -338,7 +348,7 @@ void DownloadSession::parseBlock(bool receivedBlock)
         host_.setStatus(r.status);
         // What followed the last name stays in the buffer until the sequencer empties it.
         blockBuffer_.remove(0, r.consumed);
-        host_.send(QByteArrayLiteral("OK"));
+        send(QByteArrayLiteral("OK"));
         errorsInARow_ = 0;
         sequencerTicks_ = 4;
         sequencer_.setEnabled(true);
@@ -347,7 +357,7 @@ void DownloadSession::parseBlock(bool receivedBlock)
         f_.newRecordCount += r.storedRecords;
         host_.setStatus(r.status);
         blockBuffer_.clear();
-        host_.send(QByteArrayLiteral("OK"));
+        send(QByteArrayLiteral("OK"));
         errorsInARow_ = 0;
         rangeRequestsInARow_ = 0;
         return;
@@ -362,7 +372,7 @@ void DownloadSession::parseBlock(bool receivedBlock)
         host_.setStatus(QStringLiteral("ÜBERTRAGUNGSFEHLER"));
         if (!host_.waitTicks(1))
             return;
-        host_.send(QByteArrayLiteral("ER"));
+        send(QByteArrayLiteral("ER"));
         // A controller whose blocks never fit (another channel count) would be answered "ER" for ever.
         if (receivedBlock && ++errorsInARow_ >= kErrorsBeforeTimeout) {
             gaveUp_ = true;
@@ -382,7 +392,7 @@ void DownloadSession::sendRange()
         return;
     qsizetype at = 0;
     for (int w : widths) {
-        host_.send(range_.mid(at, w));
+        send(range_.mid(at, w));
         at += w;
     }
 }
@@ -541,7 +551,7 @@ void DownloadSession::endDownload()
     watchdog_.setEnabled(false);
     // No range goes out after the end.
     sequencer_.setEnabled(false);
-    host_.send(QByteArray(1, '\x08'));
+    send(QByteArray(1, '\x08'));
     switch (kind_) {
     case DownloadKind::Requested:
         host_.evaluateFormulas();

@@ -86,7 +86,8 @@ public:
     class Host {
     public:
         virtual ~Host() = default;
-        virtual void send(const QByteArray& text) = 0;
+        // The download's bytes, on the line it runs on whatever line is in use meanwhile.
+        virtual void send(LinkLine line, const QByteArray& text) = 0;
         // labstatus.
         virtual void setStatus(const QString& text) = 0;
         // A wait of n ticks of 100 ms with events running; false when the window closed meanwhile.
@@ -179,6 +180,7 @@ public:
     int errorsInARow() const { return errorsInARow_; }
 
 private:
+    void send(const QByteArray& text);
     enum class Marker { D4, D5, D6, D7 };
     struct Found {
         qsizetype at;
@@ -237,6 +239,8 @@ private:
     // A download by hand that timed out still captures, with its line yielded (listen()).
     bool listening_ = false;
     ControllerOperationGate::Hold lineHold_;
+    // The line the download runs on, from its begin.
+    LinkLine line_ = LinkLine::Serial;
 };
 
 } // namespace kovar

@@ -41,7 +41,11 @@ class frmgrafick::DownloadHost : public kovar::DownloadSession::Host {
 public:
     explicit DownloadHost(frmgrafick& w) : w_(w) {}
 
-    void send(const QByteArray& text) override { kovar::SendToController(text); }
+    void send(kovar::LinkLine line, const QByteArray& text) override
+    {
+        if (kovar::ControllerLink* link = kovar::ControllerLink::instance())
+            link->sendOn(line, text);
+    }
     void setStatus(const QString& text) override { w_.labstatus->setText(text); }
     bool waitTicks(int n) override { return w_.waitTicks(n); }
     bool alive() const override { return !w_.closed_; }

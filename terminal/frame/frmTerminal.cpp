@@ -81,14 +81,12 @@ frmTerminal::frmTerminal(QWidget* parent) : QMainWindow(parent)
     wirePhoneBook();
     wireArchiveWindow();
     wireKeysAndRecording();
-    gateListener_ = kovar::ControllerOperationGate::instance().addListener([this](bool) { hangUpAfterOperations(); });
 
     Form_Load();
 }
 
 frmTerminal::~frmTerminal()
 {
-    kovar::ControllerOperationGate::instance().removeListener(gateListener_);
     qApp->removeEventFilter(this);
     // The phone book's window belongs to this one; it goes first, without a close (the program has ended).
     frmtelefon::destroyInstance();

@@ -276,6 +276,7 @@ public:
     // Timer4 is not even started then. Timer4 is stopped at every hang-up.
     void startTimer3();
     void startTimer4();
+    void startTimer20();
     void startTimer31();
 
     // The keyboard. The window sees every key first, whichever of its controls has the focus, and each press runs
@@ -469,9 +470,10 @@ private:
     void connectionEnded(kovar::LinkLine line);
     // Remote operation off again without a word to the controller: the terminal window in front.
     void showTerminalView();
-    // The menu's hang-up, under `under` when a hang-up sequence of the window runs it as its step: "+++" and "ATH"
-    // to the modem on the line in use. True when it ran (false when it was left out, or waits for the line).
-    bool hangUp(const kovar::ControllerOperationGate::Hold* under = nullptr);
+    // The menu's hang-up of the modem on `line`, under `under` when a hang-up sequence of the window runs it as its
+    // step: "E" twice in remote operation, "+++" and "ATH", every byte to that line whatever line is in use meanwhile.
+    // True when it ran (false when it was left out, or waits for the line).
+    bool hangUp(kovar::LinkLine line, const kovar::ControllerOperationGate::Hold* under = nullptr);
     // The line for a hang-up on `line`, held from its first byte to its last. First the operations that live on that
     // line's connection (a stream, a transfer, a download, a dump, a panel's commands) are ended, so that no byte of
     // the hang-up goes into their data and nothing of theirs goes out after it; then the line is taken (a share of a
@@ -482,8 +484,15 @@ private:
     // The window is the controller's keyboard: the view shown of the two, the terminal window or the remote display,
     // has the focus, however the view was switched, unless the menu bar holds the keyboard.
     void focusShownView();
-    // The gate's listener: runs a hang-up that waited for the line.
-    void hangUpAfterOperations();
+    // Runs `act` once the line can be had (`canGo`), as long as `armed` is still the connection on its line; a wait
+    // of the same name asked for before is replaced (ControllerOperationGate::whenFree).
+    void waitForLine(const QString& name, kovar::LinkSession armed, std::function<bool()> canGo,
+                     std::function<void()> act);
+    // Timer4's question (or, with the automatic start, the start itself) for the connection `armed`.
+    void askRemoteStart(const kovar::LinkSession& armed);
+    // Timer20's and Timer31's hang-ups, for the connection each was started for; they wait while the line is owned.
+    void timer20HangUp(const kovar::LinkSession& armed);
+    void timer31HangUp(const kovar::LinkSession& armed);
     // The socket's connection ends: through the operator's pool the modem hangs up the plant and 2 s later the socket
     // to the pool closes; on a direct link a running remote operation is ended ("E", 2 s) and the socket closes. The
     // line is owned from the first byte to the close. True when it ran.
@@ -492,7 +501,7 @@ private:
     bool waitAlive(int ticks);
     // "E", a second, "E", a second: ends remote operation on the controller. False when the window is gone or the
     // program ended meanwhile.
-    bool sendEndKeys();
+    bool sendEndKeys(kovar::LinkLine line);
     // Ctrl-A, a 0.4-s pause, then the command and CR under `hold`; false when the window is gone, the program ended
     // or the hold's connection ended meanwhile.
     bool sendCommandLine(const QByteArray& command, const kovar::ControllerOperationGate::Hold& hold);
@@ -509,7 +518,7 @@ private:
     // Raises awaitingModemOk and waits up to `ticks` for the scanner to clear it on the modem's "OK" (then
     // modemAnswered_); false when the window is gone or the program ended meanwhile. The flag is held until the modem
     // dialogue ends.
-    bool waitModemOk(int ticks);
+    bool waitModemOk(int ticks, kovar::LinkLine line);
     kovar::ScannerFlag modemOk_;
     bool modemAnswered_ = false;
     // One port of the modem search: "AT" straight to the port, twice at most; true when the modem answered.
@@ -537,14 +546,15 @@ private:
     // The connection each of these timers was last started for.
     kovar::LinkSession timer3Session_;
     kovar::LinkSession timer4Session_;
+    kovar::LinkSession timer20Session_;
     kovar::LinkSession timer31Session_;
+    // What waits for the line, by name.
+    kovar::LineWaits lineWaits_;
+    // The line whose text started the protocol recording: its Chr(8) goes there.
+    kovar::LinkLine recordingLine_ = kovar::LinkLine::Serial;
     QMap<QString, QLabel*> panels_;
     DevicePanelOpener devicePanelOpener_;
     std::shared_ptr<kovar::maintenance::BatramMenus> batramMenus_;
-    // A hang-up asked for while the line was owned (operations on its connection still winding down, a re-login
-    // sending its restart lines): it runs once the line can be had (hangUpAfterOperations).
-    std::function<void()> pendingHangUp_;
-    kovar::LinkLine pendingHangUpLine_ = kovar::LinkLine::Serial;
     // A hang-up runs (its modem dialogue, a direct link's "E" and close, the pool's close after its modem): another
     // one asked for meanwhile is left out.
     bool hangUpRunning_ = false;
@@ -567,7 +577,6 @@ private:
         QPointer<frmTerminal> window_;
         bool before_;
     };
-    int gateListener_ = 0;
 };
 
 // True when useOperatorTelnet is 1 (plants are reached through the operator's modem pool).

@@ -18,7 +18,7 @@ void frmTerminal::wireArchiveWindow()
     QPointer<frmTerminal> alive(this);
     owner.startTimer20 = [alive] {
         if (alive)
-            alive->Timer20.setEnabled(true);
+            alive->startTimer20();
     };
     owner.startTimer31 = [alive] {
         if (alive)

@@ -58,7 +58,8 @@ void frmTerminal::Winsock1_Connect()
         ms.tcpMode = true;
         const kovar::LinkSession connection = link.session();
         writeToTerminal(QStringLiteral("\nVerbindung zum Voltaris-Modem hergestellt!\r\n"));
-        link.SendToController(QByteArray(1, '\x11'));
+        // The connect's own greeting goes to the pool modem, whatever runs on the serial port meanwhile.
+        link.sendOn(kovar::LinkLine::Tcp, QByteArray(1, '\x11'));
         kovar::EntryProtocol::append(kovar::EntryProtocol::connectEntry());
         if (!waitAlive(10))
             return;
@@ -72,12 +73,13 @@ void frmTerminal::Winsock1_Connect()
 
     callHook(kovar::phoneBookHooks().stopTimer4);
     ms.tcpMode = true;
-    link.SendToController(QByteArray(1, '\x08'));
+    link.sendOn(kovar::LinkLine::Tcp, QByteArray(1, '\x08'));
     writeToTerminal(QStringLiteral("\nVerbindung hergestellt\r\n"));
     ms.showTcpText = true;
-    // Remote operation follows a recent dial, unless a collection waits for the connect or a login is still to come
-    // (the login starts it then); an operation that owns the line (a controller reset reconnecting, say) keeps it.
-    if (ms.dialAgeTicks < 31 && !ms.autoCollectAwaitingConnect && ms.usernamePromptSeen && ms.passwordPromptSeen)
+    // Remote operation follows a recent dial, unless a controller reset reconnects, a collection waits for the
+    // connect or a login is still to come (the login starts it then).
+    if (ms.dialAgeTicks < 31 && !ms.tcpResetActive && !ms.autoCollectAwaitingConnect && ms.usernamePromptSeen
+        && ms.passwordPromptSeen)
         startTimer4();
     ms.autoCollectAwaitingConnect = false;
     kovar::EntryProtocol::append(kovar::EntryProtocol::connectEntry());
@@ -101,8 +103,14 @@ void frmTerminal::Winsock1_Close()
 {
     // The plant or the pool ended the connection; the socket stays in its closed state until the program closes it
     // (Timer3, a hang-up, the next dial), so the connection's timers still do that as they would. What runs on the
-    // socket has lost its line, as at a hang-up; what runs on the serial port goes on.
+    // socket has lost its line, as at a hang-up; what runs on the serial port goes on. Remote operation starts on no
+    // connection that has gone: a Timer4 armed for the socket stops, also one that waits for the line.
     link.connectionDropped(kovar::LinkLine::Tcp);
+    if (timer4Session_.tcp) {
+        if (!timer4Running_)
+            Timer4.setEnabled(false);
+        lineWaits_.cancel(QStringLiteral("Timer4"));
+    }
 }
 
 namespace {
@@ -192,11 +200,19 @@ void frmTerminal::startTimer3()
 
 void frmTerminal::startTimer4()
 {
-    // No remote operation starts into an operation that owns the line.
-    if (!link.lineFree())
+    // No remote operation starts into an operation that owns the line (a download, a collection run, a controller
+    // reset's re-login): the controller's screen would go into its data. Behind an owner that lets go soon (the modem
+    // initialisation, a hang-up, a dial) it waits (Timer4_Timer).
+    if (!link.lineFree() && !kovar::ControllerOperationGate::instance().ownersPassSoon())
         return;
     timer4Session_ = link.session();
     Timer4.setEnabled(true);
+}
+
+void frmTerminal::startTimer20()
+{
+    timer20Session_ = link.session();
+    Timer20.setEnabled(true);
 }
 
 void frmTerminal::startTimer31()
@@ -204,6 +220,8 @@ void frmTerminal::startTimer31()
     timer31Session_ = link.session();
     Timer31.setEnabled(true);
 }
+
+
 
 void frmTerminal::endTimer3()
 {
@@ -244,7 +262,7 @@ void frmTerminal::Timer3_Timer()
                                                  "unterbrochen!\r\n\r\n")
                                 : QStringLiteral("Verbindung beendet\r\n\r\n"));
         } else {
-            mnuHangUp_Click();
+            hangUp(kovar::LinkLine::Serial);
         }
         if (alive)
             endTimer3();
@@ -275,14 +293,32 @@ void frmTerminal::Timer4_Timer()
     // waits does not run it again, and a start made meanwhile (a second "CONNECT") asks nothing more.
     if (timer4Running_)
         return;
-    // An operation that owns the line (a collection run, a download, a controller reset's re-login) keeps it: a
-    // connect or a plant's "CONNECT" starts no remote operation there, which would draw the controller's screen into
-    // a download. And a start armed for one connection never goes out on another.
+    // A start armed for one connection never goes out on another (a hang-up, a dial or a close ended it).
     const kovar::LinkSession armed = timer4Session_;
-    if (!link.mayActOn(armed)) {
+    if (link.session() != armed) {
         endTimer4();
         return;
     }
+    // An operation that owns the line keeps it. Behind one that lets go soon (the modem initialisation, a hang-up, a
+    // dial) the start waits and goes out once the line is free, on this connection only; behind any other it is left
+    // out, as at its start.
+    if (!link.lineFree()) {
+        endTimer4();
+        if (!kovar::ControllerOperationGate::instance().ownersPassSoon())
+            return;
+        QPointer<frmTerminal> alive(this);
+        waitForLine(QStringLiteral("Timer4"), armed, [] { return kovar::ControllerOperationGate::instance().free(); },
+                    [alive, armed] {
+                        if (alive && alive->link.mayActOn(armed))
+                            alive->askRemoteStart(armed);
+                    });
+        return;
+    }
+    askRemoteStart(armed);
+}
+
+void frmTerminal::askRemoteStart(const kovar::LinkSession& armed)
+{
     timer4Running_ = true;
     QPointer<frmTerminal> alive(this);
     const auto start = [this, alive, armed] {
@@ -354,6 +390,26 @@ void frmTerminal::closeDirectLink()
 void frmTerminal::Timer20_Timer()
 {
     Timer20.setEnabled(false);
+    timer20HangUp(timer20Session_);
+}
+
+void frmTerminal::timer20HangUp(const kovar::LinkSession& armed)
+{
+    // The connection of the collected plant only: one that has ended meanwhile is not ended again (that would reach
+    // the connection in use now). While anything but the run owns the line (a download winding down), the hang-up
+    // waits for it.
+    if (link.session() != armed)
+        return;
+    if (!kovar::ControllerOperationGate::instance().admitsHangUp()) {
+        QPointer<frmTerminal> alive(this);
+        waitForLine(QStringLiteral("Timer20"), armed,
+                    [] { return kovar::ControllerOperationGate::instance().admitsHangUp(); },
+                    [alive, armed] {
+                        if (alive)
+                            alive->timer20HangUp(armed);
+                    });
+        return;
+    }
     if (kovar::onOperatorPath()) {
         // The remote modem hangs up through the pool modem, then the socket to the pool closes. Until then the
         // collection takes no next plant, whose run would hang the same connection up once more.
@@ -368,26 +424,40 @@ void frmTerminal::Timer20_Timer()
         closeDirectLink();
         return;
     }
-    mnuHangUp_Click();
+    hangUp(kovar::LinkLine::Serial);
 }
 
 void frmTerminal::Timer31_Timer()
 {
     Timer31.setEnabled(false);
-    // Armed by a download for its connection: a connection that has ended meanwhile is not hung up again, and an
-    // operation that owns the line now is left alone (a collection run hangs up each plant itself).
-    if (!link.mayActOn(timer31Session_))
+    timer31HangUp(timer31Session_);
+}
+
+void frmTerminal::timer31HangUp(const kovar::LinkSession& armed)
+{
+    // Armed by a download for its connection: a connection that has ended meanwhile is not hung up again. While an
+    // operation owns the line (a collection run hangs up each plant itself), the hang-up waits for the line.
+    if (link.session() != armed)
         return;
+    if (!link.lineFree()) {
+        QPointer<frmTerminal> alive(this);
+        waitForLine(QStringLiteral("Timer31"), armed, [] { return kovar::ControllerOperationGate::instance().free(); },
+                    [alive, armed] {
+                        if (alive)
+                            alive->timer31HangUp(armed);
+                    });
+        return;
+    }
     watchdogHangUp = true;
     link.fields.terminalOutputOn = true;
     // Off before the hang-up, so that the hang-up sends no "E" to end it.
     link.fields.remoteActive = false;
     QPointer<frmTerminal> alive(this);
-    if (kovar::moduleState().tcpMode && !kovar::onOperatorPath()) {
+    if (armed.tcp && !kovar::onOperatorPath()) {
         // A direct link has no modem to hang up: keystrokes would go to the controller.
         closeDirectLink();
     } else {
-        mnuHangUp_Click();
+        hangUp(armed.tcp ? kovar::LinkLine::Tcp : kovar::LinkLine::Serial);
         if (!alive)
             return;
     }

@@ -108,18 +108,18 @@ bool frmTerminal::waitAlive(int ticks)
     return alive && !programEnded_;
 }
 
-bool frmTerminal::sendEndKeys()
+bool frmTerminal::sendEndKeys(kovar::LinkLine line)
 {
-    link.SendToController("E");
+    link.sendOn(line, "E");
     if (!waitAlive(10))
         return false;
-    link.SendToController("E");
+    link.sendOn(line, "E");
     return waitAlive(10);
 }
 
 void frmTerminal::endRemoteByKey()
 {
-    if (!sendEndKeys())
+    if (!sendEndKeys(kovar::selectedLine()))
         return;
     link.fields.remoteActive = false;
     link.fields.remoteJustEnded = true;
@@ -143,18 +143,18 @@ bool frmTerminal::hangUpByKey()
         return hangUpSocket(true);
     if (ms.tcpMode)
         return hangUpSocket(false);
-    return hangUp();
+    return hangUp(kovar::LinkLine::Serial);
 }
 
 bool frmTerminal::sendCommandLine(const QByteArray& command, const kovar::ControllerOperationGate::Hold& hold)
 {
-    link.SendToController(QByteArray(1, '\x01'));
+    link.send(hold, QByteArray(1, '\x01'));
     if (!waitAlive(4))
         return false;
     // A connection that ended in the pause gets no command line.
     if (hold.connectionEnded())
         return false;
-    link.SendToController(command + '\r');
+    link.send(hold, command + '\r');
     return true;
 }
 
@@ -169,7 +169,7 @@ void frmTerminal::openDevicePanel(const QByteArray& command, const QString& pane
             kovar::transfer::showExclamation(kovar::transfer::RefusalTexts::Busy);
             return;
         }
-        hold.endsWithConnection();
+        hold.endsWithConnection(kovar::selectedLine());
         if (!sendCommandLine(command, hold))
             return;
     }

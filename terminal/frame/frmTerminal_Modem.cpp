@@ -90,9 +90,10 @@ int switchSearchPort(platform::SerialPort& port, int n)
 
 } // namespace
 
-bool frmTerminal::waitModemOk(int ticks)
+bool frmTerminal::waitModemOk(int ticks, kovar::LinkLine line)
 {
-    modemOk_ = kovar::ScannerFlag(kovar::moduleState().awaitingModemOk);
+    // Only the modem's own line answers it.
+    modemOk_ = kovar::ScannerFlag(kovar::moduleState().awaitingModemOk, line);
     QPointer<frmTerminal> alive(this);
     platform::waitTicks(waitTicks, ticks, [alive] {
         return alive && !alive->programEnded() && alive->modemOk_.waiting();
@@ -133,31 +134,34 @@ void frmTerminal::Timer6_Timer()
         Timer6.setEnabled(false);
         return;
     }
+    // Its commands go to the modem on the serial port, whatever line is in use meanwhile (a TCP/IP connect that comes
+    // during its waits); what waits for the line may wait for it.
     hold.endsWithConnection(kovar::LinkLine::Serial);
+    hold.brief();
     // The timer stays on until the end: reading the phone book's init field may load the phone book for the first
     // time, which switches this timer on, and that must not start the initialisation a second time.
     ModemDialogueGuard guard(this, ModemDialogue::Init);
     QPointer<frmTerminal> alive(this);
     const auto toModem = [this, alive, &hold](const QByteArray& command) {
-        if (!alive || hold.connectionEnded() || kovar::moduleState().tcpMode) {
+        if (!alive || hold.connectionEnded()) {
             if (alive)
                 Timer6.setEnabled(false);
             return false;
         }
-        link.SendToController(command);
+        link.send(hold, command);
         return true;
     };
     writeToTerminal(QStringLiteral("initialisiere Modem\r\n\r\n"));
     // The answer to the first "AT" is not looked at: it only wakes the modem.
-    if (!toModem("AT\r") || !waitModemOk(kAtWait))
+    if (!toModem("AT\r") || !waitModemOk(kAtWait, kovar::LinkLine::Serial))
         return;
-    if (!toModem("AT\r") || !waitModemOk(kAtWait))
+    if (!toModem("AT\r") || !waitModemOk(kAtWait, kovar::LinkLine::Serial))
         return;
     if (!modemAnswered_) {
         writeToTerminal(QStringLiteral("\r\nModem meldet sich nicht\r\n"));
     } else {
         const QByteArray init = kovar::phoneBookModemInit();
-        if (!toModem("AT" + init + '\r') || !waitModemOk(kAtWait))
+        if (!toModem("AT" + init + '\r') || !waitModemOk(kAtWait, kovar::LinkLine::Serial))
             return;
         writeToTerminal(modemAnswered_ ? QStringLiteral("\r\nModem ist initialisiert\r\n")
                                         : QStringLiteral("\r\nModeminitialisierung falsch?\r\n"));
@@ -184,7 +188,7 @@ bool frmTerminal::searchProbe(bool& alive)
             } catch (const platform::ControlError&) {
             }
         }
-        if (!waitModemOk(kAtWait)) {
+        if (!waitModemOk(kAtWait, kovar::LinkLine::Serial)) {
             alive = false;
             return false;
         }
@@ -258,8 +262,15 @@ void frmTerminal::Timer11_Timer()
 kovar::ControllerOperationGate::Hold frmTerminal::lineForHangUp(kovar::LinkLine line, std::function<void()> again,
                                                                 const kovar::ControllerOperationGate::Hold* under)
 {
+    // Every byte of the hang-up goes to the line it hangs up, whatever line is in use meanwhile (a dial chosen at once
+    // switches the TCP/IP mode); and what waits for the line may wait for a hang-up.
+    const auto onItsLine = [line](kovar::ControllerOperationGate::Hold hold) {
+        hold.sendsOn(line);
+        hold.brief();
+        return hold;
+    };
     if (under && under->held())
-        return under->share(QStringLiteral("frmTerminal.mnuHangUp_Click"));
+        return onItsLine(under->share(QStringLiteral("frmTerminal.mnuHangUp_Click")));
     kovar::ControllerOperationGate& gate = kovar::ControllerOperationGate::instance();
     // The operations on the connection are ended as a dropped line ends them: a stream or transfer stops and reports
     // itself incomplete, a dump is broken off. Those that stop at their next step are waited for.
@@ -271,52 +282,54 @@ kovar::ControllerOperationGate::Hold frmTerminal::lineForHangUp(kovar::LinkLine 
             gate.askForHangUp();
         kovar::ControllerOperationGate::Hold hold = gate.tryAcquireForHangUp(QStringLiteral("frmTerminal.mnuHangUp_Click"));
         if (hold)
-            return hold;
+            return onItsLine(std::move(hold));
     }
-    pendingHangUp_ = std::move(again);
-    pendingHangUpLine_ = line;
+    // It goes out once the line can be had, to the connection it was asked for: one that has ended meanwhile (another
+    // dial, the port or the socket closed) is not hung up.
+    waitForLine(QStringLiteral("hang-up"), link.sessionOn(line),
+                [line] {
+                    const kovar::ControllerOperationGate& g = kovar::ControllerOperationGate::instance();
+                    return !g.connectionBound(line) && g.admitsHangUp();
+                },
+                std::move(again));
     return {};
 }
 
-void frmTerminal::hangUpAfterOperations()
+void frmTerminal::waitForLine(const QString& name, kovar::LinkSession armed, std::function<bool()> canGo,
+                              std::function<void()> act)
 {
-    const kovar::ControllerOperationGate& gate = kovar::ControllerOperationGate::instance();
-    if (!pendingHangUp_ || programEnded_ || gate.connectionBound(pendingHangUpLine_) || !gate.admitsHangUp())
-        return;
-    // After the step that let go, from the event loop: the operation's own handler has returned by then. Should the
-    // line be taken again meanwhile, the hang-up waits once more.
-    const std::function<void()> hangUp = std::exchange(pendingHangUp_, {});
     QPointer<frmTerminal> alive(this);
-    QMetaObject::invokeMethod(
-        this,
-        [alive, hangUp] {
-            if (alive && !alive->programEnded())
-                hangUp();
-        },
-        Qt::QueuedConnection);
+    const kovar::LinkLine line = armed.tcp ? kovar::LinkLine::Tcp : kovar::LinkLine::Serial;
+    kovar::ControllerOperationGate::Waiter waiter;
+    waiter.name = QStringLiteral("frmTerminal.") + name;
+    waiter.wanted = [alive, armed, line] {
+        return alive && !alive->programEnded() && alive->link.sessionOn(line) == armed;
+    };
+    waiter.canGo = std::move(canGo);
+    waiter.go = std::move(act);
+    lineWaits_.wait(name, std::move(waiter));
 }
 
 void frmTerminal::mnuHangUp_Click()
 {
-    hangUp();
+    hangUp(kovar::selectedLine());
 }
 
-bool frmTerminal::hangUp(const kovar::ControllerOperationGate::Hold* under)
+bool frmTerminal::hangUp(kovar::LinkLine line, const kovar::ControllerOperationGate::Hold* under)
 {
-    const kovar::LinkLine line = kovar::selectedLine();
     // Whatever was armed for the connection goes with it, also when this hang-up itself is left out.
     connectionEnded(line);
     // A hang-up asked for while one runs, or while the initialisation or the search waits for the modem, is left.
     if (modemDialogue_ != ModemDialogue::None || (hangUpRunning_ && !under))
         return false;
-    const kovar::ControllerOperationGate::Hold hold = lineForHangUp(line, [this] { hangUp(); }, under);
+    const kovar::ControllerOperationGate::Hold hold = lineForHangUp(line, [this, line] { hangUp(line); }, under);
     if (!hold)
         return false;
     HangUpRunning running(this);
     ModemDialogueGuard guard(this, ModemDialogue::HangUp);
     QPointer<frmTerminal> alive(this);
 
-    if (link.fields.remoteActive && !sendEndKeys())
+    if (link.fields.remoteActive && !sendEndKeys(line))
         return false;
     // After remote operation the terminal output comes back on within a second (Timer3).
     if (!link.fields.terminalOutputOn) {
@@ -327,19 +340,20 @@ bool frmTerminal::hangUp(const kovar::ControllerOperationGate::Hold* under)
             return false;
     }
 
-    link.SendToController("+++");
-    if (!waitModemOk(kHangUpWait))
+    link.sendOn(line, "+++");
+    if (!waitModemOk(kHangUpWait, line))
         return false;
     if (!modemAnswered_) {
-        link.SendToController("+++");
-        if (!waitModemOk(kHangUpWait))
+        link.sendOn(line, "+++");
+        if (!waitModemOk(kHangUpWait, line))
             return false;
     }
-    link.SendToController("ATH\r");
-    if (!waitModemOk(kHangUpWait))
+    link.sendOn(line, "ATH\r");
+    if (!waitModemOk(kHangUpWait, line))
         return false;
     if (modemAnswered_) {
-        link.fields.modemOnline = false;
+        if (line == kovar::LinkLine::Serial)
+            link.fields.modemOnline = false;
         setPanelText(QStringLiteral("projekt"), QStringLiteral("offline"));
         kovar::EntryProtocol::append(kovar::EntryProtocol::hangUpEntry());
     }
@@ -357,12 +371,12 @@ bool frmTerminal::hangUpSocket(bool throughPool)
     HangUpRunning running(this);
     QPointer<frmTerminal> alive(this);
     if (throughPool) {
-        hangUp(&hold);
+        hangUp(kovar::LinkLine::Tcp, &hold);
         if (!alive || programEnded_ || !waitAlive(20))
             return false;
     } else if (link.fields.remoteActive) {
         // Its "E" and the pause behind it own the line as a modem's hang-up does.
-        link.SendToController("E");
+        link.sendOn(kovar::LinkLine::Tcp, "E");
         if (!waitAlive(20))
             return false;
     }

@@ -28,9 +28,12 @@ void frmTerminal::wirePhoneBook()
     // A hang-up asked for while another modem dialogue waits would be left out, and one asked for while the hang-up
     // after a collected plant still ends the connection would hang it up twice: the collection asks again later.
     access.endConnection = [this] {
-        if (modemDialogue_ != ModemDialogue::None || timer20Running_)
+        if (modemDialogue_ != ModemDialogue::None || timer20Running_ || lineWaits_.waiting(QStringLiteral("Timer20")))
             return false;
         return hangUpByKey();
+    };
+    access.hangUpModem = [this](const kovar::ControllerOperationGate::Hold& under) {
+        hangUp(kovar::LinkLine::Serial, &under);
     };
     frmtelefon::install(std::move(access));
 }

@@ -35,7 +35,8 @@ void frmTerminal::wireKeysAndRecording()
     txtbattload->setText(QStringLiteral("BATRAM1 download, beenden mit \"e\""));
 
     kovar::ProtocolRecording::Hooks rec;
-    rec.send = [this](const QByteArray& text) { link.SendToController(text); };
+    // A recording's Chr(8) goes back on the line whose text started it, also when its countdown ends it.
+    rec.send = [this](const QByteArray& text) { link.sendOn(recordingLine_, text); };
     rec.showWriting = [this](bool visible) { txtprotschreib->setVisible(visible); };
     rec.showWarning = [this](bool visible) { txtprotwarn->setVisible(visible); };
     rec.setCountdownTexts = [this](const QString& writing, const QString& warning) {
@@ -48,7 +49,11 @@ void frmTerminal::wireKeysAndRecording()
                      + reason + QLatin1Char(')'));
     };
     recording.hooks() = std::move(rec);
-    startProtocolRecording = [this] { recording.start(); };
+    startProtocolRecording = [this] {
+        if (!kovar::moduleState().protocolRecording)
+            recordingLine_ = link.scannedLine();
+        recording.start();
+    };
 
     kovar::BatramDumpReception::Hooks dump;
     // Each block is answered on the line it came on: a dump asked for on the serial port is answered there also while
@@ -68,6 +73,8 @@ void frmTerminal::wireKeysAndRecording()
     batramDump.hooks() = std::move(dump);
 
     link.scanner.hooks().recordAndDump = [this](kovar::ScanBuffer& buffer) {
+        if (!kovar::moduleState().protocolRecording)
+            recordingLine_ = link.scannedLine();
         recording.scan(buffer);
         if (kovar::moduleState().batramDumpActive)
             batramDump.scan(buffer);

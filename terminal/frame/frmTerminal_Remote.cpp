@@ -40,8 +40,9 @@ public:
         w_.mnuOpenLog_Click();
         if (!alive)
             return;
+        // The answer goes back on the line the request came on.
         if (transport == kovar::Transport::Tcp) {
-            w_.link.SendToController("\r");
+            w_.link.sendOn(kovar::LinkLine::Tcp, "\r");
             return;
         }
         if (w_.MSComm1.portOpen()) {

@@ -286,7 +286,7 @@ void frmTerminal::Timer27_Timer()
         writeToTerminal(QStringLiteral("."));
     if (resumeTicks == 10 && MSComm1.portOpen()) {
         QPointer<frmTerminal> alive(this);
-        mnuHangUp_Click();
+        hangUp(kovar::LinkLine::Serial);
         if (!alive)
             return;
     }

@@ -24,7 +24,8 @@ ControllerLink::ControllerLink()
 {
     log.setDispatcher(&dispatcher);
     ControllerScanner::Hooks& scan = scanner.hooks();
-    scan.send = [this](const QByteArray& text) { SendToController(text); };
+    // The scanner's answers go back on the line of the text they answer.
+    scan.send = [this](const QByteArray& text) { sendOn(scanning_, text); };
     scan.closeLog = [this] { log.mnuCloseLog_Click(); };
     scan.endVisualisationFeed = [this] { EndVisualisationFeed(*this); };
     scan.protocolEntry = [](const QByteArray& entry) { EntryProtocol::append(entry); };
@@ -71,12 +72,16 @@ void ControllerLink::light(Lamp lamp)
 
 void ControllerLink::SendToController(const QByteArray& text, bool secret)
 {
-    ModuleState& ms = moduleState();
-    if (ms.testWindowOn)
+    // The serial port is not used in TCP mode, even when it is open.
+    sendOn(selectedLine(), text, secret);
+}
+
+void ControllerLink::sendOn(LinkLine line, const QByteArray& text, bool secret)
+{
+    if (moduleState().testWindowOn)
         TestWindow::dumpSent(txttest10, text, secret);
 
-    if (ms.tcpMode) {
-        // The serial port is not used in TCP mode, even when it is open.
+    if (line == LinkLine::Tcp) {
         platform::TcpSocket* socket = transports_.Winsock1;
         if (socket && socket->state() == platform::TcpSocket::Connected) {
             socket->sendData(text);
@@ -98,19 +103,42 @@ void ControllerLink::SendToController(const QByteArray& text, bool secret)
     }
 }
 
-LinkInUse ControllerLink::linkInUse() const
+LinkLine ControllerLink::lineOf(const ControllerOperationGate::Hold& hold)
 {
-    if (moduleState().tcpMode) {
+    return hold.line().value_or(selectedLine());
+}
+
+void ControllerLink::send(const ControllerOperationGate::Hold& hold, const QByteArray& text, bool secret)
+{
+    sendOn(lineOf(hold), text, secret);
+}
+
+bool ControllerLink::lineOpen(LinkLine line) const
+{
+    if (line == LinkLine::Tcp) {
         const platform::TcpSocket* socket = transports_.Winsock1;
-        return socket && socket->state() == platform::TcpSocket::Connected ? LinkInUse::Tcp : LinkInUse::None;
+        return socket && socket->state() == platform::TcpSocket::Connected;
     }
     const platform::SerialPort* port = transports_.MSComm1;
-    return port && port->portOpen() ? LinkInUse::Serial : LinkInUse::None;
+    return port && port->portOpen();
+}
+
+LinkInUse ControllerLink::linkInUse() const
+{
+    const LinkLine line = selectedLine();
+    if (!lineOpen(line))
+        return LinkInUse::None;
+    return line == LinkLine::Tcp ? LinkInUse::Tcp : LinkInUse::Serial;
 }
 
 LinkSession ControllerLink::session() const
 {
-    const bool tcp = moduleState().tcpMode;
+    return sessionOn(selectedLine());
+}
+
+LinkSession ControllerLink::sessionOn(LinkLine line) const
+{
+    const bool tcp = line == LinkLine::Tcp;
     return {tcp, tcp ? tcpSession_ : serialSession_};
 }
 
@@ -127,15 +155,14 @@ void ControllerLink::connectionDropped(LinkLine line)
 
 int ControllerLink::pendingOutput() const
 {
-    switch (linkInUse()) {
-    case LinkInUse::Serial:
-        return transports_.MSComm1->outBufferCount();
-    case LinkInUse::Tcp:
-        return transports_.Winsock1->bytesToWrite();
-    case LinkInUse::None:
-        break;
-    }
-    return 0;
+    return pendingOutput(selectedLine());
+}
+
+int ControllerLink::pendingOutput(LinkLine line) const
+{
+    if (!lineOpen(line))
+        return 0;
+    return line == LinkLine::Tcp ? transports_.Winsock1->bytesToWrite() : transports_.MSComm1->outBufferCount();
 }
 
 int ControllerLink::outBufferSize() const
@@ -161,30 +188,6 @@ bool ControllerLink::sendOfOwnAccord(const QByteArray& text, const std::optional
     ControllerOperationGate::instance().takeFreeLine();
     SendToController(text);
     return true;
-}
-
-void ControllerLink::sendOn(LinkLine line, const QByteArray& text)
-{
-    if (line == LinkLine::Tcp) {
-        platform::TcpSocket* socket = transports_.Winsock1;
-        if (socket && socket->state() == platform::TcpSocket::Connected) {
-            if (moduleState().testWindowOn)
-                TestWindow::dumpSent(txttest10, text, false);
-            socket->sendData(text);
-            light(Lamp::TcpSend);
-        }
-        return;
-    }
-    platform::SerialPort* port = transports_.MSComm1;
-    if (!port || !port->portOpen())
-        return;
-    if (moduleState().testWindowOn)
-        TestWindow::dumpSent(txttest10, text, false);
-    try {
-        port->output(text);
-    } catch (const platform::ControlError& e) {
-        sendError_ = e.description();
-    }
 }
 
 bool ControllerLink::connectionOpen() const
@@ -245,7 +248,8 @@ void ControllerLink::DispatchReceivedChunk(const QByteArray& received, Transport
     // takes the ordinary road. The receive road never loads that window.
     if (ms.captureMode && !captureBox_)
         ms.captureMode = false;
-    if (ms.captureMode) {
+    // Only the download's own line is captured: what the other line brings meanwhile takes the ordinary road.
+    if (ms.captureMode && (!ms.captureLine || *ms.captureLine == transport)) {
         platform::convertUmlauts(chunk);
         if (ms.testWindowOn)
             TestWindow::dumpReceived(txttest10, chunk);
@@ -263,7 +267,7 @@ void ControllerLink::DispatchReceivedChunk(const QByteArray& received, Transport
         TestWindow::dumpReceived(txttest10, chunk);
 
     scanning_ = transport;
-    scanner.ScanControllerMessages(chunk);
+    scanner.ScanControllerMessages(chunk, transport);
     receivedChunk = chunk;
 
     if (!fields.remoteActive) {

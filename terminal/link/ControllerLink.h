@@ -8,6 +8,7 @@
 #include "link/TerminalOutput.h"
 #include "link/TextBoxModel.h"
 #include "link/VisualisationBridge.h"
+#include "shared/ControllerOperationGate.h"
 
 #include <QByteArray>
 
@@ -79,13 +80,27 @@ public:
     CaptureReceiveBox* captureReceiveBox() const { return captureBox_; }
 
     // Sends over TCP/IP while the TCP mode is on and the socket is connected, else over the serial port when it is
-    // open; otherwise the text is dropped. A secret text shows as '*' in the test window.
+    // open; otherwise the text is dropped. A secret text shows as '*' in the test window. For what the user types and
+    // what the terminal sends of its own accord: an operation sends on its own line (send).
     void SendToController(const QByteArray& text, bool secret = false);
+    // The send routine of one line, whichever line SendToController would use: the socket when it is connected (else
+    // "IP-Verbindung unterbrochen" shows and the text is dropped), the serial port when it is open (else the text is
+    // dropped without a word). The test window shows the text either way.
+    void sendOn(LinkLine line, const QByteArray& text, bool secret = false);
+    // An operation's bytes: on the line of its hold, whatever line is in use meanwhile (the line in use when the hold
+    // names none).
+    void send(const ControllerOperationGate::Hold& hold, const QByteArray& text, bool secret = false);
+    // The line an operation under `hold` sends on.
+    static LinkLine lineOf(const ControllerOperationGate::Hold& hold);
+    // The socket is connected, or the serial port open.
+    bool lineOpen(LinkLine line) const;
 
     // Where SendToController would send now.
     LinkInUse linkInUse() const;
     // The connection SendToController sends on now.
     LinkSession session() const;
+    // The connection on `line` now.
+    LinkSession sessionOn(LinkLine line) const;
     // A connection on `line` ends or a new one begins there: a hang-up, a dial, a connect of the socket or its close,
     // the serial port opened, closed or lost. The operations that lived on that line's connection end with it
     // (ControllerOperationGate::connectionEnded); those on the other line go on.
@@ -97,6 +112,8 @@ public:
     // buffer and the kernel's queue); on TCP/IP the bytes the socket has not yet passed to the system. 0 when
     // nothing is in use.
     int pendingOutput() const;
+    // The same for `line`; 0 when it is not open.
+    int pendingOutput(LinkLine line) const;
     // The size of the serial port's output buffer (the serial control's, also while the link is TCP/IP).
     int outBufferSize() const;
     // The text of the error the transport raised on the last refused send, taken once; empty when none. The send
@@ -116,9 +133,6 @@ public:
     // Sends a text of the terminal's own accord: only while the line is free and, with `armed`, only on that
     // connection; otherwise it is dropped. True when it went to the send routine.
     bool sendOfOwnAccord(const QByteArray& text, const std::optional<LinkSession>& armed = std::nullopt);
-    // Sends on `line` itself, whichever line SendToController would use: the serial port when it is open, the socket
-    // when it is connected; otherwise the text is dropped.
-    void sendOn(LinkLine line, const QByteArray& text);
     // The line of the chunk the receive chain is handling now.
     LinkLine scannedLine() const { return scanning_; }
     // A connection may be open: the socket is connected, or the modem on the open serial port reported CONNECT and

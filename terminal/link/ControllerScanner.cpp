@@ -4,6 +4,7 @@
 #include "shared/CollectionRunLog.h"
 #include "shared/EntryProtocol.h"
 #include "shared/ModuleState.h"
+#include "shared/ScannerFlag.h"
 
 #include "platform/Text.h"
 
@@ -46,6 +47,29 @@ ControllerScanner::ControllerScanner(LinkFields& fields, TerminalLog& log, bool 
     key_.neuv = txtvergl.add("NEUV2.0");
     key_.fortsetzung = txtvergl.add("Fortsetzung Datei");
     key_.recordingStart = txtvergl.add("\x1b\x1b" "P");
+    for (ScanBuffer& line : lineText_) {
+        lineKey_.ok = line.add("OK");
+        lineKey_.lf = line.add("\n");
+        lineKey_.err = line.add("ERR");
+        lineKey_.okk = line.add("OKK");
+        lineKey_.neuv = line.add("NEUV2.0");
+        lineKey_.fortsetzung = line.add("Fortsetzung Datei");
+    }
+}
+
+void ControllerScanner::clearBuffer()
+{
+    txtvergl.clear();
+    for (ScanBuffer& line : lineText_)
+        line.clear();
+    resetsSeen_ = txtvergl.resets();
+}
+
+qsizetype ControllerScanner::findAnswer(const std::optional<LinkLine>& line, ScanBuffer::Key key, ScanBuffer::Key lineKey)
+{
+    if (!line)
+        return txtvergl.find(key);
+    return *line == from_ ? ownText().find(lineKey) : -1;
 }
 
 void ControllerScanner::send(const QByteArray& text)
@@ -66,9 +90,16 @@ void ControllerScanner::setPanel(const QString& text)
         hooks_.setProjectPanel(text);
 }
 
-void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk)
+void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk, LinkLine from)
 {
     ModuleState& ms = moduleState();
+    from_ = from;
+    // Set anew by a waiting operation since the last scan (emptied): what each line brought goes with it.
+    if (txtvergl.resets() != resetsSeen_) {
+        for (ScanBuffer& line : lineText_)
+            line.clear();
+        resetsSeen_ = txtvergl.resets();
+    }
 
     receivedChunk.removeIf([](char c) { return c == '\0'; });
     // The only step that may wait (its write-error question); the buffer is read after it.
@@ -87,9 +118,14 @@ void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk)
 
     // The oldest characters go in steps of 499; a buffer that long chunks took further past the cap keeps its last
     // BufferCap, so that it never holds more than those and one chunk.
-    if (txtvergl.size() > BufferCap)
-        txtvergl.dropFront(std::max<qsizetype>(BufferDrop, txtvergl.size() - BufferCap));
+    const auto cap = [](ScanBuffer& buffer) {
+        if (buffer.size() > BufferCap)
+            buffer.dropFront(std::max<qsizetype>(BufferDrop, buffer.size() - BufferCap));
+    };
+    cap(txtvergl);
     txtvergl.append(receivedChunk);
+    cap(ownText());
+    ownText().append(receivedChunk);
 
     // From here on, a step that clears the buffer hides every later keyword of this buffer.
     if (txtvergl.find(key_.fernbed) >= 0) {
@@ -97,16 +133,16 @@ void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk)
             remoteOn(false);
             protocolEntry(EntryProtocol::remoteEntry());
         }
-        txtvergl.clear();
+        clearBuffer();
     }
     if (txtvergl.find(key_.edInfo) >= 0) {
         remoteOn(true);
-        txtvergl.clear();
+        clearBuffer();
     }
     for (ScanBuffer::Key end : {key_.offline, key_.fernbedBeendet}) {
         if (txtvergl.find(end) >= 0) {
             remoteEnded();
-            txtvergl.clear();
+            clearBuffer();
         }
     }
 
@@ -118,13 +154,13 @@ void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk)
     identificationPrompt(key_.dots, 37);
     identificationPrompt(key_.blanksDots, 21);
 
-    if (ms.awaitingModemOk && txtvergl.find(key_.ok) >= 0) {
+    if (ms.awaitingModemOk && findAnswer(ScannerFlag::lineOf(ms.awaitingModemOk), key_.ok, lineKey_.ok) >= 0) {
         ms.awaitingModemOk = false;
-        txtvergl.clear();
+        clearBuffer();
     }
-    if (ms.awaitingLineFeed && txtvergl.find(key_.lf) >= 0) {
+    if (ms.awaitingLineFeed && findAnswer(ScannerFlag::lineOf(ms.awaitingLineFeed), key_.lf, lineKey_.lf) >= 0) {
         ms.awaitingLineFeed = false;
-        txtvergl.clear();
+        clearBuffer();
     }
 
     if (txtvergl.find(key_.connect) >= 0)
@@ -133,20 +169,20 @@ void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk)
     if (ms.connectAgeTicks < 15) {
         if (txtvergl.find(key_.username) >= 0) {
             ms.usernamePromptSeen = true;
-            txtvergl.clear();
+            clearBuffer();
         }
         if (txtvergl.find(key_.password) >= 0) {
             ms.passwordPromptSeen = true;
-            txtvergl.clear();
+            clearBuffer();
         }
     }
 
     // The transfer answers belong to a protocol while it is recorded, also to one whose start stands in this buffer
     // (it starts at the end of this scan): clearing the buffer for them would lose the start.
     if (!ms.protocolRecording && txtvergl.find(key_.recordingStart) < 0) {
-        answer(key_.err, 1);
-        answer(key_.okk, 2);
-        answer(key_.neuv, 10);
+        answer(key_.err, lineKey_.err, 1);
+        answer(key_.okk, lineKey_.okk, 2);
+        answer(key_.neuv, lineKey_.neuv, 10);
     }
 
     if (ms.awaitingResumePosition)
@@ -209,7 +245,7 @@ void ControllerScanner::identificationPrompt(ScanBuffer::Key key, qsizetype need
         return;
     // The controller asks who calls; the answer goes without CR.
     send(hooks_.callerName ? hooks_.callerName() : QByteArray());
-    txtvergl.clear();
+    clearBuffer();
 }
 
 void ControllerScanner::connectSeen()
@@ -220,8 +256,10 @@ void ControllerScanner::connectSeen()
     if (hooks_.connected)
         hooks_.connected();
     send(QByteArray(1, '\x11'));
-    if (ms.autoCollectAwaitingConnect) {
-        txtvergl.clear();
+    // The collection's CONNECT comes on the line its entry was dialled on.
+    const std::optional<LinkLine> collectionLine = ScannerFlag::lineOf(ms.autoCollectAwaitingConnect);
+    if (ms.autoCollectAwaitingConnect && (!collectionLine || *collectionLine == from_)) {
+        clearBuffer();
         ms.autoCollectAwaitingConnect = false;
         if (ms.autoCollectLogOn && hooks_.runLog)
             hooks_.runLog(CollectionRunLog::connectLine());
@@ -234,29 +272,32 @@ void ControllerScanner::connectSeen()
             // Remote operation follows only a dial of the last minute or so.
             hooks_.startTimer4();
         }
-        txtvergl.clear();
+        clearBuffer();
     }
     protocolEntry(EntryProtocol::connectEntry());
 }
 
-void ControllerScanner::answer(ScanBuffer::Key key, int16_t code)
+void ControllerScanner::answer(ScanBuffer::Key key, ScanBuffer::Key lineKey, int16_t code)
 {
-    if (txtvergl.find(key) < 0)
-        return;
     ModuleState& ms = moduleState();
+    // Codes of the other line answer no transfer.
+    if (findAnswer(ms.answerLine, key, lineKey) < 0)
+        return;
     ms.answerCode = code;
     ms.awaitingAnswer = false;
-    txtvergl.clear();
+    clearBuffer();
 }
 
 void ControllerScanner::resumePosition()
 {
-    const qsizetype at = txtvergl.find(key_.fortsetzung);
+    const std::optional<LinkLine> line = ScannerFlag::lineOf(moduleState().awaitingResumePosition);
+    const qsizetype at = findAnswer(line, key_.fortsetzung, lineKey_.fortsetzung);
     if (at < 8)
         return;
     // The eight characters in front of the text are the position; anything else leaves the flag set and the buffer
     // as it is, for a later chunk or a new request.
-    const QByteArray field = txtvergl.text().mid(at - 8, 8).trimmed();
+    const QByteArray& text = line ? ownText().text() : txtvergl.text();
+    const QByteArray field = text.mid(at - 8, 8).trimmed();
     if (field.isEmpty())
         return;
     for (char c : field)

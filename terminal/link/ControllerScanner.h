@@ -2,11 +2,13 @@
 
 #include "link/LinkFields.h"
 #include "link/ScanBuffer.h"
+#include "shared/LinkLine.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace kovar {
 
@@ -21,7 +23,7 @@ class ControllerScanner {
 public:
     // A hook left empty does nothing (a caller name left empty reads as the empty text).
     struct Hooks {
-        // SendToController.
+        // The answers to the scanned text: on the line it came on.
         std::function<void(const QByteArray& text)> send;
         // mnuCloseLog_Click.
         std::function<void()> closeLog;
@@ -56,8 +58,9 @@ public:
     // The hidden scan buffer; waiting code clears it before it sends a command whose answer it waits for.
     ScanBuffer txtvergl;
 
-    // Rewrites `receivedChunk` in place; the later stages of the chain use it as left here.
-    void ScanControllerMessages(QByteArray& receivedChunk);
+    // Rewrites `receivedChunk` in place; the later stages of the chain use it as left here. `from` is the line the
+    // chunk came on: a flag raised for the other line is not answered by it.
+    void ScanControllerMessages(QByteArray& receivedChunk, LinkLine from = LinkLine::Serial);
 
     // The buffer keeps at most this much and the chunk just added: beyond it, the oldest characters go (at least
     // BufferDrop of them) before a chunk is added.
@@ -81,13 +84,31 @@ private:
     void remoteHeader(Header header, qsizetype nameOffset, qsizetype needMore);
     void identificationPrompt(ScanBuffer::Key key, qsizetype needMore);
     void connectSeen();
-    void answer(ScanBuffer::Key key, int16_t code);
+    void answer(ScanBuffer::Key key, ScanBuffer::Key lineKey, int16_t code);
     void resumePosition();
+
+    // Empties the buffer and the lines' texts.
+    void clearBuffer();
+    // Where the answer `key` stands: in the buffer, or for a waiter bound to `line` in that line's own text (and only
+    // while its text is scanned); -1 when not there.
+    qsizetype findAnswer(const std::optional<LinkLine>& line, ScanBuffer::Key key, ScanBuffer::Key lineKey);
+    ScanBuffer& ownText() { return lineText_[from_ == LinkLine::Tcp ? 1 : 0]; }
 
     void send(const QByteArray& text);
     void protocolEntry(const QByteArray& entry);
     void setPanel(const QString& text);
 
+    // The line of the chunk being scanned.
+    LinkLine from_ = LinkLine::Serial;
+    // What each line (serial, socket) has brought since the buffer was last emptied, searched for the answers of the
+    // waiters bound to that line: text of the other line answers none of them.
+    ScanBuffer lineText_[2];
+    struct LineKeys {
+        ScanBuffer::Key ok, lf, err, okk, neuv, fortsetzung;
+    };
+    LineKeys lineKey_{};
+    // The buffer's resets as the last scan left it: one since then (a transfer emptied it) empties the lines' texts.
+    quint64 resetsSeen_ = 0;
     LinkFields& fields_;
     TerminalLog& log_;
     Hooks hooks_;

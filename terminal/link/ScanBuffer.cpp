@@ -43,6 +43,7 @@ ScanBuffer::Key ScanBuffer::add(const QByteArray& keyword)
 void ScanBuffer::setText(const QByteArray& text)
 {
     origin_ += text_.size() + 1;
+    ++resets_;
     text_ = text;
     for (Entry& e : keys_)
         e.clean = 0;

@@ -27,6 +27,8 @@ public:
 
     void setText(const QByteArray& text);
     void clear() { setText({}); }
+    // How often the text was set anew (cleared): another reader learns from it that the buffer was emptied.
+    quint64 resets() const { return resets_; }
     void append(const QByteArray& bytes) { text_.append(bytes); }
     // Drops the first n characters.
     void dropFront(qsizetype n);
@@ -54,6 +56,7 @@ private:
 
     QByteArray text_;
     qint64 origin_ = 0;
+    quint64 resets_ = 0;
     std::vector<Entry> keys_;
     bool incremental_;
 };

@@ -51,7 +51,7 @@ public:
     explicit MainSequenceHost(BatramHost& host) : host_(host) {}
     platform::WaitCounter& waitCounter() override { return host_.waitCounter(); }
     bool alive() const override { return host_.alive(); }
-    void send(const QByteArray& bytes) override { host_.link().SendToController(bytes); }
+    void send(LinkLine line, const QByteArray& bytes) override { host_.link().sendOn(line, bytes); }
 
 private:
     BatramHost& host_;
@@ -178,11 +178,12 @@ void BatramMenus::savebatdelsa_Click(int Index)
     const std::optional<QString> path = chooseBackupFile(Index);
     if (!path || !goesOn(hold) || !armDump(*path, hold))
         return;
-    host_->link().SendToController(QByteArray(1, '\x01'));
+    // On the dump's line, which keeps the backup's hold.
+    host_->link().send(dumpHold_, QByteArray(1, '\x01'));
     // The dump may have ended meanwhile (the key "e"): nothing is asked for then.
     if (!wait(10) || !moduleState().batramDumpActive)
         return;
-    host_->link().SendToController("SENDBATB2BIN\r");
+    host_->link().send(dumpHold_, "SENDBATB2BIN\r");
 }
 
 void BatramMenus::savebatdelsa2_Click(int Index)

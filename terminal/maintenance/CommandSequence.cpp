@@ -162,10 +162,16 @@ bool CommandSequence::acquire(const ControllerOperationGate::Hold* under)
         transfer::showExclamation(BusyText);
         return false;
     }
-    // The commands go to the controller on the connection in use: they end with it.
-    hold_.endsWithConnection();
+    // The commands go to the controller on the connection in use, or on the line of the sequence this one is a step
+    // of: they end with it.
+    hold_.endsWithConnection(hold_.line().value_or(selectedLine()));
     admitted_ = true;
     return true;
+}
+
+LinkLine CommandSequence::line() const
+{
+    return hold_.line().value_or(selectedLine());
 }
 
 bool CommandSequence::connectionEnded() const
@@ -234,11 +240,11 @@ CommandSequence::Outcome CommandSequence::runSteps(const Sequence& steps)
         }
         switch (s.kind) {
         case SequenceStep::CtrlA:
-            host_.send(QByteArray(1, '\x01'));
+            host_.send(line(), QByteArray(1, '\x01'));
             sent_ = true;
             break;
         case SequenceStep::CtrlD:
-            host_.send(QByteArray(1, '\x04'));
+            host_.send(line(), QByteArray(1, '\x04'));
             sent_ = true;
             break;
         case SequenceStep::Wait:
@@ -250,7 +256,7 @@ CommandSequence::Outcome CommandSequence::runSteps(const Sequence& steps)
         case SequenceStep::Line: {
             // The box is read as the line goes, that is after the pause before it.
             const QByteArray command = s.minusX && host_.checkMinusX() == 1 ? withMinusX(s.text) : s.text;
-            host_.send(command + '\r');
+            host_.send(line(), command + '\r');
             sent_ = true;
             break;
         }

@@ -77,8 +77,8 @@ public:
     // False once the window has gone or was stopped, or the program has ended: the running wait ends and nothing more
     // is sent.
     virtual bool alive() const = 0;
-    // SendToController.
-    virtual void send(const QByteArray& bytes) = 0;
+    // The sequence's bytes, on the line it runs on whatever line is in use meanwhile.
+    virtual void send(LinkLine line, const QByteArray& bytes) = 0;
     // The window's box " (-X)": 1 checked, 0 not (windows without the box: 0).
     virtual int checkMinusX() const { return 0; }
     // Switches the serial port; the port's error text when it refused, else empty.
@@ -123,6 +123,8 @@ public:
     ControllerOperationGate::Hold takeHold();
     // The connection the sequence runs on has ended since it took the gate.
     bool connectionEnded() const;
+    // The line the sequence runs on.
+    LinkLine line() const;
     // Ends the sequence at its running wait or before its next step; nothing more is sent.
     void stop() { stopped_ = true; }
     // A hang-up was asked for while the sequence goes on over the next connection: `asked` decides (the gate's

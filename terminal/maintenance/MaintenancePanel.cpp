@@ -180,9 +180,10 @@ bool PanelSequenceHost::alive() const
     return MaintenancePanel::running(panel_);
 }
 
-void PanelSequenceHost::send(const QByteArray& bytes)
+void PanelSequenceHost::send(LinkLine line, const QByteArray& bytes)
 {
-    SendToController(bytes);
+    if (ControllerLink* link = ControllerLink::instance())
+        link->sendOn(line, bytes);
 }
 
 int PanelSequenceHost::checkMinusX() const

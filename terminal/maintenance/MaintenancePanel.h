@@ -43,7 +43,7 @@ public:
     explicit PanelSequenceHost(MaintenancePanel& panel);
     platform::WaitCounter& waitCounter() override;
     bool alive() const override;
-    void send(const QByteArray& bytes) override;
+    void send(LinkLine line, const QByteArray& bytes) override;
     int checkMinusX() const override;
     QString switchPort(const QByteArray& speed) override;
 

@@ -161,6 +161,8 @@ void frmiepcore::Commandreset_Click()
     // The re-login goes on in Timer21 and keeps the gate to its end; the panel stays usable (its operation buttons
     // wait for the gate), but cannot be closed before the end.
     reloginHold_ = sequence.takeHold();
+    // Through the operator's pool the reconnect dials the plant again: that dial is the re-login's own.
+    reloginHold_.admitDials();
     resetSequence_ = nullptr;
     reloginRunning_ = true;
     resetActive_ = false;
@@ -176,8 +178,10 @@ void frmiepcore::Timer21_Timer()
     }
     const auto& dialling = mainWindowServices().dialUnderWay;
     const ResetRelogin::Tick tick = relogin.tick(kovar::moduleState(), dialling && dialling());
+    // On the line of the reset it goes on from, whatever line is in use meanwhile.
     if (!tick.text.isEmpty())
-        kovar::SendToController(tick.text, tick.secret);
+        if (kovar::ControllerLink* link = kovar::ControllerLink::instance())
+            link->send(reloginHold_, tick.text, tick.secret);
     if (tick.abandoned) {
         endRelogin();
         tellRestartNotSent(ReloginAbandonedText);

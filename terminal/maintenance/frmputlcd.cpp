@@ -38,7 +38,11 @@ public:
     explicit LcdSequenceHost(frmputlcd& dialog) : dialog_(&dialog) {}
     platform::WaitCounter& waitCounter() override { return dialog_->waitTicks; }
     bool alive() const override { return dialog_ && !programEnded(); }
-    void send(const QByteArray& bytes) override { SendToController(bytes); }
+    void send(LinkLine line, const QByteArray& bytes) override
+    {
+        if (ControllerLink* link = ControllerLink::instance())
+            link->sendOn(line, bytes);
+    }
 
 private:
     QPointer<frmputlcd> dialog_;

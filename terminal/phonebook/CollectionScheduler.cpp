@@ -174,6 +174,7 @@ void CollectionScheduler::tick()
             return;
         // The run hangs each plant up itself, and a hang-up of the user's ends only the plant in work.
         lineHold_.admitHangUps();
+        lineHold_.admitDials();
     }
     // The walk dials on a line with no connection open. Ending one waits: a run stopped meanwhile (the program's
     // close, "Abbruch") takes no entry after it.

@@ -96,6 +96,8 @@ public:
         // Ends the connection on the line as the toolbar's hang-up does (the collection, before it dials); false when
         // the hang-up cannot run now (another modem dialogue waits for its modem).
         std::function<bool()> endConnection;
+        // Hangs the modem on the serial port up under the dial's hold (a dial never goes into an open connection).
+        std::function<void(const kovar::ControllerOperationGate::Hold& under)> hangUpModem;
     };
 
     // The one object of the run, made at its first use.
@@ -313,8 +315,12 @@ public:
     static bool FolderExists(const QString& path);
 
     // --- dialing and login ----------------------------------------------------------------------------------------
-    // "Wählen": dials the selected entry (also the row's double click and the collection).
+    // "Wählen": dials the selected entry (also the row's double click). The dial owns the line for its moment: while a
+    // hang-up, the modem initialisation or an operation of the connection it replaces still owns it, the dial waits
+    // and goes out after it; behind any other owner it is refused with the busy text.
     void Command1_Click();
+    // The collection's dial of its entry, under the run's hold.
+    void dialUnder(const kovar::ControllerOperationGate::Hold* under);
     void ZWEITESMODEM();
     void DIALTELNET();
     void Timer4_Timer();
@@ -354,6 +360,11 @@ private:
 
     // Stops what is left of an earlier dial: the connect and dial watchdogs and the pool timers.
     void stopDialTimers();
+    // The line for the dial of `entry`: the gate (a share of `under` when given); empty when the dial waits for the
+    // line (it runs again once it is free) or was refused.
+    kovar::ControllerOperationGate::Hold lineForDial(const kovar::ControllerOperationGate::Hold* under, int entry);
+    // What waits for the line: a dial asked for while it was owned, the dial through the pool modem.
+    kovar::LineWaits lineWaits_;
     void writeToTerminal(const QString& text);
 
     void buildView();

@@ -75,7 +75,7 @@ void frmtelefon::setUpScheduler()
         if (view_)
             view_->hide();
     };
-    h.dial = [this] { Command1_Click(); };
+    h.dial = [this] { dialUnder(&scheduler.lineHold()); };
     h.connectionOpen = [] {
         const kovar::ControllerLink* link = kovar::ControllerLink::instance();
         return link && link->connectionOpen();

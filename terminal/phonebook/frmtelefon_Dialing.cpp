@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace {
 
@@ -74,7 +75,44 @@ void frmtelefon::stopDialTimers()
     Timer15.setEnabled(false);
 }
 
+kovar::ControllerOperationGate::Hold frmtelefon::lineForDial(const kovar::ControllerOperationGate::Hold* under, int entry)
+{
+    const QString holder = QStringLiteral("frmtelefon.Command1_Click");
+    if (under && under->held())
+        return under->share(holder);
+    kovar::ControllerOperationGate& gate = kovar::ControllerOperationGate::instance();
+    if (kovar::ControllerOperationGate::Hold hold = gate.tryAcquire(holder))
+        return hold;
+    // The dial replaces the connection in use: what runs on it ends now and winds down, and a hang-up or the modem
+    // initialisation ends by itself; the dial goes out after them. Behind any other owner (a transfer on the other
+    // line, a collection run) waiting would make no sense.
+    const kovar::LinkLine inUse = kovar::selectedLine();
+    if (!gate.ownersPassSoon(inUse)) {
+        OwnDialog own(*this);
+        platform::msgBox(kovar::ControllerOperationGate::BusyText, platform::MsgButtons::OK,
+                         platform::MsgIcon::Exclamation);
+        return {};
+    }
+    if (gate.connectionBound(inUse))
+        kovar::NewLinkSession(inUse);
+    kovar::ControllerOperationGate::Waiter waiter;
+    waiter.name = holder;
+    waiter.canGo = [] { return kovar::ControllerOperationGate::instance().free(); };
+    // The entry asked for, whatever row is marked by then.
+    waiter.go = [this, entry] {
+        kovar::moduleState().selectedEntryIndex = entry;
+        Command1_Click();
+    };
+    lineWaits_.wait(holder, std::move(waiter));
+    return {};
+}
+
 void frmtelefon::Command1_Click()
+{
+    dialUnder(nullptr);
+}
+
+void frmtelefon::dialUnder(const kovar::ControllerOperationGate::Hold* under)
 {
     // The dial is the window's own: called while it is not loaded, it loads it hidden first.
     ensureLoaded();
@@ -83,13 +121,22 @@ void frmtelefon::Command1_Click()
     kovar::ModuleState& ms = kovar::moduleState();
     kovar::TerminalSettings& t = kovar::settings().terminal;
     autoCloseTicks = kAutoCloseAfterDial;
+    const int entry = ms.selectedEntryIndex;
+    if (entry < 0 || entry >= kovar::kPhoneBookSize) {
+        ms.showTcpText = false;
+        ms.tcpMode = false;
+        return;
+    }
+    // A newer dial replaces one that waits for the line.
+    lineWaits_.cancel(QStringLiteral("frmtelefon.Command1_Click"));
+    kovar::ControllerOperationGate::Hold hold = lineForDial(under, entry);
+    if (!hold)
+        return;
+    hold.brief();
     // The connection in use now is replaced by the dial.
     const kovar::LinkLine inUse = kovar::selectedLine();
     ms.showTcpText = false;
     ms.tcpMode = false;
-    const int entry = ms.selectedEntryIndex;
-    if (entry < 0 || entry >= kovar::kPhoneBookSize)
-        return;
     // A dial replaces the connection in use and the login state: the login window of an earlier dial answers no more
     // (prompt flags that this dial sets would make it answer on the new line). The line the dial goes on begins a
     // new connection as well: the modem's at its dial string, the socket's at its connect.
@@ -157,7 +204,23 @@ void frmtelefon::Command1_Click()
     } else {
         if (inUse != kovar::LinkLine::Serial)
             kovar::NewLinkSession(kovar::LinkLine::Serial);
-        kovar::SendToController(plan.dialCommand);
+        // A connect of an earlier dial still under way (or a socket left connected) is given up: it would take the
+        // TCP/IP mode back when it comes, and ask about remote operation for a connection that was replaced.
+        if (main_.Winsock1 && main_.Winsock1->state() != platform::TcpSocket::Closed) {
+            main_.Winsock1->close();
+            kovar::NewLinkSession(kovar::LinkLine::Tcp);
+        }
+        hold.sendsOn(kovar::LinkLine::Serial);
+        // The dial string never goes into an open connection: a modem still online is hung up first.
+        kovar::ControllerLink* link = kovar::ControllerLink::instance();
+        if (link && link->fields.modemOnline && link->lineOpen(kovar::LinkLine::Serial) && main_.hangUpModem) {
+            QPointer<frmtelefon> alive(this);
+            main_.hangUpModem(hold);
+            if (!alive || !loaded_ || !hold.held())
+                return;
+        }
+        if (link)
+            link->send(hold, plan.dialCommand);
         kovar::EntryProtocol::append(plan.protocolEntry);
     }
 
@@ -205,6 +268,29 @@ void frmtelefon::DIALTELNET()
         writeToTerminal(QStringLiteral("\r\n") + plan.refusal + QStringLiteral("\r\n"));
         return;
     }
+    kovar::ControllerLink* link = kovar::ControllerLink::instance();
+    if (!link)
+        return;
+    // The dial string goes to the pool modem once the line is free: while an operation owns it (a stream on the
+    // serial port, say) it waits, and goes out after it as long as the connection to the pool modem is the same. A
+    // collection run, and a controller reset's re-login that reconnects, dial under their own hold.
+    const QString holder = QStringLiteral("frmtelefon.DIALTELNET");
+    kovar::ControllerOperationGate::Hold hold = kovar::ControllerOperationGate::instance().tryAcquireForDial(holder);
+    if (!hold) {
+        const kovar::LinkSession pool = link->sessionOn(kovar::LinkLine::Tcp);
+        kovar::ControllerOperationGate::Waiter waiter;
+        waiter.name = holder;
+        waiter.wanted = [pool] {
+            const kovar::ControllerLink* l = kovar::ControllerLink::instance();
+            return l && l->sessionOn(kovar::LinkLine::Tcp) == pool && l->lineOpen(kovar::LinkLine::Tcp);
+        };
+        waiter.canGo = [] { return kovar::ControllerOperationGate::instance().admitsDial(); };
+        waiter.go = [this] { DIALTELNET(); };
+        lineWaits_.wait(holder, std::move(waiter));
+        return;
+    }
+    hold.sendsOn(kovar::LinkLine::Tcp);
+    hold.brief();
     // The prefix is never dialled through the pool, and stays off afterwards.
     if (txtprestrcheck)
         txtprestrcheck->setChecked(false);
@@ -214,7 +300,7 @@ void frmtelefon::DIALTELNET()
                                    "--durchgestrichenes FB-- betätigen!\r\n"));
     // The pool's modem dials the plant on the socket's line.
     kovar::NewLinkSession(kovar::LinkLine::Tcp);
-    kovar::SendToController(plan.dialCommand);
+    link->send(hold, plan.dialCommand);
     kovar::EntryProtocol::append(plan.protocolEntry);
 
     const kovar::PhoneBookRecord& record = kovar::phoneBook()[std::size_t(dialledEntryIndex)];
@@ -260,7 +346,11 @@ void frmtelefon::Timer20_Timer()
     const int32_t seconds = main_.secondsCounter ? main_.secondsCounter() : 0;
     const kovar::IpLogin::Tick tick =
         ipLogin.tick(kovar::moduleState(), seconds,
-                     [](const QByteArray& text, bool secret) { kovar::SendToController(text, secret); });
+                     [](const QByteArray& text, bool secret) {
+                         // The plant's prompts come on the socket: the answers go there, whatever line is in use.
+                         if (kovar::ControllerLink* link = kovar::ControllerLink::instance())
+                             link->sendOn(kovar::LinkLine::Tcp, text, secret);
+                     });
     if (tick.loggedIn && main_.startTimer4)
         main_.startTimer4();
     if (tick.reportNoPrompt)

@@ -1,5 +1,7 @@
 #include "shared/ControllerOperationGate.h"
 
+#include <QMetaObject>
+
 #include <vector>
 
 namespace kovar {
@@ -35,7 +37,12 @@ ControllerOperationGate::Hold ControllerOperationGate::Hold::share(const QString
 {
     if (!held())
         return {};
-    return gate_->add(holder, gate_->holds_.at(id_).ended);
+    const Entry& owner = gate_->holds_.at(id_);
+    const std::optional<LinkLine> line = owner.line;
+    Hold shared = gate_->add(holder, owner.ended);
+    // The step sends on its owner's line until it binds itself.
+    gate_->holds_.at(shared.id_).line = line;
+    return shared;
 }
 
 void ControllerOperationGate::Hold::endsWithConnection(LinkLine line, std::function<void()> ended)
@@ -44,6 +51,7 @@ void ControllerOperationGate::Hold::endsWithConnection(LinkLine line, std::funct
         return;
     Entry& entry = gate_->holds_.at(id_);
     entry.line = line;
+    entry.bound = true;
     entry.onEnd = std::move(ended);
 }
 
@@ -52,12 +60,22 @@ void ControllerOperationGate::Hold::endsWithConnection(std::function<void()> end
     endsWithConnection(selectedLine(), std::move(ended));
 }
 
+void ControllerOperationGate::Hold::sendsOn(LinkLine line)
+{
+    if (!held())
+        return;
+    Entry& entry = gate_->holds_.at(id_);
+    entry.line = line;
+    entry.bound = false;
+    entry.onEnd = {};
+}
+
 void ControllerOperationGate::Hold::spansConnections()
 {
     if (!held())
         return;
     Entry& entry = gate_->holds_.at(id_);
-    entry.line.reset();
+    entry.bound = false;
     entry.ended = false;
     entry.onEnd = {};
     gate_->notify();
@@ -71,6 +89,17 @@ bool ControllerOperationGate::Hold::connectionEnded() const
 std::optional<LinkLine> ControllerOperationGate::Hold::line() const
 {
     return held() ? gate_->holds_.at(id_).line : std::nullopt;
+}
+
+bool ControllerOperationGate::Hold::bound() const
+{
+    return held() && gate_->holds_.at(id_).bound;
+}
+
+void ControllerOperationGate::Hold::brief()
+{
+    if (held())
+        gate_->holds_.at(id_).brief = true;
 }
 
 void ControllerOperationGate::Hold::yieldLine(std::function<void()> taken)
@@ -107,6 +136,12 @@ void ControllerOperationGate::Hold::admitHangUps()
         gate_->holds_.at(id_).admitsHangUps = true;
 }
 
+void ControllerOperationGate::Hold::admitDials()
+{
+    if (held())
+        gate_->holds_.at(id_).admitsDials = true;
+}
+
 void ControllerOperationGate::Hold::onHangUpAsked(std::function<void()> asked)
 {
     if (held())
@@ -130,23 +165,43 @@ ControllerOperationGate::Hold ControllerOperationGate::tryAcquire(const QString&
     return add(holder, false);
 }
 
-bool ControllerOperationGate::admitsHangUp() const
+bool ControllerOperationGate::admitted(bool Entry::*admits) const
 {
     for (const auto& [id, entry] : holds_)
-        if (!entry.yielding && !entry.admitsHangUps)
+        if (!entry.yielding && !(entry.*admits))
             return false;
     return true;
 }
 
+bool ControllerOperationGate::admitsHangUp() const
+{
+    return admitted(&Entry::admitsHangUps);
+}
+
+bool ControllerOperationGate::admitsDial() const
+{
+    return admitted(&Entry::admitsDials);
+}
+
 ControllerOperationGate::Hold ControllerOperationGate::tryAcquireForHangUp(const QString& holder)
+{
+    return shareOfAdmitting(holder, &Entry::admitsHangUps);
+}
+
+ControllerOperationGate::Hold ControllerOperationGate::tryAcquireForDial(const QString& holder)
+{
+    return shareOfAdmitting(holder, &Entry::admitsDials);
+}
+
+ControllerOperationGate::Hold ControllerOperationGate::shareOfAdmitting(const QString& holder, bool Entry::*admits)
 {
     if (!busy())
         return tryAcquire(holder);
-    if (!admitsHangUp())
+    if (!admitted(admits))
         return {};
     endYielding();
     for (const auto& [id, entry] : holds_)
-        if (entry.admitsHangUps)
+        if (entry.*admits)
             return add(holder, false);
     return {};
 }
@@ -169,7 +224,10 @@ void ControllerOperationGate::askForHangUp()
 ControllerOperationGate::Hold ControllerOperationGate::add(const QString& holder, bool ended)
 {
     const std::uint64_t id = next_++;
-    holds_.emplace(id, Entry{holder, std::nullopt, ended, false, false, {}, {}, {}});
+    Entry entry;
+    entry.holder = holder;
+    entry.ended = ended;
+    holds_.emplace(id, std::move(entry));
     notify();
     return Hold(this, id);
 }
@@ -220,7 +278,7 @@ void ControllerOperationGate::connectionEnded(LinkLine line)
     // The hooks may release holds, take new ones or end the program's windows: each runs only while its hold is there.
     std::vector<std::uint64_t> bound;
     for (auto& [id, entry] : holds_) {
-        if (entry.line == line) {
+        if (entry.bound && entry.line == line) {
             entry.ended = true;
             bound.push_back(id);
         }
@@ -237,9 +295,70 @@ void ControllerOperationGate::connectionEnded(LinkLine line)
 bool ControllerOperationGate::connectionBound(LinkLine line) const
 {
     for (const auto& [id, entry] : holds_)
-        if (entry.line == line)
+        if (entry.bound && entry.line == line)
             return true;
     return false;
+}
+
+bool ControllerOperationGate::ownersPassSoon(std::optional<LinkLine> ending) const
+{
+    for (const auto& [id, entry] : holds_) {
+        const bool endsNow = ending && entry.bound && entry.line == ending;
+        if (!entry.yielding && !entry.brief && !entry.ended && !endsNow)
+            return false;
+    }
+    return true;
+}
+
+int ControllerOperationGate::whenFree(Waiter waiter)
+{
+    const int id = nextWaiter_++;
+    waiting_.emplace_back(id, std::move(waiter));
+    scheduleWaiting();
+    return id;
+}
+
+void ControllerOperationGate::cancelWaiting(int id)
+{
+    waiting_.remove_if([id](const auto& w) { return w.first == id; });
+}
+
+bool ControllerOperationGate::waiting(const QString& name) const
+{
+    for (const auto& [id, waiter] : waiting_)
+        if (waiter.name == name)
+            return true;
+    return false;
+}
+
+void ControllerOperationGate::scheduleWaiting()
+{
+    if (waiting_.empty() || waitingScheduled_)
+        return;
+    waitingScheduled_ = true;
+    QMetaObject::invokeMethod(&context_, [this] { runWaiting(); }, Qt::QueuedConnection);
+}
+
+void ControllerOperationGate::runWaiting()
+{
+    waitingScheduled_ = false;
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        Waiter& waiter = it->second;
+        if (waiter.wanted && !waiter.wanted()) {
+            it = waiting_.erase(it);
+            continue;
+        }
+        if (!waiter.canGo || waiter.canGo()) {
+            const std::function<void()> go = std::move(waiter.go);
+            waiting_.erase(it);
+            // The rest is looked at again once this one has taken the line (or not).
+            scheduleWaiting();
+            if (go)
+                go();
+            return;
+        }
+        ++it;
+    }
 }
 
 void ControllerOperationGate::release(std::uint64_t id)
@@ -268,6 +387,41 @@ void ControllerOperationGate::notify()
     for (const auto& [id, listener] : listeners)
         if (listeners_.count(id) && listener)
             listener(held);
+    scheduleWaiting();
+}
+
+LineWaits::~LineWaits()
+{
+    for (const auto& [name, id] : ids_)
+        ControllerOperationGate::instance().cancelWaiting(id);
+}
+
+void LineWaits::wait(const QString& name, ControllerOperationGate::Waiter waiter)
+{
+    cancel(name);
+    std::function<void()> go = std::move(waiter.go);
+    std::function<bool()> wanted = std::move(waiter.wanted);
+    // Runs only while this object is there: its end cancels the wait.
+    waiter.go = [this, name, go = std::move(go)] {
+        ids_.erase(name);
+        if (go)
+            go();
+    };
+    waiter.wanted = [this, name, wanted = std::move(wanted)] {
+        if (!wanted || wanted())
+            return true;
+        ids_.erase(name);
+        return false;
+    };
+    ids_[name] = ControllerOperationGate::instance().whenFree(std::move(waiter));
+}
+
+void LineWaits::cancel(const QString& name)
+{
+    if (const auto it = ids_.find(name); it != ids_.end()) {
+        ControllerOperationGate::instance().cancelWaiting(it->second);
+        ids_.erase(it);
+    }
 }
 
 } // namespace kovar

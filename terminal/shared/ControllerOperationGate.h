@@ -2,10 +2,12 @@
 
 #include "shared/LinkLine.h"
 
+#include <QObject>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <optional>
 
@@ -56,12 +58,19 @@ public:
         // step (connectionEnded()). Without a line: the line SendToController sends on now.
         void endsWithConnection(LinkLine line, std::function<void()> ended = {});
         void endsWithConnection(std::function<void()> ended = {});
-        // The operation goes on over the next connection (a re-login taking over a sequence's hold).
+        // The operation sends on `line` and is not ended by its connection's end (a hang-up, the initialisation).
+        void sendsOn(LinkLine line);
+        // The operation goes on over the next connection (a re-login taking over a sequence's hold); it keeps its line.
         void spansConnections();
         // The connection this hold was bound to has ended.
         bool connectionEnded() const;
-        // The line the hold is bound to; nothing when it spans connections.
+        // The line the operation sends on; nothing when none was set (the line in use then).
         std::optional<LinkLine> line() const;
+        // The hold ends with its line's connection (endsWithConnection).
+        bool bound() const;
+        // The operation owns the line only for a moment (a hang-up, a dial, the modem initialisation): what waits for
+        // the line may wait for it.
+        void brief();
 
         // The operation only listens now (a download by hand that timed out): the line counts as free, and whatever
         // takes it (another operation, a text the terminal sends of its own accord) ends this hold first, through
@@ -74,6 +83,9 @@ public:
         // A hang-up may run under a share of this hold: the operation hangs its connections up itself and ends no
         // hang-up of the user's (a collection run).
         void admitHangUps();
+        // The dial through the pool modem may run under a share of this hold: the operation reaches its plants again
+        // that way itself (a collection run, a controller reset's re-login reconnecting through the pool).
+        void admitDials();
         // A hang-up waits for this operation: `asked` runs when one is asked for, and may end the operation where it
         // can still stop cleanly.
         void onHangUpAsked(std::function<void()> asked);
@@ -100,6 +112,11 @@ public:
     Hold tryAcquireForHangUp(const QString& holder);
     // A hang-up would get the line now.
     bool admitsHangUp() const;
+    // The dial through the pool modem would get the line now.
+    bool admitsDial() const;
+    // The line for the dial through the pool modem: as tryAcquire gives it, or a share of the operations that admit
+    // dials where only they own the line.
+    Hold tryAcquireForDial(const QString& holder);
     // A hang-up waits: the operations that own the line are asked to give it up where they can.
     void askForHangUp();
 
@@ -109,6 +126,26 @@ public:
     QString holder() const;
     // The terminal takes the free line for a text of its own accord: operations that only listen end.
     void takeFreeLine();
+
+    // Every owner of the line will soon let it go: each owns it only briefly, or its connection has ended (or is the
+    // connection on `ending`, which the caller ends) and it winds down. True also when the line is free.
+    bool ownersPassSoon(std::optional<LinkLine> ending = std::nullopt) const;
+
+    // What waits for the line. `wanted` false: it is dropped unrun (what it was for has gone). `canGo` true: it runs
+    // (`go`, from the event loop, never inside the handler that freed the line); `go` takes the line itself. The
+    // waiting run one at a time, the oldest first among those that can go. The number it gets cancels it.
+    struct Waiter {
+        QString name;
+        std::function<bool()> wanted;
+        std::function<bool()> canGo;
+        std::function<void()> go;
+    };
+    int whenFree(Waiter waiter);
+    void cancelWaiting(int id);
+    // Something waits under `name`.
+    bool waiting(const QString& name) const;
+    // A waiter's usual test: no operation owns the line.
+    bool free() const { return !busy(); }
 
     // The connection on `line` has ended or was replaced: every hold bound to that line is marked and its hook runs.
     void connectionEnded(LinkLine line);
@@ -126,9 +163,12 @@ private:
     struct Entry {
         QString holder;
         std::optional<LinkLine> line;
+        bool bound = false;
+        bool brief = false;
         bool ended = false;
         bool yielding = false;
         bool admitsHangUps = false;
+        bool admitsDials = false;
         std::function<void()> onEnd;
         std::function<void()> onTaken;
         std::function<void()> onHangUpAsked;
@@ -139,12 +179,40 @@ private:
     void notify();
     // Ends the holds that only listen; each one's hook runs after it has gone.
     void endYielding();
+    // Every owner admits what `admits` names (an owner that only listens gives the line up).
+    bool admitted(bool Entry::*admits) const;
+    // A share for `holder` of the first hold that admits it, where every owner does (`admits`); else empty.
+    Hold shareOfAdmitting(const QString& holder, bool Entry::*admits);
+    // Looks at the waiting from the event loop.
+    void scheduleWaiting();
+    void runWaiting();
 
     // The holds of the owner and its shares, in the order they were taken.
     std::map<std::uint64_t, Entry> holds_;
     std::uint64_t next_ = 1;
     std::map<int, Listener> listeners_;
     int nextListener_ = 1;
+    std::list<std::pair<int, Waiter>> waiting_;
+    int nextWaiter_ = 1;
+    bool waitingScheduled_ = false;
+    QObject context_;
+};
+
+// The named waits of one window on the gate: a wait asked for again under its name replaces the older one, and every
+// wait goes with this object.
+class LineWaits {
+public:
+    LineWaits() = default;
+    ~LineWaits();
+    LineWaits(const LineWaits&) = delete;
+    LineWaits& operator=(const LineWaits&) = delete;
+
+    void wait(const QString& name, ControllerOperationGate::Waiter waiter);
+    void cancel(const QString& name);
+    bool waiting(const QString& name) const { return ids_.count(name) > 0; }
+
+private:
+    std::map<QString, int> ids_;
 };
 
 } // namespace kovar

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/LinkLine.h"
 #include "shared/Variant.h"
 
 #include <QByteArray>
@@ -7,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // The terminal's module-level state: flags and values shared between its windows for the whole run. Settings items
 // live with the settings files, not here.
@@ -41,6 +43,9 @@ struct ModuleState {
     bool awaitingResumePosition = false;
     // A transfer waits for "ERR", "OKK" or "NEUV2.0"; the scanner clears it with every answer code it sets.
     bool awaitingAnswer = false;
+    // The line whose "ERR", "OKK" and "NEUV2.0" the transfer that runs waits for; those of the other line are left in
+    // the scan buffer. None: any line's.
+    std::optional<LinkLine> answerLine;
 
     // Connection ages in 2-s ticks (Timer9 counts them up to 1000): since the last dial and since the last connect.
     int16_t dialAgeTicks = 0;
@@ -69,6 +74,8 @@ struct ModuleState {
     // Quarter-hour archive window and download capture.
     bool captureMode = false;
     bool captureClearPending = false;
+    // The line the download captures; the other line's text takes the ordinary road. None: every line's.
+    std::optional<LinkLine> captureLine;
     bool graphicsRequested = false;
     bool archiveFormOpen = false;
     QString archiveProjectName;

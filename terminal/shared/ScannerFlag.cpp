@@ -7,10 +7,15 @@ namespace kovar {
 
 namespace {
 
+struct Owner {
+    std::uint64_t id = 0;
+    std::optional<LinkLine> line;
+};
+
 // The holder of each flag raised so far: the newest raise of a flag owns it.
-std::map<const bool*, std::uint64_t>& owners()
+std::map<const bool*, Owner>& owners()
 {
-    static std::map<const bool*, std::uint64_t> map;
+    static std::map<const bool*, Owner> map;
     return map;
 }
 
@@ -18,9 +23,9 @@ std::uint64_t nextId = 1;
 
 } // namespace
 
-ScannerFlag::ScannerFlag(bool& flag) : flag_(&flag), id_(nextId++)
+ScannerFlag::ScannerFlag(bool& flag, std::optional<LinkLine> line) : flag_(&flag), id_(nextId++)
 {
-    owners()[flag_] = id_;
+    owners()[flag_] = Owner{id_, line};
     flag = true;
 }
 
@@ -44,7 +49,7 @@ bool ScannerFlag::held() const
     if (!flag_)
         return false;
     const auto it = owners().find(flag_);
-    return it != owners().end() && it->second == id_;
+    return it != owners().end() && it->second.id == id_;
 }
 
 bool ScannerFlag::waiting() const
@@ -56,6 +61,18 @@ void ScannerFlag::clearUnheld(bool& flag)
 {
     if (!owners().count(&flag))
         flag = false;
+}
+
+std::optional<LinkLine> ScannerFlag::lineOf(const bool& flag)
+{
+    const auto it = owners().find(&flag);
+    return it == owners().end() ? std::nullopt : it->second.line;
+}
+
+void ScannerFlag::listenOn(LinkLine line)
+{
+    if (held())
+        owners()[flag_].line = line;
 }
 
 void ScannerFlag::release()

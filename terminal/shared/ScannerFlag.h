@@ -1,6 +1,9 @@
 #pragma once
 
+#include "shared/LinkLine.h"
+
 #include <cstdint>
+#include <optional>
 
 namespace kovar {
 
@@ -12,11 +15,14 @@ namespace kovar {
 // clears the scan buffer before a CONNECT is looked for, an "OK" that does the same).
 //
 // Raising a flag that another object holds takes it over: the older holder's end then leaves it alone.
+//
+// A flag raised for one line (the serial port's modem, the socket's plant) is cleared only by text from that line: an
+// "OK" that a plant sends over TCP/IP answers no modem command on the serial port.
 class ScannerFlag {
 public:
     ScannerFlag() = default;
-    // Sets `flag` and holds it.
-    explicit ScannerFlag(bool& flag);
+    // Sets `flag` and holds it; with a line, only text from that line answers it.
+    explicit ScannerFlag(bool& flag, std::optional<LinkLine> line = std::nullopt);
     ~ScannerFlag() { release(); }
     ScannerFlag(ScannerFlag&& other) noexcept;
     ScannerFlag& operator=(ScannerFlag&& other) noexcept;
@@ -32,6 +38,10 @@ public:
 
     // Takes down a flag that was left standing: cleared unless an operation holds it (and waits for its answer).
     static void clearUnheld(bool& flag);
+    // The line whose text alone answers `flag`; none when any line's does (or nobody holds it).
+    static std::optional<LinkLine> lineOf(const bool& flag);
+    // From now on only text from `line` answers the flag this object holds.
+    void listenOn(LinkLine line);
 
 private:
     bool* flag_ = nullptr;

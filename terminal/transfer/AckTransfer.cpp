@@ -10,6 +10,7 @@
 
 
 #include <algorithm>
+#include <utility>
 #include <limits>
 
 namespace kovar::transfer {
@@ -58,7 +59,11 @@ AckTransfer::Outcome AckTransfer::runFile(const QString& path, const ControllerO
 AckTransfer::Outcome AckTransfer::transferUnder(const ControllerOperationGate::Hold& hold, const QString& path)
 {
     watch_.bindTo(&hold);
+    // Only its own line's answer codes answer the frames.
+    ModuleState& ms = moduleState();
+    const std::optional<LinkLine> answersBefore = std::exchange(ms.answerLine, hold.line());
     const Outcome outcome = transfer(path);
+    moduleState().answerLine = answersBefore;
     watch_.bindTo(nullptr);
     return outcome;
 }
@@ -128,7 +133,7 @@ AckTransfer::Outcome AckTransfer::announce(const QString& path)
     }
 
     if (member_.kind == FrameKind::Ty)
-        answer_ = ScannerFlag(ms.awaitingAnswer);
+        answer_ = ScannerFlag(ms.awaitingAnswer, watch_.line());
     wait(member_.newLayoutWait, [&ms] { return ms.answerCode > 8 || ms.transferStop; });
     if (watch_.dead())
         return close(Outcome::Stopped);
@@ -149,7 +154,7 @@ bool AckTransfer::awaitResumePosition(qint64 length, qint64& startOffset)
 {
     ModuleState& ms = moduleState();
     // The flag goes with this wait, however it ends.
-    const ScannerFlag awaiting(ms.awaitingResumePosition);
+    const ScannerFlag awaiting(ms.awaitingResumePosition, watch_.line());
     wait(6000, [&] { return !awaiting.waiting() || ms.transferStop; });
     if (watch_.dead() || ms.transferStop || awaiting.waiting()) {
         const bool noAnswer = !watch_.dead() && !ms.transferStop;
@@ -268,7 +273,7 @@ AckTransfer::Outcome AckTransfer::sendTyFrames(qint64 length)
             // Once its data is out, the last frame's end mark and padding count as well.
             totalSum_ = frame.trailerSum();
             host_.appendToTerminal(QStringLiteral("gesendet  "));
-            answer_ = ScannerFlag(ms.awaitingAnswer);
+            answer_ = ScannerFlag(ms.awaitingAnswer, watch_.line());
             awaitAnswer(member_.answerWaitNew);
             wait(6);
             host_.appendToTerminal(QStringLiteral("  warten fertig")

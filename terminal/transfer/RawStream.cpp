@@ -158,7 +158,7 @@ bool RawStream::runSteps(const QList<StreamStep>& steps)
             if (step.awaitLineFeed) {
                 // A line feed left in the scan buffer must not pass for this command's echo.
                 host_.clearScanBuffer();
-                lineFeed_ = ScannerFlag(ms.awaitingLineFeed);
+                lineFeed_ = ScannerFlag(ms.awaitingLineFeed, watch_.line());
             }
             send(commandText(step) + '\r');
             break;

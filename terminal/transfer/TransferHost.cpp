@@ -13,15 +13,24 @@ LinkTransferHost::LinkTransferHost(ControllerLink& link, platform::WaitCounter& 
 {
 }
 
+LinkInUse LinkTransferHost::linkInUse() const
+{
+    if (!line_)
+        return link_.linkInUse();
+    if (!link_.lineOpen(*line_))
+        return LinkInUse::None;
+    return *line_ == LinkLine::Tcp ? LinkInUse::Tcp : LinkInUse::Serial;
+}
+
 QString LinkTransferHost::send(const QByteArray& bytes)
 {
-    link_.SendToController(bytes);
+    link_.sendOn(line(), bytes);
     return link_.takeSendError();
 }
 
 int LinkTransferHost::pendingOutput(QString&)
 {
-    return link_.pendingOutput();
+    return link_.pendingOutput(line());
 }
 
 void LinkTransferHost::appendToTerminal(const QString& text)

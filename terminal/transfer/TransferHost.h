@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace platform {
 class WaitCounter;
@@ -26,8 +27,13 @@ public:
     // ends as stopped without touching the counter again.
     virtual bool alive() const { return true; }
 
+    // The transport the transfer uses: the line in use, or once the transfer has its line (useLine), that line while
+    // it is open.
     virtual LinkInUse linkInUse() const = 0;
-    // SendToController; the text of an error the transport raised, else empty.
+    // The transfer runs on `line` from now on (none: the line in use): its bytes go there whatever line is in use
+    // meanwhile.
+    virtual void useLine(std::optional<LinkLine> line) { (void)line; }
+    // Sends on the transfer's line; the text of an error the transport raised, else empty.
     virtual QString send(const QByteArray& bytes) = 0;
     // Bytes not yet on their way; `error` gets the text of a failing query.
     virtual int pendingOutput(QString& error) = 0;
@@ -56,7 +62,8 @@ public:
 
     platform::WaitCounter& waitCounter() override { return counter_; }
     bool alive() const override { return !alive_ || alive_(); }
-    LinkInUse linkInUse() const override { return link_.linkInUse(); }
+    LinkInUse linkInUse() const override;
+    void useLine(std::optional<LinkLine> line) override { line_ = line; }
     QString send(const QByteArray& bytes) override;
     int pendingOutput(QString& error) override;
     int outBufferSize() const override { return link_.outBufferSize(); }
@@ -68,9 +75,12 @@ public:
     void hideProgress() override;
 
 private:
+    LinkLine line() const { return line_.value_or(selectedLine()); }
+
     ControllerLink& link_;
     platform::WaitCounter& counter_;
     std::function<bool()> alive_;
+    std::optional<LinkLine> line_;
 };
 
 } // namespace kovar::transfer

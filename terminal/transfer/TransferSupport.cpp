@@ -55,8 +55,9 @@ bool admitTransfer(TransferHost& host, const QString& holder, const ControllerOp
         hold.release();
         return false;
     }
-    // The file goes to the controller on the connection in use: a hang-up or a closed link ends the transfer.
-    hold.endsWithConnection();
+    // The file goes to the controller on the connection in use, or on the line of the sequence it is a step of: a
+    // hang-up or a closed link ends the transfer.
+    hold.endsWithConnection(hold.line().value_or(selectedLine()));
     return true;
 }
 
@@ -87,6 +88,12 @@ void TransferWatch::reset()
     runningSeen_ = false;
     stoppedWithLinkUp_ = false;
     linkLost_ = false;
+}
+
+void TransferWatch::bindTo(const ControllerOperationGate::Hold* hold)
+{
+    hold_ = hold;
+    host_.useLine(hold ? hold->line() : std::nullopt);
 }
 
 void TransferWatch::watchFromNow()

@@ -26,7 +26,7 @@ struct RefusalTexts {
 // The checks before a transfer asks or sends anything, in this order: another operation holds the gate (unless
 // `under` is the hold of the sequence this transfer is a step of), the controller's output is being recorded, no link
 // is open. A refusal shows its text (exclamation icon) and changes nothing; otherwise `hold` has the gate (a share of
-// `under` when given), bound to the connection in use.
+// `under` when given), bound to the connection in use (to the line of `under` when given).
 bool admitTransfer(TransferHost& host, const QString& holder, const ControllerOperationGate::Hold* under,
                    ControllerOperationGate::Hold& hold);
 
@@ -56,7 +56,10 @@ public:
     void reset();
     // The transfer's hold: once its connection has ended (a hang-up, the link closed), the watched link counts as
     // lost. Null: none (the end of the run).
-    void bindTo(const ControllerOperationGate::Hold* hold) { hold_ = hold; }
+    // The transfer's bytes go out on the hold's line from now on.
+    void bindTo(const ControllerOperationGate::Hold* hold);
+    // The line of the bound hold; none without one.
+    std::optional<LinkLine> line() const { return hold_ ? hold_->line() : std::nullopt; }
     // The connection of the bound hold has ended: nothing more of the transfer may go out.
     bool connectionEnded() const { return hold_ && hold_->connectionEnded(); }
     // From now on the link in use now is watched.

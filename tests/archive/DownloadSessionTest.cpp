@@ -37,7 +37,7 @@ class FakeHost : public DownloadSession::Host {
 public:
     FakeHost() { clock.start(); }
 
-    void send(const QByteArray& text) override
+    void send(kovar::LinkLine, const QByteArray& text) override
     {
         sent.append(text);
         sentAt.append(clock.elapsed());

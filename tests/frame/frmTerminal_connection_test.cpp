@@ -788,7 +788,7 @@ TEST_F(ConnectionTest, Timer20EndsTheCollectedConnectionByItsPath)
             ASSERT_TRUE(connectSocket());
         }
         operatorPath(c.operatorPath);
-        w.Timer20.setEnabled(true);
+        w.startTimer20();
         ASSERT_TRUE(waitUntil([&] { return !w.Timer20.enabled(); }));
         if (c.operatorPath) {
             // The pool modem hangs up first; the socket closes after a pause.
@@ -872,7 +872,12 @@ TEST_F(ConnectionTest, TheCommandLineOfARemoteStartFollowsItsCtrlAOnly)
     };
     const Case cases[] = {
         // The hang-up after a collected plant.
-        {"the connection ended", [](frmTerminal& w) { w.Timer20_Timer(); }, false},
+        {"the connection ended",
+         [](frmTerminal& w) {
+             w.startTimer20();
+             w.Timer20_Timer();
+         },
+         false},
         {"a collection run began", takeLine("frmtelefon.Timer2_Timer"), true},
         {"a controller reset's re-login began", takeLine("frmiepcore.Commandreset_Click"), true},
     };

@@ -5,12 +5,14 @@
 #include "controller-sim/Recorder.h"
 #include "platform/Clock.h"
 #include "shared/ModuleState.h"
+#include "shared/ScannerFlag.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <random>
 
@@ -125,7 +127,10 @@ public:
         h.callerName = [] { return QByteArray("Anrufer"); };
     }
 
-    void feed(QByteArray chunk) { scanner.ScanControllerMessages(chunk); }
+    void feed(QByteArray chunk, kovar::LinkLine from = kovar::LinkLine::Serial)
+    {
+        scanner.ScanControllerMessages(chunk, from);
+    }
 
     kovar::LinkFields fields;
     kovar::TerminalLog log{fields};
@@ -449,6 +454,46 @@ TEST_F(ScannerTest, EscEscECutAnywhereActsWithTheFollowingChunk)
         }
         EXPECT_EQ(h.scanner.txtvergl.text(), QByteArray("yzw")) << "cut at " << cut;
     }
+}
+
+// A waiter listens on its own line: the modem's "OK" on the serial port, a plant's answers on the socket. Text of the
+// other line answers none of its flags (it stays in the buffer for later); text of its own line does.
+TEST_F(ScannerTest, AFlagRaisedForOneLineIsAnsweredByThatLinesTextOnly)
+{
+    using kovar::LinkLine;
+    struct Case {
+        const char* name;
+        bool kovar::ModuleState::*flag; // raised for the serial line; none: the answer line of a transfer
+        QByteArray answer;
+    };
+    const Case cases[] = {
+        {"the modem's OK", &kovar::ModuleState::awaitingModemOk, "OK\r\n"},
+        {"an echo's line feed", &kovar::ModuleState::awaitingLineFeed, "LOAD\r\n"},
+        {"the collection's CONNECT", &kovar::ModuleState::autoCollectAwaitingConnect, "CONNECT 9600\r\n"},
+        {"a resume position", &kovar::ModuleState::awaitingResumePosition, "00004711Fortsetzung Datei\r\n"},
+        {"a transfer's answer code", nullptr, "OKK"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kovar::ModuleState& ms = kovar::moduleState();
+        ms = {};
+        ms.dialAgeTicks = 1000;
+        Harness h;
+        std::optional<kovar::ScannerFlag> raised;
+        if (c.flag)
+            raised.emplace(ms.*c.flag, LinkLine::Serial);
+        else
+            ms.answerLine = LinkLine::Serial;
+        const auto answered = [&] { return c.flag ? !(ms.*c.flag) : ms.answerCode == 2; };
+
+        h.feed(c.answer, LinkLine::Tcp);
+        EXPECT_FALSE(answered()) << "the socket's text answers no wait of the serial line";
+        h.feed("", LinkLine::Serial);
+        EXPECT_FALSE(answered()) << "nor later, from the buffer";
+        h.feed(c.answer, LinkLine::Serial);
+        EXPECT_TRUE(answered());
+    }
+    kovar::moduleState() = {};
 }
 
 // Searching only where a new match can start gives what a search of the whole buffer after every chunk gives, for

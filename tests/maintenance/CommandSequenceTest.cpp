@@ -2,6 +2,8 @@
 // goes, the refusal while another operation runs, the end of a wait whose window goes, and a speed the port refuses.
 #include "maintenance/CommandSequence.h"
 
+#include "shared/ModuleState.h"
+
 #include "support/ScriptedDialogsFixture.h"
 #include "support/TimeScale.h"
 
@@ -24,7 +26,11 @@ public:
 
     platform::WaitCounter& waitCounter() override { return counter; }
     bool alive() const override { return !gone; }
-    void send(const QByteArray& bytes) override { events << QStringLiteral("%1 %2").arg(ticks).arg(show(bytes)); }
+    void send(kovar::LinkLine line, const QByteArray& bytes) override
+    {
+        lines << line;
+        events << QStringLiteral("%1 %2").arg(ticks).arg(show(bytes));
+    }
     int checkMinusX() const override { return box; }
     QString switchPort(const QByteArray& speed) override
     {
@@ -57,6 +63,7 @@ public:
     QString portError;
     std::function<void(int)> atTick;
     QStringList events;
+    QList<kovar::LinkLine> lines;
 };
 
 class CommandSequenceTest : public kovartest::ScriptedDialogsTest {
@@ -221,6 +228,33 @@ TEST_F(CommandSequenceTest, ASequenceEndsWithItsConnection)
     gate.connectionEnded(kovar::LinkLine::Serial);
     EXPECT_FALSE(relogin.connectionEnded()) << "the re-login reconnects";
     EXPECT_FALSE(gate.connectionBound(kovar::LinkLine::Serial));
+}
+
+// Every byte of a sequence goes out on its line, whatever line is in use meanwhile: the line in use when it starts, or
+// the line of the sequence it is a step of; a re-login that took the hold over goes on on it.
+TEST_F(CommandSequenceTest, EveryByteGoesOutOnTheSequencesLine)
+{
+    kovar::ModuleState& ms = kovar::moduleState();
+    ms.tcpMode = true;
+    // A dial switches the TCP/IP mode off in the middle of the sequence.
+    window.atTick = [&ms](int tick) {
+        if (tick == 3)
+            ms.tcpMode = false;
+    };
+    CommandSequence reset(window, QStringLiteral("frmiepcore.Commandreset_Click"));
+    EXPECT_EQ(reset.run(resetSequence("TERMINATE Watch -- PREVENT WATCHDOG", 60)), Outcome::Completed);
+    EXPECT_EQ(window.lines, QList<kovar::LinkLine>(6, kovar::LinkLine::Tcp));
+
+    window.lines.clear();
+    window.atTick = {};
+    kovar::ControllerOperationGate::Hold backup =
+        kovar::ControllerOperationGate::instance().tryAcquire(QStringLiteral("frmTerminal.sendbatdelsa_Click"));
+    backup.endsWithConnection(kovar::LinkLine::Tcp);
+    CommandSequence step(window, QString());
+    EXPECT_EQ(step.run({step::ctrlA(), step::line("load ed.test")}, &backup), Outcome::Completed);
+    EXPECT_EQ(window.lines, QList<kovar::LinkLine>(2, kovar::LinkLine::Tcp)) << "on the line of the backup";
+    backup.release();
+    ms = {};
 }
 
 TEST_F(CommandSequenceTest, ASpeedThePortRefusesIsShownAfterTheSequenceEnded)

@@ -684,7 +684,7 @@ TEST_F(RunOnAnOpenLineTest, TheRunWaitsForTheHangUpAfterItsPlantThroughThePool)
         book.Timer2_Timer();
     });
     pauseEnds.start();
-    w.Timer20.setEnabled(true);
+    w.startTimer20();
     ASSERT_TRUE(waitUntil([&] { return book.scheduler.startState == 2; }, 30000));
 
     const QByteArray sent = tcpSent.bytes();

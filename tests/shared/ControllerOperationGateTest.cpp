@@ -1,9 +1,14 @@
 #include "shared/ControllerOperationGate.h"
 
+#include "support/WaitUntil.h"
+
+#include <QCoreApplication>
 #include <QList>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 using kovar::ControllerOperationGate;
@@ -216,4 +221,142 @@ TEST(ControllerOperationGate, AHangUpJoinsARunAndWaitsForAnyOtherOwner)
     gate.askForHangUp();
     EXPECT_FALSE(relogin.held());
     EXPECT_TRUE(gate.tryAcquireForHangUp(QStringLiteral("frmTerminal.mnuHangUp_Click")).held());
+}
+
+// An operation's bytes follow its hold's line, not the line in use: the line is set with the binding or alone, a step
+// sends on its owner's line until it binds itself, and an operation that goes on over the next connection keeps it.
+TEST(ControllerOperationGate, AHoldNamesTheLineItsOperationSendsOn)
+{
+    using kovar::LinkLine;
+    ControllerOperationGate& gate = ControllerOperationGate::instance();
+    ControllerOperationGate::Hold reset = gate.tryAcquire(QStringLiteral("frmiepcore.Commandreset_Click"));
+    reset.endsWithConnection(LinkLine::Tcp);
+    ControllerOperationGate::Hold step = reset.share(QStringLiteral("step"));
+    EXPECT_EQ(step.line(), LinkLine::Tcp) << "a step sends on its owner's line";
+    EXPECT_FALSE(step.bound());
+    step.release();
+
+    reset.spansConnections();
+    EXPECT_EQ(reset.line(), LinkLine::Tcp) << "the re-login goes on on the socket";
+    gate.connectionEnded(LinkLine::Tcp);
+    EXPECT_FALSE(reset.connectionEnded());
+    reset.release();
+
+    ControllerOperationGate::Hold hangUp = gate.tryAcquire(QStringLiteral("frmTerminal.mnuHangUp_Click"));
+    hangUp.sendsOn(LinkLine::Serial);
+    EXPECT_EQ(hangUp.line(), LinkLine::Serial);
+    EXPECT_FALSE(gate.connectionBound(LinkLine::Serial)) << "a hang-up is not ended by the connection it ends";
+    gate.connectionEnded(LinkLine::Serial);
+    EXPECT_FALSE(hangUp.connectionEnded());
+}
+
+// Whom a dial or a start waits behind: owners that let go soon (a hang-up, a dial, the modem initialisation), those
+// whose connection has ended, and those on the connection the caller is about to end; not a long operation.
+TEST(ControllerOperationGate, OwnersThatPassSoon)
+{
+    using kovar::LinkLine;
+    struct Case {
+        const char* name;
+        std::function<void(ControllerOperationGate::Hold&)> owner;
+        std::optional<LinkLine> ending;
+        bool passesSoon;
+    };
+    const Case cases[] = {
+        {"a hang-up", [](ControllerOperationGate::Hold& h) { h.brief(); }, std::nullopt, true},
+        {"a stream", [](ControllerOperationGate::Hold& h) { h.endsWithConnection(LinkLine::Serial); }, std::nullopt,
+         false},
+        {"a stream whose connection ended",
+         [](ControllerOperationGate::Hold& h) {
+             h.endsWithConnection(LinkLine::Serial);
+             ControllerOperationGate::instance().connectionEnded(LinkLine::Serial);
+         },
+         std::nullopt, true},
+        {"a stream on the connection the dial ends",
+         [](ControllerOperationGate::Hold& h) { h.endsWithConnection(LinkLine::Serial); }, LinkLine::Serial, true},
+        {"a stream on the other line", [](ControllerOperationGate::Hold& h) { h.endsWithConnection(LinkLine::Tcp); },
+         LinkLine::Serial, false},
+        {"a download that only listens",
+         [](ControllerOperationGate::Hold& h) { h.yieldLine([] {}); }, std::nullopt, true},
+        {"a collection run", [](ControllerOperationGate::Hold& h) { h.admitHangUps(); }, std::nullopt, false},
+    };
+    ControllerOperationGate& gate = ControllerOperationGate::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerOperationGate::Hold owner = gate.tryAcquire(QStringLiteral("owner"));
+        c.owner(owner);
+        EXPECT_EQ(gate.ownersPassSoon(c.ending), c.passesSoon);
+    }
+    EXPECT_TRUE(gate.ownersPassSoon()) << "a free line";
+}
+
+// What waits for the line goes out once it can, from the event loop and never inside the release, the oldest first;
+// what it was for having gone, it is dropped unrun; a wait cancelled or gone with its owner's LineWaits never runs.
+TEST(ControllerOperationGate, WhatWaitsForTheLineGoesOutInTurnOrIsDropped)
+{
+    ControllerOperationGate& gate = ControllerOperationGate::instance();
+    QStringList ran;
+    const auto waiter = [&](const QString& name, std::function<bool()> canGo, bool* wanted = nullptr) {
+        ControllerOperationGate::Waiter w;
+        w.name = name;
+        w.canGo = std::move(canGo);
+        if (wanted)
+            w.wanted = [wanted] { return *wanted; };
+        w.go = [&ran, &gate, name] {
+            ran << name;
+            // Each takes the line for a moment, as a hang-up or a dial does.
+            ControllerOperationGate::Hold hold = gate.tryAcquire(name);
+            EXPECT_TRUE(hold.held()) << "it runs only once the line can be had";
+        };
+        return w;
+    };
+    const auto free = [&gate] { return gate.free(); };
+    const auto drained = [&] {
+        return kovartest::waitUntil([&] { return !gate.waiting(QStringLiteral("dial")); }, 5000);
+    };
+
+    ControllerOperationGate::Hold stream = gate.tryAcquire(QStringLiteral("mnusendonly_Click"));
+    bool connectionThere = false;
+    gate.whenFree(waiter(QStringLiteral("hang-up"), [&gate] { return gate.admitsHangUp(); }));
+    gate.whenFree(waiter(QStringLiteral("gone"), free, &connectionThere));
+    gate.whenFree(waiter(QStringLiteral("dial"), free));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran.isEmpty()) << "nothing goes out while the stream owns the line";
+    EXPECT_FALSE(gate.waiting(QStringLiteral("gone"))) << "its connection ended: dropped unrun";
+
+    stream.release();
+    EXPECT_TRUE(ran.isEmpty()) << "not inside the handler that let the line go";
+    ASSERT_TRUE(drained());
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("hang-up"), QStringLiteral("dial")}));
+
+    ran.clear();
+    {
+        kovar::LineWaits waits;
+        ControllerOperationGate::Hold owner = gate.tryAcquire(QStringLiteral("owner"));
+        waits.wait(QStringLiteral("dial"), waiter(QStringLiteral("first"), free));
+        waits.wait(QStringLiteral("dial"), waiter(QStringLiteral("second"), free));
+        EXPECT_TRUE(waits.waiting(QStringLiteral("dial")));
+        owner.release();
+        ASSERT_TRUE(kovartest::waitUntil([&] { return !waits.waiting(QStringLiteral("dial")); }, 5000));
+        EXPECT_EQ(ran, QStringList{QStringLiteral("second")}) << "a newer wait of a name replaces the older one";
+
+        owner = gate.tryAcquire(QStringLiteral("owner"));
+        waits.wait(QStringLiteral("dial"), waiter(QStringLiteral("gone with its window"), free));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, QStringList{QStringLiteral("second")});
+}
+
+// The dial through the pool modem joins an operation that reaches its plants that way itself (a collection run, a
+// controller reset's re-login), and waits for any other owner.
+TEST(ControllerOperationGate, ThePoolDialJoinsARunOrARelogin)
+{
+    ControllerOperationGate& gate = ControllerOperationGate::instance();
+    ControllerOperationGate::Hold relogin = gate.tryAcquire(QStringLiteral("frmiepcore.Timer21_Timer"));
+    EXPECT_FALSE(gate.admitsDial());
+    EXPECT_FALSE(gate.tryAcquireForDial(QStringLiteral("frmtelefon.DIALTELNET")).held());
+    relogin.admitDials();
+    EXPECT_TRUE(gate.tryAcquireForDial(QStringLiteral("frmtelefon.DIALTELNET")).held());
+    EXPECT_FALSE(gate.admitsHangUp()) << "a dial is no hang-up";
+    ControllerOperationGate::Hold stream = relogin.share(QStringLiteral("mnusendonly_Click"));
+    EXPECT_FALSE(gate.tryAcquireForDial(QStringLiteral("frmtelefon.DIALTELNET")).held());
 }
