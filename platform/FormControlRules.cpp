@@ -26,6 +26,7 @@
 #include <QTextEdit>
 
 #include <limits>
+#include <optional>
 
 namespace platform::formcontrols {
 
@@ -78,16 +79,30 @@ bool altWithCharacter(const QKeyEvent* key)
         && key->text().front().isPrint();
 }
 
-// The program disables the control (or every control of the window or panel that holds it) only while a command runs.
-bool keepsKeyboardWhileDisabled(const QWidget* w)
+// The program disables the control (or every control of the window or panel that holds it) only while a command runs:
+// how long that lasts, the nearest setting from the control up to its window; none when the program said nothing.
+std::optional<CommandLength> keepsKeyboardWhileDisabled(const QWidget* w)
 {
     for (; w; w = w->parentWidget()) {
-        if (w->property(kKeepsKeyboard).toBool())
-            return true;
+        const QVariant length = w->property(kKeepsKeyboard);
+        if (length.isValid())
+            return CommandLength(length.toInt());
         if (w->isWindow())
             break;
     }
-    return false;
+    return std::nullopt;
+}
+
+// Tab or Shift+Tab, as Qt's widgets take them: whether it goes backwards (Shift+Tab); nothing for any other key.
+std::optional<bool> tabKey(const QKeyEvent* key)
+{
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return std::nullopt;
+    if (key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier)))
+        return true;
+    if (key->key() == Qt::Key_Tab)
+        return false;
+    return std::nullopt;
 }
 
 // The mark of the control that has the keyboard where its kind draws none, or not one that can be seen: a frame in
@@ -122,6 +137,18 @@ QWidget* firstControl(QWidget* window, const QWidget* leaving)
 {
     for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
         if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && canTakeFocus(w, window, leaving))
+            return w;
+    return nullptr;
+}
+
+// The control that Tab (Shift+Tab, `backwards`) reaches from `from` in the window's Tab order, `from` itself left out
+// (it may be disabled).
+QWidget* nextControl(QWidget* from, bool backwards)
+{
+    QWidget* window = from->window();
+    for (QWidget* w = backwards ? from->previousInFocusChain() : from->nextInFocusChain(); w && w != from;
+         w = backwards ? w->previousInFocusChain() : w->nextInFocusChain())
+        if (w != window && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && canTakeFocus(w, window, nullptr))
             return w;
     return nullptr;
 }
@@ -344,6 +371,8 @@ private:
         QPointer<QWidget> disabled;
         // That control keeps the keyboard while it is disabled: the window's focus rests on the window itself.
         bool held = false;
+        // It holds it for a long wait: Tab and Shift+Tab move on from it.
+        bool tabMovesOn = false;
     };
 
     WindowFocus& focusOf(QWidget* window)
@@ -365,12 +394,25 @@ private:
         return found->disabled;
     }
 
-    // The window's keyboard is with a disabled control: keys do nothing there, no shortcut of the window included.
-    bool keyOfHeldWindow(QWidget* w, QEvent* event) const
+    // The window's keyboard is with a disabled control: keys do nothing there, no shortcut of the window included;
+    // for a long wait Tab and Shift+Tab move on from the control along the window's Tab order.
+    bool keyOfHeldWindow(QWidget* w, QEvent* event)
     {
-        if (!w->isWindow() || !heldIn(w))
+        if (!w->isWindow())
+            return false;
+        QWidget* held = heldIn(w);
+        if (!held)
             return false;
         event->accept();
+        if (event->type() != QEvent::KeyPress || !windowFocus_.value(w).tabMovesOn)
+            return true;
+        const std::optional<bool> backwards = tabKey(static_cast<QKeyEvent*>(event));
+        if (!backwards)
+            return true;
+        // A move by the keyboard (Qt marks it so: the Tab key is being handled); the disabled control gives up the
+        // keyboard, as on a click elsewhere, and does not take it back when it is enabled again.
+        if (QWidget* next = nextControl(held, *backwards))
+            next->setFocus(*backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
         return true;
     }
 
@@ -388,6 +430,7 @@ private:
             focus.disabled->update();
         focus.disabled = nullptr;
         focus.held = false;
+        focus.tabMovesOn = false;
     }
 
     // A focus move that is neither the one Qt makes for a control the program disabled nor the window's own coming
@@ -424,8 +467,10 @@ private:
             if (!hadIt || focus.disabled)
                 return;
             focus.disabled = w;
-            if (keepsKeyboardWhileDisabled(w) && window->isEnabled()) {
+            const std::optional<CommandLength> length = keepsKeyboardWhileDisabled(w);
+            if (length && window->isEnabled()) {
                 focus.held = true;
+                focus.tabMovesOn = *length == CommandLength::LongWait;
                 // Without the window's focus changing hands: an inactive window only notes where its focus is.
                 focus.seen = window;
                 window->setFocus(Qt::OtherFocusReason);
@@ -516,9 +561,9 @@ private:
 
 } // namespace
 
-void keepKeyboardWhileDisabled(QWidget* controlOrWindow)
+void keepKeyboardWhileDisabled(QWidget* controlOrWindow, CommandLength length)
 {
-    controlOrWindow->setProperty(kKeepsKeyboard, true);
+    controlOrWindow->setProperty(kKeepsKeyboard, int(length));
 }
 
 void installControlRules()

@@ -128,18 +128,30 @@ void setFaceColour(QAbstractButton* button, const QColor& colour);
 // - A control that had the focus when the program disabled it (Qt passes the focus on meanwhile) gets it back when it
 //   is enabled again, unless the focus was moved meanwhile (by the user, or by the program on purpose). A control the
 //   program disables only while a command runs (keepKeyboardWhileDisabled) keeps the keyboard meanwhile instead: it
-//   shows the mark, and keys do nothing in its window, Tab and the window's shortcuts included, until it is enabled
-//   again or the user clicks another control.
+//   shows the mark, and a key repeated on it (Enter, Space, a letter) acts on no other control. For a short command
+//   every key does nothing in its window, Tab and the window's shortcuts included, until the control is enabled again
+//   or the user clicks another control; for a long wait Tab and Shift+Tab move on from it to the enabled controls.
 // - A focus move the user did not make by the keyboard never selects a field's text.
 // - A menu bar holds the keyboard only where it is seen: Escape that closes its menu gives the keyboard back to the
 //   control that had it before the menu opened; while it holds the keyboard without an open menu (Alt pressed alone)
 //   its current title is marked as an open menu's title is, and Alt again, Escape or a click elsewhere gives it back.
 // - A label placed by hand shows the whole of whatever text the program writes into it (keepLabelTextsWhole).
 void installControlRules();
+// How long a command keeps the controls it disables disabled.
+enum class CommandLength {
+    // Seconds (a maintenance panel's command sequence): the window takes no key at all meanwhile.
+    Short,
+    // A wait that may last hours (an armed collection run): the keys that act on a control do nothing on the disabled
+    // one, Tab and Shift+Tab move on from it (so that a button that ends the wait is reached by keys and shows the
+    // focus before a key acts on it), and the rest of the window works as ever once the keyboard is there.
+    LongWait,
+};
+
 // The program disables the control, or every control of the window or panel given, only while a command runs (the
-// maintenance panels' buttons while an operation holds the line): disabled with the focus, it keeps the keyboard until
-// it is enabled again (installControlRules).
-void keepKeyboardWhileDisabled(QWidget* controlOrWindow);
+// maintenance panels' buttons while an operation holds the line, the collection panel's buttons while its run is
+// armed): disabled with the focus, it keeps the keyboard until it is enabled again, for a long wait until Tab or
+// Shift+Tab moves on from it (installControlRules).
+void keepKeyboardWhileDisabled(QWidget* controlOrWindow, CommandLength length = CommandLength::Short);
 // The menu bars' part of installControlRules(), which installs it.
 void installMenuBarRules();
 // The label rule of installControlRules: a single-line label placed by hand whose text is wider than the label takes

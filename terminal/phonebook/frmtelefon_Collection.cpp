@@ -170,6 +170,9 @@ void frmtelefon::buildCollectionPanels(QWidget* parent, QVBoxLayout* layout, QHB
     connect(comuhrminus, &QPushButton::clicked, this, &frmtelefon::comuhrminus_Click);
     connect(comstart, &QPushButton::clicked, this, &frmtelefon::comstart_Click);
     connect(abbruch, &QPushButton::clicked, this, &frmtelefon::abbruch_Click);
+    // "OK" and the start's buttons stay disabled while the run is armed, which may be for hours: a key repeated on "OK"
+    // acts on no other control (not on "Abbruch"), and Tab moves on to "Abbruch".
+    platform::formcontrols::keepKeyboardWhileDisabled(picdownl, platform::formcontrols::CommandLength::LongWait);
 
     // The check boxes show and set the values other windows read.
     vortagcheck->setChecked(vortagcheckValue);

@@ -469,10 +469,11 @@ TEST(ControlRules, AControlDisabledWithTheFocusGetsItBackWhenEnabledAgain)
     }
 }
 
-// A dialog whose two command buttons the program disables only while a command runs, with the option box beside
-// them (where Qt would pass the focus on), a button with a shortcut and a field; the user left the focus on `first`.
+// A dialog whose two command buttons the program disables only while a command runs (of the given length), with the
+// option box beside them (where Qt would pass the focus on), a button with a shortcut and a field; the user left the
+// focus on `first`.
 struct CommandDialog {
-    CommandDialog()
+    explicit CommandDialog(platform::formcontrols::CommandLength length = platform::formcontrols::CommandLength::Short)
     {
         auto* layout = new QVBoxLayout(&window);
         first = new QPushButton(QStringLiteral("SB /TYB/ 57600"), &window);
@@ -487,7 +488,7 @@ struct CommandDialog {
         QObject::connect(first, &QPushButton::clicked, [this] { ++commands; });
         QObject::connect(second, &QPushButton::clicked, [this] { ++commands; });
         QObject::connect(text, &QPushButton::clicked, [this] { ++texts; });
-        platform::formcontrols::keepKeyboardWhileDisabled(&window);
+        platform::formcontrols::keepKeyboardWhileDisabled(&window, length);
     }
     void setCommandsEnabled(bool enabled)
     {
@@ -546,6 +547,79 @@ TEST(ControlRules, AButtonDisabledWhileACommandRunsKeepsTheKeyboardAndKeysDoNoth
 
         w.setCommandsEnabled(true);
         EXPECT_EQ(QApplication::focusWidget(), w.first);
+        EXPECT_EQ(w.commands, 1);
+    }
+}
+
+// A button disabled for a long wait keeps the keyboard as for a short command, and the keys that act on a control
+// (a Space or an Enter pressed once more, a letter, a shortcut of the window, Escape) do nothing; but Tab and
+// Shift+Tab move on from it to the enabled controls beside it in the Tab order (not from the window's start or end),
+// where the keys act, and the focus stays there when the button is enabled again.
+TEST(ControlRules, AButtonDisabledForALongWaitKeepsTheKeyboardUntilTabOrShiftTabMovesOn)
+{
+    using platform::formcontrols::CommandLength;
+    struct Key {
+        const char* name;
+        Qt::Key key;
+        const char* text;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Key idle[] = {
+        {"Space", Qt::Key_Space, " ", Qt::NoModifier},
+        {"Enter", Qt::Key_Return, "\r", Qt::NoModifier},
+        {"a letter", Qt::Key_X, "x", Qt::NoModifier},
+        {"the shortcut of another button", Qt::Key_T, "t", Qt::AltModifier},
+        {"Escape", Qt::Key_Escape, "\x1b", Qt::NoModifier},
+        {"Ctrl+Tab", Qt::Key_Tab, "\t", Qt::ControlModifier},
+    };
+    struct Move {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        // Where it lands: the field after the disabled `second`, or the button before `first`.
+        std::function<QWidget*(CommandDialog&)> to;
+    };
+    const Move moves[] = {
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, [](CommandDialog& w) -> QWidget* { return w.field; }},
+        {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, [](CommandDialog& w) -> QWidget* { return w.text; }},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.name);
+        CommandDialog w(CommandLength::LongWait);
+        // The command buttons in the middle of the Tab order: option box, text button, first, second, field.
+        QWidget::setTabOrder(w.text, w.first);
+        QWidget::setTabOrder(w.first, w.second);
+        showActive(w.window);
+        QTest::mouseClick(w.first, Qt::LeftButton);
+        ASSERT_EQ(w.commands, 1);
+        w.setCommandsEnabled(false);
+        const QImage held = w.first->grab().toImage();
+
+        for (const Key& k : idle) {
+            SCOPED_TRACE(k.name);
+            pressKey(k.key, QString::fromLatin1(k.text), k.modifiers);
+            EXPECT_EQ(QApplication::focusWidget(), &w.window) << "the keyboard moved on";
+            EXPECT_TRUE(w.box->isChecked());
+            EXPECT_FALSE(w.text->isDown());
+            EXPECT_EQ(w.texts, 0);
+            EXPECT_TRUE(w.field->text().isEmpty());
+            EXPECT_TRUE(w.window.isVisible());
+        }
+
+        QWidget* to = m.to(w);
+        pressKey(m.key, {}, m.modifiers);
+        ASSERT_EQ(QApplication::focusWidget(), to);
+        EXPECT_GE(clearlyDifferentPixels(held, w.first->grab().toImage()), w.first->width() + w.first->height())
+            << "the disabled button still shows the keyboard";
+        pressKey(Qt::Key_Space, QStringLiteral(" "));
+        if (to == w.field) {
+            EXPECT_EQ(w.field->text(), QStringLiteral(" ")) << "the Space acts where Tab went";
+        } else {
+            EXPECT_EQ(w.texts, 1) << "the Space acts where Shift+Tab went";
+        }
+
+        w.setCommandsEnabled(true);
+        EXPECT_EQ(QApplication::focusWidget(), to) << "the user's move stands";
         EXPECT_EQ(w.commands, 1);
     }
 }

@@ -1,10 +1,12 @@
 // The evaluation window and the maintenance panels on a real X display, keys pressed through the X server: Tab onto a
-// button whose face the program colours shows the focus on it, and Enter on a focused button presses it as Space does.
+// button whose face the program colours shows the focus on it, Enter on a focused button presses it as Space does, and
+// the keys pressed while the window opens another archive file act on nothing.
 #include "archive/GrafickFixture.h"
 
 #include "maintenance/MaintenancePanel.h"
 #include "maintenance/MaintenancePanels.h"
 
+#include "support/FocusMark.h"
 #include "support/XDisplay.h"
 
 #include <QApplication>
@@ -119,6 +121,51 @@ TEST_F(XFocusTest, EnterOnAFocusedButtonPressesIt)
     ASSERT_TRUE(tabOnto(w.opendathol));
     pressKeys({QStringLiteral("Return")});
     EXPECT_TRUE(waitUntil([&] { return w.picdownload->isVisible(); })) << "Enter did not press \"Daten holen\"";
+}
+
+// Enter on "neuer Pfad für Datendatei" chooses a file that holds no archive yet, and the window opens it anew. The
+// keys pressed while it does (Enter, Space and a letter once more; the test's boxes show no window, so the keys reach
+// the evaluation window, as they do between the real boxes) act on nothing: the button, disabled meanwhile, keeps the
+// keyboard and shows it, the window stays open and opens the archive chosen, and the button has the keyboard again.
+TEST_F(XFocusTest, KeysWhileTheWindowOpensAnotherArchiveFileActOnNothing)
+{
+    frmgrafick& w = openShown();
+    QPointer<frmgrafick> window(&w);
+    const QString nord = w.archivePath;
+    const QString fresh = path(QStringLiteral("neu.dat"));
+    ASSERT_TRUE(tabOnto(w.neupfad));
+
+    bool pressed = false;
+    QWidget* focusMeanwhile = nullptr;
+    bool markMeanwhile = false;
+    dialogs->expectFile(QStringLiteral("Datenarchivierungsdatei auswählen"), fresh);
+    dialogs->expectMessage(QStringLiteral("bisher keine Datenarchivierungsdatei für <Anlage Nord> angelegt!"),
+                           platform::MsgResult::OK, [&] {
+                               if (!pressed && window) {
+                                   pressed = true;
+                                   EXPECT_FALSE(window->neupfad->isEnabled());
+                                   pressKeys({QStringLiteral("Return"), QStringLiteral("space"), QStringLiteral("x")});
+                                   focusMeanwhile = QApplication::focusWidget();
+                                   markMeanwhile = kovartest::showsFocusMark(kovartest::grabFromScreen(window->neupfad),
+                                                                             window->neupfad);
+                               }
+                               return true;
+                           });
+    dialogs->expectFile(QStringLiteral("Datenarchivierungsdatei anlegen"), nord);
+    dialogs->expectMessage(QStringLiteral("Die Datei %1 enthält bereits 1/4h-Daten. Soll sie eingelesen werden?").arg(nord),
+                           platform::MsgResult::Yes);
+    pressKeys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitUntil([&] { return pressed && (!window || window->closed() || !window->openingRunning()); }));
+
+    ASSERT_TRUE(window && !window->closed()) << "the keys closed the window";
+    EXPECT_EQ(focusMeanwhile, window.data())
+        << "the keyboard went to " << (focusMeanwhile ? focusMeanwhile->objectName().toStdString() : "nothing");
+    EXPECT_TRUE(markMeanwhile) << "the disabled button does not show that it has the keyboard";
+    EXPECT_EQ(dialogs->pending(), 0);
+    EXPECT_TRUE(window->archiveLoaded);
+    EXPECT_EQ(window->archivePath, nord);
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == window->neupfad; }))
+        << "the button does not have the keyboard again";
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // A maintenance panel's command button pressed by keys through the X server, serial port 1 on a simulator pty: the
 // button keeps the keyboard through its command and its question, though every command button is disabled meanwhile,
 // so the same key repeats the command and Tab goes on from it; the keys pressed while the command runs act on no
-// control.
+// control, on the panels as in the LCD-text dialog they open.
 #include "maintenance/PanelFixture.h"
 #include "maintenance/frmputlcd.h"
 
@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 
 using kovar::maintenance::MaintenancePanel;
@@ -255,6 +257,58 @@ TEST_F(PanelKeysWhileACommandRuns, TheEraseAfterASpaceDuringTheBaudCommandStillC
     EXPECT_TRUE(waitUntil([&] { return serialSent.contains("rtflash"); }));
     ASSERT_TRUE(waitUntil([&] { return !p.operationRunning(); }));
     EXPECT_EQ(sentOnSerial(), QByteArray("\x01" "rtflash -X -S 12 -A 10 -D\r"));
+}
+
+// "Text > LCD" by keys: a text typed, Tab to "OK" and Enter. The keys pressed while the text goes to the controller
+// (Enter, Space and a letter once more, Tab) act on nothing: "OK" keeps the keyboard and shows it, the text stays as
+// typed, and the sequence goes out once before the dialog closes.
+TEST_F(PanelKeysWhileACommandRuns, KeysWhileTheLcdTextGoesOutActOnNothingInTheDialog)
+{
+    using kovar::maintenance::frmputlcd;
+    startSerial();
+    MaintenancePanel& p = panel(QStringLiteral("frmdelsat"));
+    control(p, "Command11")->click();
+    QPointer<frmputlcd> dialog = frmputlcd::loaded();
+    ASSERT_TRUE(dialog);
+    const QWidget* window = dialog;
+    ASSERT_TRUE(kovartest::waitForShown(dialog, true)) << "the dialog never got the keyboard";
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == dialog->Text1; }));
+    pressKeys({QStringLiteral("h"), QStringLiteral("a"), QStringLiteral("l"), QStringLiteral("l"), QStringLiteral("o"),
+               QStringLiteral("Tab")});
+    ASSERT_EQ(dialog->Text1->toPlainText(), QStringLiteral("hallo"));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == dialog->Command1; })) << "Tab never reached OK";
+    serialSent.clear();
+
+    // The dialog and its controls are gone when the test looks: what it saw meanwhile is noted.
+    const QWidget* focusMeanwhile = nullptr;
+    std::string focusNameMeanwhile = "nothing";
+    bool markMeanwhile = false;
+    QString textMeanwhile;
+    WhileTheCommandRuns meanwhile(&p, [&] {
+        ASSERT_TRUE(dialog);
+        EXPECT_FALSE(dialog->Command1->isEnabled());
+        // The dialog's wait holds while the keys go in, however long they take.
+        const int left = dialog->waitTicks.value();
+        dialog->waitTicks.setValue(1 << 20);
+        pressKeys({QStringLiteral("Return"), QStringLiteral("space"), QStringLiteral("x"), QStringLiteral("Tab")});
+        focusMeanwhile = QApplication::focusWidget();
+        if (focusMeanwhile)
+            focusNameMeanwhile = focusMeanwhile->objectName().toStdString();
+        markMeanwhile = kovartest::showsFocusMark(kovartest::grabFromScreen(dialog->Command1), dialog->Command1);
+        textMeanwhile = dialog->Text1->toPlainText();
+        dialog->waitTicks.setValue(left);
+    });
+    pressKeys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitUntil([&] { return meanwhile.ran() && (!dialog || !dialog->isVisible()); }))
+        << "the dialog did not close after its sequence";
+
+    EXPECT_EQ(focusMeanwhile, window) << "the keyboard went to " << focusNameMeanwhile;
+    EXPECT_TRUE(markMeanwhile) << "the disabled OK does not show that it has the keyboard";
+    EXPECT_EQ(textMeanwhile.toStdString(), "hallo") << "the keys went into the text";
+    EXPECT_EQ(sentOnSerial(), QByteArray("\x01" "COPY PRIO 0 /TYB/ > /ed/lcdxx1\r" "hallo\r" "\x04"
+                                         "\x01" "UNLOAD X\r"
+                                         "\x01" "DEFINE.X--copy ed.lcdxx1 > AT.; ALL 60 SEC DURING 60 MIN X\r"));
+    EXPECT_EQ(frmputlcd::loaded(), nullptr) << "the dialog opened again";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The phone book over the main window on a real X display, keys pressed through the X server, a simulated modem on
 // serial port 1: an Alt+letter that is no key of the window types nothing into a number, AltGr types its character
-// with a German layout, and a row selector shows that it has the keyboard.
+// with a German layout, a row selector shows that it has the keyboard, and the collection panel's "OK" keeps the
+// keyboard while its run is armed.
 #include "xdisplay/XFrameFixture.h"
 
 #include "phonebook/frmtelefon.h"
@@ -13,13 +14,20 @@
 
 #include "support/FocusMark.h"
 
+#include "platform/Clock.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
 
 using kovartest::grabFromScreen;
 using kovartest::pressKeys;
 using kovartest::showsFocusMark;
+using kovartest::waitForPlaced;
 using kovartest::waitUntil;
 
 namespace {
@@ -36,6 +44,8 @@ protected:
 
     void TearDown() override
     {
+        if (frmtelefon::exists())
+            frmtelefon::instance().Timer2.setEnabled(false);
         // The display's layout as it was for the next test of this program.
         if (germanLayout_)
             setLayout("us");
@@ -74,6 +84,18 @@ protected:
         germanLayout_ = qstrcmp(layout, "de") == 0;
         // The program has taken the new layout.
         kovartest::syncWithServer();
+    }
+
+    // Presses Tab until `target` has the keyboard (at most once round the window).
+    static bool tabTo(QWidget* target)
+    {
+        for (int i = 0; i < 200 && QApplication::focusWidget() != target; ++i) {
+            QWidget* from = QApplication::focusWidget();
+            pressKeys({QStringLiteral("Tab")});
+            if (!waitUntil([&] { return QApplication::focusWidget() != from; }))
+                return false;
+        }
+        return QApplication::focusWidget() == target;
     }
 
     sim::HayesModem modem;
@@ -138,6 +160,64 @@ TEST_F(PhoneBookKeysTest, ARowSelectorShowsItsMarkAfterTabAndShiftTab)
     pressKeys({QStringLiteral("shift+Tab")});
     ASSERT_TRUE(waitUntil([&] { return selector->hasFocus(); })) << "Shift+Tab back";
     EXPECT_TRUE(showsFocusMark(grabFromScreen(selector), selector)) << "after Shift+Tab";
+}
+
+// The collection panel by keys: its start date one day on, Enter on "OK" arms the run, and Enter again 0.6 s later (a
+// key held a little long) acts on no control: "OK" keeps the keyboard and shows it, the run stays armed and the panel
+// open. Tab then reaches "Abbruch", which shows the focus, and Enter there stops the run and closes the panel.
+TEST_F(PhoneBookKeysTest, EnterAgainOnTheCollectionPanelsOkKeepsTheRunArmedAndTabReachesAbbruch)
+{
+    platform::Clock::freeze(QDateTime(QDate(2014, 3, 15), QTime(6, 15, 2)));
+    frmtelefon& book = showPhoneBook();
+    QDialog* view = book.form();
+    book.comautohol->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return book.comautohol->hasFocus(); }));
+    pressKeys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitUntil([&] { return book.picdownl->isVisible(); })) << "Enter did not open the start panel";
+    ASSERT_TRUE(tabTo(book.comdatplus)) << "Tab never reached the date's \"+\"";
+    pressKeys({QStringLiteral("Return")});
+    ASSERT_EQ(book.labstartdat->text(), QStringLiteral("16.03.2014"));
+    ASSERT_TRUE(tabTo(book.comstart)) << "Tab never reached \"OK\"";
+    const QImage abbruchWithoutFocus = kovartest::grabFromScreen(book.abbruch);
+
+    pressKeys({QStringLiteral("Return")});
+    ASSERT_TRUE(book.Timer2.enabled()) << "Enter on \"OK\" did not arm the run";
+    ASSERT_FALSE(book.comstart->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return book.labzustand->text() == QStringLiteral("warte"); }));
+    ASSERT_TRUE(waitForPlaced(view));
+    const QSize armed = view->size();
+    // The user's finger is still on the key.
+    QTest::qWait(600);
+    pressKeys({QStringLiteral("Return")});
+
+    EXPECT_EQ(QApplication::focusWidget(), view)
+        << "the keyboard went to "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+    EXPECT_TRUE(showsFocusMark(grabFromScreen(book.comstart), book.comstart))
+        << "the disabled \"OK\" does not show that it has the keyboard";
+    EXPECT_TRUE(book.picdownl->isVisible()) << "the panel closed";
+    EXPECT_TRUE(book.Timer2.enabled()) << "the run no longer waits";
+    // The run's next ticks show it waiting for its start.
+    book.labzustand->clear();
+    EXPECT_TRUE(waitUntil([&] { return book.labzustand->text() == QStringLiteral("warte"); }));
+    EXPECT_TRUE(book.labzustand->isVisible());
+    EXPECT_EQ(book.labstartdat->text(), QStringLiteral("16.03.2014"));
+    EXPECT_EQ(book.labstartuhr->text(), QStringLiteral("06:15"));
+    ASSERT_TRUE(waitForPlaced(view));
+    EXPECT_EQ(view->size(), armed);
+
+    pressKeys({QStringLiteral("Tab")});
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == book.abbruch; }))
+        << "Tab did not reach \"Abbruch\"";
+    EXPECT_TRUE(book.Timer2.enabled()) << "Tab acted on a button";
+    QImage abbruchWithFocus;
+    EXPECT_TRUE(waitUntil([&] { return (abbruchWithFocus = grabFromScreen(book.abbruch)) != abbruchWithoutFocus; }))
+        << "\"Abbruch\" does not show the focus";
+    EXPECT_FALSE(showsFocusMark(grabFromScreen(book.comstart), book.comstart)) << "\"OK\" still shows the keyboard";
+
+    pressKeys({QStringLiteral("Return")});
+    EXPECT_FALSE(book.Timer2.enabled()) << "Enter on \"Abbruch\" did not stop the run";
+    EXPECT_FALSE(book.picdownl->isVisible());
 }
 
 } // namespace
