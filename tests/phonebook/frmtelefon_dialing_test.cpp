@@ -488,6 +488,31 @@ TEST_F(LoginTest, ANewDialEndsTheLoginWindowOfTheOneBefore)
     EXPECT_FALSE(tcpSent.contains("service"));
 }
 
+// A modem dial that comes before the connect of the dial before it has been handled gives that connect up: it takes
+// the TCP/IP mode back from the modem's line no more, and asks nothing about remote operation for a connection the
+// dial replaced. The one question is the modem's CONNECT's.
+TEST_F(LoginTest, AModemDialGivesUpTheConnectOfTheDialBefore)
+{
+    sim::chain(plant, {&plantLogin, &plantController});
+    frmTerminal& w = begin();
+    frmtelefon& book = openPhoneBook();
+    // The collection keeps the phone book open for the second dial.
+    kovar::moduleState().autoCollectBusy = true;
+    book.Timer99.setEnabled(false);
+    dialogs->expectMessage(kStartQuestion, MsgResult::No);
+
+    // The second dial comes before the event loop has seen the first one's connect.
+    dial(book, LoginPlant);
+    dial(book, ModemPlant);
+    ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0 && !w.Timer4.enabled(); }));
+
+    EXPECT_FALSE(kovar::moduleState().tcpMode);
+    EXPECT_EQ(w.Winsock1.state(), int(platform::TcpSocket::Closed));
+    EXPECT_FALSE(terminal().contains(QStringLiteral("Verbindung hergestellt"))) << terminal().toStdString();
+    EXPECT_FALSE(tcpSent.contains("\b")) << "the replaced connect greeted the plant";
+    EXPECT_TRUE(sentOnSerial().startsWith("atd0 57 21, 123\r"));
+}
+
 // With port 1100 no login is expected: the connect itself starts Timer4.
 TEST_F(LoginTest, OtherPortStartsRemoteOperationAtTheConnect)
 {
