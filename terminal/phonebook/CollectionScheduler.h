@@ -86,6 +86,8 @@ public:
     // The run is stopped ("Abbruch", the program's end): it gives the line up, and the CONNECT its entry waited for
     // is awaited no longer.
     void stop();
+    // The entry in work is dialled on `line`: only that line's CONNECT is its own.
+    void connectComesOn(LinkLine line) { connectAwaited_.listenOn(line); }
     // The hold by which the run owns the line (its downloads run under it).
     const ControllerOperationGate::Hold& lineHold() const { return lineHold_; }
 

@@ -93,7 +93,8 @@ kovar::ControllerOperationGate::Hold frmtelefon::lineForDial(const kovar::Contro
                          platform::MsgIcon::Exclamation);
         return {};
     }
-    if (gate.connectionBound(inUse))
+    // A hang-up or the initialisation is let finish: only an operation of the connection is ended.
+    if (gate.connectionBound(inUse) && !gate.ownersPassSoon())
         kovar::NewLinkSession(inUse);
     kovar::ControllerOperationGate::Waiter waiter;
     waiter.name = holder;
@@ -157,6 +158,9 @@ void frmtelefon::dialUnder(const kovar::ControllerOperationGate::Hold* under)
     request.autoLogin = kovar::settings().network.autoLogin.toBool();
     request.serialSettings = main_.MSComm1 ? main_.MSComm1->settings() : t.commSettings.toString();
     const kovar::DialPlan plan = kovar::planDial(request);
+    // The run's CONNECT comes on the line its entry is dialled on.
+    if (under)
+        scheduler.connectComesOn(plan.way == kovar::DialWay::Modem ? kovar::LinkLine::Serial : kovar::LinkLine::Tcp);
 
     if (plan.way == kovar::DialWay::OperatorPool) {
         // The pool modem dials the number once the link to it is up (Timer14, DIALTELNET).
