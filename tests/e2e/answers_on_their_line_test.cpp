@@ -125,7 +125,13 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"ProtocolOnCom1", {com1("\x1b\x1bPKessel 1 Stoerung\x1b\x1bO")}, Line::Com1, "\b"},
         Row{"ProtocolOnCom1WithTheSocketInBetween",
             {com1("\x1b\x1bPKessel 1 "), socket("Anlage meldet sich\r\n"), com1("Stoerung\x1b\x1bO")}, Line::Com1,
-            "\b"}),
+            "\b"},
+        // The other line's text comes before the line that brought the end of the LOG or the prompt says more.
+        Row{"LogEndOnCom1WithTheSocketInBetween",
+            {com1("\x1b\x1b" "E"), socket("Anlage meldet sich\r\n"), com1("x")}, Line::Com1, "\r\r"},
+        Row{"CallerPromptOnCom1WithTheSocketInBetween",
+            {com1(QByteArray(34, '.') + " "), socket("Anlage meldet sich\r\n"), com1(": Wer ruft an? ")}, Line::Com1,
+            kCaller}),
     [](const auto& info) { return info.param.name; });
 
 // A hang-up of the modem on COM1 waits for the modem's "OK" after its "+++"; an "OK" that the plant sends over TCP/IP
