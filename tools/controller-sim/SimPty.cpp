@@ -68,12 +68,18 @@ void SimPty::readMaster()
         if (n < 0 && errno == EIO) {
             // No slave end open (cannot happen while we hold ours); rest instead of spinning on it.
             readNotifier_->setEnabled(false);
-            QTimer::singleShot(50, this, [this] { readNotifier_->setEnabled(true); });
+            QTimer::singleShot(50, this, [this] { readNotifier_->setEnabled(!readingPaused_); });
         }
         break;
     }
     if (!got.isEmpty())
         Q_EMIT received(got);
+}
+
+void SimPty::setReadingPaused(bool paused)
+{
+    readingPaused_ = paused;
+    readNotifier_->setEnabled(!paused);
 }
 
 void SimPty::write(const QByteArray& bytes)

@@ -26,6 +26,11 @@ public:
     int lineSpeed() const;
     QString lineSettings() const;
 
+    // While paused, nothing is read from the line: once the pty's buffer is full, the terminal's sending stalls as it
+    // would on a slow line. What waits is read when reading goes on.
+    void setReadingPaused(bool paused);
+    bool readingPaused() const { return readingPaused_; }
+
 protected:
     void write(const QByteArray& bytes) override;
 
@@ -39,6 +44,7 @@ private:
     QSocketNotifier* readNotifier_ = nullptr;
     QSocketNotifier* writeNotifier_ = nullptr;
     QByteArray pending_;
+    bool readingPaused_ = false;
 };
 
 } // namespace sim
