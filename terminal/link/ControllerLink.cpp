@@ -25,7 +25,7 @@ ControllerLink::ControllerLink()
     log.setDispatcher(&dispatcher);
     ControllerScanner::Hooks& scan = scanner.hooks();
     // The scanner's answers go back on the line of the text they answer.
-    scan.send = [this](const QByteArray& text) { sendOn(scanning_, text); };
+    scan.send = [this](const QByteArray& text) { sendOn(scanner.answerLine(), text); };
     scan.closeLog = [this] { log.mnuCloseLog_Click(); };
     scan.endVisualisationFeed = [this] { EndVisualisationFeed(*this); };
     scan.protocolEntry = [](const QByteArray& entry) { EntryProtocol::append(entry); };

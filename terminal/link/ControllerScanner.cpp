@@ -72,6 +72,24 @@ qsizetype ControllerScanner::findAnswer(const std::optional<LinkLine>& line, Sca
     return *line == from_ ? ownText().find(lineKey) : -1;
 }
 
+void ControllerScanner::answer(qsizetype at, const QByteArray& text)
+{
+    answerLine_ = lineAt(at);
+    send(text);
+}
+
+LinkLine ControllerScanner::lineAt(qsizetype index) const
+{
+    const qint64 position = txtvergl.streamPosition(index);
+    LinkLine line = from_;
+    for (const LineStart& start : lineStarts_) {
+        if (start.position > position)
+            break;
+        line = start.line;
+    }
+    return line;
+}
+
 void ControllerScanner::send(const QByteArray& text)
 {
     if (hooks_.send)
@@ -108,7 +126,9 @@ void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk, LinkLi
     platform::convertUmlauts(receivedChunk);
 
     // The controller's end of a LOG is looked for in the text before this chunk, so it acts one chunk late.
+    // The CRs go back on the line that brought the end.
     if (const qsizetype at = txtvergl.find(key_.escEscE); at >= 0) {
+        answerLine_ = lineAt(at);
         txtvergl.dropFront(at + 3);
         if (hooks_.closeLog)
             hooks_.closeLog();
@@ -123,6 +143,12 @@ void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk, LinkLi
             buffer.dropFront(std::max<qsizetype>(BufferDrop, buffer.size() - BufferCap));
     };
     cap(txtvergl);
+    const qint64 start = txtvergl.streamPosition(txtvergl.size());
+    if (lineStarts_.empty() || lineStarts_.back().line != from)
+        lineStarts_.push_back({start, from});
+    // Only the newest start at or before the buffer's first character is still needed.
+    while (lineStarts_.size() > 1 && lineStarts_[1].position <= txtvergl.streamPosition(0))
+        lineStarts_.pop_front();
     txtvergl.append(receivedChunk);
     cap(ownText());
     ownText().append(receivedChunk);
@@ -163,8 +189,8 @@ void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk, LinkLi
         clearBuffer();
     }
 
-    if (txtvergl.find(key_.connect) >= 0)
-        connectSeen();
+    if (const qsizetype at = txtvergl.find(key_.connect); at >= 0)
+        connectSeen(at);
 
     if (ms.connectAgeTicks < 15) {
         if (txtvergl.find(key_.username) >= 0) {
@@ -243,22 +269,22 @@ void ControllerScanner::identificationPrompt(ScanBuffer::Key key, qsizetype need
     const qsizetype at = txtvergl.find(key);
     if (at < 0 || txtvergl.size() <= at + needMore)
         return;
-    // The controller asks who calls; the answer goes without CR.
-    send(hooks_.callerName ? hooks_.callerName() : QByteArray());
+    // The controller asks who calls; the answer goes without CR, to the line that asked.
+    answer(at, hooks_.callerName ? hooks_.callerName() : QByteArray());
     clearBuffer();
 }
 
-void ControllerScanner::connectSeen()
+void ControllerScanner::connectSeen(qsizetype at)
 {
     ModuleState& ms = moduleState();
     if (hooks_.stopTimer24)
         hooks_.stopTimer24();
     if (hooks_.connected)
         hooks_.connected();
-    send(QByteArray(1, '\x11'));
+    answer(at, QByteArray(1, '\x11'));
     // The collection's CONNECT comes on the line its entry was dialled on.
     const std::optional<LinkLine> collectionLine = ScannerFlag::lineOf(ms.autoCollectAwaitingConnect);
-    if (ms.autoCollectAwaitingConnect && (!collectionLine || *collectionLine == from_)) {
+    if (ms.autoCollectAwaitingConnect && (!collectionLine || *collectionLine == lineAt(at))) {
         clearBuffer();
         ms.autoCollectAwaitingConnect = false;
         if (ms.autoCollectLogOn && hooks_.runLog)

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -61,6 +62,8 @@ public:
     // Rewrites `receivedChunk` in place; the later stages of the chain use it as left here. `from` is the line the
     // chunk came on: a flag raised for the other line is not answered by it.
     void ScanControllerMessages(QByteArray& receivedChunk, LinkLine from = LinkLine::Serial);
+    // The line the answer being sent goes to (hooks().send): the line whose text it answers.
+    LinkLine answerLine() const { return answerLine_; }
 
     // The buffer keeps at most this much and the chunk just added: beyond it, the oldest characters go (at least
     // BufferDrop of them) before a chunk is added.
@@ -83,7 +86,7 @@ private:
     enum Header { Ende, Ausstieg };
     void remoteHeader(Header header, qsizetype nameOffset, qsizetype needMore);
     void identificationPrompt(ScanBuffer::Key key, qsizetype needMore);
-    void connectSeen();
+    void connectSeen(qsizetype at);
     void answer(ScanBuffer::Key key, ScanBuffer::Key lineKey, int16_t code);
     void resumePosition();
 
@@ -94,6 +97,10 @@ private:
     qsizetype findAnswer(const std::optional<LinkLine>& line, ScanBuffer::Key key, ScanBuffer::Key lineKey);
     ScanBuffer& ownText() { return lineText_[from_ == LinkLine::Tcp ? 1 : 0]; }
 
+    // Sends an answer to the text at `at` in the buffer: on the line that text came on.
+    void answer(qsizetype at, const QByteArray& text);
+    // The line the buffer's text at `index` came on (the chunk's own line for text set from outside).
+    LinkLine lineAt(qsizetype index) const;
     void send(const QByteArray& text);
     void protocolEntry(const QByteArray& entry);
     void setPanel(const QString& text);
@@ -109,6 +116,14 @@ private:
     LineKeys lineKey_{};
     // The buffer's resets as the last scan left it: one since then (a transfer emptied it) empties the lines' texts.
     quint64 resetsSeen_ = 0;
+    // Where in the buffer's stream each line's text begins (ScanBuffer::streamPosition), one entry per change of line,
+    // the oldest first; those wholly dropped from the buffer go.
+    struct LineStart {
+        qint64 position;
+        LinkLine line;
+    };
+    std::deque<LineStart> lineStarts_;
+    LinkLine answerLine_ = LinkLine::Serial;
     LinkFields& fields_;
     TerminalLog& log_;
     Hooks hooks_;
