@@ -342,9 +342,14 @@ TEST_P(DialDuringModemInitTest, RemoteOperationFollowsOnceTheInitialisationHasEn
 }
 
 const QString kNoModem = QStringLiteral("\r\nModem meldet sich nicht\r\n");
+const QString kInitialised = QStringLiteral("\r\nModem ist initialisiert\r\n");
 
-INSTANTIATE_TEST_SUITE_P(Moments, DialDuringModemInitTest,
-                         ::testing::Values(InitMoment{"SecondAt", false, 2, kNoModem, "AT\rAT\r"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Moments, DialDuringModemInitTest,
+    ::testing::Values(InitMoment{"FirstAt", false, 1, kNoModem, "AT\rAT\r"},
+                      InitMoment{"SecondAt", false, 2, kNoModem, "AT\rAT\r"},
+                      // A modem that answers still gets its init string.
+                      InitMoment{"FirstAtModemAnswering", true, 1, kInitialised, "AT\rAT\rATe1\r"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
