@@ -1,0 +1,355 @@
+// A dial chosen while the line is still someone else's, on the running main window against the simulated modem on
+// COM1 and a plant on TCP/IP: right after "Telefon auflegen" (on a direct TCP/IP link, and on the modem's line), and
+// while the phone book's first modem initialisation waits for a modem that never answers. Each hang-up byte reaches
+// the line it hangs up, the dial goes out once the line is free, and remote operation follows the dial.
+//
+// The dial comes at once: the moment the hang-up's first byte reaches the simulator, or the initialisation has written
+// its "AT" to COM1.
+#include "support/LinkedFrameFixture.h"
+#include "support/OnceSent.h"
+#include "support/RemoteScreenText.h"
+
+#include "phonebook/frmtelefon.h"
+
+#include "controller-sim/ControllerAnswers.h"
+#include "controller-sim/HayesModem.h"
+#include "controller-sim/ScreenWriter.h"
+#include "controller-sim/SimController.h"
+
+#include "shared/PhoneBook.h"
+
+#include "support/FileChecks.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <optional>
+
+using kovar::Variant;
+using kovartest::waitUntil;
+using platform::MsgResult;
+using sim::Recorder;
+
+namespace {
+
+const QString kStartQuestion = QStringLiteral("Soll die Fernbedienung gestartet werden");
+
+// The rows of the test's phone book.
+enum Row { HostPlant = 0, ModemPlant = 1, OtherModemPlant = 2 };
+const QByteArray kOtherNumber = "0 44 12 90";
+
+sim::ControllerAnswers::Config named(const QByteArray& plantName)
+{
+    sim::ControllerAnswers::Config config;
+    config.plantName = plantName;
+    return config;
+}
+
+// Watches a hang-up and the dial chosen during it: what the terminal hands to either line, in the order it does, one
+// piece per write ("tcp:E com1:atd...<13>"), and whether the hang-up was over when the dial string was written.
+class HangUpThenDial {
+public:
+    explicit HangUpThenDial(frmTerminal& w)
+    {
+        QObject::connect(&w.MSComm1, &platform::SerialPort::sent, &context_, [this](const QByteArray& bytes) {
+            note(QStringLiteral("com1:"), bytes);
+            if (bytes.startsWith("atd") && !overAtDial)
+                overAtDial = hangUpOver;
+        });
+        QObject::connect(&w.Winsock1, &platform::TcpSocket::sent, &context_,
+                         [this](const QByteArray& bytes) { note(QStringLiteral("tcp:"), bytes); });
+    }
+    QString order() const { return pieces_.join(QLatin1Char(' ')); }
+
+    // Set by the test once the hang-up's call has returned.
+    bool hangUpOver = false;
+    // Empty while no dial string went out.
+    std::optional<bool> overAtDial;
+
+private:
+    void note(const QString& line, const QByteArray& bytes) { pieces_ << line + Recorder::readable(bytes); }
+
+    QObject context_;
+    QStringList pieces_;
+};
+
+class LineTakenDialTest : public kovartest::LinkedFrameTest {
+protected:
+    void SetUp() override
+    {
+        LinkedFrameTest::SetUp();
+        kovar::resetPhoneBook();
+        qputenv("KOVAR_TCP1100", QByteArray::number(plant.port()));
+        sim::chain(plant, {&plantController});
+    }
+
+    void TearDown() override
+    {
+        LinkedFrameTest::TearDown();
+        kovar::resetPhoneBook();
+        qunsetenv("KOVAR_TCP1100");
+    }
+
+    // The modem on COM1, with the plant's controller behind it. It takes "+++" without guard times: what is looked
+    // at here is the order of the bytes, and the hang-up then sends "+++" once.
+    void modemOnCom1()
+    {
+        modem.config().guardBeforeMs = 0;
+        modem.config().guardAfterMs = 0;
+        sim::chain(pty, {&modem, &modemController});
+        QObject::connect(&modem, &sim::HayesModem::connectedToPlant, &modemController, &sim::SimController::restart);
+    }
+
+    // The terminal on its port, with the phone book's file and the settings its settings area shows.
+    frmTerminal& begin()
+    {
+        EXPECT_TRUE(startWithPortOpen());
+        kovar::TerminalSettings& t = kovar::settings().terminal;
+        kovar::NetworkSettings& n = kovar::settings().network;
+        t.remoteAutoStart = Variant::fromInteger(0);
+        t.usePrefix = Variant::fromInteger(0);
+        t.selectedRow = -1;
+        t.firstVisibleEntry = Variant::fromInteger(0);
+        n.defaultTcpPort = Variant::fromText(QStringLiteral("23"));
+        n.useOperatorTelnet = Variant::fromInteger(0);
+        n.autoLogin = Variant::fromBoolean(false);
+        auto entry = [](Row row, const char* name, const QByteArray& number, const char* remarks) {
+            kovar::PhoneBookRecord& r = kovar::phoneBook()[row];
+            r.Name = Variant::fromBytes(name);
+            r.Number = Variant::fromBytes(number);
+            r.Remarks = Variant::fromBytes(remarks);
+        };
+        entry(HostPlant, "Anlage Netz", "127.0.0.1", "port 1100");
+        entry(ModemPlant, "Anlage Nord", "0 57 21, 123", "Modemzugang");
+        entry(OtherModemPlant, "Anlage West", kOtherNumber, "Modemzugang");
+        EXPECT_TRUE(kovartest::writeFileBytes(home.filePath(QStringLiteral("telefon.par")),
+                                              kovar::encodePhoneBook(kovar::legacyPhoneBook(), kovar::phoneBook())));
+        kovar::resetPhoneBook();
+        return *window;
+    }
+
+    // Shows the phone book (loading it when it is not loaded); it stays open until a dial closes it.
+    static frmtelefon& showPhoneBook()
+    {
+        frmtelefon& book = frmtelefon::instance().loadToShow();
+        book.form()->show();
+        book.Timer99.setEnabled(false);
+        return book;
+    }
+
+    // Selects a row with the mouse and presses "Wählen".
+    static void dial(frmtelefon& book, Row row)
+    {
+        QTest::mouseClick(book.Picture1[row], Qt::LeftButton);
+        ASSERT_EQ(kovar::moduleState().selectedEntryIndex, int(row));
+        book.Command1->click();
+    }
+
+    // Dials `row` from the phone book, answers the question after the connect with Yes and waits until the
+    // controller's start screen shows.
+    void remoteOperationWith(Row row, sim::SimController& controller, const QByteArray& plantName)
+    {
+        dialogs->expectMessage(kStartQuestion, MsgResult::Yes);
+        dial(showPhoneBook(), row);
+        ASSERT_TRUE(waitUntil([&] {
+            return controller.commandLines().contains("FERNBED") && screenShows(plantName);
+        })) << terminalText().toStdString();
+        ASSERT_TRUE(window->link.fields.remoteActive);
+    }
+
+    bool screenShows(const QByteArray& text) const
+    {
+        return QByteArray::fromStdString(kovartest::layer(window->screenBuffer, 0)).contains(text);
+    }
+
+    sim::HayesModem modem;
+    sim::SimController modemController;
+    sim::ControllerAnswers modemAnswers{modemController, named("Anlage Nord")};
+    sim::SimController plantController;
+    sim::ControllerAnswers plantAnswers{plantController, named("Anlage Netz")};
+};
+
+// --- "Telefon auflegen" on a direct TCP/IP link, and a modem dial at once ------------------------------------------
+
+struct HangUpKey {
+    const char* name;
+    std::function<void(frmTerminal&)> press;
+    // What the plant gets of the hang-up.
+    QByteArray toPlant;
+    friend void PrintTo(const HangUpKey& k, std::ostream* os) { *os << k.name; }
+};
+
+class TcpHangUpThenModemDialTest : public LineTakenDialTest, public ::testing::WithParamInterface<HangUpKey> {};
+
+// Every byte of the hang-up goes to the plant, none to the modem on COM1 (whose "+++" and "ATH" would hang up nothing
+// there, or end the dial); the modem dial waits until the hang-up is over.
+TEST_P(TcpHangUpThenModemDialTest, HangUpBytesReachThePlantAndTheDialFollowsOnCom1)
+{
+    const HangUpKey& key = GetParam();
+    modemOnCom1();
+    frmTerminal& w = begin();
+    openPhoneBook();
+    ASSERT_NO_FATAL_FAILURE(remoteOperationWith(HostPlant, plantController, "Anlage Netz"));
+    frmtelefon& book = showPhoneBook();
+    sentOnSerial();
+    tcpSent.clear();
+
+    HangUpThenDial watch(w);
+    const kovartest::OnceSent dialAtOnce(tcpSent, "E", [&book] { dial(book, OtherModemPlant); });
+    // The modem's CONNECT asks about remote operation on the new connection.
+    dialogs->expectMessage(kStartQuestion, MsgResult::No);
+
+    key.press(w);
+    watch.hangUpOver = true;
+
+    ASSERT_TRUE(dialAtOnce.ran);
+    ASSERT_TRUE(waitUntil([&] { return modem.carrier() && dialogs->pending() == 0 && !plant.isOpen(); }))
+        << watch.order().toStdString();
+    ASSERT_TRUE(watch.overAtDial.has_value()) << "no dial went out: " << watch.order().toStdString();
+    EXPECT_TRUE(*watch.overAtDial) << "the dial went out inside the hang-up: " << watch.order().toStdString();
+    EXPECT_EQ(Recorder::readable(tcpSent.bytes()), Recorder::readable(key.toPlant));
+    EXPECT_EQ(Recorder::readable(sentOnSerial()), Recorder::readable("atd" + kOtherNumber + "\r\x11"))
+        << "nothing of the hang-up on COM1";
+    EXPECT_EQ(modem.lastDialled(), kOtherNumber);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TcpHangUpThenModemDialTest,
+    ::testing::Values(
+        // The menu's hang-up talks to the modem it finds on the line: over TCP/IP that is the plant.
+        HangUpKey{"Menu", [](frmTerminal& w) { w.mnuHangUp->trigger(); }, "EE++++++ATH\r"},
+        // The toolbar's key ends remote operation and closes the socket.
+        HangUpKey{"ToolbarKey", [](frmTerminal& w) { w.tbrButton(QStringLiteral("HangUpPhone"))->trigger(); }, "E"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- "Telefon auflegen" on the modem's line, and "Wählen" at once ---------------------------------------------------
+
+// The modem hears the whole hang-up first: the "E"s that end remote operation, "+++" and "ATH"; the dial string of
+// the row chosen meanwhile follows the modem's answer to "ATH", as a command of the modem and not as data inside the
+// old connection.
+TEST_F(LineTakenDialTest, ModemHangUpThenDialGoesOutAfterTheModemHungUp)
+{
+    modemOnCom1();
+    frmTerminal& w = begin();
+    openPhoneBook();
+    ASSERT_NO_FATAL_FAILURE(remoteOperationWith(ModemPlant, modemController, "Anlage Nord"));
+    frmtelefon& book = showPhoneBook();
+    sentOnSerial();
+    QSignalSpy dialled(&modem, &sim::HayesModem::dialled);
+
+    HangUpThenDial watch(w);
+    const kovartest::OnceSent dialAtOnce(serialSent, "E", [&book] { dial(book, OtherModemPlant); });
+    dialogs->expectMessage(kStartQuestion, MsgResult::No);
+
+    w.mnuHangUp->trigger();
+    watch.hangUpOver = true;
+
+    ASSERT_TRUE(dialAtOnce.ran);
+    ASSERT_TRUE(waitUntil([&] { return modem.carrier() && dialogs->pending() == 0 && serialSent.contains("\x11"); }))
+        << watch.order().toStdString();
+    EXPECT_EQ(Recorder::readable(sentOnSerial()), Recorder::readable("EE+++ATH\ratd" + kOtherNumber + "\r\x11"));
+    ASSERT_TRUE(watch.overAtDial.has_value()) << "no dial went out: " << watch.order().toStdString();
+    EXPECT_TRUE(*watch.overAtDial) << "the dial went out inside the hang-up: " << watch.order().toStdString();
+    ASSERT_EQ(dialled.count(), 1);
+    EXPECT_EQ(dialled.at(0).at(0).toByteArray(), kOtherNumber) << "row 2 is dialled";
+    ASSERT_GE(modem.commands().size(), 2);
+    EXPECT_EQ(modem.commands().mid(modem.commands().size() - 2), (QList<QByteArray>{"ATH", "ATD" + kOtherNumber}));
+    EXPECT_EQ(w.panelText(QStringLiteral("projekt")), QStringLiteral("angewählt: Anlage West"));
+}
+
+// --- a TCP/IP dial during the phone book's first modem initialisation -----------------------------------------------
+
+struct InitMoment {
+    const char* name;
+    bool modemAnswers;
+    // The dial is chosen at once after the initialisation has written its n-th "AT" to COM1.
+    int atWritten;
+    QString end;     // the initialisation's last words
+    QByteArray com1; // everything COM1 gets
+    friend void PrintTo(const InitMoment& m, std::ostream* os) { *os << m.name; }
+};
+
+class DialDuringModemInitTest : public LineTakenDialTest, public ::testing::WithParamInterface<InitMoment> {};
+
+// The initialisation that the phone book's first load starts talks to COM1 only, and runs to its end: without an
+// answer its two "AT" wait a second each and it ends with "Modem meldet sich nicht". The dial to the plant on TCP/IP
+// chosen meanwhile goes out after it; the connect's question comes, Yes starts remote operation on the plant, and the
+// plant's request for a LOG file later opens the LOG dialog and gets its CR. Nothing of the plant's goes to COM1,
+// nothing of the modem's to the plant.
+TEST_P(DialDuringModemInitTest, RemoteOperationFollowsOnceTheInitialisationHasEnded)
+{
+    const InitMoment& moment = GetParam();
+    if (moment.modemAnswers)
+        modemOnCom1();
+    frmTerminal& w = begin();
+    sentOnSerial();
+    // The phone book's first load in this run starts the initialisation.
+    ASSERT_FALSE(frmtelefon::instance().modemInitStarted);
+    frmtelefon& book = showPhoneBook();
+    ASSERT_TRUE(w.Timer6.enabled());
+    // Inside the wait that follows the write, before any answer to it is read.
+    QObject context;
+    int atWritten = 0;
+    bool dialled = false;
+    QObject::connect(&w.MSComm1, &platform::SerialPort::sent, &context, [&](const QByteArray& bytes) {
+        if (bytes == "AT\r" && ++atWritten == moment.atWritten)
+            QMetaObject::invokeMethod(&context, [&] {
+                dialled = true;
+                dial(book, HostPlant);
+            }, Qt::QueuedConnection);
+    });
+    std::optional<QString> terminalAtQuestion;
+    std::optional<bool> initRunningAtQuestion;
+    dialogs->expectMessage(kStartQuestion, MsgResult::Yes, [&] {
+        if (!terminalAtQuestion) {
+            terminalAtQuestion = w.link.txtterm.text();
+            initRunningAtQuestion = w.Timer6.enabled();
+        }
+        return true;
+    });
+
+    ASSERT_TRUE(waitUntil([&] {
+        return plantController.commandLines().contains("FERNBED") && screenShows("Anlage Netz");
+    })) << terminalText().toStdString();
+    EXPECT_TRUE(dialled);
+    ASSERT_TRUE(terminalAtQuestion.has_value());
+    EXPECT_FALSE(*initRunningAtQuestion);
+    // In the terminal window: the initialisation's start and end, then the dial.
+    QString missing;
+    qsizetype at = 0;
+    for (const QString& piece : {QStringLiteral("initialisiere Modem\r\n\r\n"), moment.end,
+                                 QStringLiteral("Verbindungsversuch mit: 127.0.0.1"),
+                                 QStringLiteral("Verbindung hergestellt")}) {
+        const qsizetype found = terminalAtQuestion->indexOf(piece, at);
+        if (found < 0) {
+            missing = piece;
+            break;
+        }
+        at = found + piece.size();
+    }
+    EXPECT_EQ(missing, QString()) << "in the terminal window at the question:\n" << terminalAtQuestion->toStdString();
+    // The plant took the command line, so everything before it has arrived.
+    EXPECT_EQ(Recorder::readable(tcpSent.bytes()), Recorder::readable("\b\x01" "FERNBED\r"));
+    tcpSent.clear();
+
+    dialogs->expectFile(QStringLiteral("LOG-Datei öffnen"), logPath());
+    plantController.send(sim::ScreenWriter().openLog().text("x"));
+    ASSERT_TRUE(waitUntil([&] { return tcpSent.contains("\r") && w.link.log.isOpen(); }));
+    EXPECT_EQ(Recorder::readable(tcpSent.bytes()), Recorder::readable("\r"));
+    EXPECT_EQ(Recorder::readable(sentOnSerial()), Recorder::readable(moment.com1));
+}
+
+const QString kNoModem = QStringLiteral("\r\nModem meldet sich nicht\r\n");
+const QString kInitialised = QStringLiteral("\r\nModem ist initialisiert\r\n");
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, DialDuringModemInitTest,
+    ::testing::Values(InitMoment{"FirstAt", false, 1, kNoModem, "AT\rAT\r"},
+                      InitMoment{"SecondAt", false, 2, kNoModem, "AT\rAT\r"},
+                      // A modem that answers still gets its init string.
+                      InitMoment{"FirstAtModemAnswering", true, 1, kInitialised, "AT\rAT\rATe1\r"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
