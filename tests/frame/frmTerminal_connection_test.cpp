@@ -36,6 +36,11 @@ const QString kStartQuestion = QStringLiteral("Soll die Fernbedienung gestartet 
 const QString kCloseQuestion = QStringLiteral("Soll die TCP/IP Verbindung getrennt werden");
 const QString kHangUpQuestion = QStringLiteral("Soll das Modem aufgelegt werden");
 
+kovar::ControllerOperationGate& gate()
+{
+    return kovar::ControllerOperationGate::instance();
+}
+
 class ConnectionTest : public LinkedFrameTest {
 protected:
     // Starts the window with its port open; remote operation starts with or without asking as given. The phone
@@ -946,5 +951,137 @@ TEST_F(ConnectionTest, Timer3AndTimer31LeaveWhatTheyWereNotStartedFor)
         kovar::moduleState() = {};
     }
 }
+
+// --- what is armed for a connection, on the two lines ------------------------------------------------------------
+
+enum class Armed { Timer3, Timer4, Timer31, VisualisationRequest };
+enum class SerialEnd { Toggled, Lost };
+
+struct ArmedCase {
+    Armed armed;
+    SerialEnd end;
+    const char* name;
+
+    friend void PrintTo(const ArmedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SerialEndTest : public ConnectionTest, public ::testing::WithParamInterface<ArmedCase> {};
+
+// Each line numbers its own connections: what was armed for the socket's connection (Timer3's close after remote
+// operation, Timer4's start of remote operation, Timer31's hang-up, a visualisation's request that waits for the line)
+// still acts on that connection after the serial port's connection has ended (the port closed by its toggle, or its
+// device gone). The armed tick is held back until the port's end has been seen.
+TEST_P(SerialEndTest, WhatIsArmedForTheSocketStillActsOnIt)
+{
+    const ArmedCase c = GetParam();
+    std::unique_ptr<sim::SimPty> farEnd;
+    if (c.end == SerialEnd::Lost) {
+        farEnd = std::make_unique<sim::SimPty>();
+        mapPort(1, farEnd->slavePath());
+    }
+    frmTerminal& w = begin(1);
+    ASSERT_TRUE(connectSocket());
+    platform::FormTimer* timer = nullptr;
+    switch (c.armed) {
+    case Armed::Timer3:
+        w.startTimer3();
+        timer = &w.Timer3;
+        break;
+    case Armed::Timer4:
+        w.startTimer4();
+        timer = &w.Timer4;
+        break;
+    case Armed::Timer31:
+        w.startTimer31();
+        timer = &w.Timer31;
+        break;
+    case Armed::VisualisationRequest:
+        // The visualisation asks for its next block while a download owns the line: the request waits.
+        lineOwner = gate().tryAcquire(QStringLiteral("frmgrafick.download_Click"));
+        w.link.fields.visLinkActive = true;
+        w.visualisation.txttoterm_Change("neuanf");
+        break;
+    }
+    if (timer)
+        timer->setEnabled(false);
+
+    if (c.end == SerialEnd::Lost) {
+        farEnd.reset();
+        ASSERT_TRUE(waitUntil([&] { return !w.MSComm1.portOpen(); }));
+    } else {
+        w.mnuOpen_Click();
+        ASSERT_FALSE(w.MSComm1.portOpen());
+    }
+    if (timer)
+        timer->setEnabled(true);
+    lineOwner.release();
+
+    switch (c.armed) {
+    case Armed::Timer4:
+        ASSERT_TRUE(waitUntil([&] { return tcpSent.contains("FERNBED\r"); }));
+        EXPECT_EQ(sentOnTcp(), QByteArray("\x01" "FERNBED\r"));
+        break;
+    case Armed::VisualisationRequest:
+        ASSERT_TRUE(waitUntil([&] { return tcpSent.contains("v"); }));
+        EXPECT_EQ(sentOnTcp(), QByteArray("v"));
+        break;
+    case Armed::Timer3:
+    case Armed::Timer31:
+        ASSERT_TRUE(waitUntil([&] { return !plant.isOpen(); }));
+        EXPECT_EQ(w.Winsock1.state(), int(TcpSocket::Closed));
+        EXPECT_TRUE(terminal().endsWith(QStringLiteral("Verbindung beendet\r\n\r\n"))) << terminal().toStdString();
+        EXPECT_EQ(tcpSent.bytes(), QByteArray());
+        break;
+    }
+    EXPECT_TRUE(dialogs->shown().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SerialEndTest,
+    ::testing::Values(ArmedCase{Armed::Timer3, SerialEnd::Toggled, "Timer3PortToggled"},
+                      ArmedCase{Armed::Timer3, SerialEnd::Lost, "Timer3PortLost"},
+                      ArmedCase{Armed::Timer4, SerialEnd::Toggled, "Timer4PortToggled"},
+                      ArmedCase{Armed::Timer4, SerialEnd::Lost, "Timer4PortLost"},
+                      ArmedCase{Armed::Timer31, SerialEnd::Toggled, "Timer31PortToggled"},
+                      ArmedCase{Armed::Timer31, SerialEnd::Lost, "Timer31PortLost"},
+                      ArmedCase{Armed::VisualisationRequest, SerialEnd::Toggled, "VisualisationRequestPortToggled"},
+                      ArmedCase{Armed::VisualisationRequest, SerialEnd::Lost, "VisualisationRequestPortLost"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Timer4 stops with the end of its own line only: armed for the socket's connect, it still asks after the modem on
+// the serial port was hung up (the hang-up of a resumed collection); armed for the modem's CONNECT, it still asks
+// after a connect of the socket was refused and the socket closed. Its tick is held back (no interval) until the
+// other line's end has been handled.
+class Timer4LineTest : public ConnectionTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Timer4LineTest, StopsOnlyWithTheEndOfItsOwnLine)
+{
+    const bool armedForTheSocket = GetParam();
+    frmTerminal& w = begin(0);
+    if (armedForTheSocket) {
+        ASSERT_TRUE(connectSocket());
+    }
+    w.startTimer4();
+    w.Timer4.setInterval(0);
+    if (armedForTheSocket) {
+        w.resumeTicks = 9;
+        w.Timer27_Timer();
+        EXPECT_EQ(sentOnSerial(), QByteArray("++++++ATH\r")) << "the modem was hung up";
+    } else {
+        plant.setRefusing(true);
+        w.Winsock1.connectTo(QStringLiteral("127.0.0.1"), plant.port());
+        ASSERT_TRUE(waitUntil([&] { return terminal().endsWith(QStringLiteral("Verbindung wird getrennt\r\n")); }));
+    }
+    EXPECT_TRUE(w.Timer4.enabled()) << "still armed";
+
+    dialogs->expectMessage(kStartQuestion, MsgResult::No);
+    w.Timer4.setInterval(1000);
+    ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0 && !w.Timer4.enabled(); }));
+    EXPECT_EQ(dialogs->shownTexts(), QStringList{kStartQuestion});
+}
+
+INSTANTIATE_TEST_SUITE_P(Armed, Timer4LineTest, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "ForTheSocketTheModemHungUp" : "ForTheModemASocketConnectRefused";
+});
 
 } // namespace
