@@ -4,6 +4,7 @@
 #include "GrafickFixture.h"
 
 #include "support/HoldingStage.h"
+#include "support/RemoteScreenText.h"
 
 #include "DownloadPanel.h"
 
@@ -552,6 +553,67 @@ TEST_F(DownloadTest, WhatTakesTheLineEndsTheListeningOfATimedOutDownload)
     EXPECT_EQ(w->labstatus->text(), QStringLiteral("Timeout (keine Reaktion)"));
     w->schließen->click();
     ASSERT_TRUE(gone(w));
+}
+
+// Remote operation started by hand while a download by hand listens after its time-out: the start takes the line and
+// ends the listening, so the controller's screen goes to the remote display, not into the download's receive box.
+TEST_F(DownloadTest, StartingRemoteOperationEndsTheListeningOfATimedOutDownload)
+{
+    kovartest::HoldingStage holding;
+    QPointer<frmgrafick> w = timedOutAfterTheFirstRecordBlock(holding);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(ms().captureMode);
+    frmTerminal& t = *window;
+    serialSent.clear();
+
+    t.tbrButton(QStringLiteral("fernbed"))->trigger();
+    EXPECT_FALSE(ms().captureMode) << "the listening ended with the start";
+    EXPECT_EQ(sentOnSerial(), QByteArray("\x01" "FERNBED\r"));
+
+    // The controller answers with its screen.
+    pty.send("*FERNBED\r\nStartbild Anlage Nord");
+    ASSERT_TRUE(waitUntil([&] {
+        return QString::fromStdString(kovartest::layer(t.display.screen, 0)).contains(QStringLiteral("Anlage Nord"));
+    })) << kovartest::layer(t.display.screen, 0);
+    EXPECT_TRUE(t.link.fields.remoteActive);
+    EXPECT_FALSE(w->txtempfBytes().contains("Anlage Nord"));
+    EXPECT_EQ(w->labstatus->text(), QStringLiteral("Timeout (keine Reaktion)"));
+    EXPECT_EQ(player->answersOk(), 2) << "nothing more is answered";
+    w->schließen->click();
+    ASSERT_TRUE(gone(w));
+}
+
+// A download by hand over TCP/IP captures its own line's bytes only, while it waits for its controller and while it
+// listens after its time-out: what the serial line brings meanwhile is shown in the terminal window, and the download
+// still takes every record of its controller.
+TEST_F(DownloadTest, ADownloadOverTcpCapturesNothingOfTheSerialLine)
+{
+    kovartest::HoldingStage holding;
+    holdAfterTheFirstRecordBlock(holding);
+    connect(Line::Tcp, true, &holding);
+    QPointer<frmgrafick> w = openWithArchive(30);
+    downloadByHand(*w, 0);
+    ASSERT_TRUE(waitUntil([&] { return holding.holding(); }));
+
+    const auto serialText = [&](const QString& text) {
+        pty.send(text.toLatin1() + "\r\n");
+        EXPECT_TRUE(waitUntil([&] { return terminal().contains(text); }))
+            << "the serial line's text is shown: " << terminal().toStdString();
+        EXPECT_FALSE(w->txtempfBytes().contains(text.toLatin1())) << "nothing of it is captured";
+        EXPECT_TRUE(ms().captureMode);
+    };
+    serialText(QStringLiteral("Modem ruft an 1"));
+    ASSERT_TRUE(status(*w, QStringLiteral("Timeout (keine Reaktion)")));
+    serialText(QStringLiteral("Modem ruft an 2"));
+
+    holding.release();
+    ASSERT_TRUE(status(*w, QStringLiteral("Übertragung fertig!")));
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(player->answersEr(), 0);
+    EXPECT_EQ(w->newRecordCount, 96);
+    w->schließen->click();
+    ASSERT_TRUE(gone(w));
+    expectDayStored(*saved(), 2);
 }
 
 // The serial port's end during a download by hand over TCP/IP: COM1's far end going away, and COM1 opened by its

@@ -36,6 +36,20 @@ const QString kStartQuestion = QStringLiteral("Soll die Fernbedienung gestartet 
 const QString kCloseQuestion = QStringLiteral("Soll die TCP/IP Verbindung getrennt werden");
 const QString kHangUpQuestion = QStringLiteral("Soll das Modem aufgelegt werden");
 
+// `seconds` of the program's time pass, counted by a timer of the same kind as its own.
+bool programSecondsPass(int seconds)
+{
+    int ticks = 0;
+    platform::FormTimer nominal(100, true);
+    QObject::connect(&nominal, &platform::FormTimer::tick, [&] { ++ticks; });
+    return waitUntil([&] { return ticks >= seconds * 10; }, 60000);
+}
+
+kovar::ControllerOperationGate& gate()
+{
+    return kovar::ControllerOperationGate::instance();
+}
+
 class ConnectionTest : public LinkedFrameTest {
 protected:
     // Starts the window with its port open; remote operation starts with or without asking as given. The phone
@@ -946,5 +960,369 @@ TEST_F(ConnectionTest, Timer3AndTimer31LeaveWhatTheyWereNotStartedFor)
         kovar::moduleState() = {};
     }
 }
+
+// --- what is armed for a connection, on the two lines ------------------------------------------------------------
+
+enum class Armed { Timer3, Timer4, Timer31, VisualisationRequest };
+enum class SerialEnd { Toggled, Lost };
+
+struct ArmedCase {
+    Armed armed;
+    SerialEnd end;
+    const char* name;
+
+    friend void PrintTo(const ArmedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SerialEndTest : public ConnectionTest, public ::testing::WithParamInterface<ArmedCase> {};
+
+// Each line numbers its own connections: what was armed for the socket's connection (Timer3's close after remote
+// operation, Timer4's start of remote operation, Timer31's hang-up, a visualisation's request that waits for the line)
+// still acts on that connection after the serial port's connection has ended (the port closed by its toggle, or its
+// device gone). The armed tick is held back until the port's end has been seen.
+TEST_P(SerialEndTest, WhatIsArmedForTheSocketStillActsOnIt)
+{
+    const ArmedCase c = GetParam();
+    std::unique_ptr<sim::SimPty> farEnd;
+    if (c.end == SerialEnd::Lost) {
+        farEnd = std::make_unique<sim::SimPty>();
+        mapPort(1, farEnd->slavePath());
+    }
+    frmTerminal& w = begin(1);
+    ASSERT_TRUE(connectSocket());
+    platform::FormTimer* timer = nullptr;
+    switch (c.armed) {
+    case Armed::Timer3:
+        w.startTimer3();
+        timer = &w.Timer3;
+        break;
+    case Armed::Timer4:
+        w.startTimer4();
+        timer = &w.Timer4;
+        break;
+    case Armed::Timer31:
+        w.startTimer31();
+        timer = &w.Timer31;
+        break;
+    case Armed::VisualisationRequest:
+        // The visualisation asks for its next block while a download owns the line: the request waits.
+        lineOwner = gate().tryAcquire(QStringLiteral("frmgrafick.download_Click"));
+        w.link.fields.visLinkActive = true;
+        w.visualisation.txttoterm_Change("neuanf");
+        break;
+    }
+    if (timer)
+        timer->setEnabled(false);
+
+    if (c.end == SerialEnd::Lost) {
+        farEnd.reset();
+        ASSERT_TRUE(waitUntil([&] { return !w.MSComm1.portOpen(); }));
+    } else {
+        w.mnuOpen_Click();
+        ASSERT_FALSE(w.MSComm1.portOpen());
+    }
+    if (timer)
+        timer->setEnabled(true);
+    lineOwner.release();
+
+    switch (c.armed) {
+    case Armed::Timer4:
+        ASSERT_TRUE(waitUntil([&] { return tcpSent.contains("FERNBED\r"); }));
+        EXPECT_EQ(sentOnTcp(), QByteArray("\x01" "FERNBED\r"));
+        break;
+    case Armed::VisualisationRequest:
+        ASSERT_TRUE(waitUntil([&] { return tcpSent.contains("v"); }));
+        EXPECT_EQ(sentOnTcp(), QByteArray("v"));
+        break;
+    case Armed::Timer3:
+    case Armed::Timer31:
+        ASSERT_TRUE(waitUntil([&] { return !plant.isOpen(); }));
+        EXPECT_EQ(w.Winsock1.state(), int(TcpSocket::Closed));
+        EXPECT_TRUE(terminal().endsWith(QStringLiteral("Verbindung beendet\r\n\r\n"))) << terminal().toStdString();
+        EXPECT_EQ(tcpSent.bytes(), QByteArray());
+        break;
+    }
+    EXPECT_TRUE(dialogs->shown().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SerialEndTest,
+    ::testing::Values(ArmedCase{Armed::Timer3, SerialEnd::Toggled, "Timer3PortToggled"},
+                      ArmedCase{Armed::Timer3, SerialEnd::Lost, "Timer3PortLost"},
+                      ArmedCase{Armed::Timer4, SerialEnd::Toggled, "Timer4PortToggled"},
+                      ArmedCase{Armed::Timer4, SerialEnd::Lost, "Timer4PortLost"},
+                      ArmedCase{Armed::Timer31, SerialEnd::Toggled, "Timer31PortToggled"},
+                      ArmedCase{Armed::Timer31, SerialEnd::Lost, "Timer31PortLost"},
+                      ArmedCase{Armed::VisualisationRequest, SerialEnd::Toggled, "VisualisationRequestPortToggled"},
+                      ArmedCase{Armed::VisualisationRequest, SerialEnd::Lost, "VisualisationRequestPortLost"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Timer4 stops with the end of its own line only: armed for the socket's connect, it still asks after the modem on
+// the serial port was hung up (the hang-up of a resumed collection); armed for the modem's CONNECT, it still asks
+// after a connect of the socket was refused and the socket closed. Its tick is held back (no interval) until the
+// other line's end has been handled.
+class Timer4LineTest : public ConnectionTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Timer4LineTest, StopsOnlyWithTheEndOfItsOwnLine)
+{
+    const bool armedForTheSocket = GetParam();
+    frmTerminal& w = begin(0);
+    if (armedForTheSocket) {
+        ASSERT_TRUE(connectSocket());
+    }
+    w.startTimer4();
+    w.Timer4.setInterval(0);
+    if (armedForTheSocket) {
+        w.resumeTicks = 9;
+        w.Timer27_Timer();
+        EXPECT_EQ(sentOnSerial(), QByteArray("++++++ATH\r")) << "the modem was hung up";
+    } else {
+        plant.setRefusing(true);
+        w.Winsock1.connectTo(QStringLiteral("127.0.0.1"), plant.port());
+        ASSERT_TRUE(waitUntil([&] { return terminal().endsWith(QStringLiteral("Verbindung wird getrennt\r\n")); }));
+    }
+    EXPECT_TRUE(w.Timer4.enabled()) << "still armed";
+
+    dialogs->expectMessage(kStartQuestion, MsgResult::No);
+    w.Timer4.setInterval(1000);
+    ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0 && !w.Timer4.enabled(); }));
+    EXPECT_EQ(dialogs->shownTexts(), QStringList{kStartQuestion});
+}
+
+INSTANTIATE_TEST_SUITE_P(Armed, Timer4LineTest, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "ForTheSocketTheModemHungUp" : "ForTheModemASocketConnectRefused";
+});
+
+// The plant closes the socket within the first second after a direct connect: the start of remote operation armed for
+// that connect neither asks nor starts, whether its tick is still to come (held back until the close has been seen)
+// or it already waits for the line behind a hang-up.
+TEST_F(ConnectionTest, APeerCloseRightAfterTheConnectStartsNoRemoteOperation)
+{
+    for (const bool waitsForTheLine : {false, true}) {
+        SCOPED_TRACE(waitsForTheLine ? "waiting for the line" : "before its tick");
+        frmTerminal& w = begin(0);
+        // The dial stays recent, however slow the machine; no login is due.
+        w.Timer9.setEnabled(false);
+        kovar::ModuleState& ms = kovar::moduleState();
+        ms.dialAgeTicks = 0;
+        ms.usernamePromptSeen = true;
+        ms.passwordPromptSeen = true;
+        kovar::ControllerOperationGate::Hold hangUp;
+        QObject context;
+        // Right after the window's own handler has armed Timer4.
+        QObject::connect(&w.Winsock1, &TcpSocket::connected, &context, [&] {
+            ASSERT_TRUE(w.Timer4.enabled());
+            if (waitsForTheLine) {
+                hangUp = gate().tryAcquire(QStringLiteral("frmTerminal.mnuHangUp_Click"));
+                hangUp.brief();
+            } else {
+                w.Timer4.setInterval(0);
+                plant.dropSession();
+            }
+        });
+        QSignalSpy closed(&w.Winsock1, &TcpSocket::closed);
+
+        w.Winsock1.connectTo(QStringLiteral("127.0.0.1"), plant.port());
+        if (waitsForTheLine) {
+            ASSERT_TRUE(waitUntil([&] { return gate().waiting(QStringLiteral("frmTerminal.Timer4")); }));
+            plant.dropSession();
+        }
+        ASSERT_TRUE(waitUntil([&] { return closed.count() == 1; }));
+        w.Timer4.setInterval(1000);
+        hangUp.release();
+        ASSERT_TRUE(programSecondsPass(3));
+
+        EXPECT_TRUE(dialogs->shown().isEmpty());
+        EXPECT_FALSE(w.Timer4.enabled());
+        EXPECT_FALSE(gate().waiting(QStringLiteral("frmTerminal.Timer4")));
+        EXPECT_FALSE(w.link.fields.remoteActive);
+        EXPECT_FALSE(tcpSent.contains("\x01")) << sim::Recorder::readable(tcpSent.bytes()).toStdString();
+        window.reset();
+        kovar::moduleState() = {};
+    }
+}
+
+// Timer20's hang-up after a collected plant: while the run's download still winds down it waits, and goes out under
+// the run once the download has let go (a direct link's socket closed, the modem hung up); a connection that ended and
+// was replaced before its tick is left as it is.
+struct Timer20Case {
+    const char* name;
+    bool tcp;
+    bool replaced;
+
+    friend void PrintTo(const Timer20Case& c, std::ostream* os) { *os << c.name; }
+};
+
+class Timer20Test : public ConnectionTest, public ::testing::WithParamInterface<Timer20Case> {};
+
+TEST_P(Timer20Test, WaitsForTheRunsDownloadAndEndsItsOwnConnectionOnly)
+{
+    const Timer20Case c = GetParam();
+    frmTerminal& w = begin(0);
+    if (c.tcp) {
+        ASSERT_TRUE(connectSocket());
+    }
+    kovar::ControllerOperationGate::Hold run = gate().tryAcquire(QStringLiteral("frmtelefon.Timer2_Timer"));
+    run.admitHangUps();
+    kovar::ControllerOperationGate::Hold download;
+    if (!c.replaced)
+        download = run.share(QStringLiteral("frmgrafick.download_Click"));
+    QSignalSpy ticks(&w.Timer20, &platform::FormTimer::tick);
+    w.startTimer20();
+
+    if (c.replaced) {
+        w.Timer20.setEnabled(false);
+        ASSERT_TRUE(connectSocket());
+        w.Timer20.setEnabled(true);
+    }
+    ASSERT_TRUE(waitUntil([&] { return ticks.count() >= 1 && !w.Timer20.enabled(); }));
+    // Long enough for a hang-up that did not wait.
+    ASSERT_TRUE(programSecondsPass(2));
+    EXPECT_EQ(sentOnSerial(), QByteArray());
+    if (c.tcp) {
+        ASSERT_EQ(w.Winsock1.state(), int(TcpSocket::Connected));
+        EXPECT_EQ(sentOnTcp(), QByteArray());
+    }
+
+    if (!c.replaced) {
+        download.release();
+        if (c.tcp) {
+            ASSERT_TRUE(waitUntil([&] { return !plant.isOpen(); }));
+            EXPECT_EQ(w.Winsock1.state(), int(TcpSocket::Closed));
+            EXPECT_EQ(terminal(), kDirectEnd);
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return serialSent.contains("ATH\r"); }));
+            ASSERT_TRUE(waitUntil([&] { return w.modemDialogue() == frmTerminal::ModemDialogue::None; }));
+            EXPECT_EQ(sentOnSerial(), QByteArray("++++++ATH\r"));
+        }
+    }
+    EXPECT_TRUE(dialogs->shown().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Timer20Test,
+    ::testing::Values(Timer20Case{"DirectLinkBehindTheDownload", true, false},
+                      Timer20Case{"ModemBehindTheDownload", false, false},
+                      Timer20Case{"DirectLinkReplacedBeforeItsTick", true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A hang-up asked for while an operation owns the line waits for the line, and then goes to the line and the
+// connection it was asked for: the modem's hang-up stays on the serial port when the socket connected meanwhile; a
+// hang-up whose connection ended meanwhile (the port closed and opened again, the socket connected anew) is dropped.
+enum class Meanwhile { SocketConnected, PortClosedAndOpened };
+
+struct PendingHangUpCase {
+    const char* name;
+    bool direct; // the hang-up key on a direct TCP/IP link, else the menu's hang-up of the modem
+    Meanwhile meanwhile;
+    QByteArray serial;
+    bool socketUp; // the socket is connected at the end, and nothing reached it
+
+    friend void PrintTo(const PendingHangUpCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PendingHangUpTest : public ConnectionTest, public ::testing::WithParamInterface<PendingHangUpCase> {};
+
+TEST_P(PendingHangUpTest, GoesToTheConnectionItWasAskedFor)
+{
+    const PendingHangUpCase c = GetParam();
+    frmTerminal& w = begin(0);
+    if (c.direct) {
+        ASSERT_TRUE(connectSocket());
+    }
+    // A controller reset's re-login owns the line.
+    lineOwner = gate().tryAcquire(QStringLiteral("frmiepcore.Commandreset_Click"));
+    if (c.direct)
+        w.tbrButton(QStringLiteral("HangUpPhone"))->trigger();
+    else
+        w.mnuHangUp_Click();
+    ASSERT_TRUE(gate().waiting(QStringLiteral("frmTerminal.hang-up")));
+    if (c.meanwhile == Meanwhile::SocketConnected) {
+        ASSERT_TRUE(connectSocket());
+    } else {
+        w.mnuOpen_Click();
+        w.mnuOpen_Click();
+        ASSERT_TRUE(w.MSComm1.portOpen());
+    }
+    tcpSent.clear();
+
+    lineOwner.release();
+    ASSERT_TRUE(waitUntil([&] { return !gate().waiting(QStringLiteral("frmTerminal.hang-up")); }));
+    ASSERT_TRUE(waitUntil([&] { return w.modemDialogue() == frmTerminal::ModemDialogue::None; }));
+    // Long enough for a hang-up of the connection in use now.
+    ASSERT_TRUE(programSecondsPass(2));
+
+    EXPECT_EQ(sentOnSerial(), c.serial);
+    if (c.socketUp) {
+        ASSERT_EQ(w.Winsock1.state(), int(TcpSocket::Connected));
+        EXPECT_EQ(sentOnTcp(), QByteArray());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PendingHangUpTest,
+    ::testing::Values(
+        PendingHangUpCase{"TheModemsTheSocketConnectedMeanwhile", false, Meanwhile::SocketConnected, "++++++ATH\r", true},
+        PendingHangUpCase{"TheModemsThePortClosedAndOpenedMeanwhile", false, Meanwhile::PortClosedAndOpened, {}, false},
+        PendingHangUpCase{"TheSocketsTheSocketConnectedAnewMeanwhile", true, Meanwhile::SocketConnected, {}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Timer31's hang-up falls due while an operation owns the line: it waits for the line and then hangs up the connection
+// it was started for (the modem hung up, a direct link's socket closed); one whose connection ended meanwhile is
+// dropped.
+struct Timer31Case {
+    const char* name;
+    bool direct;
+    bool portToggled;
+
+    friend void PrintTo(const Timer31Case& c, std::ostream* os) { *os << c.name; }
+};
+
+class Timer31Test : public ConnectionTest, public ::testing::WithParamInterface<Timer31Case> {};
+
+TEST_P(Timer31Test, WaitsForTheLineThenHangsUpItsConnection)
+{
+    const Timer31Case c = GetParam();
+    frmTerminal& w = begin(0);
+    if (c.direct) {
+        ASSERT_TRUE(connectSocket());
+    }
+    // A file sent by hand owns the line.
+    lineOwner = gate().tryAcquire(QStringLiteral("frmTerminal.mnusendonly_Click"));
+    QSignalSpy ticks(&w.Timer31, &platform::FormTimer::tick);
+    w.startTimer31();
+    ASSERT_TRUE(waitUntil([&] { return ticks.count() >= 1 && !w.Timer31.enabled(); }, 60000));
+    if (c.portToggled) {
+        w.mnuOpen_Click();
+        w.mnuOpen_Click();
+        ASSERT_TRUE(w.MSComm1.portOpen());
+    }
+    EXPECT_EQ(sentOnSerial(), QByteArray());
+    if (c.direct) {
+        ASSERT_EQ(w.Winsock1.state(), int(TcpSocket::Connected));
+    }
+
+    lineOwner.release();
+    if (c.portToggled) {
+        ASSERT_TRUE(programSecondsPass(2));
+        EXPECT_EQ(sentOnSerial(), QByteArray());
+    } else if (c.direct) {
+        ASSERT_TRUE(waitUntil([&] { return !plant.isOpen(); }));
+        EXPECT_EQ(w.Winsock1.state(), int(TcpSocket::Closed));
+        EXPECT_EQ(terminal(), kDirectEnd);
+        EXPECT_EQ(tcpSent.bytes(), QByteArray());
+    } else {
+        ASSERT_TRUE(waitUntil([&] { return serialSent.contains("ATH\r"); }));
+        ASSERT_TRUE(waitUntil([&] { return w.modemDialogue() == frmTerminal::ModemDialogue::None; }));
+        EXPECT_EQ(sentOnSerial(), QByteArray("++++++ATH\r"));
+    }
+    ASSERT_TRUE(waitUntil([&] { return !w.watchdogHangUp; }));
+    EXPECT_TRUE(dialogs->shown().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Timer31Test,
+                         ::testing::Values(Timer31Case{"Modem", false, false}, Timer31Case{"DirectLink", true, false},
+                                           Timer31Case{"ModemWhosePortWasClosedAndOpened", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -2,6 +2,7 @@
 // and menu actions that send to the controller.
 #include "support/LinkedFrameFixture.h"
 
+#include "shared/ControllerOperationGate.h"
 #include "shared/PhoneBookHooks.h"
 
 #include "platform/Text.h"
@@ -416,6 +417,48 @@ INSTANTIATE_TEST_SUITE_P(
         HangUpCase{"OperatorPoolHangsUpWaitsThenCloses", true, false, false, "++++++ATH\r", true},
         HangUpCase{"HostEntryIsDirectTcp", true, true, false, "", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The hang-up key pressed again while its first press ends remote operation on a direct TCP/IP link (the "E" and the
+// pause behind it): the second press is left out. One "E", one close, nothing on the serial line, and nothing of it
+// is left waiting for the line.
+TEST_F(LinkedFrameTest, ASecondHangUpKeyWhileTheFirstEndsRemoteOperationIsLeftOut)
+{
+    ASSERT_TRUE(startWithPortOpen());
+    frmTerminal& w = *window;
+    ASSERT_TRUE(connectSocket());
+    kovar::phoneBookHooks().telnetChecked = [] { return false; };
+    w.link.fields.remoteActive = true;
+    QAction* key = w.tbrButton(QStringLiteral("HangUpPhone"));
+    int closes = 0;
+    QObject::connect(&plant, &sim::Endpoint::closed, &w, [&closes] { ++closes; });
+    // Pressed again as the first thing handled after the "E" went out, inside the pause behind it.
+    bool pressedAgain = false;
+    QObject context;
+    QObject::connect(&w.Winsock1, &platform::TcpSocket::sent, &context, [&](const QByteArray& bytes) {
+        if (pressedAgain || bytes != "E")
+            return;
+        pressedAgain = true;
+        QMetaObject::invokeMethod(&context, [key] { key->trigger(); }, Qt::QueuedConnection);
+    });
+
+    key->trigger();
+    ASSERT_TRUE(pressedAgain);
+    EXPECT_FALSE(kovar::ControllerOperationGate::instance().waiting(QStringLiteral("frmTerminal.hang-up")))
+        << "the second press waits for nothing";
+    ASSERT_TRUE(waitUntil([&] { return !plant.isOpen() && closes == 1; }));
+    // As long again as the first press took: time for a second run's "E", pause and close.
+    int ticks = 0;
+    platform::FormTimer nominal(100, true);
+    QObject::connect(&nominal, &platform::FormTimer::tick, [&] { ++ticks; });
+    ASSERT_TRUE(waitUntil([&] { return ticks >= 30; }, 60000));
+
+    EXPECT_EQ(tcpSent.bytes(), QByteArray("E"));
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(plant.sessions(), 1);
+    EXPECT_EQ(w.Winsock1.state(), int(platform::TcpSocket::Closed));
+    EXPECT_FALSE(kovar::moduleState().tcpMode);
+    EXPECT_EQ(sentOnSerial(), QByteArray());
+}
 
 struct DeviceCase {
     const char* item;

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 using kovar::maintenance::MaintenancePanel;
 using namespace kovartest;
 
@@ -298,6 +300,69 @@ TEST_F(TcpResetTest, AHangUpDuringTheReloginNeverCutsTheRestartLines)
             EXPECT_EQ(dialogs->pending(), 0);
         }
         window->link.fields.remoteActive = false;
+    }
+}
+
+// "Telefon auflegen" in the reset's own waits over TCP/IP, before the re-login has begun: right after the reset
+// command, and after the socket was closed for the controller's restart. The reset stops there: it neither connects
+// again nor logs in, no restart line goes out, the terminal and a box say that the restart was not sent, and the
+// hang-up follows on the line in use when it was chosen (the socket, then the serial port).
+TEST_F(TcpResetTest, AHangUpInTheResetsOwnWaitStopsTheReset)
+{
+    enum class When { AfterTheCommand, AfterTheClose };
+    for (const When when : {When::AfterTheCommand, When::AfterTheClose}) {
+        SCOPED_TRACE(when == When::AfterTheCommand ? "after the reset command" : "after the socket's close");
+        if (window) {
+            // The first case's hang-up left the socket up, with no modem to hang up behind it.
+            ASSERT_EQ(window->Winsock1.state(), platform::TcpSocket::Connected);
+        }
+        frmiepcore& p = window ? *qobject_cast<frmiepcore*>(kovar::maintenance::loadedPanel(QStringLiteral("frmiepcore")))
+                               : startIepcore();
+        clock.restart(tcpSent);
+        serialSent.clear();
+        window->link.txtterm.clear();
+        const int sessions = plant.sessions();
+        dialogs->expectMessage(frmiepcore::ReloginAbandonedBox, platform::MsgResult::OK);
+        QObject context;
+        bool hungUp = false;
+        const auto hangUp = [&] {
+            if (hungUp)
+                return;
+            hungUp = true;
+            QMetaObject::invokeMethod(&context, [this] { window->mnuHangUp_Click(); }, Qt::QueuedConnection);
+        };
+        QTimer poll;
+        if (when == When::AfterTheCommand) {
+            QObject::connect(&window->Winsock1, &platform::TcpSocket::sent, &context, [&](const QByteArray& bytes) {
+                if (bytes.contains(kWatchdog))
+                    hangUp();
+            });
+        } else {
+            QObject::connect(&poll, &QTimer::timeout, &context, [&] {
+                if (kovar::moduleState().tcpResetActive && window->Winsock1.state() == platform::TcpSocket::Closed)
+                    hangUp();
+            });
+            poll.start(1);
+        }
+
+        control(p, "Commandreset")->click();
+        ASSERT_TRUE(hungUp);
+        sim::Recorder& hangUpLine = when == When::AfterTheCommand ? tcpSent : serialSent;
+        ASSERT_TRUE(waitUntil([&] { return hangUpLine.contains("ATH\r"); }, 30000))
+            << sim::Recorder::readable(tcpSent.bytes()).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return window->modemDialogue() == frmTerminal::ModemDialogue::None; }, 30000));
+        expectEnded(p);
+        ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0; }));
+
+        EXPECT_EQ(plant.sessions(), sessions) << "no new connection";
+        const QByteArray sent = tcpSent.bytes();
+        EXPECT_TRUE(sent.startsWith(QByteArray("\x01") + kWatchdog + '\r')) << sim::Recorder::readable(sent).toStdString();
+        EXPECT_FALSE(sent.contains("geheim")) << "no login";
+        EXPECT_FALSE(sent.contains("TERMINATE START"));
+        EXPECT_EQ(hangUpLine.bytes().count("ATH\r"), 1);
+        EXPECT_TRUE(window->link.txtterm.text().contains(frmiepcore::RestartHungUpText))
+            << window->link.txtterm.text().toStdString();
+        EXPECT_FALSE(window->Timer4.enabled());
     }
 }
 
