@@ -322,8 +322,9 @@ void frmTerminal::askRemoteStart(const kovar::LinkSession& armed)
     timer4Running_ = true;
     QPointer<frmTerminal> alive(this);
     const auto start = [this, alive, armed] {
-        // Asked again after the question, which may have stood open for long.
-        if (link.mayActOn(armed))
+        // Asked again after the question, which may have stood open for long: the plant may have closed the socket
+        // meanwhile (its connection keeps its number until the program closes what is left of it).
+        if (link.mayActOn(armed) && link.lineOpen(armed.tcp ? kovar::LinkLine::Tcp : kovar::LinkLine::Serial))
             StartRemoteOperation();
         if (alive)
             endTimer4();

@@ -154,8 +154,9 @@ void frmTerminal::StartRemoteOperation()
     if (!waitAlive(22))
         return;
     // The command line follows its Ctrl-A onto the same connection only: not onto one that replaced it during the
-    // pause, nor into an operation that took the line meanwhile. The terminal window comes back then.
-    if (link.session() != connection || (!lineOwned && !link.lineFree())) {
+    // pause, nor one the plant closed meanwhile, nor into an operation that took the line meanwhile. The terminal
+    // window comes back then.
+    if (link.session() != connection || link.linkInUse() == kovar::LinkInUse::None || (!lineOwned && !link.lineFree())) {
         if (link.fields.remoteActive)
             showTerminalView();
         return;

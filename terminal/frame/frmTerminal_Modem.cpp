@@ -286,7 +286,10 @@ kovar::ControllerOperationGate::Hold frmTerminal::lineForHangUp(kovar::LinkLine 
     }
     // It goes out once the line can be had, to the connection it was asked for: one that has ended meanwhile (another
     // dial, the port or the socket closed) is not hung up.
-    waitForLine(QStringLiteral("hang-up"), link.sessionOn(line),
+    // One wait per line: a hang-up of the other line asked for meanwhile waits beside it.
+    waitForLine(line == kovar::LinkLine::Tcp ? QStringLiteral("hang-up of the socket")
+                                             : QStringLiteral("hang-up of the serial port"),
+                link.sessionOn(line),
                 [line] {
                     const kovar::ControllerOperationGate& g = kovar::ControllerOperationGate::instance();
                     return !g.connectionBound(line) && g.admitsHangUp();

@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 
 #include <optional>
+#include <utility>
 
 using kovartest::LinkedFrameTest;
 using kovartest::OnceSent;
@@ -1142,6 +1143,50 @@ TEST_F(ConnectionTest, APeerCloseRightAfterTheConnectStartsNoRemoteOperation)
     }
 }
 
+// The plant closes the socket while remote operation is about to start on it: while its question stands open (answered
+// Yes after the close), or in the pause between the start's Ctrl-A and its command line. Nothing starts on the closed
+// socket: no remote display, no "IP-Verbindung unterbrochen", no command line.
+TEST_F(ConnectionTest, ARemoteStartOnASocketThePlantClosedStartsNothing)
+{
+    for (const int autoStart : {0, 1}) {
+        SCOPED_TRACE(autoStart == 0 ? "question answered after the close" : "closed in the start's pause");
+        frmTerminal& w = begin(autoStart);
+        w.Timer9.setEnabled(false);
+        kovar::ModuleState& ms = kovar::moduleState();
+        ms.dialAgeTicks = 0;
+        ms.usernamePromptSeen = true;
+        ms.passwordPromptSeen = true;
+        QSignalSpy closed(&w.Winsock1, &TcpSocket::closed);
+        std::optional<OnceSent> dropInPause;
+        bool dropped = false;
+        if (autoStart == 0) {
+            // The plant closes while the question stands open; the user answers once the close has come.
+            dialogs->expectMessage(kStartQuestion, MsgResult::Yes, [&] {
+                if (!std::exchange(dropped, true))
+                    plant.dropSession();
+                return closed.count() == 1;
+            });
+        } else {
+            dropInPause.emplace(tcpSent, "\x01", [this] { plant.dropSession(); });
+        }
+
+        w.Winsock1.connectTo(QStringLiteral("127.0.0.1"), plant.port());
+        ASSERT_TRUE(waitUntil([&] {
+            return closed.count() == 1 && dialogs->pending() == 0 && !w.Timer4.enabled()
+                && (autoStart == 0 || tcpSent.contains("\x01"));
+        }));
+        // Long enough for the command line after the start's pause.
+        ASSERT_TRUE(programSecondsPass(3));
+
+        EXPECT_FALSE(w.link.fields.remoteActive);
+        EXPECT_TRUE(w.txtterm->isVisibleTo(&w));
+        EXPECT_FALSE(w.picipunterbr->isVisibleTo(&w));
+        EXPECT_FALSE(tcpSent.contains("FERNBED")) << sim::Recorder::readable(tcpSent.bytes()).toStdString();
+        window.reset();
+        kovar::moduleState() = {};
+    }
+}
+
 // Timer20's hang-up after a collected plant: while the run's download still winds down it waits, and goes out under
 // the run once the download has let go (a direct link's socket closed, the modem hung up); a connection that ended and
 // was replaced before its tick is left as it is.
@@ -1206,6 +1251,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Timer20Case{"DirectLinkReplacedBeforeItsTick", true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+const QString kSerialHangUp = QStringLiteral("frmTerminal.hang-up of the serial port");
+const QString kSocketHangUp = QStringLiteral("frmTerminal.hang-up of the socket");
+
 // A hang-up asked for while an operation owns the line waits for the line, and then goes to the line and the
 // connection it was asked for: the modem's hang-up stays on the serial port when the socket connected meanwhile; a
 // hang-up whose connection ended meanwhile (the port closed and opened again, the socket connected anew) is dropped.
@@ -1236,7 +1284,8 @@ TEST_P(PendingHangUpTest, GoesToTheConnectionItWasAskedFor)
         w.tbrButton(QStringLiteral("HangUpPhone"))->trigger();
     else
         w.mnuHangUp_Click();
-    ASSERT_TRUE(gate().waiting(QStringLiteral("frmTerminal.hang-up")));
+    const QString waiting = c.direct ? kSocketHangUp : kSerialHangUp;
+    ASSERT_TRUE(gate().waiting(waiting));
     if (c.meanwhile == Meanwhile::SocketConnected) {
         ASSERT_TRUE(connectSocket());
     } else {
@@ -1247,7 +1296,7 @@ TEST_P(PendingHangUpTest, GoesToTheConnectionItWasAskedFor)
     tcpSent.clear();
 
     lineOwner.release();
-    ASSERT_TRUE(waitUntil([&] { return !gate().waiting(QStringLiteral("frmTerminal.hang-up")); }));
+    ASSERT_TRUE(waitUntil([&] { return !gate().waiting(waiting); }));
     ASSERT_TRUE(waitUntil([&] { return w.modemDialogue() == frmTerminal::ModemDialogue::None; }));
     // Long enough for a hang-up of the connection in use now.
     ASSERT_TRUE(programSecondsPass(2));
@@ -1266,6 +1315,26 @@ INSTANTIATE_TEST_SUITE_P(
         PendingHangUpCase{"TheModemsThePortClosedAndOpenedMeanwhile", false, Meanwhile::PortClosedAndOpened, {}, false},
         PendingHangUpCase{"TheSocketsTheSocketConnectedAnewMeanwhile", true, Meanwhile::SocketConnected, {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The modem's hang-up and the socket's, both asked for while an operation owns the line, each wait for it: once it is
+// free the modem hangs up on COM1 and the socket closes; neither replaces the other.
+TEST_F(ConnectionTest, HangUpsOfTheTwoLinesWaitSideBySide)
+{
+    frmTerminal& w = begin(0);
+    lineOwner = gate().tryAcquire(QStringLiteral("frmiepcore.Commandreset_Click"));
+    w.mnuHangUp_Click();
+    ASSERT_TRUE(connectSocket());
+    w.tbrButton(QStringLiteral("HangUpPhone"))->trigger();
+    ASSERT_TRUE(gate().waiting(kSerialHangUp));
+    ASSERT_TRUE(gate().waiting(kSocketHangUp));
+
+    lineOwner.release();
+    ASSERT_TRUE(waitUntil([&] {
+        return !gate().waiting(kSerialHangUp) && !gate().waiting(kSocketHangUp) && !gate().busy();
+    }));
+    EXPECT_EQ(sentOnSerial(), QByteArray("++++++ATH\r"));
+    EXPECT_EQ(w.Winsock1.state(), int(TcpSocket::Closed));
+}
 
 // Timer31's hang-up falls due while an operation owns the line: it waits for the line and then hangs up the connection
 // it was started for (the modem hung up, a direct link's socket closed); one whose connection ended meanwhile is

@@ -443,7 +443,7 @@ TEST_F(LinkedFrameTest, ASecondHangUpKeyWhileTheFirstEndsRemoteOperationIsLeftOu
 
     key->trigger();
     ASSERT_TRUE(pressedAgain);
-    EXPECT_FALSE(kovar::ControllerOperationGate::instance().waiting(QStringLiteral("frmTerminal.hang-up")))
+    EXPECT_FALSE(kovar::ControllerOperationGate::instance().waiting(QStringLiteral("frmTerminal.hang-up of the socket")))
         << "the second press waits for nothing";
     ASSERT_TRUE(waitUntil([&] { return !plant.isOpen() && closes == 1; }));
     // As long again as the first press took: time for a second run's "E", pause and close.
