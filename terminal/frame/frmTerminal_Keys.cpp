@@ -146,6 +146,7 @@ void frmTerminal::StartRemoteOperation()
 {
     const kovar::LinkSession connection = link.session();
     const bool lineOwned = !link.lineFree();
+    const bool linkOpen = link.linkInUse() != kovar::LinkInUse::None;
     // A download that only listens after its time-out gives the free line up: the controller's screen is not its.
     if (!lineOwned)
         kovar::ControllerOperationGate::instance().takeFreeLine();
@@ -156,7 +157,8 @@ void frmTerminal::StartRemoteOperation()
     // The command line follows its Ctrl-A onto the same connection only: not onto one that replaced it during the
     // pause, nor one the plant closed meanwhile, nor into an operation that took the line meanwhile. The terminal
     // window comes back then.
-    if (link.session() != connection || link.linkInUse() == kovar::LinkInUse::None || (!lineOwned && !link.lineFree())) {
+    if (link.session() != connection || (linkOpen && link.linkInUse() == kovar::LinkInUse::None)
+        || (!lineOwned && !link.lineFree())) {
         if (link.fields.remoteActive)
             showTerminalView();
         return;
