@@ -221,8 +221,6 @@ void frmTerminal::startTimer31()
     Timer31.setEnabled(true);
 }
 
-
-
 void frmTerminal::endTimer3()
 {
     Timer3.setEnabled(false);
@@ -324,7 +322,7 @@ void frmTerminal::askRemoteStart(const kovar::LinkSession& armed)
     const auto start = [this, alive, armed] {
         // Asked again after the question, which may have stood open for long: the plant may have closed the socket
         // meanwhile (its connection keeps its number until the program closes what is left of it).
-        if (link.mayActOn(armed) && link.lineOpen(armed.tcp ? kovar::LinkLine::Tcp : kovar::LinkLine::Serial))
+        if (link.mayActOn(armed) && link.lineOpen(armed.line()))
             StartRemoteOperation();
         if (alive)
             endTimer4();
@@ -458,7 +456,7 @@ void frmTerminal::timer31HangUp(const kovar::LinkSession& armed)
         // A direct link has no modem to hang up: keystrokes would go to the controller.
         closeDirectLink();
     } else {
-        hangUp(armed.tcp ? kovar::LinkLine::Tcp : kovar::LinkLine::Serial);
+        hangUp(armed.line());
         if (!alive)
             return;
     }

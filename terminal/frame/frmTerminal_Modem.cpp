@@ -302,11 +302,10 @@ void frmTerminal::waitForLine(const QString& name, kovar::LinkSession armed, std
                               std::function<void()> act)
 {
     QPointer<frmTerminal> alive(this);
-    const kovar::LinkLine line = armed.tcp ? kovar::LinkLine::Tcp : kovar::LinkLine::Serial;
     kovar::ControllerOperationGate::Waiter waiter;
     waiter.name = QStringLiteral("frmTerminal.") + name;
-    waiter.wanted = [alive, armed, line] {
-        return alive && !alive->programEnded() && alive->link.sessionOn(line) == armed;
+    waiter.wanted = [alive, armed] {
+        return alive && !alive->programEnded() && alive->link.sessionOn(armed.line()) == armed;
     };
     waiter.canGo = std::move(canGo);
     waiter.go = std::move(act);

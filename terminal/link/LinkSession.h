@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/LinkLine.h"
+
 #include <QtGlobal>
 
 namespace kovar {
@@ -11,6 +13,7 @@ namespace kovar {
 struct LinkSession {
     bool tcp = false;
     quint64 number = 0;
+    LinkLine line() const { return tcp ? LinkLine::Tcp : LinkLine::Serial; }
     friend bool operator==(const LinkSession&, const LinkSession&) = default;
 };
 

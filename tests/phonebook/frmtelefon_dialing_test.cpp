@@ -198,6 +198,33 @@ TEST_F(DialingTest, NewDialStopsTheWatchdogsOfAnEarlierAttempt)
     ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0; }));
 }
 
+// A dial chosen while the modem is still online (its CONNECT came, no hang-up since) hangs it up first: the dial string
+// goes to the modem in command mode, never into the connection as text for the controller.
+TEST_F(DialingTest, ADialWhileTheModemIsOnlineHangsItUpFirst)
+{
+    modem.config().guardBeforeMs = 0;
+    modem.config().guardAfterMs = 0;
+    frmTerminal& w = begin();
+    frmtelefon& book = openPhoneBook();
+    // The collection keeps the phone book open for the second dial.
+    kovar::moduleState().autoCollectBusy = true;
+    book.Timer99.setEnabled(false);
+    dialogs->expectMessage(kStartQuestion, MsgResult::No);
+    dial(book, ModemPlant);
+    ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0 && w.link.fields.modemOnline; }));
+
+    dialogs->expectMessage(kStartQuestion, MsgResult::No);
+    dial(book, ModemPlant);
+    ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0 && w.link.fields.modemOnline; }));
+
+    const QByteArray serial = sentOnSerial();
+    const qsizetype second = serial.lastIndexOf("atd");
+    EXPECT_EQ(serial.count("atd0 57 21, 123\r"), 2) << sim::Recorder::readable(serial).toStdString();
+    EXPECT_TRUE(serial.left(second).endsWith("+++ATH\r")) << sim::Recorder::readable(serial).toStdString();
+    EXPECT_EQ(modem.commands().mid(modem.commands().size() - 2),
+              (QList<QByteArray>{QByteArrayLiteral("ATH"), QByteArrayLiteral("ATD0 57 21, 123")}));
+}
+
 // --- operator pool -------------------------------------------------------------------------------------------------
 
 TEST_F(DialingTest, PoolDialRetriesOnTheSecondModemAndDialsTheChosenEntry)
