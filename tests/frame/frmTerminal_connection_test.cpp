@@ -1143,6 +1143,29 @@ TEST_F(ConnectionTest, APeerCloseRightAfterTheConnectStartsNoRemoteOperation)
     }
 }
 
+// A connect that comes while the modem initialisation owns the line (a dial chosen as the phone book's first load
+// began it): the remote-operation question waits for the initialisation and is asked once the line is free.
+TEST_F(ConnectionTest, TheStartQuestionWaitsBehindTheModemInitialisation)
+{
+    frmTerminal& w = begin(0);
+    w.Timer9.setEnabled(false);
+    kovar::ModuleState& ms = kovar::moduleState();
+    ms.dialAgeTicks = 0;
+    ms.usernamePromptSeen = true;
+    ms.passwordPromptSeen = true;
+    lineOwner = gate().tryAcquire(QStringLiteral("frmTerminal.Timer6_Timer"));
+    lineOwner.brief();
+    dialogs->expectMessage(kStartQuestion, MsgResult::No);
+
+    w.Winsock1.connectTo(QStringLiteral("127.0.0.1"), plant.port());
+    ASSERT_TRUE(waitUntil([&] { return gate().waiting(QStringLiteral("frmTerminal.Timer4")); }));
+    EXPECT_EQ(dialogs->pending(), 1) << "asked into the initialisation";
+
+    lineOwner.release();
+    EXPECT_TRUE(waitUntil([&] { return dialogs->pending() == 0 && !w.Timer4.enabled(); }));
+    kovar::moduleState() = {};
+}
+
 // The plant closes the socket while remote operation is about to start on it: while its question stands open (answered
 // Yes after the close), or in the pause between the start's Ctrl-A and its command line. Nothing starts on the closed
 // socket: no remote display, no "IP-Verbindung unterbrochen", no command line.
