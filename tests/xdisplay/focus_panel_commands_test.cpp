@@ -215,10 +215,14 @@ TEST_P(PanelKeyWhileRunning, TheDisabledButtonKeepsTheKeyboardAndTheKeyActsOnNoC
     WhileTheCommandRuns meanwhile(&p, [&] {
         EXPECT_TRUE(p.operationRunning());
         EXPECT_FALSE(button->isEnabled());
+        // The command's wait holds while the key goes in, however long the X server takes.
+        const int left = p.waitTicks.value();
+        p.waitTicks.setValue(1 << 20);
         pressKeys({QString::fromLatin1(c.key)});
         focusMeanwhile = QApplication::focusWidget();
         markMeanwhile = kovartest::showsFocusMark(kovartest::grabFromScreen(button), button);
         EXPECT_TRUE(p.operationRunning()) << "the key came after the command";
+        p.waitTicks.setValue(left);
     });
     pressKeys({QStringLiteral("Return")});
     ASSERT_TRUE(waitUntil([&] { return meanwhile.ran() && !p.operationRunning() && button->isEnabled(); }));
@@ -245,7 +249,12 @@ TEST_F(PanelKeysWhileACommandRuns, TheEraseAfterASpaceDuringTheBaudCommandStillC
     startSerial();
     MaintenancePanel& p = panelWithKeysOn("frmiepcore", "Command7");
     QAbstractButton* baud = control(p, "Command7");
-    WhileTheCommandRuns meanwhile(&p, [] { pressKeys({QStringLiteral("space")}); });
+    WhileTheCommandRuns meanwhile(&p, [&p] {
+        const int left = p.waitTicks.value();
+        p.waitTicks.setValue(1 << 20);
+        pressKeys({QStringLiteral("space")});
+        p.waitTicks.setValue(left);
+    });
     pressKeys({QStringLiteral("Return")});
     ASSERT_TRUE(waitUntil([&] { return meanwhile.ran() && !p.operationRunning() && baud->isEnabled(); }));
     ASSERT_EQ(QApplication::focusWidget(), baud);
