@@ -271,9 +271,11 @@ public:
 
     void StartRemoteOperation();
     void StartVisualisation();
-    // Timer3, Timer4 and Timer31 started for the connection in use now: each acts only on that connection (a
-    // hang-up, another dial or connect ends it) and never while an operation owns the line (ControllerLink::lineFree);
-    // Timer4 is not even started then. Timer4 is stopped at every hang-up.
+    // Timer3, Timer4, Timer20 and Timer31 started for the connection in use now: each acts only on that connection (a
+    // hang-up, another dial or connect ends it) and never while an operation owns the line (ControllerLink::lineFree).
+    // Timer3 is then left out; Timer4 waits behind an owner that lets go soon (the modem initialisation, a hang-up, a
+    // dial) and is not even started behind any other; Timer20 and Timer31 wait for the line. Timer4 is stopped at every
+    // hang-up of its line and when the plant closes its socket.
     void startTimer3();
     void startTimer4();
     void startTimer20();

@@ -103,14 +103,9 @@ void ControllerLink::sendOn(LinkLine line, const QByteArray& text, bool secret)
     }
 }
 
-LinkLine ControllerLink::lineOf(const ControllerOperationGate::Hold& hold)
-{
-    return hold.line().value_or(selectedLine());
-}
-
 void ControllerLink::send(const ControllerOperationGate::Hold& hold, const QByteArray& text, bool secret)
 {
-    sendOn(lineOf(hold), text, secret);
+    sendOn(hold.line().value_or(selectedLine()), text, secret);
 }
 
 bool ControllerLink::lineOpen(LinkLine line) const

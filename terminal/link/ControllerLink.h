@@ -90,8 +90,6 @@ public:
     // An operation's bytes: on the line of its hold, whatever line is in use meanwhile (the line in use when the hold
     // names none).
     void send(const ControllerOperationGate::Hold& hold, const QByteArray& text, bool secret = false);
-    // The line an operation under `hold` sends on.
-    static LinkLine lineOf(const ControllerOperationGate::Hold& hold);
     // The socket is connected, or the serial port open.
     bool lineOpen(LinkLine line) const;
 

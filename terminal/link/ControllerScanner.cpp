@@ -72,7 +72,7 @@ qsizetype ControllerScanner::findAnswer(const std::optional<LinkLine>& line, Sca
     return *line == from_ ? ownText().find(lineKey) : -1;
 }
 
-void ControllerScanner::answer(qsizetype at, const QByteArray& text)
+void ControllerScanner::sendAnswer(qsizetype at, const QByteArray& text)
 {
     answerLine_ = lineAt(at);
     send(text);
@@ -270,7 +270,7 @@ void ControllerScanner::identificationPrompt(ScanBuffer::Key key, qsizetype need
     if (at < 0 || txtvergl.size() <= at + needMore)
         return;
     // The controller asks who calls; the answer goes without CR, to the line that asked.
-    answer(at, hooks_.callerName ? hooks_.callerName() : QByteArray());
+    sendAnswer(at, hooks_.callerName ? hooks_.callerName() : QByteArray());
     clearBuffer();
 }
 
@@ -281,7 +281,7 @@ void ControllerScanner::connectSeen(qsizetype at)
         hooks_.stopTimer24();
     if (hooks_.connected)
         hooks_.connected();
-    answer(at, QByteArray(1, '\x11'));
+    sendAnswer(at, QByteArray(1, '\x11'));
     // The collection's CONNECT comes on the line its entry was dialled on.
     const std::optional<LinkLine> collectionLine = ScannerFlag::lineOf(ms.autoCollectAwaitingConnect);
     if (ms.autoCollectAwaitingConnect && (!collectionLine || *collectionLine == lineAt(at))) {

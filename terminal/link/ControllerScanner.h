@@ -98,7 +98,7 @@ private:
     ScanBuffer& ownText() { return lineText_[from_ == LinkLine::Tcp ? 1 : 0]; }
 
     // Sends an answer to the text at `at` in the buffer: on the line that text came on.
-    void answer(qsizetype at, const QByteArray& text);
+    void sendAnswer(qsizetype at, const QByteArray& text);
     // The line the buffer's text at `index` came on (the chunk's own line for text set from outside).
     LinkLine lineAt(qsizetype index) const;
     void send(const QByteArray& text);

@@ -174,6 +174,18 @@ protected:
             }
     }
 
+    // The download by hand in `w` ran to its end with every record of the day, and the window closes with saving: the
+    // day is on file.
+    void expectWholeDayAndClose(QPointer<frmgrafick>& w)
+    {
+        ASSERT_TRUE(status(*w, QStringLiteral("Übertragung fertig!")));
+        ASSERT_TRUE(ended());
+        EXPECT_EQ(w->newRecordCount, 96);
+        w->schließen->click();
+        ASSERT_TRUE(gone(w));
+        expectDayStored(*saved(), 2);
+    }
+
     kovartest::ScopedTimeScale scale{kScale};
     DownloadPlayer::Config config;
     std::unique_ptr<sim::SimController> controller;
@@ -607,13 +619,8 @@ TEST_F(DownloadTest, ADownloadOverTcpCapturesNothingOfTheSerialLine)
     serialText(QStringLiteral("Modem ruft an 2"));
 
     holding.release();
-    ASSERT_TRUE(status(*w, QStringLiteral("Übertragung fertig!")));
-    ASSERT_TRUE(ended());
+    ASSERT_NO_FATAL_FAILURE(expectWholeDayAndClose(w));
     EXPECT_EQ(player->answersEr(), 0);
-    EXPECT_EQ(w->newRecordCount, 96);
-    w->schließen->click();
-    ASSERT_TRUE(gone(w));
-    expectDayStored(*saved(), 2);
 }
 
 // The serial port's end during a download by hand over TCP/IP: COM1's far end going away, and COM1 opened by its
@@ -651,13 +658,8 @@ TEST_F(DownloadTest, TheSerialPortsEndLeavesADownloadOverTcpAlone)
         }
         EXPECT_NE(w->labstatus->text(), kovar::DownloadSession::kConnectionEnded);
         holding.release();
-        ASSERT_TRUE(status(*w, QStringLiteral("Übertragung fertig!")));
-        ASSERT_TRUE(ended());
+        ASSERT_NO_FATAL_FAILURE(expectWholeDayAndClose(w));
         EXPECT_EQ(player->backspaces(), 1);
-        EXPECT_EQ(w->newRecordCount, 96);
-        w->schließen->click();
-        ASSERT_TRUE(gone(w));
-        expectDayStored(*saved(), 2);
 
         // COM1 back on the test's line for the next round.
         if (t.MSComm1.portOpen())

@@ -62,14 +62,8 @@ protected:
 
     QByteArray writeFile(qsizetype size)
     {
-        QByteArray content;
-        content.reserve(size);
-        for (qsizetype i = 0; i < size; ++i)
-            content.append(char('a' + i % 26));
         path = home.filePath(QStringLiteral("gross.txt"));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
-        return content;
+        return kovartest::writeLetterFile(path, size);
     }
 
     // Runs `during` once the stream has filled the line to the plant, which reads nothing until then.

@@ -92,14 +92,8 @@ protected:
 
     QByteArray writeFile()
     {
-        QByteArray content;
-        content.reserve(kStreamSize);
-        for (qsizetype i = 0; i < kStreamSize; ++i)
-            content.append(char('a' + i % 26));
         path = home.filePath(QStringLiteral("gross.txt"));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
-        return content;
+        return kovartest::writeLetterFile(path, kStreamSize);
     }
 
     sim::SimController controller;

@@ -51,6 +51,8 @@ kovar::ControllerOperationGate& gate()
     return kovar::ControllerOperationGate::instance();
 }
 
+const QString kDirectEnd = QStringLiteral("Verbindung beendet\r\n\r\n");
+
 class ConnectionTest : public LinkedFrameTest {
 protected:
     // Starts the window with its port open; remote operation starts with or without asking as given. The phone
@@ -113,6 +115,25 @@ protected:
         return [this, holder](frmTerminal&) {
             lineOwner = kovar::ControllerOperationGate::instance().tryAcquire(QString::fromLatin1(holder));
         };
+    }
+
+    // A hang-up after a download or a collected plant has ended the connection: a direct link's socket closed with its
+    // text and nothing sent to the plant, or the modem hung up ("+++" twice without an answer, then "ATH").
+    void expectHungUp(bool direct)
+    {
+        frmTerminal& w = *window;
+        if (direct) {
+            EXPECT_TRUE(waitUntil([&] { return !plant.isOpen(); }));
+            EXPECT_EQ(w.Winsock1.state(), int(TcpSocket::Closed));
+            EXPECT_FALSE(kovar::moduleState().tcpMode);
+            EXPECT_EQ(terminal(), kDirectEnd);
+            EXPECT_EQ(tcpSent.bytes(), QByteArray());
+        } else {
+            EXPECT_TRUE(waitUntil([&] {
+                return serialSent.contains("ATH\r") && w.modemDialogue() == frmTerminal::ModemDialogue::None;
+            }));
+            EXPECT_EQ(sentOnSerial(), QByteArray("++++++ATH\r"));
+        }
     }
 
     kovar::ControllerOperationGate::Hold lineOwner;
@@ -620,7 +641,6 @@ TEST_P(EndTest, Timer3EndsTheConnectionByItsPath)
     }
 }
 
-const QString kDirectEnd = QStringLiteral("Verbindung beendet\r\n\r\n");
 const QString kOperatorEnd = QStringLiteral("Vorgang abgeschlossen, Verbindung zum Voltaris-Modem wieder unterbrochen!\r\n\r\n");
 
 INSTANTIATE_TEST_SUITE_P(
@@ -773,15 +793,7 @@ TEST_F(ConnectionTest, Timer31HangsUpWithoutSendingE)
         EXPECT_TRUE(during.terminalOutputOn);
         EXPECT_TRUE(dialogs->shown().isEmpty());
         EXPECT_FALSE(w.Timer31.enabled());
-        if (direct) {
-            EXPECT_TRUE(waitUntil([&] { return !plant.isOpen(); }));
-            EXPECT_EQ(w.Winsock1.state(), int(TcpSocket::Closed));
-            EXPECT_FALSE(kovar::moduleState().tcpMode);
-            EXPECT_EQ(terminal(), kDirectEnd);
-            EXPECT_EQ(tcpSent.bytes(), QByteArray());
-        } else {
-            EXPECT_EQ(sentOnSerial(), QByteArray("++++++ATH\r"));
-        }
+        expectHungUp(direct);
         window.reset();
     }
 }
@@ -1253,16 +1265,9 @@ TEST_P(Timer20Test, WaitsForTheRunsDownloadAndEndsItsOwnConnectionOnly)
     }
 
     if (!c.replaced) {
+        tcpSent.clear();
         download.release();
-        if (c.tcp) {
-            ASSERT_TRUE(waitUntil([&] { return !plant.isOpen(); }));
-            EXPECT_EQ(w.Winsock1.state(), int(TcpSocket::Closed));
-            EXPECT_EQ(terminal(), kDirectEnd);
-        } else {
-            ASSERT_TRUE(waitUntil([&] { return serialSent.contains("ATH\r"); }));
-            ASSERT_TRUE(waitUntil([&] { return w.modemDialogue() == frmTerminal::ModemDialogue::None; }));
-            EXPECT_EQ(sentOnSerial(), QByteArray("++++++ATH\r"));
-        }
+        expectHungUp(c.tcp);
     }
     EXPECT_TRUE(dialogs->shown().isEmpty());
 }
@@ -1398,15 +1403,8 @@ TEST_P(Timer31Test, WaitsForTheLineThenHangsUpItsConnection)
     if (c.portToggled) {
         ASSERT_TRUE(programSecondsPass(2));
         EXPECT_EQ(sentOnSerial(), QByteArray());
-    } else if (c.direct) {
-        ASSERT_TRUE(waitUntil([&] { return !plant.isOpen(); }));
-        EXPECT_EQ(w.Winsock1.state(), int(TcpSocket::Closed));
-        EXPECT_EQ(terminal(), kDirectEnd);
-        EXPECT_EQ(tcpSent.bytes(), QByteArray());
     } else {
-        ASSERT_TRUE(waitUntil([&] { return serialSent.contains("ATH\r"); }));
-        ASSERT_TRUE(waitUntil([&] { return w.modemDialogue() == frmTerminal::ModemDialogue::None; }));
-        EXPECT_EQ(sentOnSerial(), QByteArray("++++++ATH\r"));
+        expectHungUp(c.direct);
     }
     ASSERT_TRUE(waitUntil([&] { return !w.watchdogHangUp; }));
     EXPECT_TRUE(dialogs->shown().isEmpty());

@@ -98,6 +98,17 @@ inline bool writeFileBytes(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
+// Writes a file of `size` small letters "abc...z" over and over, a text that a stream carries as it is; returns them.
+inline QByteArray writeLetterFile(const QString& path, qsizetype size)
+{
+    QByteArray content;
+    content.reserve(size);
+    for (qsizetype i = 0; i < size; ++i)
+        content.append(char('a' + i % 26));
+    EXPECT_TRUE(writeFileBytes(path, content)) << path.toStdString();
+    return content;
+}
+
 } // namespace kovartest
 
 namespace kovartest {
