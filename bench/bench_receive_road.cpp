@@ -42,7 +42,8 @@ void BM_ReceiveRoad(benchmark::State& state)
         auto link = std::make_unique<kovar::ControllerLink>();
         link->fields.timeStamps = stamps;
         if (atCap)
-            link->scanner.txtvergl.setText(QByteArray(kovar::ControllerScanner::BufferCap, 'x'));
+            link->scanner.txtvergl(kovar::LinkLine::Serial)
+                .setText(QByteArray(kovar::ControllerScanner::BufferCap, 'x'));
         std::unique_ptr<kovar::TextBoxView> view;
         if (widget) {
             view = std::make_unique<kovar::TextBoxView>(link->txtterm);

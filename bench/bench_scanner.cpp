@@ -33,7 +33,7 @@ double scanSeconds(Mode mode)
     kovar::TerminalLog log(fields);
     kovar::ControllerScanner scanner(fields, log, mode != Mode::FullSearchAtCap);
     if (mode != Mode::Emptied)
-        scanner.txtvergl.setText(QByteArray(kovar::ControllerScanner::BufferCap, 'x'));
+        scanner.txtvergl(kovar::LinkLine::Serial).setText(QByteArray(kovar::ControllerScanner::BufferCap, 'x'));
     QElapsedTimer t;
     t.start();
     const qsizetype count = chunkCount(mode);
@@ -41,7 +41,7 @@ double scanSeconds(Mode mode)
         QByteArray chunk = bench::chunks()[i];
         scanner.ScanControllerMessages(chunk);
         if (mode == Mode::Emptied)
-            scanner.txtvergl.clear();
+            scanner.txtvergl(kovar::LinkLine::Serial).clear();
     }
     return t.nsecsElapsed() / 1e9 / (count * bench::kChunk / 1e6);
 }

@@ -138,9 +138,9 @@ public:
     std::function<void()> startProtocolRecording;
 
     // --- protocol recording, BATRAM dump, snapshots ------------------------------------------------------------
-    // Both run at the end of every scan, on the scan buffer.
-    kovar::ProtocolRecording recording{link.scanner.txtvergl};
-    kovar::BatramDumpReception batramDump{link.scanner.txtvergl};
+    // Both run at the end of every scan, on the scan buffer of the chunk's line; each reads its own line's only.
+    kovar::ProtocolRecording recording{link.scanner.buffers()};
+    kovar::BatramDumpReception batramDump{link.scanner.buffers()};
     // The text of the snapshot box: one character per byte of code page 1252, line ends as they were written.
     kovar::TextBoxModel snapshotText;
 
@@ -271,13 +271,17 @@ public:
 
     void StartRemoteOperation();
     void StartVisualisation();
-    // Timer3, Timer4, Timer20 and Timer31 started for the connection in use now: each acts only on that connection (a
-    // hang-up, another dial or connect ends it) and never while an operation owns the line (ControllerLink::lineFree).
-    // Timer3 is then left out; Timer4 waits behind an owner that lets go soon (the modem initialisation, a hang-up, a
-    // dial) and is not even started behind any other; Timer20 and Timer31 wait for the line. Timer4 is stopped at every
-    // hang-up of its line and when the plant closes its socket.
+    // Timer3, Timer4, Timer20 and Timer31 started for the connection in use now, Timer3 and Timer4 also for the
+    // connection of `line` (the line whose text ended or may start remote operation): each acts only on that
+    // connection and only while it is the one in use (a hang-up, another dial or connect ends it), and never while an
+    // operation owns the line (ControllerLink::lineFree). Timer3 is then left out; Timer4 waits behind an owner that
+    // lets go soon (the modem initialisation, a hang-up, a dial) and is not even started behind any other; Timer20
+    // and Timer31 wait for the line. Timer4 is stopped at every hang-up of its line and when the plant closes its
+    // socket.
     void startTimer3();
+    void startTimer3(kovar::LinkLine line);
     void startTimer4();
+    void startTimer4(kovar::LinkLine line);
     void startTimer20();
     void startTimer31();
 
@@ -291,9 +295,9 @@ public:
     // The serial port is open or the TCP/IP mode is on.
     bool linkUp() const;
 
-    // The start of a BATRAM dump into `path`, as the BATRAM save menus make it before they send the dump command.
-    // False with the system's reason when the file cannot be prepared (nothing is started then).
-    bool startBatramDump(const QString& path, QString* error = nullptr);
+    // The start of a BATRAM dump into `path` on `line`, as the BATRAM save menus make it before they send the dump
+    // command there. False with the system's reason when the file cannot be prepared (nothing is started then).
+    bool startBatramDump(const QString& path, kovar::LinkLine line, QString* error = nullptr);
 
     // The snapshot box's text as the bytes it holds.
     QByteArray snapshotBytes() const;
@@ -552,8 +556,6 @@ private:
     kovar::LinkSession timer31Session_;
     // What waits for the line, by name.
     kovar::LineWaits lineWaits_;
-    // The line whose text started the protocol recording: its Chr(8) goes there.
-    kovar::LinkLine recordingLine_ = kovar::LinkLine::Serial;
     QMap<QString, QLabel*> panels_;
     DevicePanelOpener devicePanelOpener_;
     std::shared_ptr<kovar::maintenance::BatramMenus> batramMenus_;

@@ -24,7 +24,10 @@ public:
     {
         window_->mnusendtext_Under(index, &hold);
     }
-    bool startDump(const QString& path, QString* error) override { return window_->startBatramDump(path, error); }
+    bool startDump(const QString& path, kovar::LinkLine line, QString* error) override
+    {
+        return window_->startBatramDump(path, line, error);
+    }
     void endDump() override
     {
         if (window_)

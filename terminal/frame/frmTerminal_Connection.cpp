@@ -33,9 +33,15 @@ void callHook(const std::function<void()>& hook)
 void frmTerminal::wireScanner()
 {
     kovar::ControllerScanner::Hooks& scan = link.scanner.hooks();
-    scan.startTimer3 = [this] { startTimer3(); };
-    scan.startTimer4 = [this] { startTimer4(); };
-    scan.stopTimer24 = [this] { Timer24.setEnabled(false); };
+    // Armed for the connection of the line whose text asked for them.
+    scan.startTimer3 = [this](kovar::LinkLine line) { startTimer3(line); };
+    scan.startTimer4 = [this](kovar::LinkLine line) { startTimer4(line); };
+    // Timer24 waits for the remote modem's CONNECT behind the pool modem, on the socket: a CONNECT on the serial port
+    // is no answer to that dial.
+    scan.stopTimer24 = [this](kovar::LinkLine line) {
+        if (line == kovar::LinkLine::Tcp)
+            Timer24.setEnabled(false);
+    };
     scan.setProjectPanel = [this](const QString& text) { setPanelText(QStringLiteral("projekt"), text); };
     scan.showRemoteDisplay = [this] {
         txtterm->setVisible(false);
@@ -194,18 +200,28 @@ void frmTerminal::showTerminalView()
 
 void frmTerminal::startTimer3()
 {
-    timer3Session_ = link.session();
+    startTimer3(kovar::selectedLine());
+}
+
+void frmTerminal::startTimer3(kovar::LinkLine line)
+{
+    timer3Session_ = link.sessionOn(line);
     Timer3.setEnabled(true);
 }
 
 void frmTerminal::startTimer4()
+{
+    startTimer4(kovar::selectedLine());
+}
+
+void frmTerminal::startTimer4(kovar::LinkLine line)
 {
     // No remote operation starts into an operation that owns the line (a download, a collection run, a controller
     // reset's re-login): the controller's screen would go into its data. Behind an owner that lets go soon (the modem
     // initialisation, a hang-up, a dial) it waits (Timer4_Timer).
     if (!link.lineFree() && !kovar::ControllerOperationGate::instance().ownersPassSoon())
         return;
-    timer4Session_ = link.session();
+    timer4Session_ = link.sessionOn(line);
     Timer4.setEnabled(true);
 }
 
@@ -241,7 +257,8 @@ void frmTerminal::Timer3_Timer()
         return;
     }
     // An operation that owns the line (a collection run hangs up each plant itself) is left alone; and a connection
-    // that has ended meanwhile is neither closed nor hung up again (that would reach the connection in use now).
+    // that has ended meanwhile, or is not the one in use, is neither closed nor hung up (that would reach the
+    // connection in use now): the connection whose remote operation ended is the only one it ends.
     const kovar::LinkSession armed = timer3Session_;
     const auto mayEnd = [this, armed] { return link.mayActOn(armed); };
     if (!mayEnd()) {
@@ -250,7 +267,7 @@ void frmTerminal::Timer3_Timer()
     }
 
     QPointer<frmTerminal> alive(this);
-    const bool tcp = kovar::moduleState().tcpMode;
+    const bool tcp = armed.tcp;
     const auto end = [this, alive, tcp] {
         if (tcp) {
             const bool operatorPath = kovar::onOperatorPath();

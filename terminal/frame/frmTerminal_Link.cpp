@@ -119,9 +119,13 @@ bool frmTerminal::sendEndKeys(kovar::LinkLine line)
 
 void frmTerminal::endRemoteByKey()
 {
-    if (!sendEndKeys(kovar::selectedLine()))
+    // The end goes to the controller whose remote operation the display shows; without one, on the line in use.
+    const kovar::LinkLine line = link.fields.remoteActive ? link.fields.remoteLine : kovar::selectedLine();
+    if (!sendEndKeys(line))
         return;
     link.fields.remoteActive = false;
+    // The controller's confirmation comes on that line.
+    link.fields.remoteLine = line;
     link.fields.remoteJustEnded = true;
     Timer30.setEnabled(true);
     txtterm->setVisible(true);

@@ -81,6 +81,8 @@ void frmTerminal::showRemoteDisplay()
 {
     kovar::LinkFields& f = link.fields;
     f.remoteActive = true;
+    // Remote operation the terminal starts belongs to the connection in use.
+    f.remoteLine = kovar::selectedLine();
     txtterm->setVisible(false);
     Picture1->setVisible(true);
     clearPicture1();

@@ -36,7 +36,7 @@ void frmTerminal::wireKeysAndRecording()
 
     kovar::ProtocolRecording::Hooks rec;
     // A recording's Chr(8) goes back on the line whose text started it, also when its countdown ends it.
-    rec.send = [this](const QByteArray& text) { link.sendOn(recordingLine_, text); };
+    rec.send = [this](const QByteArray& text) { link.sendOn(recording.line(), text); };
     rec.showWriting = [this](bool visible) { txtprotschreib->setVisible(visible); };
     rec.showWarning = [this](bool visible) { txtprotwarn->setVisible(visible); };
     rec.setCountdownTexts = [this](const QString& writing, const QString& warning) {
@@ -49,16 +49,13 @@ void frmTerminal::wireKeysAndRecording()
                      + reason + QLatin1Char(')'));
     };
     recording.hooks() = std::move(rec);
-    startProtocolRecording = [this] {
-        if (!kovar::moduleState().protocolRecording)
-            recordingLine_ = link.scannedLine();
-        recording.start();
-    };
+    // The emulator met ESC ESC "P" in the text of the chunk it draws.
+    startProtocolRecording = [this] { recording.start(link.scannedLine()); };
 
     kovar::BatramDumpReception::Hooks dump;
-    // Each block is answered on the line it came on: a dump asked for on the serial port is answered there also while
-    // a TCP/IP connection is up.
-    dump.send = [this](const QByteArray& text) { link.sendOn(link.scannedLine(), text); };
+    // Each block is answered on the dump's line, where it came from: a dump asked for on the serial port is answered
+    // there also while a TCP/IP connection is up.
+    dump.send = [this](const QByteArray& text) { link.sendOn(batramDump.line(), text); };
     dump.discardPendingOutput = [this] {
         if (!MSComm1.portOpen())
             return;
@@ -72,12 +69,10 @@ void frmTerminal::wireKeysAndRecording()
     dump.report = [this](const QString& text) { exclaimLater(text); };
     batramDump.hooks() = std::move(dump);
 
-    link.scanner.hooks().recordAndDump = [this](kovar::ScanBuffer& buffer) {
-        if (!kovar::moduleState().protocolRecording)
-            recordingLine_ = link.scannedLine();
-        recording.scan(buffer);
+    link.scanner.hooks().recordAndDump = [this](kovar::ScanBuffer& buffer, kovar::LinkLine line) {
+        recording.scan(buffer, line);
         if (kovar::moduleState().batramDumpActive)
-            batramDump.scan(buffer);
+            batramDump.scan(buffer, line);
     };
 }
 
@@ -93,9 +88,9 @@ void frmTerminal::Timer10_Timer()
     recording.countdownTick();
 }
 
-bool frmTerminal::startBatramDump(const QString& path, QString* error)
+bool frmTerminal::startBatramDump(const QString& path, kovar::LinkLine line, QString* error)
 {
-    return batramDump.start(path, error);
+    return batramDump.start(path, line, error);
 }
 
 // --- display snapshots ---------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 
 #include <algorithm>
+#include <array>
 
 namespace kovar {
 
@@ -36,12 +37,16 @@ QString total(int32_t n)
 
 } // namespace
 
-BatramDumpReception::BatramDumpReception(ScanBuffer& buffer)
-    : headerKey_(buffer.add("\x1b\x1b" "b1"))
-    , blockEndKey_(buffer.add("\x1b\x1b" "b2"))
-    , endKey_(buffer.add("\x1b\x1b" "b3"))
+BatramDumpReception::BatramDumpReception(std::span<ScanBuffer* const> buffers)
+    : headerKey_(ScanBuffer::add(buffers, "\x1b\x1b" "b1"))
+    , blockEndKey_(ScanBuffer::add(buffers, "\x1b\x1b" "b2"))
+    , endKey_(ScanBuffer::add(buffers, "\x1b\x1b" "b3"))
 {
     QObject::connect(&silence_, &platform::FormTimer::tick, [this] { silenceTick(); });
+}
+
+BatramDumpReception::BatramDumpReception(ScanBuffer& buffer) : BatramDumpReception(std::array{&buffer})
+{
 }
 
 // A dump still running when the reception goes (its window closed) leaves no file number held behind it; its file
@@ -71,7 +76,7 @@ std::optional<uint8_t> BatramDumpReception::decodePair(char mode, char value)
     return uint8_t(byte);
 }
 
-bool BatramDumpReception::start(const QString& path, QString* error)
+bool BatramDumpReception::start(const QString& path, LinkLine line, QString* error)
 {
     auto file = std::make_unique<AtomicFileWriter>(platform::hostPath(path));
     if (!file->open()) {
@@ -85,6 +90,7 @@ bool BatramDumpReception::start(const QString& path, QString* error)
     }
     file_ = std::move(file);
     path_ = path;
+    line_ = line;
     batramFileNumber = freeFileNumber();
     holdFileNumber(batramFileNumber);
     batramTotalChars = 0;
@@ -149,12 +155,12 @@ BatramDumpReception::Verdict BatramDumpReception::judge(const QByteArray& block,
     return Verdict::WrongPosition;
 }
 
-void BatramDumpReception::scan(ScanBuffer& buffer)
+void BatramDumpReception::scan(ScanBuffer& buffer, LinkLine line)
 {
-    // A dump runs only with the file its start prepared.
-    if (!active() || !file_)
+    // A dump runs only with the file its start prepared, and reads only its own line's text.
+    if (!active() || !file_ || line != line_)
         return;
-    // Whatever came, the controller is not silent.
+    // Whatever came on its line, the controller is not silent.
     silentSeconds_ = 0;
     if (const qsizetype at = buffer.find(headerKey_); at >= 0) {
         buffer.dropFront(at + 4);

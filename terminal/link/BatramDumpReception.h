@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/ScanBuffer.h"
+#include "shared/LinkLine.h"
 
 #include "platform/FormTimer.h"
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace kovar {
 
@@ -20,6 +22,9 @@ class AtomicFileWriter;
 // with an 8-digit position and a 6-digit checksum, each block ended by ESC ESC "b2", the whole headed by ESC ESC "b1"
 // and ended by ESC ESC "b3". Every block is checked, decoded, written once and answered "OKK" or "ERR" with CR; the
 // terminal window shows "OKK", "OKK2", "ERR1" or "ERR2" for it, and the totals at the end.
+//
+// A dump runs on one line, the line its command was sent on: its blocks are built and judged from that line's text
+// only, its answers go back there, and only that line's text tells that the controller is not silent.
 //
 // The backup is the only copy of a controller's parameters: the decoded blocks go into a temporary file beside the
 // chosen one, which replaces the old backup only when the end mark has come. A dump ended by the key "e", by 30 s in
@@ -40,6 +45,8 @@ public:
         std::function<void(const QString& text)> report;
     };
 
+    // Registers its codes with the scan buffers it will be given (one per line).
+    explicit BatramDumpReception(std::span<ScanBuffer* const> buffers);
     explicit BatramDumpReception(ScanBuffer& buffer);
     ~BatramDumpReception();
 
@@ -48,13 +55,14 @@ public:
     // there).
     void setEndedHook(std::function<void()> hook) { ended_ = std::move(hook); }
 
-    // The start of a dump as the BATRAM save menus make it, before they send the dump command: the file for `path`
-    // prepared under `batramFileNumber`, the totals 0, the header flag reset (so that a dump waits for its own
-    // ESC ESC "b1"), `batramDumpActive` on and `txtbattload` shown. False with the system's reason when the file
-    // cannot be prepared; nothing else changes then. A dump that is still running is ended first.
-    bool start(const QString& path, QString* error = nullptr);
-    // The scan's last step, only while `batramDumpActive`.
-    void scan(ScanBuffer& buffer);
+    // The start of a dump on `line` as the BATRAM save menus make it, before they send the dump command there: the
+    // file for `path` prepared under `batramFileNumber`, the totals 0, the header flag reset (so that a dump waits
+    // for its own ESC ESC "b1"), `batramDumpActive` on and `txtbattload` shown. False with the system's reason when
+    // the file cannot be prepared; nothing else changes then. A dump that is still running is ended first.
+    bool start(const QString& path, LinkLine line, QString* error = nullptr);
+    // The scan's last step, on the buffer of the chunk's `line`: acts only while `batramDumpActive`, on the dump's
+    // own line.
+    void scan(ScanBuffer& buffer, LinkLine line);
     // The key "e" or "E": the dump ends without totals; the old backup stays, and the terminal window says so.
     void endByKey() { breakOff(); }
     // The same end when the dump's connection ends, and (by itself) when the controller has sent nothing for
@@ -63,6 +71,8 @@ public:
     int silentSeconds() const { return silentSeconds_; }
     bool active() const;
     QString path() const { return path_; }
+    // The line the dump runs on.
+    LinkLine line() const { return line_; }
 
     // The byte a pair stands for: "A" code - 60, "B" code + 150, "C" code + 80, any other letter the value character
     // itself. Nothing when the byte falls outside 0..255.
@@ -103,6 +113,7 @@ private:
     ScanBuffer::Key blockEndKey_;
     ScanBuffer::Key endKey_;
     QString path_;
+    LinkLine line_ = LinkLine::Serial;
     std::unique_ptr<AtomicFileWriter> file_;
     // The last block handled was written or acknowledged again (true before the first block).
     bool lastBlockTaken_ = true;

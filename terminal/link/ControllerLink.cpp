@@ -25,15 +25,15 @@ ControllerLink::ControllerLink()
     log.setDispatcher(&dispatcher);
     ControllerScanner::Hooks& scan = scanner.hooks();
     // The scanner's answers go back on the line of the text they answer.
-    scan.send = [this](const QByteArray& text) { sendOn(scanner.answerLine(), text); };
+    scan.send = [this](LinkLine line, const QByteArray& text) { sendOn(line, text); };
     scan.closeLog = [this] { log.mnuCloseLog_Click(); };
     scan.endVisualisationFeed = [this] { EndVisualisationFeed(*this); };
     scan.protocolEntry = [](const QByteArray& entry) { EntryProtocol::append(entry); };
     scan.runLog = [](const QByteArray& bytes) { CollectionRunLog::append(bytes); };
     scan.callerName = [] { return phoneBookCallerName(); };
     // A CONNECT on the serial line is the modem's: its connection stays open until a hang-up is confirmed.
-    scan.connected = [this] {
-        if (scanning_ == Transport::Serial)
+    scan.connected = [this](LinkLine line) {
+        if (line == LinkLine::Serial)
             fields.modemOnline = true;
     };
     dispatcher.setChain([this](const QByteArray& chunk, Transport transport) {

@@ -24,76 +24,37 @@ static_assert(sizeof(ControllerScanner::HeaderAusstieg) - 1 == 28);
 } // namespace
 
 ControllerScanner::ControllerScanner(LinkFields& fields, TerminalLog& log, bool incrementalSearch)
-    : txtvergl(incrementalSearch)
+    : lines_{LineScan(incrementalSearch), LineScan(incrementalSearch)}
     , fields_(fields)
     , log_(log)
 {
-    key_.escEscE = txtvergl.add("\x1b\x1b" "E");
-    key_.fernbed = txtvergl.add("*FERNBED");
-    key_.edInfo = txtvergl.add("*EDINFO");
-    key_.offline = txtvergl.add(" - OFFLINE - ");
-    key_.fernbedBeendet = txtvergl.add("   Fernbedienung beendet   ");
-    key_.headerEnde = txtvergl.add(HeaderEnde);
-    key_.headerAusstieg = txtvergl.add(HeaderAusstieg);
-    key_.dots = txtvergl.add(kDots);
-    key_.blanksDots = txtvergl.add(kBlanksDots);
-    key_.ok = txtvergl.add("OK");
-    key_.lf = txtvergl.add("\n");
-    key_.connect = txtvergl.add("CONNECT");
-    key_.username = txtvergl.add("Username:");
-    key_.password = txtvergl.add("Password:");
-    key_.err = txtvergl.add("ERR");
-    key_.okk = txtvergl.add("OKK");
-    key_.neuv = txtvergl.add("NEUV2.0");
-    key_.fortsetzung = txtvergl.add("Fortsetzung Datei");
-    key_.recordingStart = txtvergl.add("\x1b\x1b" "P");
-    for (ScanBuffer& line : lineText_) {
-        lineKey_.ok = line.add("OK");
-        lineKey_.lf = line.add("\n");
-        lineKey_.err = line.add("ERR");
-        lineKey_.okk = line.add("OKK");
-        lineKey_.neuv = line.add("NEUV2.0");
-        lineKey_.fortsetzung = line.add("Fortsetzung Datei");
-    }
-}
-
-void ControllerScanner::clearBuffer()
-{
-    txtvergl.clear();
-    for (ScanBuffer& line : lineText_)
-        line.clear();
-    resetsSeen_ = txtvergl.resets();
-}
-
-qsizetype ControllerScanner::findAnswer(const std::optional<LinkLine>& line, ScanBuffer::Key key, ScanBuffer::Key lineKey)
-{
-    if (!line)
-        return txtvergl.find(key);
-    return *line == from_ ? ownText().find(lineKey) : -1;
-}
-
-void ControllerScanner::sendAnswer(qsizetype at, const QByteArray& text)
-{
-    answerLine_ = lineAt(at);
-    send(text);
-}
-
-LinkLine ControllerScanner::lineAt(qsizetype index) const
-{
-    const qint64 position = txtvergl.streamPosition(index);
-    LinkLine line = from_;
-    for (const LineStart& start : lineStarts_) {
-        if (start.position > position)
-            break;
-        line = start.line;
-    }
-    return line;
+    const std::array<ScanBuffer*, 2> both = buffers();
+    const auto add = [&both](const QByteArray& keyword) { return ScanBuffer::add(both, keyword); };
+    key_.escEscE = add("\x1b\x1b" "E");
+    key_.fernbed = add("*FERNBED");
+    key_.edInfo = add("*EDINFO");
+    key_.offline = add(" - OFFLINE - ");
+    key_.fernbedBeendet = add("   Fernbedienung beendet   ");
+    key_.headerEnde = add(HeaderEnde);
+    key_.headerAusstieg = add(HeaderAusstieg);
+    key_.dots = add(kDots);
+    key_.blanksDots = add(kBlanksDots);
+    key_.ok = add("OK");
+    key_.lf = add("\n");
+    key_.connect = add("CONNECT");
+    key_.username = add("Username:");
+    key_.password = add("Password:");
+    key_.err = add("ERR");
+    key_.okk = add("OKK");
+    key_.neuv = add("NEUV2.0");
+    key_.fortsetzung = add("Fortsetzung Datei");
+    key_.recordingStart = add("\x1b\x1b" "P");
 }
 
 void ControllerScanner::send(const QByteArray& text)
 {
     if (hooks_.send)
-        hooks_.send(text);
+        hooks_.send(from_, text);
 }
 
 void ControllerScanner::protocolEntry(const QByteArray& entry)
@@ -108,16 +69,22 @@ void ControllerScanner::setPanel(const QString& text)
         hooks_.setProjectPanel(text);
 }
 
+bool ControllerScanner::answersFlag(const bool& flag) const
+{
+    const std::optional<LinkLine> line = ScannerFlag::lineOf(flag);
+    return !line || *line == from_;
+}
+
+bool ControllerScanner::displayIsOurs() const
+{
+    return !fields_.remoteActive || fields_.remoteLine == from_;
+}
+
 void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk, LinkLine from)
 {
     ModuleState& ms = moduleState();
     from_ = from;
-    // Set anew by a waiting operation since the last scan (emptied): what each line brought goes with it.
-    if (txtvergl.resets() != resetsSeen_) {
-        for (ScanBuffer& line : lineText_)
-            line.clear();
-        resetsSeen_ = txtvergl.resets();
-    }
+    ScanBuffer& text = buffer();
 
     receivedChunk.removeIf([](char c) { return c == '\0'; });
     // The only step that may wait (its write-error question); the buffer is read after it.
@@ -125,11 +92,10 @@ void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk, LinkLi
         log_.write(receivedChunk);
     platform::convertUmlauts(receivedChunk);
 
-    // The controller's end of a LOG is looked for in the text before this chunk, so it acts one chunk late.
-    // The CRs go back on the line that brought the end.
-    if (const qsizetype at = txtvergl.find(key_.escEscE); at >= 0) {
-        answerLine_ = lineAt(at);
-        txtvergl.dropFront(at + 3);
+    // The controller's end of a LOG is looked for in this line's text before this chunk, so it acts when the same
+    // line says more. The CRs go back on that line.
+    if (const qsizetype at = text.find(key_.escEscE); at >= 0) {
+        text.dropFront(at + 3);
         if (hooks_.closeLog)
             hooks_.closeLog();
         send("\r");
@@ -138,35 +104,26 @@ void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk, LinkLi
 
     // The oldest characters go in steps of 499; a buffer that long chunks took further past the cap keeps its last
     // BufferCap, so that it never holds more than those and one chunk.
-    const auto cap = [](ScanBuffer& buffer) {
-        if (buffer.size() > BufferCap)
-            buffer.dropFront(std::max<qsizetype>(BufferDrop, buffer.size() - BufferCap));
-    };
-    cap(txtvergl);
-    const qint64 start = txtvergl.streamPosition(txtvergl.size());
-    if (lineStarts_.empty() || lineStarts_.back().line != from)
-        lineStarts_.push_back({start, from});
-    // Only the newest start at or before the buffer's first character is still needed.
-    while (lineStarts_.size() > 1 && lineStarts_[1].position <= txtvergl.streamPosition(0))
-        lineStarts_.pop_front();
-    txtvergl.append(receivedChunk);
-    cap(ownText());
-    ownText().append(receivedChunk);
+    if (text.size() > BufferCap)
+        text.dropFront(std::max<qsizetype>(BufferDrop, text.size() - BufferCap));
+    text.append(receivedChunk);
 
-    // From here on, a step that clears the buffer hides every later keyword of this buffer.
-    if (txtvergl.find(key_.fernbed) >= 0) {
+    // From here on, a step that clears the buffer hides every later keyword of this line's buffer.
+    if (text.find(key_.fernbed) >= 0) {
         if (!fields_.remoteActive) {
             remoteOn(false);
             protocolEntry(EntryProtocol::remoteEntry());
         }
         clearBuffer();
     }
-    if (txtvergl.find(key_.edInfo) >= 0) {
-        remoteOn(true);
+    if (text.find(key_.edInfo) >= 0) {
+        // The editor cursor of the other line's remote operation is none of this line's business.
+        if (displayIsOurs())
+            remoteOn(true);
         clearBuffer();
     }
     for (ScanBuffer::Key end : {key_.offline, key_.fernbedBeendet}) {
-        if (txtvergl.find(end) >= 0) {
+        if (text.find(end) >= 0) {
             remoteEnded();
             clearBuffer();
         }
@@ -180,47 +137,52 @@ void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk, LinkLi
     identificationPrompt(key_.dots, 37);
     identificationPrompt(key_.blanksDots, 21);
 
-    if (ms.awaitingModemOk && findAnswer(ScannerFlag::lineOf(ms.awaitingModemOk), key_.ok, lineKey_.ok) >= 0) {
+    // A waiter bound to one line is answered by that line's text only; the other line's stays in its own buffer.
+    if (ms.awaitingModemOk && answersFlag(ms.awaitingModemOk) && text.find(key_.ok) >= 0) {
         ms.awaitingModemOk = false;
         clearBuffer();
     }
-    if (ms.awaitingLineFeed && findAnswer(ScannerFlag::lineOf(ms.awaitingLineFeed), key_.lf, lineKey_.lf) >= 0) {
+    if (ms.awaitingLineFeed && answersFlag(ms.awaitingLineFeed) && text.find(key_.lf) >= 0) {
         ms.awaitingLineFeed = false;
         clearBuffer();
     }
 
-    if (const qsizetype at = txtvergl.find(key_.connect); at >= 0)
-        connectSeen(at);
+    if (text.find(key_.connect) >= 0)
+        connectSeen();
 
-    if (ms.connectAgeTicks < 15) {
-        if (txtvergl.find(key_.username) >= 0) {
+    // The login that waits for the prompts is the socket's: the serial line's prompts stay in its buffer.
+    if (ms.connectAgeTicks < 15 && from_ == LinkLine::Tcp) {
+        if (text.find(key_.username) >= 0) {
             ms.usernamePromptSeen = true;
             clearBuffer();
         }
-        if (txtvergl.find(key_.password) >= 0) {
+        if (text.find(key_.password) >= 0) {
             ms.passwordPromptSeen = true;
             clearBuffer();
         }
     }
 
-    // The transfer answers belong to a protocol while it is recorded, also to one whose start stands in this buffer
-    // (it starts at the end of this scan): clearing the buffer for them would lose the start.
-    if (!ms.protocolRecording && txtvergl.find(key_.recordingStart) < 0) {
-        answer(key_.err, lineKey_.err, 1);
-        answer(key_.okk, lineKey_.okk, 2);
-        answer(key_.neuv, lineKey_.neuv, 10);
+    // The transfer answers belong to a protocol while this line's text is recorded, also to one whose start stands
+    // in this buffer (it starts at the end of this scan): clearing the buffer for them would lose the start. A
+    // recording of the other line's text hides none of them.
+    const bool recorded = ms.protocolRecording && ms.protocolRecordingLine == from_;
+    if (!recorded && text.find(key_.recordingStart) < 0) {
+        answer(key_.err, 1);
+        answer(key_.okk, 2);
+        answer(key_.neuv, 10);
     }
 
-    if (ms.awaitingResumePosition)
+    if (ms.awaitingResumePosition && answersFlag(ms.awaitingResumePosition))
         resumePosition();
 
     if (hooks_.recordAndDump)
-        hooks_.recordAndDump(txtvergl);
+        hooks_.recordAndDump(text, from_);
 }
 
 void ControllerScanner::remoteOn(bool editor)
 {
     fields_.remoteActive = true;
+    fields_.remoteLine = from_;
     if (hooks_.showRemoteDisplay)
         hooks_.showRemoteDisplay();
     fields_.edInfoMode = editor;
@@ -231,13 +193,18 @@ void ControllerScanner::remoteOn(bool editor)
 
 void ControllerScanner::remoteEnded()
 {
+    // Remote operation running, or just ended by the toolbar, belongs to one line's connection: the other line's end
+    // text changes nothing of it, not even the status panel that shows its plant.
+    const bool remote = fields_.remoteActive || fields_.remoteJustEnded;
+    if (remote && fields_.remoteLine != from_)
+        return;
     setPanel(QStringLiteral("online mit: ") + moduleState().projectName);
     // Also right after the toolbar ended remote operation: the controller's confirmation then ends the connection.
-    if (!fields_.remoteActive && !fields_.remoteJustEnded)
+    if (!remote)
         return;
     fields_.terminalOutputOn = false;
     if (hooks_.startTimer3)
-        hooks_.startTimer3();
+        hooks_.startTimer3(from_);
     fields_.remoteActive = false;
     if (hooks_.showTerminalWindow)
         hooks_.showTerminalWindow();
@@ -247,18 +214,23 @@ void ControllerScanner::remoteEnded()
 
 void ControllerScanner::remoteHeader(Header header, qsizetype nameOffset, qsizetype needMore)
 {
-    const qsizetype at = txtvergl.find(header == Ende ? key_.headerEnde : key_.headerAusstieg);
+    ScanBuffer& text = buffer();
+    const qsizetype at = text.find(header == Ende ? key_.headerEnde : key_.headerAusstieg);
     // `at` is 0-based: the header may start at the buffer's first 40 positions.
-    if (at < 0 || at >= 40 || txtvergl.size() <= at + needMore)
+    if (at < 0 || at >= 40 || text.size() <= at + needMore)
         return;
     // The buffer keeps a header until a clearing keyword comes: the chunks after it do not act on it again.
-    const qint64 position = txtvergl.streamPosition(at);
-    if (headerActedOn_[header] == position)
+    qint64& actedOn = lines_[index(from_)].headerActedOn[header];
+    const qint64 position = text.streamPosition(at);
+    if (actedOn == position)
         return;
-    headerActedOn_[header] = position;
+    actedOn = position;
+    // The plant of the other line's remote operation keeps its name.
+    if (!displayIsOurs())
+        return;
     ModuleState& ms = moduleState();
     // The name as received; a shorter rest of the buffer gives a shorter name.
-    ms.projectName = platform::fromCp1252(txtvergl.text().mid(at + nameOffset, 40));
+    ms.projectName = platform::fromCp1252(text.text().mid(at + nameOffset, 40));
     setPanel(QStringLiteral("Fernbed.: ") + ms.projectName);
     if (!fields_.remoteActive)
         protocolEntry(EntryProtocol::remoteEntry());
@@ -266,48 +238,51 @@ void ControllerScanner::remoteHeader(Header header, qsizetype nameOffset, qsizet
 
 void ControllerScanner::identificationPrompt(ScanBuffer::Key key, qsizetype needMore)
 {
-    const qsizetype at = txtvergl.find(key);
-    if (at < 0 || txtvergl.size() <= at + needMore)
+    const qsizetype at = buffer().find(key);
+    if (at < 0 || buffer().size() <= at + needMore)
         return;
     // The controller asks who calls; the answer goes without CR, to the line that asked.
-    sendAnswer(at, hooks_.callerName ? hooks_.callerName() : QByteArray());
+    send(hooks_.callerName ? hooks_.callerName() : QByteArray());
     clearBuffer();
 }
 
-void ControllerScanner::connectSeen(qsizetype at)
+void ControllerScanner::connectSeen()
 {
     ModuleState& ms = moduleState();
     if (hooks_.stopTimer24)
-        hooks_.stopTimer24();
+        hooks_.stopTimer24(from_);
     if (hooks_.connected)
-        hooks_.connected();
-    sendAnswer(at, QByteArray(1, '\x11'));
-    // The collection's CONNECT comes on the line its entry was dialled on.
-    const std::optional<LinkLine> collectionLine = ScannerFlag::lineOf(ms.autoCollectAwaitingConnect);
-    if (ms.autoCollectAwaitingConnect && (!collectionLine || *collectionLine == lineAt(at))) {
+        hooks_.connected(from_);
+    send(QByteArray(1, '\x11'));
+    // The collection's CONNECT comes on the line its entry was dialled on; before the dial no line's counts.
+    const bool collections = ms.autoCollectAwaitingConnect && answersFlag(ms.autoCollectAwaitingConnect)
+                             && !ScannerFlag::lineToCome(ms.autoCollectAwaitingConnect);
+    if (collections) {
         clearBuffer();
         ms.autoCollectAwaitingConnect = false;
         if (ms.autoCollectLogOn && hooks_.runLog)
             hooks_.runLog(CollectionRunLog::connectLine());
     } else {
-        if (ms.tcpResetActive) {
+        if (ms.tcpResetActive && from_ == LinkLine::Tcp) {
             // The pool's CONNECT after a controller reset reconnected: the plant's login prompts count again from
             // now on, and no remote operation starts in the middle of the restart.
             ms.connectAgeTicks = 0;
         } else if (ms.dialAgeTicks < 31 && hooks_.startTimer4) {
-            // Remote operation follows only a dial of the last minute or so.
-            hooks_.startTimer4();
+            // Remote operation follows only a dial of the last minute or so, on the connection that said CONNECT.
+            hooks_.startTimer4(from_);
         }
         clearBuffer();
     }
     protocolEntry(EntryProtocol::connectEntry());
 }
 
-void ControllerScanner::answer(ScanBuffer::Key key, ScanBuffer::Key lineKey, int16_t code)
+void ControllerScanner::answer(ScanBuffer::Key key, int16_t code)
 {
     ModuleState& ms = moduleState();
-    // Codes of the other line answer no transfer.
-    if (findAnswer(ms.answerLine, key, lineKey) < 0)
+    // Codes of the other line answer no transfer; they stay in that line's buffer.
+    if (ms.answerLine && *ms.answerLine != from_)
+        return;
+    if (buffer().find(key) < 0)
         return;
     ms.answerCode = code;
     ms.awaitingAnswer = false;
@@ -316,14 +291,12 @@ void ControllerScanner::answer(ScanBuffer::Key key, ScanBuffer::Key lineKey, int
 
 void ControllerScanner::resumePosition()
 {
-    const std::optional<LinkLine> line = ScannerFlag::lineOf(moduleState().awaitingResumePosition);
-    const qsizetype at = findAnswer(line, key_.fortsetzung, lineKey_.fortsetzung);
+    const qsizetype at = buffer().find(key_.fortsetzung);
     if (at < 8)
         return;
     // The eight characters in front of the text are the position; anything else leaves the flag set and the buffer
     // as it is, for a later chunk or a new request.
-    const QByteArray& text = line ? ownText().text() : txtvergl.text();
-    const QByteArray field = text.mid(at - 8, 8).trimmed();
+    const QByteArray field = buffer().text().mid(at - 8, 8).trimmed();
     if (field.isEmpty())
         return;
     for (char c : field)

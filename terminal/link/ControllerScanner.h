@@ -7,33 +7,41 @@
 #include <QByteArray>
 #include <QString>
 
-#include <deque>
+#include <array>
 #include <functional>
-#include <optional>
 
 namespace kovar {
 
 class TerminalLog;
 
 // The keyword scanner: every chunk that is not captured loses its NUL characters, goes raw to the LOG file while
-// time stamps are off, has its umlauts converted and is added to the scan buffer `txtvergl`, which is then searched
-// for the controller's and the modem's answers. What the scanner finds sets the shared answer flags and the remote
-// operation fields; what it makes happen elsewhere goes out through its hooks, in the order it happens. It never waits
-// and never asks: questions and hang-ups are left to the timers it starts.
+// time stamps are off, has its umlauts converted and is added to the scan buffer `txtvergl` of the line it came on,
+// which is then searched for the controller's and the modem's answers. Each line has its own buffer and keyword
+// state: a keyword, a code or an answer counts only in the text of the line that brought it, and a step that clears
+// the buffer clears only that line's. What the scanner finds sets the shared answer flags and the remote operation
+// fields; what it makes happen elsewhere goes out through its hooks, in the order it happens, with the line it
+// belongs to. It never waits and never asks: questions and hang-ups are left to the timers it starts.
+//
+// A keyword acts only on the connection of the line that brought it. Remote operation belongs to the connection of
+// one line (LinkFields::remoteLine): while it runs, the other line's "*FERNBED", "*EDINFO", header rows,
+// " - OFFLINE - " and "   Fernbedienung beendet   " neither take it over nor end it nor rename its plant. The login
+// prompts count from the socket only (the login is the socket's), and a CONNECT stops the pool's dial watchdog only
+// when the socket brought it.
 class ControllerScanner {
 public:
     // A hook left empty does nothing (a caller name left empty reads as the empty text).
     struct Hooks {
-        // The answers to the scanned text: on the line it came on.
-        std::function<void(const QByteArray& text)> send;
+        // An answer to the scanned text: on the line it came on.
+        std::function<void(LinkLine line, const QByteArray& text)> send;
         // mnuCloseLog_Click.
         std::function<void()> closeLog;
-        // Timer3 on (end of remote operation), Timer4 on (start of remote operation), Timer24 off (dial watchdog).
-        std::function<void()> startTimer3;
-        std::function<void()> startTimer4;
-        std::function<void()> stopTimer24;
-        // A "CONNECT" was acted on.
-        std::function<void()> connected;
+        // Timer3 on for the connection of `line` (its remote operation ended), Timer4 on for it (its CONNECT may
+        // start remote operation); Timer24 off, the pool's dial watchdog (a CONNECT came on `line`).
+        std::function<void(LinkLine line)> startTimer3;
+        std::function<void(LinkLine line)> startTimer4;
+        std::function<void(LinkLine line)> stopTimer24;
+        // A "CONNECT" on `line` was acted on.
+        std::function<void(LinkLine line)> connected;
         // The status panel "projekt".
         std::function<void(const QString& text)> setProjectPanel;
         // `txtterm` hidden and the remote display `Picture1` shown and cleared; or the other way round.
@@ -47,8 +55,9 @@ public:
         std::function<void(const QByteArray& bytes)> runLog;
         // The text of the phone book's caller-name field.
         std::function<QByteArray()> callerName;
-        // The last step of every scan: protocol recording and BATRAM dump reception, on the buffer as the scan left it.
-        std::function<void(ScanBuffer& buffer)> recordAndDump;
+        // The last step of every scan: protocol recording and BATRAM dump reception, on the buffer of the chunk's
+        // line as the scan left it.
+        std::function<void(ScanBuffer& buffer, LinkLine line)> recordAndDump;
     };
 
     // With `incrementalSearch` off every keyword search runs over the whole buffer (for comparison in tests).
@@ -56,16 +65,17 @@ public:
 
     Hooks& hooks() { return hooks_; }
 
-    // The hidden scan buffer; waiting code clears it before it sends a command whose answer it waits for.
-    ScanBuffer txtvergl;
+    // The hidden scan buffer of a line; waiting code clears its own line's before it sends a command whose answer it
+    // waits for.
+    ScanBuffer& txtvergl(LinkLine line) { return lines_[index(line)].buffer; }
+    // Both lines' buffers, for the steps that register keywords of their own (recording, dump reception).
+    std::array<ScanBuffer*, 2> buffers() { return {&lines_[0].buffer, &lines_[1].buffer}; }
 
     // Rewrites `receivedChunk` in place; the later stages of the chain use it as left here. `from` is the line the
-    // chunk came on: a flag raised for the other line is not answered by it.
+    // chunk came on: only that line's buffer is searched, and what is found acts on that line's connection.
     void ScanControllerMessages(QByteArray& receivedChunk, LinkLine from = LinkLine::Serial);
-    // The line the answer being sent goes to (hooks().send): the line whose text it answers.
-    LinkLine answerLine() const { return answerLine_; }
 
-    // The buffer keeps at most this much and the chunk just added: beyond it, the oldest characters go (at least
+    // Each buffer keeps at most this much and the chunk just added: beyond it, the oldest characters go (at least
     // BufferDrop of them) before a chunk is added.
     static constexpr int BufferCap = 50000;
     static constexpr int BufferDrop = 499;
@@ -79,57 +89,42 @@ private:
         ScanBuffer::Key escEscE, fernbed, edInfo, offline, fernbedBeendet, headerEnde, headerAusstieg, dots,
             blanksDots, ok, lf, connect, username, password, err, okk, neuv, fortsetzung, recordingStart;
     };
+    enum Header { Ende, Ausstieg };
+    // What the scanner keeps of one line.
+    struct LineScan {
+        explicit LineScan(bool incremental) : buffer(incremental) {}
+        ScanBuffer buffer;
+        // Where the header of each kind that was acted on last stands (ScanBuffer::streamPosition); -1 none.
+        qint64 headerActedOn[2] = {-1, -1};
+    };
 
-    void logRaw(const QByteArray& chunk);
+    static int index(LinkLine line) { return line == LinkLine::Tcp ? 1 : 0; }
+    ScanBuffer& buffer() { return txtvergl(from_); }
+    void clearBuffer() { buffer().clear(); }
+
+    // Remote operation is free for this line: none runs, or it runs on this line's connection.
+    bool displayIsOurs() const;
     void remoteOn(bool editor);
     void remoteEnded();
-    enum Header { Ende, Ausstieg };
     void remoteHeader(Header header, qsizetype nameOffset, qsizetype needMore);
     void identificationPrompt(ScanBuffer::Key key, qsizetype needMore);
-    void connectSeen(qsizetype at);
-    void answer(ScanBuffer::Key key, ScanBuffer::Key lineKey, int16_t code);
+    // A flag that waits for an answer and may have been raised for one line: this line's text answers it.
+    bool answersFlag(const bool& flag) const;
+    void connectSeen();
+    void answer(ScanBuffer::Key key, int16_t code);
     void resumePosition();
 
-    // Empties the buffer and the lines' texts.
-    void clearBuffer();
-    // Where the answer `key` stands: in the buffer, or for a waiter bound to `line` in that line's own text (and only
-    // while its text is scanned); -1 when not there.
-    qsizetype findAnswer(const std::optional<LinkLine>& line, ScanBuffer::Key key, ScanBuffer::Key lineKey);
-    ScanBuffer& ownText() { return lineText_[from_ == LinkLine::Tcp ? 1 : 0]; }
-
-    // Sends an answer to the text at `at` in the buffer: on the line that text came on.
-    void sendAnswer(qsizetype at, const QByteArray& text);
-    // The line the buffer's text at `index` came on (the chunk's own line for text set from outside).
-    LinkLine lineAt(qsizetype index) const;
     void send(const QByteArray& text);
     void protocolEntry(const QByteArray& entry);
     void setPanel(const QString& text);
 
     // The line of the chunk being scanned.
     LinkLine from_ = LinkLine::Serial;
-    // What each line (serial, socket) has brought since the buffer was last emptied, searched for the answers of the
-    // waiters bound to that line: text of the other line answers none of them.
-    ScanBuffer lineText_[2];
-    struct LineKeys {
-        ScanBuffer::Key ok, lf, err, okk, neuv, fortsetzung;
-    };
-    LineKeys lineKey_{};
-    // The buffer's resets as the last scan left it: one since then (a transfer emptied it) empties the lines' texts.
-    quint64 resetsSeen_ = 0;
-    // Where in the buffer's stream each line's text begins (ScanBuffer::streamPosition), one entry per change of line,
-    // the oldest first; those wholly dropped from the buffer go.
-    struct LineStart {
-        qint64 position;
-        LinkLine line;
-    };
-    std::deque<LineStart> lineStarts_;
-    LinkLine answerLine_ = LinkLine::Serial;
+    LineScan lines_[2];
     LinkFields& fields_;
     TerminalLog& log_;
     Hooks hooks_;
     Keys key_{};
-    // Where the header of each kind that was acted on last stands (ScanBuffer::streamPosition); -1 none.
-    qint64 headerActedOn_[2] = {-1, -1};
 };
 
 } // namespace kovar

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/LinkLine.h"
+
 #include <cstdint>
 
 namespace kovar {
@@ -10,6 +12,9 @@ struct LinkFields {
     // Remote operation is on: received text drives the remote display instead of the terminal window.
     bool remoteActive = false;
     bool remoteJustEnded = false;
+    // The line whose connection remote operation belongs to: the line whose text started it, or the line in use when
+    // the terminal started it. It stays after the end while remoteJustEnded holds. Only that line's texts end it.
+    LinkLine remoteLine = LinkLine::Serial;
     bool edInfoMode = false;
     int16_t emulatorState = 0;
     int16_t cursorRow = 1;

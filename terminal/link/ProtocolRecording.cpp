@@ -4,12 +4,23 @@
 #include "shared/FileNumbers.h"
 #include "shared/ModuleState.h"
 
+#include <array>
+
 namespace kovar {
 
-ProtocolRecording::ProtocolRecording(ScanBuffer& buffer)
-    : startKey_(buffer.add("\x1b\x1b" "P"))
-    , endKey_(buffer.add("\x1b\x1b" "O"))
+ProtocolRecording::ProtocolRecording(std::span<ScanBuffer* const> buffers)
+    : startKey_(ScanBuffer::add(buffers, "\x1b\x1b" "P"))
+    , endKey_(ScanBuffer::add(buffers, "\x1b\x1b" "O"))
 {
+}
+
+ProtocolRecording::ProtocolRecording(ScanBuffer& buffer) : ProtocolRecording(std::array{&buffer})
+{
+}
+
+LinkLine ProtocolRecording::line() const
+{
+    return moduleState().protocolRecordingLine;
 }
 
 ProtocolRecording::~ProtocolRecording()
@@ -24,9 +35,12 @@ void ProtocolRecording::send(const QByteArray& text)
         hooks_.send(text);
 }
 
-void ProtocolRecording::start()
+void ProtocolRecording::start(LinkLine line)
 {
     ModuleState& ms = moduleState();
+    // A running recording keeps its line; a start of the other line's changes nothing of it.
+    if (!ms.protocolRecording)
+        ms.protocolRecordingLine = line;
     if (!ms.protocolFileValid) {
         if (hooks_.showWarning)
             hooks_.showWarning(true);
@@ -88,15 +102,15 @@ void ProtocolRecording::end(const QByteArray& text)
     acknowledge();
 }
 
-void ProtocolRecording::scan(ScanBuffer& buffer)
+void ProtocolRecording::scan(ScanBuffer& buffer, LinkLine line)
 {
     ModuleState& ms = moduleState();
     if (const qsizetype at = buffer.find(startKey_); at >= 0) {
         buffer.dropFront(at + 3);
-        start();
+        start(line);
     }
 
-    if (ms.protocolRecording) {
+    if (ms.protocolRecording && ms.protocolRecordingLine == line) {
         // The end code is looked for before anything is written: text behind it, in the same chunk, is no part of
         // the record.
         if (const qsizetype at = buffer.find(endKey_); at >= 0) {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "link/ScanBuffer.h"
+#include "shared/LinkLine.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <span>
 
 namespace kovar {
 
@@ -14,6 +16,9 @@ namespace kovar {
 // plant's protocol file. It runs on the scan buffer at the end of every scan; a countdown of 50 s and a limit of
 // 8000 characters end it otherwise. Without a usable protocol file a warning counts down 10 s instead. Every end
 // sends Chr(8), so that the controller goes on.
+//
+// A recording takes the text of the line whose ESC ESC "P" started it, and only that: the other line's text stays
+// in that line's own buffer, and its Chr(8) goes back on the recording's line.
 //
 // The file is written through the protocol file's append service, piece by piece, each write at the end the file
 // has at that moment: no handle is held, so entries written meanwhile and an editor that replaced the file are kept.
@@ -34,7 +39,8 @@ public:
         std::function<void(const QString& path, const QString& reason)> reportFailure;
     };
 
-    // Registers its codes with the scan buffer it will be given.
+    // Registers its codes with the scan buffers it will be given (one per line).
+    explicit ProtocolRecording(std::span<ScanBuffer* const> buffers);
     explicit ProtocolRecording(ScanBuffer& buffer);
     // A recording still running when the recording goes leaves no file number held behind it.
     ~ProtocolRecording();
@@ -43,11 +49,14 @@ public:
 
     Hooks& hooks() { return hooks_; }
 
-    // The start steps, as ESC ESC "P" asks for them (from the scan or from the remote-display emulator).
-    void start();
-    // The scan's last steps but the dump: ESC ESC "P" in the buffer (the buffer keeps what follows it, then the start
-    // steps), then, while a recording runs, its writing and its end.
-    void scan(ScanBuffer& buffer);
+    // The start steps, as ESC ESC "P" on `line` asks for them (from the scan or from the remote-display emulator).
+    void start(LinkLine line);
+    // The scan's last steps but the dump, on the buffer of the chunk's `line`: ESC ESC "P" in the buffer (the buffer
+    // keeps what follows it, then the start steps), then, while a recording of this line runs, its writing and its
+    // end.
+    void scan(ScanBuffer& buffer, LinkLine line);
+    // The line of the recording (or of its warning): its Chr(8) goes there.
+    LinkLine line() const;
     // Timer10: one second of the countdown.
     void countdownTick();
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <stdexcept>
 
 namespace kovar {
 
@@ -40,10 +42,23 @@ ScanBuffer::Key ScanBuffer::add(const QByteArray& keyword)
     return Key(keys_.size() - 1);
 }
 
+ScanBuffer::Key ScanBuffer::add(std::span<ScanBuffer* const> buffers, const QByteArray& keyword)
+{
+    std::optional<Key> key;
+    for (ScanBuffer* buffer : buffers) {
+        const Key k = buffer->add(keyword);
+        if (key && *key != k)
+            throw std::logic_error("scan buffers registered different keywords");
+        key = k;
+    }
+    if (!key)
+        throw std::logic_error("a keyword registered with no scan buffer");
+    return *key;
+}
+
 void ScanBuffer::setText(const QByteArray& text)
 {
     origin_ += text_.size() + 1;
-    ++resets_;
     text_ = text;
     for (Entry& e : keys_)
         e.clean = 0;

@@ -2,14 +2,15 @@
 
 #include <QByteArray>
 
+#include <span>
 #include <vector>
 
 namespace kovar {
 
-// The scan buffer `txtvergl`: the received text not yet consumed, searched for the controller's keywords after every
-// chunk. Each registered keyword remembers how far the buffer is known to hold no start of it, so that a search after
-// an append looks only at the old tail and the new text instead of the whole buffer. Changing the text in any other
-// way than through append() and dropFront() forgets what was known.
+// A scan buffer `txtvergl`: the text one line brought that no keyword has consumed yet, searched for the controller's
+// keywords after every chunk of that line. Each registered keyword remembers how far the buffer is known to hold no
+// start of it, so that a search after an append looks only at the old tail and the new text instead of the whole
+// buffer. Changing the text in any other way than through append() and dropFront() forgets what was known.
 class ScanBuffer {
 public:
     using Key = int;
@@ -19,6 +20,9 @@ public:
 
     // Registers a keyword; the key is what find() takes.
     Key add(const QByteArray& keyword);
+    // Registers a keyword with each of several buffers that are searched for the same keywords (one per line): it
+    // gets the same key in each. Throws std::logic_error when the buffers' keys have come apart.
+    static Key add(std::span<ScanBuffer* const> buffers, const QByteArray& keyword);
     const QByteArray& keyword(Key key) const { return keys_[size_t(key)].word; }
 
     const QByteArray& text() const { return text_; }
@@ -27,8 +31,6 @@ public:
 
     void setText(const QByteArray& text);
     void clear() { setText({}); }
-    // How often the text was set anew (cleared): another reader learns from it that the buffer was emptied.
-    quint64 resets() const { return resets_; }
     void append(const QByteArray& bytes) { text_.append(bytes); }
     // Drops the first n characters.
     void dropFront(qsizetype n);
@@ -56,7 +58,6 @@ private:
 
     QByteArray text_;
     qint64 origin_ = 0;
-    quint64 resets_ = 0;
     std::vector<Entry> keys_;
     bool incremental_;
 };

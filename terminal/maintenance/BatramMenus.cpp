@@ -91,7 +91,8 @@ bool BatramMenus::admit(const QString& holder, bool serialOnly, ControllerOperat
         transfer::showExclamation(transfer::RefusalTexts::Busy);
         return false;
     }
-    if (moduleState().protocolRecording) {
+    // The serial port's answers are not looked for while its text is recorded.
+    if (moduleState().protocolRecording && moduleState().protocolRecordingLine == LinkLine::Serial) {
         hold.release();
         transfer::showExclamation(transfer::RefusalTexts::Recording);
         return false;
@@ -157,14 +158,16 @@ std::optional<QString> BatramMenus::chooseBackupFile(int Index)
 
 bool BatramMenus::armDump(const QString& path, ControllerOperationGate::Hold& hold)
 {
+    // The dump runs on the line of its hold: only that line's text is its.
+    const LinkLine line = hold.line().value_or(selectedLine());
     QString error;
-    if (!host_->startDump(path, &error)) {
+    if (!host_->startDump(path, line, &error)) {
         transfer::showExclamation(error);
         return false;
     }
     dumpHold_ = std::move(hold);
     // The dump ends with its connection, as the key "e" ends it.
-    dumpHold_.endsWithConnection(dumpHold_.line().value_or(selectedLine()), [this] { host_->endDump(); });
+    dumpHold_.endsWithConnection(line, [this] { host_->endDump(); });
     return true;
 }
 
@@ -233,7 +236,7 @@ void BatramMenus::sendbatdelsa_Click(int Index)
     if (sequence.run({step::wait(6)}, &hold) != CommandSequence::Outcome::Completed || !preamble(Index, hold))
         return;
 
-    host_->link().scanner.txtvergl.clear();
+    host_->link().scanner.txtvergl(hold.line().value_or(selectedLine())).clear();
     ScannerFlag::clearUnheld(moduleState().awaitingModemOk);
 
     platform::FileDialogRequest request;

@@ -35,8 +35,9 @@ public:
     virtual platform::SerialPort& serialPort() = 0;
     // The controller's transfer program copied into its /ed/test (mnusendtext_Click with `index`), under `hold`.
     virtual void sendTransferProgram(int index, const ControllerOperationGate::Hold& hold) = 0;
-    // The dump reception's start entry: false with the reason when the file cannot be prepared.
-    virtual bool startDump(const QString& path, QString* error) = 0;
+    // The dump reception's start entry, for a dump on `line`: false with the reason when the file cannot be
+    // prepared.
+    virtual bool startDump(const QString& path, LinkLine line, QString* error) = 0;
     // Ends a running dump without totals; the old backup stays.
     virtual void endDump() = 0;
     // Runs whenever a dump ends, however it ends.

@@ -59,6 +59,9 @@ struct ModuleState {
     bool tcpResetActive = false;
     // The controller's protocol is being recorded into the protocol file.
     bool protocolRecording = false;
+    // The line whose text the recording takes (and whose controller gets its Chr(8)); its transfer answers are not
+    // looked for meanwhile.
+    LinkLine protocolRecordingLine = LinkLine::Serial;
     // A BATRAM image is being received.
     bool batramDumpActive = false;
 

@@ -69,6 +69,12 @@ std::optional<LinkLine> ScannerFlag::lineOf(const bool& flag)
     return it == owners().end() ? std::nullopt : it->second.line;
 }
 
+bool ScannerFlag::lineToCome(const bool& flag)
+{
+    const auto it = owners().find(&flag);
+    return it != owners().end() && !it->second.line;
+}
+
 void ScannerFlag::listenOn(LinkLine line)
 {
     if (held())

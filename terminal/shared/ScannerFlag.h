@@ -40,6 +40,8 @@ public:
     static void clearUnheld(bool& flag);
     // The line whose text alone answers `flag`; none when any line's does (or nobody holds it).
     static std::optional<LinkLine> lineOf(const bool& flag);
+    // An operation holds `flag` and has not yet named the line its answer is to come on (listenOn).
+    static bool lineToCome(const bool& flag);
     // From now on only text from `line` answers the flag this object holds.
     void listenOn(LinkLine line);
 

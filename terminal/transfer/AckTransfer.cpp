@@ -40,6 +40,8 @@ AckTransfer::Outcome AckTransfer::run(int argument, const ControllerOperationGat
     ControllerOperationGate::Hold hold;
     if (!admitTransfer(host_, member_.name, under, hold))
         return Outcome::Refused;
+    // The scan buffer of the transfer's line.
+    host_.useLine(hold.line());
     host_.clearScanBuffer();
     ScannerFlag::clearUnheld(moduleState().awaitingModemOk);
     const std::optional<QString> path = chooseFile();

@@ -47,12 +47,13 @@ bool LinkTransferHost::terminalAtLineStart() const
 
 void LinkTransferHost::clearScanBuffer()
 {
-    link_.scanner.txtvergl.clear();
+    link_.scanner.txtvergl(line()).clear();
 }
 
-bool LinkTransferHost::protocolRecording() const
+bool LinkTransferHost::protocolRecording(LinkLine line) const
 {
-    return moduleState().protocolRecording;
+    const ModuleState& ms = moduleState();
+    return ms.protocolRecording && ms.protocolRecordingLine == line;
 }
 
 void LinkTransferHost::showProgress(const QString& label)

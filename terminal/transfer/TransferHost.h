@@ -44,10 +44,10 @@ public:
     virtual void appendToTerminal(const QString& text) = 0;
     // The terminal window's text is empty or ends with a line break.
     virtual bool terminalAtLineStart() const = 0;
-    // Empties the scan buffer `txtvergl`.
+    // Empties the scan buffer `txtvergl` of the transfer's line.
     virtual void clearScanBuffer() = 0;
-    // The controller's output is being recorded into the protocol file (answers are not looked for meanwhile).
-    virtual bool protocolRecording() const = 0;
+    // The text of `line` is being recorded into the protocol file (its answers are not looked for meanwhile).
+    virtual bool protocolRecording(LinkLine line) const = 0;
 
     // frmCancelSend: Label1 set and the window shown modeless; hidden.
     virtual void showProgress(const QString& label) = 0;
@@ -70,7 +70,7 @@ public:
     void appendToTerminal(const QString& text) override;
     bool terminalAtLineStart() const override;
     void clearScanBuffer() override;
-    bool protocolRecording() const override;
+    bool protocolRecording(LinkLine line) const override;
     void showProgress(const QString& label) override;
     void hideProgress() override;
 

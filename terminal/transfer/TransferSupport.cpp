@@ -45,7 +45,10 @@ bool admitTransfer(TransferHost& host, const QString& holder, const ControllerOp
         showExclamation(RefusalTexts::Busy);
         return false;
     }
-    if (host.protocolRecording()) {
+    // The file goes to the controller on the connection in use, or on the line of the sequence it is a step of: a
+    // hang-up or a closed link ends the transfer. Its answers are not looked for while that line's text is recorded.
+    const LinkLine line = hold.line().value_or(selectedLine());
+    if (host.protocolRecording(line)) {
         showExclamation(RefusalTexts::Recording);
         hold.release();
         return false;
@@ -55,9 +58,7 @@ bool admitTransfer(TransferHost& host, const QString& holder, const ControllerOp
         hold.release();
         return false;
     }
-    // The file goes to the controller on the connection in use, or on the line of the sequence it is a step of: a
-    // hang-up or a closed link ends the transfer.
-    hold.endsWithConnection(hold.line().value_or(selectedLine()));
+    hold.endsWithConnection(line);
     return true;
 }
 

@@ -56,7 +56,7 @@ protected:
             written << text;
             show(text);
         };
-        ASSERT_TRUE(w.startBatramDump(target));
+        ASSERT_TRUE(w.startBatramDump(target, kovar::selectedLine()));
         EXPECT_TRUE(kovar::moduleState().batramDumpActive);
         EXPECT_FALSE(w.txtbattload->isHidden());
         w.link.SendToController("\x01" "SENDBATB2BIN\r");

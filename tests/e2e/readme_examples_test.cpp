@@ -91,7 +91,8 @@ TEST_F(ReadmeExampleTest, TheLogEndClosesTheLogWithTheLineAfterIt)
     ASSERT_TRUE(w.link.log.isOpen());
 
     sim.type("\\e\\eE");
-    ASSERT_TRUE(waitUntil([&] { return w.link.scanner.txtvergl.text().endsWith("\x1b\x1b" "E"); }));
+    const kovar::ScanBuffer& com1 = w.link.scanner.txtvergl(kovar::LinkLine::Serial);
+    ASSERT_TRUE(waitUntil([&] { return com1.text().endsWith("\x1b\x1b" "E"); }));
     EXPECT_TRUE(w.link.log.isOpen()) << "the end mark alone";
 
     sim.type("x");

@@ -117,7 +117,9 @@ TEST_P(ShowTest, SwitchesDecideWhatIsShown)
     from.send("Abc\r\n");
     ASSERT_TRUE(waitUntil([&] { return w.link.txttest10.text().endsWith(QStringLiteral("13\r\n10\r\n")); }));
 
-    EXPECT_TRUE(w.link.scanner.txtvergl.text().endsWith("Abc\r\n"));
+    EXPECT_TRUE(w.link.scanner.txtvergl(c.line == Line::Serial ? kovar::LinkLine::Serial : kovar::LinkLine::Tcp)
+                    .text()
+                    .endsWith("Abc\r\n"));
     EXPECT_EQ(w.link.txtterm.text(), c.shown ? QStringLiteral("Abc\r\n") : QString());
     EXPECT_EQ(terminalText(), c.shown ? QStringLiteral("Abc\n") : QString());
 }
@@ -150,7 +152,7 @@ TEST_F(LinkedFrameTest, FiftyMegabytesWithoutAKeywordKeepTheScanBufferAtItsCap)
     w.link.dispatcher.setChain([&](const QByteArray& chunk, kovar::Transport transport) {
         w.link.DispatchReceivedChunk(chunk, transport);
         received += chunk.size();
-        beyondCap = std::max(beyondCap, w.link.scanner.txtvergl.size() - chunk.size());
+        beyondCap = std::max(beyondCap, w.link.scanner.txtvergl(kovar::LinkLine::Serial).size() - chunk.size());
     });
 
     QByteArray line;
@@ -166,11 +168,11 @@ TEST_F(LinkedFrameTest, FiftyMegabytesWithoutAKeywordKeepTheScanBufferAtItsCap)
         const qint64 until = qint64(sent + kWritesAtOnce) * line.size();
         ASSERT_TRUE(waitUntil([&] { return received >= until; }, 60000)) << received << " of " << until;
     }
-    EXPECT_GT(w.link.scanner.txtvergl.size(), kovar::ControllerScanner::BufferCap);
+    EXPECT_GT(w.link.scanner.txtvergl(kovar::LinkLine::Serial).size(), kovar::ControllerScanner::BufferCap);
     EXPECT_LE(beyondCap, kovar::ControllerScanner::BufferCap);
 
     serialSent.clear();
     pty.send("\r\nCONNECT 9600\r\n");
     ASSERT_TRUE(waitUntil([&] { return serialSent.contains("\x11"); }));
-    EXPECT_TRUE(w.link.scanner.txtvergl.isEmpty());
+    EXPECT_TRUE(w.link.scanner.txtvergl(kovar::LinkLine::Serial).isEmpty());
 }

@@ -102,8 +102,8 @@ protected:
     void watchTimer3Starts()
     {
         kovar::ControllerScanner::Hooks& hooks = window->link.scanner.hooks();
-        hooks.startTimer3 = [this, start = hooks.startTimer3] {
-            start();
+        hooks.startTimer3 = [this, start = hooks.startTimer3](kovar::LinkLine line) {
+            start(line);
             ++timer3Starts;
             outputRestedAtTimer3 = !window->link.fields.terminalOutputOn;
         };
@@ -181,7 +181,7 @@ protected:
             expected += "\x01" "FERNBED\r";
         }
         EXPECT_EQ(sentOnSerial(), expected);
-        EXPECT_FALSE(w.link.scanner.txtvergl.text().contains("CONNECT"));
+        EXPECT_FALSE(w.link.scanner.txtvergl(kovar::LinkLine::Serial).text().contains("CONNECT"));
     }
 
     sim::HayesModem modem;
@@ -619,7 +619,9 @@ TEST_P(EndTest, Timer3EndsTheConnectionByItsPath)
         ASSERT_TRUE(connectSocket());
     }
     operatorPath(c.path == EndCase::Operator);
+    // Remote operation on the connection that ends it.
     w.link.fields.remoteActive = true;
+    w.link.fields.remoteLine = c.path == EndCase::Modem ? kovar::LinkLine::Serial : kovar::LinkLine::Tcp;
     QString question;
     if (c.autoStart == 0) {
         question = c.path == EndCase::Modem ? kHangUpQuestion : kCloseQuestion;
@@ -752,6 +754,7 @@ TEST_F(ConnectionTest, Timer3StaysSilentWhileTheWatchdogHangsUp)
     ASSERT_TRUE(connectSocket());
     w.watchdogHangUp = true;
     w.link.fields.remoteActive = true;
+    w.link.fields.remoteLine = kovar::LinkLine::Tcp;
     watchTimer3Starts();
     plant.send(" - OFFLINE - ");
     ASSERT_TRUE(waitUntil([&] { return timer3Starts == 1; }));

@@ -368,7 +368,7 @@ TEST_F(ModemDialogueTest, AnUnansweredDialogueLeavesNoOkAwaited)
 {
     frmTerminal& w = begin();
     int timer4 = 0;
-    w.link.scanner.hooks().startTimer4 = [&timer4] { ++timer4; };
+    w.link.scanner.hooks().startTimer4 = [&timer4](kovar::LinkLine) { ++timer4; };
     const struct {
         const char* name;
         std::function<void()> run;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using kovar::BatramDumpReception;
 using kovartest::fileBytes;
 
@@ -80,7 +82,7 @@ protected:
     {
         buffer.append(chunk);
         if (kovar::moduleState().batramDumpActive)
-            dump.scan(buffer);
+            dump.scan(buffer, kovar::LinkLine::Serial);
     }
     bool active() const { return kovar::moduleState().batramDumpActive; }
 
@@ -98,7 +100,7 @@ protected:
 // Two blocks in one chunk: the second waits for the next chunk.
 TEST_F(DumpTest, OneBlockPerChunk)
 {
-    ASSERT_TRUE(dump.start(target));
+    ASSERT_TRUE(dump.start(target, kovar::LinkLine::Serial));
     EXPECT_TRUE(hint);
     feed("SENDBATB2BIN\r\n" + kHeader + block(pairs('a'), 200) + block(pairs('b'), 400));
     EXPECT_EQ(sent, QByteArray("OKK\r"));
@@ -115,13 +117,44 @@ TEST_F(DumpTest, OneBlockPerChunk)
                             .arg(total, 8, 10, QLatin1Char('0')));
 }
 
+// A dump runs on one line: a whole dump's worth of blocks on the other line is neither answered nor written, and stays
+// in that line's buffer; its own line's blocks are.
+TEST_F(DumpTest, ReadsItsOwnLinesTextOnly)
+{
+    using kovar::LinkLine;
+    kovar::ScanBuffer com1;
+    kovar::ScanBuffer socket;
+    BatramDumpReception byLine(std::array{&com1, &socket});
+    byLine.hooks() = dump.hooks();
+    const auto scan = [&](kovar::ScanBuffer& buffer, LinkLine line, const QByteArray& chunk) {
+        buffer.append(chunk);
+        byLine.scan(buffer, line);
+    };
+    ASSERT_TRUE(byLine.start(target, LinkLine::Tcp));
+    EXPECT_EQ(byLine.line(), LinkLine::Tcp);
+
+    const QByteArray others = kHeader + block(pairs('x'), 200) + kEnd;
+    scan(com1, LinkLine::Serial, others);
+    EXPECT_EQ(sent, QByteArray());
+    EXPECT_FALSE(byLine.batramHeaderSeen);
+    EXPECT_EQ(com1.text(), others);
+    EXPECT_TRUE(active());
+
+    scan(socket, LinkLine::Tcp, kHeader + block(pairs('a'), 200));
+    scan(com1, LinkLine::Serial, block(pairs('y'), 400));
+    scan(socket, LinkLine::Tcp, block(pairs('b'), 400) + kEnd);
+    EXPECT_EQ(sent, QByteArray("OKK\rOKK\r"));
+    EXPECT_FALSE(active());
+    EXPECT_EQ(fileBytes(target), QByteArray(100, 'a') + QByteArray(100, 'b'));
+}
+
 // A second dump in the same run waits for its own header: a block left over from before it is not taken.
 TEST_F(DumpTest, SecondDumpWaitsForItsOwnHeader)
 {
-    ASSERT_TRUE(dump.start(target));
+    ASSERT_TRUE(dump.start(target, kovar::LinkLine::Serial));
     feed(kHeader + block(pairs('a'), 200) + kEnd);
     ASSERT_FALSE(active());
-    ASSERT_TRUE(dump.start(target));
+    ASSERT_TRUE(dump.start(target, kovar::LinkLine::Serial));
     sent.clear();
     feed(block(pairs('x'), 200));
     EXPECT_EQ(sent, QByteArray());
@@ -139,7 +172,7 @@ TEST_F(DumpTest, EndMarkBehindARefusedBlockDoesNotEndTheDump)
         SCOPED_TRACE(markApart);
         sent.clear();
         terminal.clear();
-        ASSERT_TRUE(dump.start(target));
+        ASSERT_TRUE(dump.start(target, kovar::LinkLine::Serial));
         feed(kHeader + block(pairs('a'), 200));
         QByteArray spoilt = block(pairs('b'), 400);
         spoilt[5] = 'c'; // the sum no longer fits
@@ -161,7 +194,7 @@ TEST_F(DumpTest, EndMarkBehindARefusedBlockDoesNotEndTheDump)
 // A block whose end comes before its fields are complete is refused like a block with a bad field.
 TEST_F(DumpTest, BlockCutShortIsRefused)
 {
-    ASSERT_TRUE(dump.start(target));
+    ASSERT_TRUE(dump.start(target, kovar::LinkLine::Serial));
     const QByteArray whole = block(pairs('a'), 200);
     feed(kHeader + whole.left(150) + kBlockEnd);
     feed(whole);
@@ -172,10 +205,10 @@ TEST_F(DumpTest, BlockCutShortIsRefused)
 // A file that cannot be made starts nothing and says why; a running dump stays as it is.
 TEST_F(DumpTest, StartThatCannotMakeItsFileChangesNothing)
 {
-    ASSERT_TRUE(dump.start(target));
+    ASSERT_TRUE(dump.start(target, kovar::LinkLine::Serial));
     feed(kHeader + block(pairs('a'), 200));
     QString error;
-    EXPECT_FALSE(dump.start(dir.filePath(QStringLiteral("fehlt/sicherung.par")), &error));
+    EXPECT_FALSE(dump.start(dir.filePath(QStringLiteral("fehlt/sicherung.par")), kovar::LinkLine::Serial, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(active());
     EXPECT_EQ(dump.batramTotalChars, 200);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using kovartest::fileBytes;
 
 namespace {
@@ -46,7 +48,7 @@ protected:
     void feed(const QByteArray& chunk)
     {
         buffer.append(chunk);
-        recording.scan(buffer);
+        recording.scan(buffer, kovar::LinkLine::Serial);
     }
     bool recordingOn() const { return kovar::moduleState().protocolRecording; }
     // What the recording added to the file.
@@ -192,10 +194,40 @@ TEST_F(RecordingTest, StartWhileRecordingChangesNothing)
 {
     feed(kStart + QByteArray(60, 'a'));
     recording.countdownTick();
-    recording.start();
+    recording.start(kovar::LinkLine::Serial);
     EXPECT_EQ(recording.protocolCountdown, 49);
     feed(kEnd);
     EXPECT_EQ(recorded(), QByteArray(60, 'a') + "\r\n\r\n");
+}
+
+// A recording takes the text of the line whose ESC ESC "P" started it, and only that: the other line's text stays in
+// that line's buffer however long it grows, its start code changes nothing of the running recording, and the Chr(8) is
+// the recording line's.
+TEST_F(RecordingTest, TakesTheTextOfItsOwnLineOnly)
+{
+    using kovar::LinkLine;
+    kovar::ScanBuffer com1;
+    kovar::ScanBuffer socket;
+    kovar::ProtocolRecording byLine(std::array{&com1, &socket});
+    byLine.hooks() = recording.hooks();
+    const auto scan = [&](kovar::ScanBuffer& buffer, LinkLine line, const QByteArray& chunk) {
+        buffer.append(chunk);
+        byLine.scan(buffer, line);
+    };
+
+    scan(socket, LinkLine::Tcp, kStart + "Anlage Sued: Meldung 1\r\n");
+    ASSERT_TRUE(recordingOn());
+    EXPECT_EQ(byLine.line(), LinkLine::Tcp);
+    scan(com1, LinkLine::Serial, kStart + QByteArray(100, 'c'));
+    EXPECT_EQ(com1.text(), QByteArray(100, 'c')) << "left in its own buffer";
+    EXPECT_EQ(byLine.line(), LinkLine::Tcp);
+    EXPECT_EQ(byLine.protocolCharsWritten, 0);
+    scan(socket, LinkLine::Tcp, "Anlage Sued: Meldung 2\r\n" + kEnd);
+
+    EXPECT_FALSE(recordingOn());
+    EXPECT_EQ(recorded(), QByteArray("Anlage Sued: Meldung 1\r\nAnlage Sued: Meldung 2\r\n\r\n\r\n"));
+    EXPECT_EQ(sent, QByteArray("\b"));
+    EXPECT_EQ(byLine.line(), LinkLine::Tcp);
 }
 
 // A file that cannot be written is told once, naming it; the controller sees the recording run and end as usual.

@@ -45,7 +45,7 @@ TEST_F(LinkTest, UmlautsConvertedOnlyForTheTableCodes)
 {
     receive({bytes({132, 'x', 225, 154})});
     EXPECT_EQ(link.txtterm.text(), platform::fromCp1252(bytes({228, 'x', 225, 220})));
-    EXPECT_EQ(link.scanner.txtvergl.text(), bytes({228, 'x', 225, 220}));
+    EXPECT_EQ(link.scanner.txtvergl(kovar::LinkLine::Serial).text(), bytes({228, 'x', 225, 220}));
 }
 
 TEST_F(LinkTest, CaptureTakesTheChunkAndNothingElseSeesIt)
@@ -65,7 +65,7 @@ TEST_F(LinkTest, CaptureTakesTheChunkAndNothingElseSeesIt)
     receive({"more"});
     EXPECT_EQ(box.text, bytes({'C', 'O', 'N', 'N', 'E', 'C', 'T', 228, 'm', 'o', 'r', 'e'}));
 
-    EXPECT_TRUE(link.scanner.txtvergl.isEmpty());
+    EXPECT_TRUE(link.scanner.txtvergl(kovar::LinkLine::Serial).isEmpty());
     EXPECT_TRUE(link.txtterm.text().isEmpty());
     EXPECT_TRUE(fileBytes().isEmpty());
     EXPECT_TRUE(link.txttest10.text().startsWith(QString::fromUtf8("67 C\r\n"))) << "dumped after conversion";
@@ -86,7 +86,7 @@ TEST_F(LinkTest, CaptureWithoutItsReceiveBoxEndsAndTheChunkTakesTheOrdinaryRoad)
     receive({"Kessel 1: 71,5"});
     EXPECT_FALSE(ms.captureMode);
     EXPECT_EQ(link.txtterm.text(), QStringLiteral("Kessel 1: 71,5"));
-    EXPECT_TRUE(link.scanner.txtvergl.text().contains("Kessel 1: 71,5"));
+    EXPECT_TRUE(link.scanner.txtvergl(kovar::LinkLine::Serial).text().contains("Kessel 1: 71,5"));
     EXPECT_EQ(box.text, QByteArray("block 1"));
 }
 
@@ -125,7 +125,7 @@ TEST_P(RouteTest, ChunkGoesWhereTheFlagsSay)
 
     receive({"data\r"}, r.transport);
 
-    EXPECT_EQ(link.scanner.txtvergl.text(), QByteArray("data\r"));
+    EXPECT_EQ(link.scanner.txtvergl(r.transport).text(), QByteArray("data\r"));
     EXPECT_EQ(link.txtterm.text().startsWith(QLatin1String("data")), r.shown);
     EXPECT_EQ(!fileBytes().isEmpty(), r.logged);
     EXPECT_EQ(fed == "data\r", r.fed);
@@ -155,19 +155,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LinkTest, ScanBufferDropsNulsAndKeepsItsCap)
 {
     receive({bytes({0, 0, 0})});
-    EXPECT_TRUE(link.scanner.txtvergl.isEmpty()) << "a chunk of NULs adds nothing";
+    EXPECT_TRUE(link.scanner.txtvergl(kovar::LinkLine::Serial).isEmpty()) << "a chunk of NULs adds nothing";
     receive({bytes({'a', 0, 'b'})});
-    EXPECT_EQ(link.scanner.txtvergl.text(), QByteArray("ab"));
+    EXPECT_EQ(link.scanner.txtvergl(kovar::LinkLine::Serial).text(), QByteArray("ab"));
 
-    link.scanner.txtvergl.setText(QByteArray(50000, 'x'));
+    link.scanner.txtvergl(kovar::LinkLine::Serial).setText(QByteArray(50000, 'x'));
     receive({"yz"});
-    EXPECT_EQ(link.scanner.txtvergl.size(), 50002) << "exactly 50000 loses nothing";
+    EXPECT_EQ(link.scanner.txtvergl(kovar::LinkLine::Serial).size(), 50002) << "exactly 50000 loses nothing";
     QByteArray full(50001, 'x');
     full[499] = 'K';
-    link.scanner.txtvergl.setText(full);
+    link.scanner.txtvergl(kovar::LinkLine::Serial).setText(full);
     receive({"yz"});
-    EXPECT_EQ(link.scanner.txtvergl.size(), 50001 - 499 + 2);
-    EXPECT_EQ(link.scanner.txtvergl.text().front(), 'K');
+    EXPECT_EQ(link.scanner.txtvergl(kovar::LinkLine::Serial).size(), 50001 - 499 + 2);
+    EXPECT_EQ(link.scanner.txtvergl(kovar::LinkLine::Serial).text().front(), 'K');
 }
 
 // A modal window opened inside the chain still gets the next chunk, which runs completely before the outer handling
@@ -191,7 +191,9 @@ TEST_F(LinkTest, ChunkArrivingDuringModalRunsNestedFirst)
     receive({"outer"});
 
     EXPECT_EQ(order, (QStringList{"start outer", "start inner", "end inner", "end outer"}));
-    EXPECT_EQ(link.scanner.txtvergl.text(), QByteArray("outerinner"));
+    // Each line's text in its own buffer.
+    EXPECT_EQ(link.scanner.txtvergl(kovar::LinkLine::Serial).text(), QByteArray("outer"));
+    EXPECT_EQ(link.scanner.txtvergl(kovar::LinkLine::Tcp).text(), QByteArray("inner"));
 }
 
 // A device whose first writes fail.
@@ -241,7 +243,7 @@ TEST_P(WriteErrorTest, ChunksWaitForTheAnswer)
             return false;
         }
         QCoreApplication::processEvents();
-        bufferWhenAnswered = link.scanner.txtvergl.text();
+        bufferWhenAnswered = link.scanner.txtvergl(kovar::LinkLine::Serial).text();
         return true;
     });
 
@@ -251,7 +253,7 @@ TEST_P(WriteErrorTest, ChunksWaitForTheAnswer)
     EXPECT_EQ(dialogs->shown().back().buttons, platform::MsgButtons::RetryCancel);
     EXPECT_EQ(dialogs->shown().back().icon, platform::MsgIcon::Critical);
     EXPECT_EQ(bufferWhenAnswered, QByteArray()) << "no other chunk was scanned while the question was open";
-    EXPECT_EQ(link.scanner.txtvergl.text(), QByteArray("ABC"));
+    EXPECT_EQ(link.scanner.txtvergl(kovar::LinkLine::Serial).text(), QByteArray("ABC"));
     EXPECT_EQ(link.txtterm.text(), QStringLiteral("ABC"));
     if (answer == MsgResult::Retry) {
         EXPECT_EQ(fileBytes(), QByteArray("ABC"));

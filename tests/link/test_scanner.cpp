@@ -12,7 +12,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <tuple>
+#include <vector>
 #include <ostream>
 #include <random>
 
@@ -103,18 +106,24 @@ struct Flags {
     }
 };
 
-// A scanner whose hooks write what they are asked into one list, in order. Protocol entries show without their line
-// break and date (the file tests check those), the caller name is "Anrufer".
+// A scanner whose hooks write what they are asked into one list, in order. What is meant for the socket's line says
+// so ("send tcp <17>", "timer4 tcp"); protocol entries show without their line break and date (the file tests check
+// those), the caller name is "Anrufer".
 class Harness {
 public:
     explicit Harness(bool incremental = true) : scanner(fields, log, incremental)
     {
         ControllerScanner::Hooks& h = scanner.hooks();
-        h.send = [this](const QByteArray& t) { effects << QStringLiteral("send ") + readable(t); };
+        const auto on = [](kovar::LinkLine line) {
+            return line == kovar::LinkLine::Tcp ? QStringLiteral(" tcp") : QString();
+        };
+        h.send = [this, on](kovar::LinkLine line, const QByteArray& t) {
+            effects << QStringLiteral("send") + on(line) + QLatin1Char(' ') + readable(t);
+        };
         h.closeLog = [this] { effects << QStringLiteral("closeLog"); };
-        h.startTimer3 = [this] { effects << QStringLiteral("timer3"); };
-        h.startTimer4 = [this] { effects << QStringLiteral("timer4"); };
-        h.stopTimer24 = [this] { effects << QStringLiteral("stop24"); };
+        h.startTimer3 = [this, on](kovar::LinkLine line) { effects << QStringLiteral("timer3") + on(line); };
+        h.startTimer4 = [this, on](kovar::LinkLine line) { effects << QStringLiteral("timer4") + on(line); };
+        h.stopTimer24 = [this, on](kovar::LinkLine line) { effects << QStringLiteral("stop24") + on(line); };
         h.setProjectPanel = [this](const QString& t) { effects << QStringLiteral("panel ") + t; };
         h.showRemoteDisplay = [this] { effects << QStringLiteral("view remote"); };
         h.showTerminalWindow = [this] { effects << QStringLiteral("view terminal"); };
@@ -131,6 +140,7 @@ public:
     {
         scanner.ScanControllerMessages(chunk, from);
     }
+    kovar::ScanBuffer& com1() { return scanner.txtvergl(kovar::LinkLine::Serial); }
 
     kovar::LinkFields fields;
     kovar::TerminalLog log{fields};
@@ -161,6 +171,8 @@ struct ScanCase {
     std::function<void(Flags&)> change;
     QByteArray bufferAfter;
     QStringList effects;
+    // The line the chunk comes on; the buffer is that line's.
+    kovar::LinkLine from = kovar::LinkLine::Serial;
 
     friend void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -172,15 +184,15 @@ TEST_P(ScanTable, FlagsBufferAndEffects)
     const ScanCase& c = GetParam();
     Harness h;
     c.in.apply(h.fields);
-    h.scanner.txtvergl.setText(c.buffer);
+    h.scanner.txtvergl(c.from).setText(c.buffer);
 
-    h.feed(c.chunk);
+    h.feed(c.chunk, c.from);
 
     Flags expected = c.in;
     if (c.change)
         c.change(expected);
     EXPECT_EQ(Flags::read(h.fields), expected);
-    EXPECT_EQ(readable(h.scanner.txtvergl.text()), readable(c.bufferAfter));
+    EXPECT_EQ(readable(h.scanner.txtvergl(c.from).text()), readable(c.bufferAfter));
     EXPECT_EQ(h.effects, c.effects);
 }
 
@@ -195,6 +207,7 @@ const QByteArray kBeendet = "   Fernbedienung beendet   ";
 const QStringList kRemoteEnds{"panel online mit: Kessel", "timer3", "view terminal", "feedEnd"};
 const QStringList kConnect{"stop24", "send <17>", "protocol  CONNECT "};
 const QStringList kConnectRemote{"stop24", "send <17>", "timer4", "protocol  CONNECT "};
+const QStringList kConnectOnTheSocket{"stop24 tcp", "send tcp <17>", "protocol  CONNECT "};
 
 const QByteArray kFull(ControllerScanner::BufferCap, 'x');
 // 54000 characters: an answer at the front that the cap drops, a resume position at the end that it keeps.
@@ -242,7 +255,11 @@ const ScanCase kCases[] = {
     {"ConnectAtDialAge31OnlyAnswers", {.dialAgeTicks = 31}, "", "\r\nCONNECT 9600\r\n", {}, "", kConnect},
     // The pool's CONNECT after a controller reset reconnected: the login prompts count again, no remote operation.
     {"ConnectDuringAResetRestartsThePromptWindow", {.dialAgeTicks = 30, .connectAgeTicks = 20, .tcpResetActive = true},
-     "", "\r\nCONNECT 9600\r\n", [](Flags& f) { f.connectAgeTicks = 0; }, "", kConnect},
+     "", "\r\nCONNECT 9600\r\n", [](Flags& f) { f.connectAgeTicks = 0; }, "", kConnectOnTheSocket,
+     kovar::LinkLine::Tcp},
+    // The reset reconnects the socket: a CONNECT on the serial port is the serial connection's own.
+    {"ConnectOnTheSerialLineDuringAReset", {.dialAgeTicks = 30, .connectAgeTicks = 20, .tcpResetActive = true}, "",
+     "\r\nCONNECT 9600\r\n", {}, "", kConnectRemote},
     {"ConnectSeventySecondsAfterTheDial", {.dialAgeTicks = 35}, "ATD123\r", "\r\nCONNECT 9600\r\n", {}, "",
      kConnect},
     {"ConnectDuringCollectionLogs", {.autoCollectAwaitingConnect = true, .autoCollectLogOn = true}, "",
@@ -252,13 +269,17 @@ const ScanCase kCases[] = {
     {"ConnectDuringCollectionWithoutLog", {.autoCollectAwaitingConnect = true}, "", "CONNECT",
      [](Flags& f) { f.autoCollectAwaitingConnect = false; }, "", kConnect},
 
-    // Login prompts, only in the first 30 s or so after the connect.
+    // Login prompts, only in the first 30 s or so after the connect, and only from the socket, whose login they ask
+    // for.
     {"UsernameAtConnectAge14", {.connectAgeTicks = 14}, "", "\r\nUsername: ",
-     [](Flags& f) { f.usernamePromptSeen = true; }, "", {}},
-    {"UsernameAtConnectAge20Stays", {.connectAgeTicks = 20}, "", "\r\nUsername: ", {}, "\r\nUsername: ", {}},
+     [](Flags& f) { f.usernamePromptSeen = true; }, "", {}, kovar::LinkLine::Tcp},
+    {"UsernameAtConnectAge20Stays", {.connectAgeTicks = 20}, "", "\r\nUsername: ", {}, "\r\nUsername: ", {},
+     kovar::LinkLine::Tcp},
     {"UsernameHidesPasswordOfTheSameBuffer", {}, "", "Username: Password:",
-     [](Flags& f) { f.usernamePromptSeen = true; }, "", {}},
-    {"Password", {}, "", "\r\nPassword: ", [](Flags& f) { f.passwordPromptSeen = true; }, "", {}},
+     [](Flags& f) { f.usernamePromptSeen = true; }, "", {}, kovar::LinkLine::Tcp},
+    {"Password", {}, "", "\r\nPassword: ", [](Flags& f) { f.passwordPromptSeen = true; }, "", {},
+     kovar::LinkLine::Tcp},
+    {"PromptsOnTheSerialLineStay", {}, "", "Username: Password:", {}, "Username: Password:", {}},
 
     // The resume position: eight digits in front of the text.
     {"ResumePositionRead", {.awaitingResumePosition = true}, "", "00012345Fortsetzung Datei",
@@ -351,7 +372,7 @@ TEST_F(ScannerTest, HandOverComesLastWithTheBuffer)
     Harness h;
     h.fields.remoteActive = true;
     QByteArray seen;
-    h.scanner.hooks().recordAndDump = [&](kovar::ScanBuffer& b) {
+    h.scanner.hooks().recordAndDump = [&](kovar::ScanBuffer& b, kovar::LinkLine) {
         h.effects << QStringLiteral("handOver");
         seen = b.text();
     };
@@ -370,6 +391,7 @@ struct CutCase {
     QByteArray text;
     // Keeps acting on later chunks while it stays in the buffer (the header rows are not cleared).
     bool repeats = false;
+    kovar::LinkLine from = kovar::LinkLine::Serial;
 
     friend void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -385,7 +407,7 @@ TEST_P(CutInput, ActsOnceAtTheLastByte)
     {
         Harness h;
         c.in.apply(h.fields);
-        h.feed(c.text);
+        h.feed(c.text, c.from);
         whole = Flags::read(h.fields);
         wholeEffects = h.effects;
     }
@@ -395,15 +417,15 @@ TEST_P(CutInput, ActsOnceAtTheLastByte)
         Harness h;
         c.in.apply(h.fields);
         for (qsizetype i = 0; i + 1 < chunks.size(); ++i) {
-            h.feed(chunks[i]);
+            h.feed(chunks[i], c.from);
             ASSERT_TRUE(h.effects.isEmpty()) << how << ": acted at chunk " << i;
             ASSERT_EQ(Flags::read(h.fields), c.in) << how << ": acted at chunk " << i;
         }
-        h.feed(chunks.last());
+        h.feed(chunks.last(), c.from);
         EXPECT_EQ(h.effects, wholeEffects) << how;
         EXPECT_EQ(Flags::read(h.fields), whole) << how;
         if (!c.repeats) {
-            h.feed(".");
+            h.feed(".", c.from);
             EXPECT_EQ(h.effects, wholeEffects) << how << ": acted again";
             EXPECT_EQ(Flags::read(h.fields), whole) << how << ": acted again";
         }
@@ -427,8 +449,8 @@ const CutCase kCutCases[] = {
     {"BlanksDots", {}, kBlanksDots},
     {"Ok", {.awaitingModemOk = true}, "OK"},
     {"Connect", {}, "CONNECT"},
-    {"Username", {}, "Username:"},
-    {"Password", {}, "Password:"},
+    {"Username", {}, "Username:", false, kovar::LinkLine::Tcp},
+    {"Password", {}, "Password:", false, kovar::LinkLine::Tcp},
     {"Err", {}, "ERR"},
     {"Okk", {}, "OKK"},
     {"Neuv", {}, "NEUV2.0"},
@@ -452,7 +474,7 @@ TEST_F(ScannerTest, EscEscECutAnywhereActsWithTheFollowingChunk)
             h.feed(chunks[i]);
             EXPECT_EQ(h.effects, i <= completing ? QStringList() : acts) << "cut at " << cut << ", chunk " << i;
         }
-        EXPECT_EQ(h.scanner.txtvergl.text(), QByteArray("yzw")) << "cut at " << cut;
+        EXPECT_EQ(h.com1().text(), QByteArray("yzw")) << "cut at " << cut;
     }
 }
 
@@ -569,9 +591,9 @@ TEST_F(ScannerTest, IncrementalSearchMatchesFullSearch)
             if (s.setFlags)
                 s.flags.apply(h.fields);
             h.feed(s.chunk);
-            t.buffers.append(h.scanner.txtvergl.text());
+            t.buffers.append(h.com1().text());
             t.flags.append(Flags::read(h.fields));
-            t.largest = std::max(t.largest, h.scanner.txtvergl.size());
+            t.largest = std::max(t.largest, h.com1().size());
         }
         t.effects = h.effects;
         return t;
@@ -587,6 +609,187 @@ TEST_F(ScannerTest, IncrementalSearchMatchesFullSearch)
         ASSERT_EQ(incremental.flags[i], full.flags[i]) << "after chunk " << i;
     }
     EXPECT_EQ(incremental.effects, full.effects);
+}
+
+
+// --- each line's text on its own --------------------------------------------------------------------------------
+
+// A keyword, a code or an answer on one line acts on nothing of the other line. This line runs remote operation (or
+// has just ended it from the toolbar), its modem waits for "OK", a stream for its echo, a transfer for its answer and
+// its resume position, the collection for its CONNECT, and half of " - OFFLINE - " stands in its buffer. Each text
+// then comes whole on the other line: this line's buffer, flags and remote operation stay as they were, nothing is
+// sent to it or armed for it, the display, the plant's name, the status panel and the run log stay; and the rest of
+// " - OFFLINE - " on this line still ends its remote operation. The same text on this line does act.
+struct OtherLineCase {
+    const char* name;
+    // On the other line, chunk by chunk.
+    QList<QByteArray> text;
+    // This line's remote operation was just ended from the toolbar (else it runs).
+    bool justEnded = false;
+    // Counts only on the socket (the login prompts): on the serial line it acts on nothing even there.
+    bool socketOnly = false;
+
+    friend void PrintTo(const OtherLineCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OtherLine : public ScannerTest,
+                  public ::testing::WithParamInterface<std::tuple<OtherLineCase, kovar::LinkLine>> {};
+
+TEST_P(OtherLine, ActsOnNothingOfThisLine)
+{
+    using kovar::LinkLine;
+    const auto& [c, ours] = GetParam();
+    const LinkLine other = ours == LinkLine::Serial ? LinkLine::Tcp : LinkLine::Serial;
+    kovar::ModuleState& ms = kovar::moduleState();
+    const QByteArray halfEnd = " - OFF";
+
+    // This line busy as said; the flags are held for this line until the end of the case.
+    std::vector<std::unique_ptr<kovar::ScannerFlag>> held;
+    const auto setUp = [&](Harness& h) {
+        ms = {};
+        held.clear();
+        ms.projectName = QStringLiteral("Kessel");
+        ms.autoCollectLogOn = true;
+        h.fields.remoteActive = !c.justEnded;
+        h.fields.remoteJustEnded = c.justEnded;
+        h.fields.remoteLine = ours;
+        h.fields.emulatorState = 3;
+        h.fields.cursorRow = 5;
+        h.fields.cursorCol = 7;
+        for (bool* flag : {&ms.awaitingModemOk, &ms.awaitingLineFeed, &ms.awaitingResumePosition,
+                           &ms.autoCollectAwaitingConnect})
+            held.push_back(std::make_unique<kovar::ScannerFlag>(*flag, ours));
+        ms.answerLine = ours;
+        ms.awaitingAnswer = true;
+        h.scanner.txtvergl(ours).setText(halfEnd);
+    };
+    // Effects that belong to this line: what is sent to it or armed for it, and what touches its remote operation or
+    // its collection.
+    const auto tcpTagged = [](const QString& effect) { return effect.section(QLatin1Char(' '), 1, 1) == "tcp"; };
+    const auto oursIn = [&](const QStringList& effects) {
+        QStringList found;
+        for (const QString& e : effects) {
+            const bool lineBound = e.startsWith(QLatin1String("send")) || e.startsWith(QLatin1String("timer3"))
+                                   || e.startsWith(QLatin1String("timer4"));
+            if ((lineBound && tcpTagged(e) == (ours == LinkLine::Tcp)) || e.startsWith(QLatin1String("view"))
+                || e == QLatin1String("feedEnd") || e.startsWith(QLatin1String("panel"))
+                || e.startsWith(QLatin1String("runLog")))
+                found << e;
+        }
+        return found;
+    };
+
+    Harness h;
+    setUp(h);
+    const Flags before = Flags::read(h.fields);
+    for (const QByteArray& chunk : c.text)
+        h.feed(chunk, other);
+
+    EXPECT_EQ(readable(h.scanner.txtvergl(ours).text()), readable(halfEnd)) << "this line's buffer";
+    Flags expected = before;
+    if (ours == LinkLine::Serial) {
+        // The socket's prompts are the socket's login's.
+        const Flags after = Flags::read(h.fields);
+        expected.usernamePromptSeen = after.usernamePromptSeen;
+        expected.passwordPromptSeen = after.passwordPromptSeen;
+    }
+    EXPECT_EQ(Flags::read(h.fields), expected);
+    EXPECT_EQ(h.fields.remoteLine, ours);
+    EXPECT_EQ(oursIn(h.effects), QStringList()) << h.effects.join(QStringLiteral(" | ")).toStdString();
+
+    // This line's own end of remote operation still comes through, and ends its connection.
+    h.effects.clear();
+    h.feed("LINE - ", ours);
+    EXPECT_FALSE(h.fields.remoteActive);
+    EXPECT_TRUE(h.effects.contains(ours == LinkLine::Tcp ? QStringLiteral("timer3 tcp") : QStringLiteral("timer3")))
+        << h.effects.join(QStringLiteral(" | ")).toStdString();
+
+    // The same text on this line acts on it.
+    if (c.socketOnly && ours == LinkLine::Serial)
+        return;
+    Harness mine;
+    setUp(mine);
+    const Flags mineBefore = Flags::read(mine.fields);
+    for (const QByteArray& chunk : c.text)
+        mine.feed(chunk, ours);
+    EXPECT_TRUE(!oursIn(mine.effects).isEmpty() || !(Flags::read(mine.fields) == mineBefore)
+                || mine.scanner.txtvergl(ours).text() != halfEnd + c.text.join())
+        << "the text does nothing on its own line either";
+    held.clear();
+    ms = {};
+}
+
+const OtherLineCase kOtherLineCases[] = {
+    {"LogEnd", {"\x1b\x1b" "E", "x"}},
+    {"Fernbed", {"FERNBED\r\n*FERNBED\r\n"}},
+    {"EdInfo", {"*EDINFO\r\n"}},
+    {"Offline", {kOffline}},
+    {"Beendet", {kBeendet}},
+    {"OfflineAfterTheToolbarEnded", {kOffline}, true},
+    {"BeendetAfterTheToolbarEnded", {kBeendet}, true},
+    {"HeaderEnde", {kHeader + kName + "\r"}},
+    {"HeaderAusstieg", {kAusstieg + QByteArray(43, 'n') + "\r"}},
+    {"Dots", {kDots + "Name"}},
+    {"BlanksDots", {kBlanksDots}},
+    {"Ok", {"OK\r\n"}},
+    {"LineFeed", {"LOAD\r\n"}},
+    {"Connect", {"\r\nCONNECT 9600\r\n"}},
+    {"Username", {"Username: "}, false, true},
+    {"Password", {"Password: "}, false, true},
+    {"Err", {"ERR\r\n"}},
+    {"Okk", {"OKK\r\n"}},
+    {"Neuv", {"NEUV2.0\r\n"}},
+    {"ResumePosition", {"00012345Fortsetzung Datei\r\n"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keywords, OtherLine,
+                         ::testing::Combine(::testing::ValuesIn(kOtherLineCases),
+                                            ::testing::Values(kovar::LinkLine::Serial, kovar::LinkLine::Tcp)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name)
+                                    + (std::get<1>(info.param) == kovar::LinkLine::Serial ? "_BesideCom1"
+                                                                                          : "_BesideTheSocket");
+                         });
+
+// The collection waits for the CONNECT of the line its entry is dialled on: before the dial no line's CONNECT counts,
+// afterwards only that line's (the other line's is answered on its own line and starts what it starts there).
+TEST_F(ScannerTest, TheCollectionCountsOnlyTheConnectOfTheLineItsEntryWasDialledOn)
+{
+    using kovar::LinkLine;
+    Harness h;
+    kovar::ModuleState& ms = kovar::moduleState();
+    ms.autoCollectLogOn = true;
+    ms.dialAgeTicks = 1000;
+    kovar::ScannerFlag awaited(ms.autoCollectAwaitingConnect);
+
+    h.feed("\r\nCONNECT 9600\r\n", LinkLine::Serial);
+    EXPECT_TRUE(ms.autoCollectAwaitingConnect) << "before the dial";
+    awaited.listenOn(LinkLine::Tcp);
+    h.feed("\r\nCONNECT 9600\r\n", LinkLine::Serial);
+    EXPECT_TRUE(ms.autoCollectAwaitingConnect) << "the other line's";
+    EXPECT_FALSE(h.effects.join(QLatin1Char('|')).contains(QStringLiteral("runLog")));
+    h.effects.clear();
+    h.feed("\r\nCONNECT 9600\r\n", LinkLine::Tcp);
+    EXPECT_FALSE(ms.autoCollectAwaitingConnect);
+    EXPECT_EQ(h.effects, (QStringList{"stop24 tcp", "send tcp <17>", "runLog <13><10><13><10>09:30:05 CONNECT  <13><10>",
+                                      "protocol  CONNECT "}));
+}
+
+// One line's clearing keyword leaves the other line's half-received keyword: it is found when its line brings the
+// rest.
+TEST_F(ScannerTest, AClearingKeywordOfOneLineLeavesTheOtherLinesHalfKeyword)
+{
+    using kovar::LinkLine;
+    Harness h;
+    kovar::ModuleState& ms = kovar::moduleState();
+    const kovar::ScannerFlag modemOk(ms.awaitingModemOk, LinkLine::Serial);
+    h.feed("*FERN", LinkLine::Tcp);
+    h.feed("OK\r\n", LinkLine::Serial);
+    EXPECT_FALSE(ms.awaitingModemOk);
+    EXPECT_EQ(h.scanner.txtvergl(LinkLine::Tcp).text(), QByteArray("*FERN"));
+    h.feed("BED\r\n", LinkLine::Tcp);
+    EXPECT_TRUE(h.fields.remoteActive);
+    EXPECT_EQ(h.fields.remoteLine, LinkLine::Tcp);
 }
 
 } // namespace

@@ -63,7 +63,7 @@ TEST_F(ScannerFilesTest, ConnectAppendsItsEntryToAValidProtocolFile)
         selectProtocolFile(QStringLiteral("S:\\ANLAGEN\\kessel.txt"));
         EXPECT_EQ(kovar::moduleState().protocolFileValid, row.valid) << row.before.size() << " bytes";
 
-        link.scanner.txtvergl.clear();
+        link.scanner.txtvergl(kovar::LinkLine::Serial).clear();
         receive({"\r\nCONNECT 9600\r\n"});
 
         EXPECT_EQ(readFile(drivePath(QStringLiteral("Anlagen/Kessel.txt"))),
@@ -107,7 +107,8 @@ TEST_F(ScannerFilesTest, OneHeaderWritesOneEntry)
     receive({"\x1a" + header});
     receive(ordinary);
     EXPECT_EQ(readFile(file), "neu " + entry);
-    EXPECT_EQ(link.scanner.txtvergl.text().left(41), "\x1a" + QByteArray(kovar::ControllerScanner::HeaderEnde))
+    EXPECT_EQ(link.scanner.txtvergl(kovar::LinkLine::Serial).text().left(41),
+              "\x1a" + QByteArray(kovar::ControllerScanner::HeaderEnde))
         << "the header stays in the buffer";
 
     // The end of a connection clears the buffer; the next header is a new one.
@@ -167,7 +168,7 @@ TEST_F(ScannerFilesTest, EndOfRemoteTellsARunningVisualisationToQuit)
 TEST_F(ScannerFilesTest, IdentificationPromptAnswersTheCallerName)
 {
     QByteArray sent;
-    link.scanner.hooks().send = [&](const QByteArray& t) { sent += t; };
+    link.scanner.hooks().send = [&](kovar::LinkLine, const QByteArray& t) { sent += t; };
     kovar::settings().terminal.callerName = kovar::Variant::fromText(QStringLiteral("Leitstelle Süd"));
     receive({QByteArray(34, '.') + "Wer?"});
     EXPECT_EQ(sent, QByteArray("Leitstelle S\xfc" "d"));

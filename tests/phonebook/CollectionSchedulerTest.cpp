@@ -444,7 +444,7 @@ TEST_F(SchedulerTest, TheConnectAnEntryAwaitsIsAwaitedNoLongerOnceTheRunEnds)
         kovar::TerminalLog log(fields);
         kovar::ControllerScanner scanner(fields, log);
         int timer4 = 0;
-        scanner.hooks().startTimer4 = [&timer4] { ++timer4; };
+        scanner.hooks().startTimer4 = [&timer4](kovar::LinkLine) { ++timer4; };
         ms().dialAgeTicks = 0;
         QByteArray chunk("\r\nCONNECT 9600\r\n");
         scanner.ScanControllerMessages(chunk);

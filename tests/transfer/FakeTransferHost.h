@@ -92,7 +92,7 @@ public:
     void appendToTerminal(const QString& text) override { terminal += text; }
     bool terminalAtLineStart() const override { return terminal.isEmpty() || terminal.endsWith(QLatin1Char('\n')); }
     void clearScanBuffer() override { ++scanClears; }
-    bool protocolRecording() const override { return recording; }
+    bool protocolRecording(kovar::LinkLine) const override { return recording; }
     void showProgress(const QString& label) override
     {
         progressLabels << label;
