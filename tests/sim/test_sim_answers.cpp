@@ -145,6 +145,30 @@ TEST(SimAnswers, DownloadRequestOnRequestAndAfterEveryConnect)
     }
 }
 
+// "--chatter MS:TEXT": a plant writes the text (escapes as on standard input) every MS ms while a terminal is connected,
+// from every new connect on; its controller still answers the terminal's commands in between.
+TEST(SimAnswers, ChatterWritesItsTextWhileConnected)
+{
+    sim::Options options;
+    ASSERT_FALSE(sim::parseOptions({QStringLiteral("kovar-sim"), QStringLiteral("--plant"), QStringLiteral("0"),
+                                    QStringLiteral("--chatter"), QStringLiteral("20:ERR\\r\\nOKK\\r\\n")},
+                                   options));
+    EXPECT_EQ(options.chatterText, QByteArray("ERR\r\nOKK\r\n"));
+    EXPECT_TRUE(sim::parseOptions({QStringLiteral("kovar-sim"), QStringLiteral("--plant"), QStringLiteral("0"),
+                                   QStringLiteral("--chatter"), QStringLiteral("Vorlauf")},
+                                  options));
+    sim::Simulator simulator(options);
+    for (int connect = 0; connect < 2; ++connect) {
+        Terminal t;
+        ASSERT_TRUE(t.connectTo(simulator.plantEndpoint(0).port()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return t.got.count("ERR\r\nOKK\r\n") >= 3; }, 5000)) << "connect " << connect;
+        t.socket.sendData("\x01" "LIST\r");
+        EXPECT_TRUE(t.waitFor("LIST\r\n")) << "the echo of a command line";
+        t.socket.close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !simulator.plantEndpoint(0).isOpen(); }, 5000));
+    }
+}
+
 // After a connect the controller asks who calls; what the terminal answers, up to its next command line, is kept.
 TEST(SimAnswers, IdentificationPromptRecordsTheAnswer)
 {

@@ -1,8 +1,11 @@
 #include "controller-sim/Simulator.h"
 
+#include "controller-sim/StdinLines.h"
+
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -323,6 +326,14 @@ std::optional<QString> parseOptions(const QStringList& arguments, Options& o)
             if (!n)
                 return missing();
             o.resetDropMs = scaledMs(*n);
+        } else if (a == QLatin1String("--chatter")) {
+            const auto v = value();
+            const qsizetype colon = v ? v->indexOf(QLatin1Char(':')) : -1;
+            const auto n = colon > 0 ? number(v->left(colon)) : std::nullopt;
+            if (!n || *n < 1)
+                return QStringLiteral("--chatter needs MS:TEXT");
+            o.chatterMs = scaledMs(*n);
+            o.chatterText = unescapeLine(v->mid(colon + 1).toLatin1());
         } else if (a == QLatin1String("--stdin")) {
             o.stdinLines = true;
         } else {
@@ -402,6 +413,9 @@ Simulator::Simulator(const Options& options, QObject* parent) : QObject(parent),
         if (options.connectOnAccept)
             connect(&plant->endpoint, &Endpoint::opened, &plant->controller,
                     [c = &plant->controller] { c->send("CONNECT\r\n"); });
+        if (options.chatterMs > 0)
+            plant->chatter = std::make_unique<Chatter>(plant->controller, plant->endpoint, std::max(1, options.chatterMs),
+                                                       options.chatterText);
         if (options.log)
             logFrom(plant->recorder, QStringLiteral("plant:%1").arg(plant->endpoint.port()));
         plants_.push_back(std::move(plant));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller-sim/Chatter.h"
 #include "controller-sim/ControllerAnswers.h"
 #include "controller-sim/DownloadPlayer.h"
 #include "controller-sim/FlashDiskShell.h"
@@ -48,6 +49,8 @@ struct Options {
     bool stdinLines = false;  // lines typed on standard input go to the newest connection
     int loadIdleMs = -1;      // a load that nothing ends is over after this much silence (-1: the receiver's default)
     int resetDropMs = -1;     // a reset command ends a TCP/IP session this much later (-1: never)
+    int chatterMs = -1;       // a plant writes chatterText this often while connected (-1: never)
+    QByteArray chatterText;
 };
 
 // Parses the program's command line into options; an error text when it is wrong.
@@ -105,6 +108,7 @@ private:
         std::unique_ptr<ControllerAnswers> answers;
         std::unique_ptr<StreamReceiver> streams;
         std::unique_ptr<MaintenanceReceiver> maintenance;
+        std::unique_ptr<Chatter> chatter;
     };
     void logFrom(Recorder& recorder, const QString& where);
     void answerVisualisation(SimController& controller);
