@@ -428,6 +428,58 @@ TEST_F(CollectionOverAnOpenConnectionTest, TheRunHangsUpBeforeItsFirstDial)
     EXPECT_TRUE(player->finished()) << "the run collected the plant";
 }
 
+// A run waits for the CONNECT of its modem plant on COM1 (the modem dials and never connects) while the user dials a
+// TCP/IP plant from the phone book: that dial is refused while the run owns the line, so no connect of the socket can
+// come and pass for the run's CONNECT. The run goes on waiting and gives its entry up without one.
+class RunWaitingForItsConnectTest : public CollectionOverAnOpenConnectionTest {
+protected:
+    void SetUp() override
+    {
+        CollectionOverAnOpenConnectionTest::SetUp();
+        modem.config().dialResult = sim::HayesModem::DialResult::Silent;
+        kovar::settings().terminal.remoteAutoStart = Variant::fromInteger(0);
+        kovar::resetPhoneBook();
+        kovartest::markCollectedModemPlant(home.path(), 1, "Anlage Nord", "0531123", QStringLiteral("nord.dat"));
+        kovar::PhoneBookRecord& r = kovar::phoneBook()[3];
+        r.Name = Variant::fromBytes("Anlage Netz");
+        r.Number = Variant::fromBytes("127.0.0.1");
+        r.Remarks = Variant::fromBytes("port 1100");
+        ASSERT_TRUE(kovartest::storePhoneBook(home.path()));
+        qputenv("KOVAR_TCP1100", QByteArray::number(plant.port()));
+    }
+    void TearDown() override
+    {
+        CollectionOverAnOpenConnectionTest::TearDown();
+        qunsetenv("KOVAR_TCP1100");
+    }
+};
+
+TEST_F(RunWaitingForItsConnectTest, NoConnectOfTheSocketCanAnswerTheRunsWait)
+{
+    frmTerminal& w = *window;
+    kovar::ModuleState& ms = kovar::moduleState();
+    frmtelefon& book = openPhoneBook();
+    book.comautohol->click();
+    book.comstart->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return book.scheduler.dialStep == 2 && ms.autoCollectAwaitingConnect && modem.lastDialled() == "0531123";
+    }, 30000));
+
+    // The user's "Wählen" on the TCP/IP plant, chosen in the phone book.
+    dialogs->expectMessage(kovar::ControllerOperationGate::BusyText, MsgResult::OK);
+    ms.selectedEntryIndex = 3;
+    book.Command1_Click();
+    ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0; }));
+    EXPECT_FALSE(plant.isOpen());
+    EXPECT_NE(w.Winsock1.state(), int(platform::TcpSocket::Connected));
+    EXPECT_TRUE(ms.autoCollectAwaitingConnect);
+
+    ASSERT_TRUE(waitUntil([&] { return w.link.txtterm.text().contains(QStringLiteral("KEIN CONNECT")); }, 60000))
+        << w.link.txtterm.text().toStdString();
+    EXPECT_FALSE(plant.isOpen());
+    book.Timer2.setEnabled(false);
+}
+
 // Two modem plants marked for a run, each with an archive whose newest day is complete.
 class TwoPlantRunTest : public CollectionOverAnOpenConnectionTest {
 protected:

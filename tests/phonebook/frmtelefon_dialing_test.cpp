@@ -482,6 +482,50 @@ TEST_F(LoginTest, WindowWithoutPromptsEndsByTime)
     }
 }
 
+// The login prompts are the socket's: a "Username:" and a "Password:" that the controller on COM1 writes while the
+// login window of a dial to a plant's telnet port is open answer nothing. The plant never asks, so nothing goes to it,
+// remote operation does not start, and the window ends by time.
+TEST_F(LoginTest, PromptsOnCom1AreNoLoginOfTheSocket)
+{
+    sim::SimController silentPlant;
+    sim::chain(plant, {&silentPlant});
+    frmTerminal& w = begin();
+    frmtelefon& book = openPhoneBook();
+    // The prompts count for 30 s after the connect: that age is held at 0 here, however slowly the machine runs.
+    w.Timer9.setEnabled(false);
+    w.testwindow_Click();
+    dial(book, LoginPlant);
+    ASSERT_TRUE(waitUntil([&] {
+        frmtelefon& b = frmtelefon::instance();
+        return plant.isOpen() && kovar::moduleState().tcpMode && b.isLoaded() && b.Timer20.enabled();
+    }));
+    // The window's ticks wait until both prompts have been handled.
+    frmtelefon::instance().Timer20.setEnabled(false);
+    const QByteArray prompts = "\r\nUsername: Password: ";
+    const auto handled = [&] {
+        qsizetype n = 0;
+        for (const QString& line : w.link.txttest10.text().split(QStringLiteral("\r\n")))
+            if (!line.isEmpty() && !line.startsWith(QLatin1Char(' ')))
+                ++n;
+        return n;
+    };
+    const qsizetype before = handled();
+    pty.send(prompts);
+    ASSERT_TRUE(waitUntil([&] { return handled() >= before + prompts.size(); }));
+    EXPECT_FALSE(kovar::moduleState().usernamePromptSeen);
+    EXPECT_FALSE(kovar::moduleState().passwordPromptSeen);
+    frmtelefon::instance().Timer20.setEnabled(true);
+
+    ASSERT_TRUE(waitUntil([&] {
+        frmtelefon& b = frmtelefon::instance();
+        return !b.Timer20.enabled() && !b.ipLogin.loginWindowOpen;
+    }));
+    EXPECT_FALSE(kovar::moduleState().usernameSent);
+    EXPECT_EQ(sim::Recorder::readable(sentOnTcp()).toStdString(), "<8>") << "the connect's Chr(8) only";
+    EXPECT_FALSE(w.Timer4.enabled());
+    EXPECT_TRUE(dialogs->shown().isEmpty());
+}
+
 // A dial replaces the login state: the login window of a dial to a plant's telnet port answers no prompt on the line
 // of the next dial, where the prompts count as seen (no login is expected there).
 TEST_F(LoginTest, ANewDialEndsTheLoginWindowOfTheOneBefore)
