@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -473,6 +474,14 @@ TEST_F(EachLineTest, ATransferOnCom1TakesNoAnswerOfThePlant)
     kovar::transfer::AckTransfer transfer(member, host);
     dialogs->expectFile(member.dialogTitle, path);
     const int chunksBefore = socketChunks;
+    // Frames are sent again without limit: a transfer that never ends is stopped, and the test fails, not hangs.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        ADD_FAILURE() << "the transfer did not end";
+        kovar::moduleState().transferStop = true;
+    });
+    watchdog.start(60000);
 
     EXPECT_EQ(transfer.run(2), kovar::transfer::AckTransfer::Outcome::Completed);
 
