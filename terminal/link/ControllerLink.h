@@ -53,7 +53,7 @@ enum class LinkInUse {
 };
 
 // The link to the controller as the main window holds it: the one send routine, the receive chain with its
-// dispatcher, the scan buffer, the terminal window's text, the test window's text and the LOG file.
+// dispatcher, the scan buffers (one per line), the terminal window's text, the test window's text and the LOG file.
 class ControllerLink {
 public:
     struct Hooks {

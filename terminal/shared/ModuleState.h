@@ -44,7 +44,7 @@ struct ModuleState {
     // A transfer waits for "ERR", "OKK" or "NEUV2.0"; the scanner clears it with every answer code it sets.
     bool awaitingAnswer = false;
     // The line whose "ERR", "OKK" and "NEUV2.0" the transfer that runs waits for; those of the other line are left in
-    // the scan buffer. None: any line's.
+    // that line's scan buffer. None: any line's.
     std::optional<LinkLine> answerLine;
 
     // Connection ages in 2-s ticks (Timer9 counts them up to 1000): since the last dial and since the last connect.
