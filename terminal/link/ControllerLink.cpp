@@ -265,7 +265,9 @@ void ControllerLink::DispatchReceivedChunk(const QByteArray& received, Transport
     scanner.ScanControllerMessages(chunk, transport);
     receivedChunk = chunk;
 
-    if (!fields.remoteActive) {
+    // Remote operation belongs to one line's connection: the other line's text goes to the terminal window as it
+    // would without remote operation, never into that remote display or the visualisation's data block.
+    if (!fields.remoteActive || fields.remoteLine != transport) {
         if (transport == Transport::Serial || ms.showTcpText)
             output.ShowTerminalText(chunk);
         return;

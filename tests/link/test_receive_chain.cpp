@@ -96,6 +96,8 @@ struct Route {
     bool showTcpText;
     bool outputOn;
     bool remote;
+    // Remote operation runs on the other line's connection.
+    bool remoteOfOtherLine;
     bool visLink;
     bool stamps;
     bool shown;
@@ -120,6 +122,8 @@ TEST_P(RouteTest, ChunkGoesWhereTheFlagsSay)
     kovar::moduleState().showTcpText = r.showTcpText;
     link.fields.terminalOutputOn = r.outputOn;
     link.fields.remoteActive = r.remote;
+    const Transport other = r.transport == Transport::Tcp ? Transport::Serial : Transport::Tcp;
+    link.fields.remoteLine = r.remoteOfOtherLine ? other : r.transport;
     link.fields.visLinkActive = r.visLink;
     link.fields.timeStamps = r.stamps;
 
@@ -139,17 +143,28 @@ TEST_P(RouteTest, ChunkGoesWhereTheFlagsSay)
 INSTANTIATE_TEST_SUITE_P(
     Flags, RouteTest,
     ::testing::Values(
-        //    name                   transport         tcpTxt outOn remote vis  stamps shown logged fed  emul
-        Route{"SerialAlwaysShown", Transport::Serial, false, true, false, false, false, true, true, false, false},
-        Route{"TcpShownWithTcpText", Transport::Tcp, true, true, false, false, false, true, true, false, false},
-        Route{"TcpHiddenScannedLogged", Transport::Tcp, false, true, false, false, false, false, true, false, false},
-        Route{"TcpHiddenStampsNoLog", Transport::Tcp, false, true, false, false, true, false, false, false, false},
-        Route{"OutputOffNotShown", Transport::Serial, false, false, false, false, false, false, true, false, false},
-        Route{"OutputOffStampsLogged", Transport::Serial, false, false, false, false, true, false, true, false, false},
-        Route{"RemoteWithFeed", Transport::Serial, true, true, true, true, false, false, true, true, false},
-        Route{"RemoteEmulatedTcp", Transport::Tcp, true, true, true, false, false, false, true, false, true},
-        Route{"RemoteEmulatedStampsNoLog", Transport::Serial, true, true, true, false, true, false, false, false,
-              true}),
+        //    name, transport, tcpTxt, outOn, remote, otherLine, vis, stamps, shown, logged, fed, emul
+        Route{"SerialAlwaysShown", Transport::Serial, false, true, false, false, false,
+              false, true, true, false, false},
+        Route{"TcpShownWithTcpText", Transport::Tcp, true, true, false, false, false, false, true, true, false, false},
+        Route{"TcpHiddenScannedLogged", Transport::Tcp, false, true, false, false, false,
+              false, false, true, false, false},
+        Route{"TcpHiddenStampsNoLog", Transport::Tcp, false, true, false, false, false,
+              true, false, false, false, false},
+        Route{"OutputOffNotShown", Transport::Serial, false, false, false, false, false,
+              false, false, true, false, false},
+        Route{"OutputOffStampsLogged", Transport::Serial, false, false, false, false, false,
+              true, false, true, false, false},
+        Route{"RemoteWithFeed", Transport::Serial, true, true, true, false, true, false, false, true, true, false},
+        Route{"RemoteEmulatedTcp", Transport::Tcp, true, true, true, false, false, false, false, true, false, true},
+        Route{"RemoteEmulatedStampsNoLog", Transport::Serial, true, true, true, false, false,
+              true, false, false, false, true},
+        Route{"OtherLinesFeedLeavesSerialShown", Transport::Serial, false, true, true, true, true,
+              false, true, true, false, false},
+        Route{"OtherLinesDisplayLeavesTcpHidden", Transport::Tcp, false, true, true, true, false,
+              false, false, true, false, false},
+        Route{"OtherLinesDisplayLeavesTcpShown", Transport::Tcp, true, true, true, true, false,
+              true, true, true, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkTest, ScanBufferDropsNulsAndKeepsItsCap)
@@ -179,7 +194,7 @@ TEST_F(LinkTest, ChunkArrivingDuringModalRunsNestedFirst)
     hooks.EmulateRemoteDisplay = [&](const QByteArray& chunk, Transport) {
         order << QStringLiteral("start ") + QString::fromLatin1(chunk);
         if (chunk == "outer") {
-            link.dispatcher.post("inner", Transport::Tcp);
+            link.dispatcher.post("inner", Transport::Serial);
             dialogs->expectMessage(QStringLiteral("modal"), MsgResult::OK, [&] { return order.size() >= 3; });
             platform::msgBox(QStringLiteral("modal"));
         }
@@ -191,9 +206,7 @@ TEST_F(LinkTest, ChunkArrivingDuringModalRunsNestedFirst)
     receive({"outer"});
 
     EXPECT_EQ(order, (QStringList{"start outer", "start inner", "end inner", "end outer"}));
-    // Each line's text in its own buffer.
-    EXPECT_EQ(link.scanner.txtvergl(kovar::LinkLine::Serial).text(), QByteArray("outer"));
-    EXPECT_EQ(link.scanner.txtvergl(kovar::LinkLine::Tcp).text(), QByteArray("inner"));
+    EXPECT_EQ(link.scanner.txtvergl(kovar::LinkLine::Serial).text(), QByteArray("outerinner"));
 }
 
 // A device whose first writes fail.
