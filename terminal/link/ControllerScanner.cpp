@@ -38,6 +38,7 @@ ControllerScanner::ControllerScanner(LinkFields& fields, TerminalLog& log, bool 
     key_.dots = txtvergl.add(kDots);
     key_.blanksDots = txtvergl.add(kBlanksDots);
     key_.ok = txtvergl.add("OK");
+    key_.noCarrier = txtvergl.add("NO CARRIER");
     key_.lf = txtvergl.add("\n");
     key_.connect = txtvergl.add("CONNECT");
     key_.username = txtvergl.add("Username:");
@@ -49,6 +50,7 @@ ControllerScanner::ControllerScanner(LinkFields& fields, TerminalLog& log, bool 
     key_.recordingStart = txtvergl.add("\x1b\x1b" "P");
     for (ScanBuffer& line : lineText_) {
         lineKey_.ok = line.add("OK");
+        lineKey_.noCarrier = line.add("NO CARRIER");
         lineKey_.lf = line.add("\n");
         lineKey_.err = line.add("ERR");
         lineKey_.okk = line.add("OKK");
@@ -180,7 +182,10 @@ void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk, LinkLi
     identificationPrompt(key_.dots, 37);
     identificationPrompt(key_.blanksDots, 21);
 
-    if (ms.awaitingModemOk && findAnswer(ScannerFlag::lineOf(ms.awaitingModemOk), key_.ok, lineKey_.ok) >= 0) {
+    // A modem that has dropped its carrier answers as well: it is back in command mode, hung up.
+    if (ms.awaitingModemOk
+        && (findAnswer(ScannerFlag::lineOf(ms.awaitingModemOk), key_.ok, lineKey_.ok) >= 0
+            || findAnswer(ScannerFlag::lineOf(ms.awaitingModemOk), key_.noCarrier, lineKey_.noCarrier) >= 0)) {
         ms.awaitingModemOk = false;
         clearBuffer();
     }

@@ -77,7 +77,7 @@ public:
 private:
     struct Keys {
         ScanBuffer::Key escEscE, fernbed, edInfo, offline, fernbedBeendet, headerEnde, headerAusstieg, dots,
-            blanksDots, ok, lf, connect, username, password, err, okk, neuv, fortsetzung, recordingStart;
+            blanksDots, ok, noCarrier, lf, connect, username, password, err, okk, neuv, fortsetzung, recordingStart;
     };
 
     void logRaw(const QByteArray& chunk);
@@ -111,7 +111,7 @@ private:
     // waiters bound to that line: text of the other line answers none of them.
     ScanBuffer lineText_[2];
     struct LineKeys {
-        ScanBuffer::Key ok, lf, err, okk, neuv, fortsetzung;
+        ScanBuffer::Key ok, noCarrier, lf, err, okk, neuv, fortsetzung;
     };
     LineKeys lineKey_{};
     // The buffer's resets as the last scan left it: one since then (a transfer emptied it) empties the lines' texts.
