@@ -523,6 +523,8 @@ private:
     bool waitModemOk(int ticks, kovar::LinkLine line);
     kovar::ScannerFlag modemOk_;
     bool modemAnswered_ = false;
+    // The menu asked for the initialisation: when the line is owned by the time its tick comes, it says so.
+    bool initAskedByMenu_ = false;
     // One port of the modem search: "AT" straight to the port, twice at most; true when the modem answered.
     bool searchProbe(bool& alive);
     class ModemDialogueGuard;

@@ -112,6 +112,7 @@ void frmTerminal::modinit_Click()
         sayTheLineIsOwned();
         return;
     }
+    initAskedByMenu_ = true;
     Timer6.setEnabled(true);
 }
 
@@ -120,18 +121,18 @@ void frmTerminal::Timer6_Timer()
     // Another modem dialogue still waits for its modem: this tick is left out and the next one tries again.
     if (modemDialogue_ != ModemDialogue::None)
         return;
-    // The modem's commands go to the serial port only, and the initialisation owns the line while it waits for their
-    // answers: over TCP/IP they would reach a plant's controller or the pool's connected line, and nothing else may
-    // send into its waits (a visualisation's "v" meets the modem's "OK", say). While another operation owns the line
-    // (a collection's download) the initialisation is left out; the port's own end ends it.
-    if (kovar::moduleState().tcpMode) {
-        Timer6.setEnabled(false);
-        return;
-    }
+    const bool byMenu = std::exchange(initAskedByMenu_, false);
+    // The modem is on the serial port: its commands go there only, also while a TCP/IP link is in use (over TCP/IP
+    // they would reach a plant's controller or the pool's connected line). The initialisation owns the line while it
+    // waits for their answers, so that nothing else sends into its waits (a visualisation's "v" meets the modem's
+    // "OK", say). While another operation owns the line (a collection's download) it is left out, and says so when the
+    // menu asked for it; the port's own end ends it.
     kovar::ControllerOperationGate::Hold hold =
         kovar::ControllerOperationGate::instance().tryAcquire(QStringLiteral("frmTerminal.Timer6_Timer"));
     if (!hold) {
         Timer6.setEnabled(false);
+        if (byMenu)
+            sayTheLineIsOwned();
         return;
     }
     // Its commands go to the modem on the serial port, whatever line is in use meanwhile (a TCP/IP connect that comes
