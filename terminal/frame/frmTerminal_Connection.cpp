@@ -318,11 +318,13 @@ void frmTerminal::Timer4_Timer()
 void frmTerminal::askRemoteStart(const kovar::LinkSession& armed)
 {
     timer4Running_ = true;
+    remoteStartDropped_ = false;
     QPointer<frmTerminal> alive(this);
     const auto start = [this, alive, armed] {
         // Asked again after the question, which may have stood open for long: the plant may have closed the socket
-        // meanwhile (its connection keeps its number until the program closes what is left of it).
-        if (link.mayActOn(armed) && link.lineOpen(armed.line()))
+        // meanwhile (its connection keeps its number until the program closes what is left of it), or the user asked
+        // for its hang-up.
+        if (link.mayActOn(armed) && link.lineOpen(armed.line()) && !remoteStartDropped_)
             StartRemoteOperation();
         if (alive)
             endTimer4();

@@ -33,7 +33,7 @@ void frmTerminal::wirePhoneBook()
         return hangUpByKey();
     };
     access.hangUpModem = [this](const kovar::ControllerOperationGate::Hold& under) {
-        hangUp(kovar::LinkLine::Serial, &under);
+        return hangUp(kovar::LinkLine::Serial, &under) == HangUpResult::Confirmed;
     };
     frmtelefon::install(std::move(access));
 }

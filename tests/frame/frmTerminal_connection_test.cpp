@@ -1134,21 +1134,26 @@ TEST_F(ConnectionTest, APeerCloseRightAfterTheConnectStartsNoRemoteOperation)
             }
         });
         QSignalSpy closed(&w.Winsock1, &TcpSocket::closed);
+        QSignalSpy timer4Ticks(&w.Timer4, &platform::FormTimer::tick);
 
         w.Winsock1.connectTo(QStringLiteral("127.0.0.1"), plant.port());
         if (waitsForTheLine) {
-            ASSERT_TRUE(waitUntil([&] { return gate().waiting(QStringLiteral("frmTerminal.Timer4")); }));
+            // Its tick found the line owned by a hang-up: the start waits behind it.
+            ASSERT_TRUE(waitUntil([&] { return timer4Ticks.count() >= 1 && !w.Timer4.enabled(); }));
             plant.dropSession();
         }
         ASSERT_TRUE(waitUntil([&] { return closed.count() == 1; }));
         w.Timer4.setInterval(1000);
         hangUp.release();
+        // Long enough for a start that waited: its question, or its Ctrl-A, pause and command line.
         ASSERT_TRUE(programSecondsPass(3));
 
+        // Nothing of a start: no question (an unexpected one fails the test), no remote display, nothing sent.
         EXPECT_TRUE(dialogs->shown().isEmpty());
         EXPECT_FALSE(w.Timer4.enabled());
-        EXPECT_FALSE(gate().waiting(QStringLiteral("frmTerminal.Timer4")));
         EXPECT_FALSE(w.link.fields.remoteActive);
+        EXPECT_TRUE(w.txtterm->isVisibleTo(&w));
+        EXPECT_FALSE(w.Picture1->isVisibleTo(&w));
         EXPECT_FALSE(tcpSent.contains("\x01")) << sim::Recorder::readable(tcpSent.bytes()).toStdString();
         window.reset();
         kovar::moduleState() = {};

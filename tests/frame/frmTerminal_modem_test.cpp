@@ -351,6 +351,25 @@ TEST_F(ModemDialogueTest, UnansweredHangUpChangesNothingAndKeepsOthersOut)
     EXPECT_TRUE(terminal().endsWith(QStringLiteral("Modem meldet sich nicht\r\n")));
 }
 
+// "Telefon auflegen" chosen while the initialisation waits for the modem's answer to its first "AT": the
+// initialisation runs to its end, init string and all, and the hang-up follows it on COM1 and is confirmed.
+TEST_F(ModemDialogueTest, AHangUpDuringTheInitialisationGoesOutAfterIt)
+{
+    modemOnLine();
+    frmTerminal& w = begin();
+    w.setPanelText(QStringLiteral("projekt"), QStringLiteral("angewählt: Anlage"));
+    const kovartest::OnceWritten meanwhile(w.MSComm1, "AT\r", [&w] { w.mnuHangUp->trigger(); });
+
+    w.modinit_Click();
+    ASSERT_TRUE(waitUntil([&] { return meanwhile.ran && !w.Timer6.enabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return serialSent.contains("ATH\r") && w.link.lineFree(); }))
+        << sim::Recorder::readable(serialSent.bytes()).toStdString();
+
+    EXPECT_EQ(sim::Recorder::readable(sentOnSerial()).toStdString(), "AT<13>AT<13>ATe1<13>++++++ATH<13>");
+    EXPECT_TRUE(terminal().contains(QStringLiteral("\r\nModem ist initialisiert\r\n"))) << terminal().toStdString();
+    EXPECT_EQ(w.panelText(QStringLiteral("projekt")), QStringLiteral("offline")) << "the modem confirmed the hang-up";
+}
+
 // The hang-up owns the line from its first "+++" to the modem's answer to "ATH": the visualisation's request asked for
 // in its wait goes out after "ATH", and a transfer asked for then is refused as on any owned line. Nothing gets
 // between "+++" and "ATH".
