@@ -500,6 +500,10 @@ private:
                      std::function<void()> act);
     // Timer4's question (or, with the automatic start, the start itself) for the connection `armed`.
     void askRemoteStart(const kovar::LinkSession& armed);
+    // Timer3's end of the connection `armed` after remote operation: the socket closed or the modem hung up, asking
+    // first unless remote operation starts by itself. Behind the modem's initialisation or search it waits for the
+    // line; behind any other owner it is left out.
+    void endAfterRemoteOperation(const kovar::LinkSession& armed);
     // Timer20's and Timer31's hang-ups, for the connection each was started for; they wait while the line is owned.
     void timer20HangUp(const kovar::LinkSession& armed);
     void timer31HangUp(const kovar::LinkSession& armed);

@@ -233,19 +233,35 @@ void frmTerminal::Timer3_Timer()
     // does not run it again, and a start made meanwhile (a second " - OFFLINE - ") asks nothing more.
     if (timer3Running_)
         return;
-    timer3Running_ = true;
     // The scanner switched the output off when remote operation ended; it comes back in any case.
     link.fields.terminalOutputOn = true;
     if (watchdogHangUp) {
         endTimer3();
         return;
     }
-    // An operation that owns the line (a collection run hangs up each plant itself) is left alone; and a connection
-    // that has ended meanwhile is neither closed nor hung up again (that would reach the connection in use now).
-    const kovar::LinkSession armed = timer3Session_;
+    endAfterRemoteOperation(timer3Session_);
+}
+
+void frmTerminal::endAfterRemoteOperation(const kovar::LinkSession& armed)
+{
+    lineWaits_.cancel(QStringLiteral("Timer3"));
+    timer3Running_ = true;
+    // A connection that has ended meanwhile is neither closed nor hung up again (that would reach the connection in
+    // use now). Behind the modem's initialisation or search, which talk to the modem for a moment only, the end waits
+    // and goes out after them, on its own connection only; behind any other owner of the line (a collection run hangs
+    // up each plant itself) it is left out.
     const auto mayEnd = [this, armed] { return link.mayActOn(armed); };
     if (!mayEnd()) {
+        const bool behindTheModem = modemTalks() && link.session() == armed;
         endTimer3();
+        if (behindTheModem) {
+            QPointer<frmTerminal> alive(this);
+            waitForLine(QStringLiteral("Timer3"), armed, [] { return kovar::ControllerOperationGate::instance().free(); },
+                        [alive, armed] {
+                            if (alive && !alive->watchdogHangUp && !alive->timer3Running_)
+                                alive->endAfterRemoteOperation(armed);
+                        });
+        }
         return;
     }
 
