@@ -334,7 +334,7 @@ TEST_P(DialBehindTheMenusHangUpTest, IsKeptWhenThePhoneBookClosesAndGoesOutOrSay
     sentOnSerial();
 
     bool waitShown = false;
-    const kovartest::OnceSent dialAtOnce(serialSent, "E", [&] {
+    const kovartest::OnceWritten dialAtOnce(w.MSComm1, "E", [&] {
         dial(book, OtherModemPlant);
         waitShown = book.dialWaiting() && book.labwaehlen->isVisibleTo(book.form())
                     && book.labwaehlen->text() == frmtelefon::DialWaitsText;

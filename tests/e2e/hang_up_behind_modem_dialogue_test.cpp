@@ -148,8 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The phone book's first load starts the modem initialisation, and a plant over TCP/IP is dialled at once; the
-// connect's start of remote operation (without a question) waits behind the initialisation, which finds no modem on
-// COM1. The toolbar's hang-up key, pressed while the initialisation waits for its first "OK", closes the socket once
+// initialisation's tick comes right after the connect, and the connect's start of remote operation (without a
+// question) waits behind the initialisation, which finds no modem on COM1. The toolbar's hang-up key, pressed while the initialisation waits for its first "OK", closes the socket once
 // the initialisation has ended, and the plant never gets "FERNBED".
 TEST_F(HangUpBehindModemDialogueTest, TheHangUpKeyDuringTheFirstInitialisationEndsTheDialledConnection)
 {
@@ -170,11 +170,16 @@ TEST_F(HangUpBehindModemDialogueTest, TheHangUpKeyDuringTheFirstInitialisationEn
     kovar::resetPhoneBook();
     sentOnSerial();
 
-    // The key is pressed once the initialisation has written its first "AT", the socket is connected and the start
-    // of remote operation has fallen due; the initialisation's first wait lasts until then, however slow the machine.
+    // The initialisation's tick comes right after the connect, before the start of remote operation falls due. The key
+    // is pressed once the initialisation has written its first "AT" and the start has fallen due; the
+    // initialisation's first wait lasts until then, however slow the machine.
     QSignalSpy remoteStartDue(&w.Timer4, &platform::FormTimer::tick);
     bool pressed = false;
     QObject context;
+    QObject::connect(&w.Winsock1, &platform::TcpSocket::connected, &context, [&w] {
+        w.Timer6.setInterval(1);
+        w.Timer6.setEnabled(true);
+    });
     QDeadlineTimer giveUp(60000);
     QObject::connect(&w.Timer5, &platform::FormTimer::tick, &context, [&] {
         if (w.modemDialogue() == frmTerminal::ModemDialogue::Init && !pressed && !giveUp.hasExpired())
@@ -183,7 +188,7 @@ TEST_F(HangUpBehindModemDialogueTest, TheHangUpKeyDuringTheFirstInitialisationEn
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, &context, [&] {
         if (pressed || w.modemDialogue() != frmTerminal::ModemDialogue::Init || !serialSent.contains("AT\r")
-            || w.Winsock1.state() != platform::TcpSocket::Connected || remoteStartDue.count() == 0)
+            || remoteStartDue.count() == 0)
             return;
         pressed = true;
         w.tbrButton(QStringLiteral("HangUpPhone"))->trigger();
@@ -192,12 +197,14 @@ TEST_F(HangUpBehindModemDialogueTest, TheHangUpKeyDuringTheFirstInitialisationEn
 
     frmtelefon& book = frmtelefon::instance().loadToShow();
     ASSERT_TRUE(w.Timer6.enabled()) << "the first load starts the initialisation";
+    w.Timer6.setEnabled(false);
     book.form()->show();
     QTest::mouseClick(book.Picture1[0], Qt::LeftButton);
     book.Command1->click();
 
     ASSERT_TRUE(waitUntil([&] { return pressed && !w.Timer6.enabled(); }, 60000));
     probe.stop();
+    w.Timer6.setInterval(1000);
     ASSERT_TRUE(waitUntil([&] { return !plant.isOpen() && lampShowsTheSocketClosed(); }));
     // Long enough for a start of remote operation: its Ctrl-A, its pause and its command line.
     ASSERT_TRUE(programSecondsPass(4));
