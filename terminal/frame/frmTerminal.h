@@ -476,10 +476,18 @@ private:
     void connectionEnded(kovar::LinkLine line);
     // Remote operation off again without a word to the controller: the terminal window in front.
     void showTerminalView();
-    // The menu's hang-up of the modem on `line`, under `under` when a hang-up sequence of the window runs it as its
-    // step: "E" twice in remote operation, "+++" and "ATH", every byte to that line whatever line is in use meanwhile.
-    // True when it ran (false when it was left out, or waits for the line).
-    bool hangUp(kovar::LinkLine line, const kovar::ControllerOperationGate::Hold* under = nullptr);
+    // How a hang-up of the modem went: it did not run (left out, or it waits for the line and runs once it is free),
+    // or it ran and the modem did or did not confirm it ("OK" to "ATH", or "NO CARRIER").
+    enum class HangUpResult { NotRun, Unconfirmed, Confirmed };
+    // The menu's hang-up of the modem on `line`, under `under` when a hang-up sequence of the window (or a dial) runs
+    // it as its step: "E" twice in remote operation, "+++" and "ATH", every byte to that line whatever line is in use
+    // meanwhile. Asked for while the initialisation or the search talks to the modem, it waits for their end.
+    HangUpResult hangUp(kovar::LinkLine line, const kovar::ControllerOperationGate::Hold* under = nullptr);
+    // The initialisation or the search talks to the modem on the serial port.
+    bool modemTalks() const { return modemDialogue_ == ModemDialogue::Init || modemDialogue_ == ModemDialogue::Search; }
+    // A hang-up of `line` was asked for while the connection on it cannot end yet (the initialisation or the search
+    // still talks to the modem there): the start of remote operation armed for that connection goes now.
+    void dropRemoteStart(kovar::LinkLine line);
     // The line for a hang-up on `line`, held from its first byte to its last. First the operations that live on that
     // line's connection (a stream, a transfer, a download, a dump, a panel's commands) are ended, so that no byte of
     // the hang-up goes into their data and nothing of theirs goes out after it; then the line is taken (a share of a
@@ -496,6 +504,10 @@ private:
                      std::function<void()> act);
     // Timer4's question (or, with the automatic start, the start itself) for the connection `armed`.
     void askRemoteStart(const kovar::LinkSession& armed);
+    // Timer3's end of the connection `armed` after remote operation: the socket closed or the modem hung up, asking
+    // first unless remote operation starts by itself. Behind the modem's initialisation or search it waits for the
+    // line; behind any other owner it is left out.
+    void endAfterRemoteOperation(const kovar::LinkSession& armed);
     // Timer20's and Timer31's hang-ups, for the connection each was started for; they wait while the line is owned.
     void timer20HangUp(const kovar::LinkSession& armed);
     void timer31HangUp(const kovar::LinkSession& armed);
@@ -527,6 +539,8 @@ private:
     bool waitModemOk(int ticks, kovar::LinkLine line);
     kovar::ScannerFlag modemOk_;
     bool modemAnswered_ = false;
+    // The menu asked for the initialisation: when the line is owned by the time its tick comes, it says so.
+    bool initAskedByMenu_ = false;
     // One port of the modem search: "AT" straight to the port, twice at most; true when the modem answered.
     bool searchProbe(bool& alive);
     class ModemDialogueGuard;
@@ -547,6 +561,8 @@ private:
     // Timer3's or Timer4's run is not over yet (its question is open, or its hang-up or start waits).
     bool timer3Running_ = false;
     bool timer4Running_ = false;
+    // A hang-up of its connection was asked for while Timer4's question stood open: its answer starts nothing.
+    bool remoteStartDropped_ = false;
     // Timer20's hang-up after a collected plant is not over yet (through the pool: until the socket has closed).
     bool timer20Running_ = false;
     // The connection each of these timers was last started for.

@@ -249,20 +249,35 @@ void frmTerminal::Timer3_Timer()
     // does not run it again, and a start made meanwhile (a second " - OFFLINE - ") asks nothing more.
     if (timer3Running_)
         return;
-    timer3Running_ = true;
     // The scanner switched the output off when remote operation ended; it comes back in any case.
     link.fields.terminalOutputOn = true;
     if (watchdogHangUp) {
         endTimer3();
         return;
     }
-    // An operation that owns the line (a collection run hangs up each plant itself) is left alone; and a connection
-    // that has ended meanwhile, or is not the one in use, is neither closed nor hung up (that would reach the
-    // connection in use now): the connection whose remote operation ended is the only one it ends.
-    const kovar::LinkSession armed = timer3Session_;
+    endAfterRemoteOperation(timer3Session_);
+}
+
+void frmTerminal::endAfterRemoteOperation(const kovar::LinkSession& armed)
+{
+    lineWaits_.cancel(QStringLiteral("Timer3"));
+    timer3Running_ = true;
+    // A connection that has ended meanwhile is neither closed nor hung up again (that would reach the connection in
+    // use now). Behind the modem's initialisation or search, which talk to the modem for a moment only, the end waits
+    // and goes out after them, on its own connection only; behind any other owner of the line (a collection run hangs
+    // up each plant itself) it is left out.
     const auto mayEnd = [this, armed] { return link.mayActOn(armed); };
     if (!mayEnd()) {
+        const bool behindTheModem = modemTalks() && link.session() == armed;
         endTimer3();
+        if (behindTheModem) {
+            QPointer<frmTerminal> alive(this);
+            waitForLine(QStringLiteral("Timer3"), armed, [] { return kovar::ControllerOperationGate::instance().free(); },
+                        [alive, armed] {
+                            if (alive && !alive->watchdogHangUp && !alive->timer3Running_)
+                                alive->endAfterRemoteOperation(armed);
+                        });
+        }
         return;
     }
 
@@ -335,11 +350,13 @@ void frmTerminal::Timer4_Timer()
 void frmTerminal::askRemoteStart(const kovar::LinkSession& armed)
 {
     timer4Running_ = true;
+    remoteStartDropped_ = false;
     QPointer<frmTerminal> alive(this);
     const auto start = [this, alive, armed] {
         // Asked again after the question, which may have stood open for long: the plant may have closed the socket
-        // meanwhile (its connection keeps its number until the program closes what is left of it).
-        if (link.mayActOn(armed) && link.lineOpen(armed.line()))
+        // meanwhile (its connection keeps its number until the program closes what is left of it), or the user asked
+        // for its hang-up.
+        if (link.mayActOn(armed) && link.lineOpen(armed.line()) && !remoteStartDropped_)
             StartRemoteOperation();
         if (alive)
             endTimer4();

@@ -147,7 +147,7 @@ bool frmTerminal::hangUpByKey()
         return hangUpSocket(true);
     if (ms.tcpMode)
         return hangUpSocket(false);
-    return hangUp(kovar::LinkLine::Serial);
+    return hangUp(kovar::LinkLine::Serial) != HangUpResult::NotRun;
 }
 
 bool frmTerminal::sendCommandLine(const QByteArray& command, const kovar::ControllerOperationGate::Hold& hold)

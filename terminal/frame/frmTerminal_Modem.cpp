@@ -112,6 +112,7 @@ void frmTerminal::modinit_Click()
         sayTheLineIsOwned();
         return;
     }
+    initAskedByMenu_ = true;
     Timer6.setEnabled(true);
 }
 
@@ -120,18 +121,18 @@ void frmTerminal::Timer6_Timer()
     // Another modem dialogue still waits for its modem: this tick is left out and the next one tries again.
     if (modemDialogue_ != ModemDialogue::None)
         return;
-    // The modem's commands go to the serial port only, and the initialisation owns the line while it waits for their
-    // answers: over TCP/IP they would reach a plant's controller or the pool's connected line, and nothing else may
-    // send into its waits (a visualisation's "v" meets the modem's "OK", say). While another operation owns the line
-    // (a collection's download) the initialisation is left out; the port's own end ends it.
-    if (kovar::moduleState().tcpMode) {
-        Timer6.setEnabled(false);
-        return;
-    }
+    const bool byMenu = std::exchange(initAskedByMenu_, false);
+    // The modem is on the serial port: its commands go there only, also while a TCP/IP link is in use (over TCP/IP
+    // they would reach a plant's controller or the pool's connected line). The initialisation owns the line while it
+    // waits for their answers, so that nothing else sends into its waits (a visualisation's "v" meets the modem's
+    // "OK", say). While another operation owns the line (a collection's download) it is left out, and says so when the
+    // menu asked for it; the port's own end ends it.
     kovar::ControllerOperationGate::Hold hold =
         kovar::ControllerOperationGate::instance().tryAcquire(QStringLiteral("frmTerminal.Timer6_Timer"));
     if (!hold) {
         Timer6.setEnabled(false);
+        if (byMenu)
+            sayTheLineIsOwned();
         return;
     }
     // Its commands go to the modem on the serial port, whatever line is in use meanwhile (a TCP/IP connect that comes
@@ -241,7 +242,9 @@ void frmTerminal::Timer11_Timer()
                     return;
                 setPanelText(QStringLiteral("Settings"), QStringLiteral("Einstellungen: Com") + t.commPort.toString()
                                                              + QStringLiteral("  ") + MSComm1.settings());
-                // The port stays open on this number; lamps and menu keep showing the last toggle.
+                // The port stays open on this number; lamps and menu keep showing the last toggle. Its connection is
+                // a new one: a hang-up asked for during the search hangs up nothing there.
+                link.newSession(kovar::LinkLine::Serial);
                 Timer11.setEnabled(false);
                 return;
             }
@@ -256,6 +259,7 @@ void frmTerminal::Timer11_Timer()
         MSComm1.setCommPort(portNumberFromSettings(kovar::settings().terminal.commPort));
     } catch (const platform::ControlError&) {
     }
+    link.newSession(kovar::LinkLine::Serial);
     Timer11.setEnabled(false);
 }
 
@@ -273,8 +277,9 @@ kovar::ControllerOperationGate::Hold frmTerminal::lineForHangUp(kovar::LinkLine 
         return onItsLine(under->share(QStringLiteral("frmTerminal.mnuHangUp_Click")));
     kovar::ControllerOperationGate& gate = kovar::ControllerOperationGate::instance();
     // The operations on the connection are ended as a dropped line ends them: a stream or transfer stops and reports
-    // itself incomplete, a dump is broken off. Those that stop at their next step are waited for.
-    if (gate.connectionBound(line))
+    // itself incomplete, a dump is broken off. Those that stop at their next step are waited for. The initialisation
+    // and the search are let finish: the hang-up goes out after them.
+    if (gate.connectionBound(line) && !(line == kovar::LinkLine::Serial && modemTalks()))
         connectionEnded(line);
     if (!gate.connectionBound(line)) {
         // A re-login that has not yet begun its restart lines gives up; one that has sends them whole first.
@@ -317,55 +322,76 @@ void frmTerminal::mnuHangUp_Click()
     hangUp(kovar::selectedLine());
 }
 
-bool frmTerminal::hangUp(kovar::LinkLine line, const kovar::ControllerOperationGate::Hold* under)
+void frmTerminal::dropRemoteStart(kovar::LinkLine line)
 {
-    // Whatever was armed for the connection goes with it, also when this hang-up itself is left out.
-    connectionEnded(line);
-    // A hang-up asked for while one runs, or while the initialisation or the search waits for the modem, is left.
-    if (modemDialogue_ != ModemDialogue::None || (hangUpRunning_ && !under))
-        return false;
+    if (timer4Session_.line() != line)
+        return;
+    if (timer4Running_)
+        remoteStartDropped_ = true;
+    else
+        Timer4.setEnabled(false);
+    lineWaits_.cancel(QStringLiteral("Timer4"));
+}
+
+frmTerminal::HangUpResult frmTerminal::hangUp(kovar::LinkLine line, const kovar::ControllerOperationGate::Hold* under)
+{
+    // Whatever was armed for the connection goes with it, also when this hang-up itself is left out. While the
+    // initialisation or the search talks to the modem on the serial port, that port's connection ends when the hang-up
+    // runs after them; what was armed to start remote operation on it goes now.
+    if (!under && line == kovar::LinkLine::Serial && modemTalks())
+        dropRemoteStart(line);
+    else
+        connectionEnded(line);
+    // A hang-up asked for while one runs is left out.
+    if (hangUpRunning_ && !under)
+        return HangUpResult::NotRun;
     const kovar::ControllerOperationGate::Hold hold = lineForHangUp(line, [this, line] { hangUp(line); }, under);
     if (!hold)
-        return false;
+        return HangUpResult::NotRun;
     HangUpRunning running(this);
     ModemDialogueGuard guard(this, ModemDialogue::HangUp);
     QPointer<frmTerminal> alive(this);
 
     if (link.fields.remoteActive && !sendEndKeys(line))
-        return false;
+        return HangUpResult::NotRun;
     // After remote operation the terminal output comes back on within a second (Timer3).
     if (!link.fields.terminalOutputOn) {
         platform::waitTicks(waitTicks, 10, [alive] {
             return alive && !alive->programEnded() && !alive->link.fields.terminalOutputOn;
         });
         if (!alive || programEnded_)
-            return false;
+            return HangUpResult::NotRun;
     }
 
     link.sendOn(line, "+++");
     if (!waitModemOk(kHangUpWait, line))
-        return false;
+        return HangUpResult::NotRun;
     if (!modemAnswered_) {
         link.sendOn(line, "+++");
         if (!waitModemOk(kHangUpWait, line))
-            return false;
+            return HangUpResult::NotRun;
     }
     link.sendOn(line, "ATH\r");
     if (!waitModemOk(kHangUpWait, line))
-        return false;
-    if (modemAnswered_) {
-        if (line == kovar::LinkLine::Serial)
-            link.fields.modemOnline = false;
-        setPanelText(QStringLiteral("projekt"), QStringLiteral("offline"));
-        kovar::EntryProtocol::append(kovar::EntryProtocol::hangUpEntry());
-    }
-    return true;
+        return HangUpResult::NotRun;
+    if (!modemAnswered_)
+        return HangUpResult::Unconfirmed;
+    if (line == kovar::LinkLine::Serial)
+        link.fields.modemOnline = false;
+    setPanelText(QStringLiteral("projekt"), QStringLiteral("offline"));
+    kovar::EntryProtocol::append(kovar::EntryProtocol::hangUpEntry());
+    return HangUpResult::Confirmed;
 }
 
 bool frmTerminal::hangUpSocket(bool throughPool)
 {
-    if (modemDialogue_ != ModemDialogue::None || hangUpRunning_)
+    // A second hang-up while one runs is left out.
+    if (hangUpRunning_)
         return false;
+    // The socket's connection ends at once, as a dropped line ends it: what was armed for it (the start of remote
+    // operation after its connect, say) acts no more, also while the hang-up itself waits for the line (behind the
+    // modem's initialisation or search).
+    connectionEnded(kovar::LinkLine::Tcp);
     const kovar::ControllerOperationGate::Hold hold =
         lineForHangUp(kovar::LinkLine::Tcp, [this, throughPool] { hangUpSocket(throughPool); });
     if (!hold)

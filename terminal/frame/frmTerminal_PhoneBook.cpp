@@ -25,15 +25,16 @@ void frmTerminal::wirePhoneBook()
     access.writeToTerminal = [this](const QString& text) { writeToTerminal(text); };
     access.secondsCounter = [this] { return secondsCounter; };
     access.saveSettings = [this] { saveeinst(); };
-    // A hang-up asked for while another modem dialogue waits would be left out, and one asked for while the hang-up
-    // after a collected plant still ends the connection would hang it up twice: the collection asks again later.
+    // A hang-up asked for while another modem dialogue talks to the modem would only wait for it, and one asked for
+    // while the hang-up after a collected plant still ends the connection would hang it up twice: the collection asks
+    // again later.
     access.endConnection = [this] {
         if (modemDialogue_ != ModemDialogue::None || timer20Running_ || lineWaits_.waiting(QStringLiteral("Timer20")))
             return false;
         return hangUpByKey();
     };
     access.hangUpModem = [this](const kovar::ControllerOperationGate::Hold& under) {
-        hangUp(kovar::LinkLine::Serial, &under);
+        return hangUp(kovar::LinkLine::Serial, &under) == HangUpResult::Confirmed;
     };
     frmtelefon::install(std::move(access));
 }

@@ -40,6 +40,7 @@ ControllerScanner::ControllerScanner(LinkFields& fields, TerminalLog& log, bool 
     key_.dots = add(kDots);
     key_.blanksDots = add(kBlanksDots);
     key_.ok = add("OK");
+    key_.noCarrier = add("NO CARRIER");
     key_.lf = add("\n");
     key_.connect = add("CONNECT");
     key_.username = add("Username:");
@@ -137,8 +138,10 @@ void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk, LinkLi
     identificationPrompt(key_.dots, 37);
     identificationPrompt(key_.blanksDots, 21);
 
-    // A waiter bound to one line is answered by that line's text only; the other line's stays in its own buffer.
-    if (ms.awaitingModemOk && answersFlag(ms.awaitingModemOk) && text.find(key_.ok) >= 0) {
+    // A waiter bound to one line is answered by that line's text only; the other line's stays in its own buffer. A
+    // modem that has dropped its carrier answers as well: it is back in command mode, hung up.
+    if (ms.awaitingModemOk && answersFlag(ms.awaitingModemOk)
+        && (text.find(key_.ok) >= 0 || text.find(key_.noCarrier) >= 0)) {
         ms.awaitingModemOk = false;
         clearBuffer();
     }

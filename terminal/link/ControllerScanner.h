@@ -87,7 +87,7 @@ public:
 private:
     struct Keys {
         ScanBuffer::Key escEscE, fernbed, edInfo, offline, fernbedBeendet, headerEnde, headerAusstieg, dots,
-            blanksDots, ok, lf, connect, username, password, err, okk, neuv, fortsetzung, recordingStart;
+            blanksDots, ok, noCarrier, lf, connect, username, password, err, okk, neuv, fortsetzung, recordingStart;
     };
     enum Header { Ende, Ausstieg };
     // What the scanner keeps of one line.

@@ -312,10 +312,14 @@ void frmtelefon::buildView()
 
     auto* closing = new QHBoxLayout;
     Label22 = label(QString(), view, "Label22");
+    // A dial that waits for the line says so until it goes out or is refused, also in a window opened again.
+    labwaehlen = label(DialWaitsText, view, "labwaehlen");
+    labwaehlen->setVisible(dialWaiting_);
     Command11 = button(QStringLiteral("Schließen und Änderungen SPEICHERN !!"), view, "Command11");
     cmdOK = button(QStringLiteral("OK"), view, "cmdOK");
     cmdCancel = button(QStringLiteral("Abbrechen"), view, "cmdCancel");
     closing->addWidget(Label22);
+    closing->addWidget(labwaehlen);
     closing->addStretch();
     closing->addWidget(Command11);
     closing->addWidget(cmdOK);
@@ -516,7 +520,7 @@ void frmtelefon::clearControls()
     visthumb.fill(nullptr);
     viertthumb.fill(nullptr);
     for (QLabel** l : {&picauto, &picnotauto, &Label2, &Label3, &Label4, &Label5, &Label8, &Label9, &tellabel, &Label16,
-                       &Label22, &Label10, &Label11, &Label12, &Label13, &Label14})
+                       &Label22, &labwaehlen, &Label10, &Label11, &Label12, &Label13, &Label14})
         *l = nullptr;
     for (QLineEdit** t : {&txtanrufer, &txtmodinit, &txtprestrtext, &mdexport})
         *t = nullptr;

@@ -96,8 +96,9 @@ public:
         // Ends the connection on the line as the toolbar's hang-up does (the collection, before it dials); false when
         // the hang-up cannot run now (another modem dialogue waits for its modem).
         std::function<bool()> endConnection;
-        // Hangs the modem on the serial port up under the dial's hold (a dial never goes into an open connection).
-        std::function<void(const kovar::ControllerOperationGate::Hold& under)> hangUpModem;
+        // Hangs the modem on the serial port up under the dial's hold (a dial never goes into an open connection);
+        // true when the modem confirmed it.
+        std::function<bool(const kovar::ControllerOperationGate::Hold& under)> hangUpModem;
     };
 
     // The one object of the run, made at its first use.
@@ -124,6 +125,13 @@ public:
     static QColor scrollBarColour();
     // Background colour of a cell or picture box.
     static QColor backColor(const QWidget* control);
+
+    // What a dial that is not made says, and what the window shows while one waits for the line.
+    static const QString NotHungUpText;
+    static const QString LineGoneText;
+    static const QString DialWaitsText;
+    // A dial waits for the line.
+    bool dialWaiting() const { return dialWaiting_; }
 
     // --- fields (kept while the window is closed) ---------------------------------------------------------------
     int16_t columnMode = 1;            // field shown in the fourth column: 1 Remarks, 2 ProtocolFile, 3 Visual..., 4 QuarterHourFile
@@ -191,6 +199,7 @@ public:
     QFrame* Picture3 = nullptr; // the caller-name warning
     QLabel* Label16 = nullptr;
     QLabel* Label22 = nullptr;  // seconds to the automatic close
+    QLabel* labwaehlen = nullptr; // says that a dial waits for the line
 
     QPushButton* Command1 = nullptr;  // "Wählen"
     QPushButton* Command2 = nullptr;  // "Positionen tauschen"
@@ -315,9 +324,13 @@ public:
     static bool FolderExists(const QString& path);
 
     // --- dialing and login ----------------------------------------------------------------------------------------
-    // "Wählen": dials the selected entry (also the row's double click). The dial owns the line for its moment: while a
-    // hang-up, the modem initialisation or an operation of the connection it replaces still owns it, the dial waits
-    // and goes out after it; behind any other owner it is refused with the busy text.
+    // "Wählen": dials the selected entry (also the row's double click). The dial owns the line for its moment. It
+    // replaces the connection on its own line only: a modem dial the serial port's, a direct or pool dial the
+    // socket's. While a hang-up, the modem initialisation or an operation of the connection it replaces still owns the
+    // line, the dial waits (labwaehlen says so, also after the window was closed and opened again) and goes out after
+    // it, for the entry it was asked for; behind any other owner (an operation on the other line, a collection run) it
+    // is refused with the busy text. A modem dial goes out only to a modem that has hung up: one that does not confirm
+    // the hang-up before the dial, or a serial port gone while the dial waited, refuses it with a box.
     void Command1_Click();
     // The collection's dial of its entry, under the run's hold.
     void dialUnder(const kovar::ControllerOperationGate::Hold* under);
@@ -360,9 +373,20 @@ private:
 
     // Stops what is left of an earlier dial: the connect and dial watchdogs and the pool timers.
     void stopDialTimers();
-    // The line for the dial of `entry`: the gate (a share of `under` when given); empty when the dial waits for the
-    // line (it runs again once it is free) or was refused.
-    kovar::ControllerOperationGate::Hold lineForDial(const kovar::ControllerOperationGate::Hold* under, int entry);
+    // How a dial was asked for: a dial that waited for the line knows whether the serial port was open then.
+    struct DialAsked {
+        bool waited = false;
+        bool serialWasOpen = false;
+    };
+    // Dials `entry` (the selected one, or the one a waiting dial was asked for).
+    void dialEntry(int entry, const kovar::ControllerOperationGate::Hold* under, DialAsked asked);
+    // The line for the dial of `entry`, which replaces the connection on `replaced`: the gate (a share of `under` when
+    // given); empty when the dial waits for the line (it runs again once it is free) or was refused.
+    kovar::ControllerOperationGate::Hold lineForDial(const kovar::ControllerOperationGate::Hold* under, int entry,
+                                                     kovar::LinkLine replaced);
+    // A dial waits for the line, or no longer does: labwaehlen follows.
+    void setDialWaiting(bool waiting);
+    bool dialWaiting_ = false;
     // What waits for the line: a dial asked for while it was owned, the dial through the pool modem.
     kovar::LineWaits lineWaits_;
     void writeToTerminal(const QString& text);

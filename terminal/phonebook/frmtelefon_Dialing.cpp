@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -75,36 +76,69 @@ void frmtelefon::stopDialTimers()
     Timer15.setEnabled(false);
 }
 
-kovar::ControllerOperationGate::Hold frmtelefon::lineForDial(const kovar::ControllerOperationGate::Hold* under, int entry)
+const QString frmtelefon::NotHungUpText = QStringLiteral("Das Modem hat nicht aufgelegt. Es wird nicht gewählt.");
+const QString frmtelefon::LineGoneText =
+    QStringLiteral("Die serielle Schnittstelle ist nicht mehr geöffnet. Es wird nicht gewählt.");
+const QString frmtelefon::DialWaitsText = QStringLiteral("Wählen wartet, bis die Leitung frei ist ...");
+
+namespace {
+
+const QString kDialHolder = QStringLiteral("frmtelefon.Command1_Click");
+
+// A dial that is not made says why, without holding up a wait it may come in.
+void refuseDial(const QString& text)
 {
-    const QString holder = QStringLiteral("frmtelefon.Command1_Click");
+    platform::msgBoxLater(text, platform::MsgButtons::OK, platform::MsgIcon::Exclamation, {}, 0, {});
+}
+
+} // namespace
+
+void frmtelefon::setDialWaiting(bool waiting)
+{
+    dialWaiting_ = waiting;
+    if (labwaehlen)
+        labwaehlen->setVisible(waiting);
+}
+
+kovar::ControllerOperationGate::Hold frmtelefon::lineForDial(const kovar::ControllerOperationGate::Hold* under, int entry,
+                                                             kovar::LinkLine replaced)
+{
     if (under && under->held())
-        return under->share(holder);
+        return under->share(kDialHolder);
     kovar::ControllerOperationGate& gate = kovar::ControllerOperationGate::instance();
-    if (kovar::ControllerOperationGate::Hold hold = gate.tryAcquire(holder))
+    if (kovar::ControllerOperationGate::Hold hold = gate.tryAcquire(kDialHolder))
         return hold;
-    // The dial replaces the connection in use: what runs on it ends now and winds down, and a hang-up or the modem
-    // initialisation ends by itself; the dial goes out after them. Behind any other owner (a transfer on the other
-    // line, a collection run) waiting would make no sense.
-    const kovar::LinkLine inUse = kovar::selectedLine();
-    if (!gate.ownersPassSoon(inUse)) {
+    // The dial replaces the connection on its own line: what runs on it ends now and winds down, and a hang-up or the
+    // modem initialisation ends by itself; the dial goes out after them. Behind any other owner it is refused: an
+    // operation on the other line keeps its line (a stream on COM1 runs to its end while a plant is chosen over
+    // TCP/IP), and waiting behind a collection run or a re-login would make no sense.
+    if (!gate.ownersPassSoon(replaced)) {
         OwnDialog own(*this);
         platform::msgBox(kovar::ControllerOperationGate::BusyText, platform::MsgButtons::OK,
                          platform::MsgIcon::Exclamation);
         return {};
     }
     // A hang-up or the initialisation is let finish: only an operation of the connection is ended.
-    if (gate.connectionBound(inUse) && !gate.ownersPassSoon())
-        kovar::NewLinkSession(inUse);
+    if (gate.connectionBound(replaced) && !gate.ownersPassSoon())
+        kovar::NewLinkSession(replaced);
+    const kovar::ControllerLink* link = kovar::ControllerLink::instance();
+    DialAsked asked;
+    asked.waited = true;
+    asked.serialWasOpen = link && link->lineOpen(kovar::LinkLine::Serial);
     kovar::ControllerOperationGate::Waiter waiter;
-    waiter.name = holder;
+    waiter.name = kDialHolder;
     waiter.canGo = [] { return kovar::ControllerOperationGate::instance().free(); };
-    // The entry asked for, whatever row is marked by then.
-    waiter.go = [this, entry] {
+    // The entry asked for, whatever row is marked by then, also when the window was closed meanwhile.
+    waiter.go = [this, entry, asked] {
+        setDialWaiting(false);
+        ensureLoaded();
+        if (!loaded_)
+            return;
         kovar::moduleState().selectedEntryIndex = entry;
-        Command1_Click();
+        dialEntry(entry, nullptr, asked);
     };
-    lineWaits_.wait(holder, std::move(waiter));
+    lineWaits_.wait(kDialHolder, std::move(waiter));
+    setDialWaiting(true);
     return {};
 }
 
@@ -119,33 +153,24 @@ void frmtelefon::dialUnder(const kovar::ControllerOperationGate::Hold* under)
     ensureLoaded();
     if (!loaded_)
         return;
+    dialEntry(kovar::moduleState().selectedEntryIndex, under, {});
+}
+
+void frmtelefon::dialEntry(int entry, const kovar::ControllerOperationGate::Hold* under, DialAsked asked)
+{
     kovar::ModuleState& ms = kovar::moduleState();
     kovar::TerminalSettings& t = kovar::settings().terminal;
     autoCloseTicks = kAutoCloseAfterDial;
-    const int entry = ms.selectedEntryIndex;
     if (entry < 0 || entry >= kovar::kPhoneBookSize) {
         ms.showTcpText = false;
         ms.tcpMode = false;
         return;
     }
     // A newer dial replaces one that waits for the line.
-    lineWaits_.cancel(QStringLiteral("frmtelefon.Command1_Click"));
-    kovar::ControllerOperationGate::Hold hold = lineForDial(under, entry);
-    if (!hold)
-        return;
-    hold.brief();
-    // The connection in use now is replaced by the dial.
-    const kovar::LinkLine inUse = kovar::selectedLine();
-    ms.showTcpText = false;
-    ms.tcpMode = false;
-    // A dial replaces the connection in use and the login state: the login window of an earlier dial answers no more
-    // (prompt flags that this dial sets would make it answer on the new line). The line the dial goes on begins a
-    // new connection as well: the modem's at its dial string, the socket's at its connect.
-    kovar::NewLinkSession(inUse);
-    ipLogin.loginWindowOpen = false;
-    kovar::CheckNumberIsPlain(entry);
-    const kovar::PhoneBookRecord& record = kovar::phoneBook()[std::size_t(entry)];
+    lineWaits_.cancel(kDialHolder);
+    setDialWaiting(false);
 
+    const kovar::PhoneBookRecord& record = kovar::phoneBook()[std::size_t(entry)];
     kovar::DialRequest request;
     request.entrySelected = true;
     request.name = record.Name.toBytes();
@@ -158,9 +183,33 @@ void frmtelefon::dialUnder(const kovar::ControllerOperationGate::Hold* under)
     request.autoLogin = kovar::settings().network.autoLogin.toBool();
     request.serialSettings = main_.MSComm1 ? main_.MSComm1->settings() : t.commSettings.toString();
     const kovar::DialPlan plan = kovar::planDial(request);
+    // The connection the dial replaces: the socket's for a plant reached over TCP/IP or through the pool, else the
+    // serial port's, where the modem is.
+    const kovar::LinkLine replaced = plan.way == kovar::DialWay::OperatorPool || plan.entryIsHost
+                                         ? kovar::LinkLine::Tcp
+                                         : kovar::LinkLine::Serial;
+
+    kovar::ControllerOperationGate::Hold hold = lineForDial(under, entry, replaced);
+    if (!hold)
+        return;
+    hold.brief();
+    kovar::ControllerLink* link = kovar::ControllerLink::instance();
+    // A modem dial that waited while the serial port went away dials nothing: no byte could go out.
+    if (asked.waited && asked.serialWasOpen && plan.way == kovar::DialWay::Modem
+        && !(link && link->lineOpen(kovar::LinkLine::Serial))) {
+        refuseDial(LineGoneText);
+        return;
+    }
+    ms.showTcpText = false;
+    ms.tcpMode = false;
+    // A dial replaces the connection on its line and the login state: the login window of an earlier dial answers no
+    // more (prompt flags that this dial sets would make it answer on the new line). The other line's connection stays.
+    kovar::NewLinkSession(replaced);
+    ipLogin.loginWindowOpen = false;
+    kovar::CheckNumberIsPlain(entry);
     // The run's CONNECT comes on the line its entry is dialled on.
     if (under)
-        scheduler.connectComesOn(plan.way == kovar::DialWay::Modem ? kovar::LinkLine::Serial : kovar::LinkLine::Tcp);
+        scheduler.connectComesOn(replaced);
 
     if (plan.way == kovar::DialWay::OperatorPool) {
         // The pool modem dials the number once the link to it is up (Timer14, DIALTELNET).
@@ -195,9 +244,9 @@ void frmtelefon::dialUnder(const kovar::ControllerOperationGate::Hold* under)
         return;
     }
 
-    stopDialTimers();
-    dialledEntryIndex = entry;
     if (plan.way == kovar::DialWay::DirectTcp) {
+        stopDialTimers();
+        dialledEntryIndex = entry;
         prepareSocket(main_.Winsock1, platform::fromCp1252(request.number), plan.port);
         kovar::EntryProtocol::append(plan.protocolEntry);
         writeToTerminal(plan.terminalText);
@@ -206,8 +255,21 @@ void frmtelefon::dialUnder(const kovar::ControllerOperationGate::Hold* under)
         connectSocket(main_.Winsock1);
         Timer4.setEnabled(true);
     } else {
-        if (inUse != kovar::LinkLine::Serial)
-            kovar::NewLinkSession(kovar::LinkLine::Serial);
+        // The dial string never goes into an open connection: a modem still online is hung up first, and one that does
+        // not confirm its hang-up is not dialled at all (its "atd" would reach the plant's controller as text).
+        if (link && link->fields.modemOnline && link->lineOpen(kovar::LinkLine::Serial) && main_.hangUpModem) {
+            QPointer<frmtelefon> alive(this);
+            const bool hungUp = main_.hangUpModem(hold);
+            // The dial goes on when the phone book closed itself meanwhile; not when the program ended.
+            if (!alive || !hold.held())
+                return;
+            if (!hungUp) {
+                refuseDial(NotHungUpText);
+                return;
+            }
+        }
+        stopDialTimers();
+        dialledEntryIndex = entry;
         // A connect of an earlier dial still under way (or a socket left connected) is given up: it would take the
         // TCP/IP mode back when it comes, and ask about remote operation for a connection that was replaced.
         if (main_.Winsock1 && main_.Winsock1->state() != platform::TcpSocket::Closed) {
@@ -215,14 +277,6 @@ void frmtelefon::dialUnder(const kovar::ControllerOperationGate::Hold* under)
             kovar::NewLinkSession(kovar::LinkLine::Tcp);
         }
         hold.sendsOn(kovar::LinkLine::Serial);
-        // The dial string never goes into an open connection: a modem still online is hung up first.
-        kovar::ControllerLink* link = kovar::ControllerLink::instance();
-        if (link && link->fields.modemOnline && link->lineOpen(kovar::LinkLine::Serial) && main_.hangUpModem) {
-            QPointer<frmtelefon> alive(this);
-            main_.hangUpModem(hold);
-            if (!alive || !loaded_ || !hold.held())
-                return;
-        }
         if (link)
             link->send(hold, plan.dialCommand);
         kovar::EntryProtocol::append(plan.protocolEntry);

@@ -623,6 +623,28 @@ TEST_F(DownloadTest, ADownloadOverTcpCapturesNothingOfTheSerialLine)
     EXPECT_EQ(player->answersEr(), 0);
 }
 
+// A download by hand over the modem on COM1 while the socket connects to a plant (the TCP/IP mode comes on under it):
+// the download sends the rest of its answers, its Chr(8) included, to COM1, and the plant gets nothing of it.
+TEST_F(DownloadTest, ADownloadByHandOverTheModemStaysOnCom1WhileTheSocketConnects)
+{
+    kovartest::HoldingStage holding;
+    holdAfterTheFirstRecordBlock(holding);
+    connect(Line::Modem, true, &holding);
+    QPointer<frmgrafick> w = openWithArchive(30);
+    downloadByHand(*w, 0);
+    ASSERT_TRUE(waitUntil([&] { return holding.holding(); }));
+
+    sim::SimController plantController;
+    sim::chain(plant, {&plantController});
+    ASSERT_TRUE(connectSocket());
+    ASSERT_TRUE(ms().tcpMode);
+    holding.release();
+    ASSERT_NO_FATAL_FAILURE(expectWholeDayAndClose(w));
+
+    EXPECT_EQ(player->backspaces(), 1) << "the Chr(8) reached the controller behind the modem";
+    EXPECT_EQ(sim::Recorder::readable(sentOnTcp()).toStdString(), "") << "nothing of the download on the socket";
+}
+
 // The serial port's end during a download by hand over TCP/IP: COM1's far end going away, and COM1 opened by its
 // toggle. Neither ends the download, which runs on the socket; the controller's output is held back until the port's
 // end has been seen, and the download then runs to its Chr(8) with every record stored.

@@ -1,8 +1,8 @@
 // What the terminal answers to the controller's own texts goes back on the line the text came on, on the running main
 // window with a controller on COM1 (a pty) and a plant connected over TCP/IP (the TCP/IP mode on): the two CRs after
 // the end of a LOG (ESC ESC "E"), the caller name after an identification prompt, Chr(17) after "CONNECT" and the
-// Chr(8) that ends a recorded protocol, also when the other line's text comes in between. And a modem waiting for
-// its "OK" on COM1 is not answered by an "OK" of the plant.
+// Chr(8) that ends a recorded protocol (from either line), also when the other line's text comes in between. And a
+// modem waiting for its "OK" on COM1 is not answered by an "OK" of the plant.
 #include "support/FileChecks.h"
 #include "support/LinkedFrameFixture.h"
 
@@ -126,6 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"ProtocolOnCom1WithTheSocketInBetween",
             {com1("\x1b\x1bPKessel 1 "), socket("Anlage meldet sich\r\n"), com1("Stoerung\x1b\x1bO")}, Line::Com1,
             "\b"},
+        Row{"ProtocolOnTheSocket", {socket("\x1b\x1bPKessel 1 Stoerung\x1b\x1bO")}, Line::Socket, "\b"},
+        Row{"ProtocolOnTheSocketWithCom1InBetween",
+            {socket("\x1b\x1bPKessel 1 "), com1("Anlage meldet sich\r\n"), socket("Stoerung\x1b\x1bO")},
+            Line::Socket, "\b"},
         // The other line's text comes before the line that brought the end of the LOG or the prompt says more.
         Row{"LogEndOnCom1WithTheSocketInBetween",
             {com1("\x1b\x1b" "E"), socket("Anlage meldet sich\r\n"), com1("x")}, Line::Com1, "\r\r"},

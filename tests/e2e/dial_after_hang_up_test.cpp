@@ -5,6 +5,9 @@
 //
 // The dial comes at once: the moment the hang-up's first byte reaches the simulator, or the initialisation has written
 // its "AT" to COM1.
+//
+// A dial goes out only to a modem that has hung up: one that does not confirm the hang-up before the dial, or a serial
+// port lost while the dial waited, refuses the dial with a box. A dial that waits is kept when the phone book closes.
 #include "support/LinkedFrameFixture.h"
 #include "support/OnceSent.h"
 #include "support/RemoteScreenText.h"
@@ -21,6 +24,7 @@
 #include "support/FileChecks.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -257,6 +261,145 @@ TEST_F(LineTakenDialTest, ModemHangUpThenDialGoesOutAfterTheModemHungUp)
     ASSERT_GE(modem.commands().size(), 2);
     EXPECT_EQ(modem.commands().mid(modem.commands().size() - 2), (QList<QByteArray>{"ATH", "ATD" + kOtherNumber}));
     EXPECT_EQ(w.panelText(QStringLiteral("projekt")), QStringLiteral("angewählt: Anlage West"));
+}
+
+// --- a modem that may not confirm the hang-up ---------------------------------------------------------------------
+
+// A modem that takes "+++" only after minutes of silence never leaves the connection: every "+++" and "ATH" reaches
+// the plant's controller as text, and nothing answers "OK".
+constexpr int kEndlessGuardMs = 10 * 60 * 1000;
+
+// Row 2 connected by the modem, then "Wählen" on row 3: the dial hangs the modem up first, and the phone book, closed
+// while that hang-up runs, does not take the dial with it. A modem that confirms the hang-up dials row 3; one that
+// does not is not dialled at all (the dial string would reach row 2's controller as text), and a box says why.
+class DialOnAModemStillOnlineTest : public LineTakenDialTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DialOnAModemStillOnlineTest, GoesOutOnlyAfterAConfirmedHangUp)
+{
+    const bool confirms = GetParam();
+    modemOnCom1();
+    if (!confirms)
+        modem.config().guardBeforeMs = kEndlessGuardMs;
+    frmTerminal& w = begin();
+    openPhoneBook();
+    dialogs->expectMessage(kStartQuestion, MsgResult::No);
+    dial(showPhoneBook(), ModemPlant);
+    ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0 && w.link.fields.modemOnline; }));
+    frmtelefon& book = showPhoneBook();
+    sentOnSerial();
+
+    // The phone book is closed as the first thing handled after the dial's "+++".
+    const kovartest::OnceWritten closeTheBook(w.MSComm1, "+++", [&book] { book.cmdOK->click(); });
+    if (confirms)
+        dialogs->expectMessage(kStartQuestion, MsgResult::No);
+    else
+        dialogs->expectMessage(frmtelefon::NotHungUpText, MsgResult::OK);
+    dial(book, OtherModemPlant);
+    ASSERT_TRUE(closeTheBook.ran);
+    EXPECT_FALSE(book.isLoaded());
+    ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0 && w.link.lineFree(); }));
+
+    const QByteArray serial = sentOnSerial();
+    if (confirms) {
+        EXPECT_EQ(Recorder::readable(serial), Recorder::readable("+++ATH\ratd" + kOtherNumber + "\r\x11"));
+        EXPECT_EQ(modem.lastDialled(), kOtherNumber);
+        EXPECT_EQ(w.panelText(QStringLiteral("projekt")), QStringLiteral("angewählt: Anlage West"));
+    } else {
+        EXPECT_EQ(Recorder::readable(serial), Recorder::readable("++++++ATH\r")) << "no dial string after the ATH";
+        EXPECT_TRUE(modem.carrier()) << "still connected to row 2";
+        EXPECT_NE(w.panelText(QStringLiteral("projekt")), QStringLiteral("angewählt: Anlage West"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modems, DialOnAModemStillOnlineTest, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "ThatConfirmsTheHangUp" : "ThatDoesNotConfirmTheHangUp";
+});
+
+// "Telefon auflegen" in remote operation with row 2 (its "E"s, then the modem's hang-up: 6.5 s when the modem says
+// nothing), and "Wählen" on row 3 while it runs; the phone book is closed at once. The dial waits, and the phone book
+// says so, until the hang-up is over: then row 3 is dialled when the modem confirmed it, and otherwise (its own
+// hang-up again unconfirmed) a box says that the modem did not hang up, and nothing is dialled.
+class DialBehindTheMenusHangUpTest : public LineTakenDialTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DialBehindTheMenusHangUpTest, IsKeptWhenThePhoneBookClosesAndGoesOutOrSaysWhyNot)
+{
+    const bool confirms = GetParam();
+    modemOnCom1();
+    if (!confirms)
+        modem.config().guardBeforeMs = kEndlessGuardMs;
+    frmTerminal& w = begin();
+    openPhoneBook();
+    ASSERT_NO_FATAL_FAILURE(remoteOperationWith(ModemPlant, modemController, "Anlage Nord"));
+    frmtelefon& book = showPhoneBook();
+    sentOnSerial();
+
+    bool waitShown = false;
+    const kovartest::OnceWritten dialAtOnce(w.MSComm1, "E", [&] {
+        dial(book, OtherModemPlant);
+        waitShown = book.dialWaiting() && book.labwaehlen->isVisibleTo(book.form())
+                    && book.labwaehlen->text() == frmtelefon::DialWaitsText;
+        book.cmdOK->click();
+    });
+    if (confirms)
+        dialogs->expectMessage(kStartQuestion, MsgResult::No);
+    else
+        dialogs->expectMessage(frmtelefon::NotHungUpText, MsgResult::OK);
+
+    w.mnuHangUp->trigger();
+    ASSERT_TRUE(dialAtOnce.ran);
+    EXPECT_TRUE(waitShown) << "the phone book shows that the dial waits";
+    EXPECT_FALSE(book.isLoaded());
+    ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0 && w.link.lineFree() && !book.dialWaiting(); }))
+        << Recorder::readable(serialSent.bytes()).toStdString();
+
+    const QByteArray serial = sentOnSerial();
+    if (confirms) {
+        EXPECT_EQ(Recorder::readable(serial), Recorder::readable("EE+++ATH\ratd" + kOtherNumber + "\r\x11"));
+        EXPECT_EQ(modem.lastDialled(), kOtherNumber);
+    } else {
+        // The menu's hang-up, then the dial's own: neither confirmed.
+        EXPECT_EQ(Recorder::readable(serial), Recorder::readable("EE++++++ATH\r++++++ATH\r"));
+        EXPECT_NE(w.panelText(QStringLiteral("projekt")), QStringLiteral("angewählt: Anlage West"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modems, DialBehindTheMenusHangUpTest, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "ThatConfirmsTheHangUp" : "ThatDoesNotConfirmTheHangUp";
+});
+
+// The serial port is lost while a dial waits behind the menu's hang-up: the dial is refused with a box, and no plant
+// shows as dialled.
+TEST_F(LineTakenDialTest, ADialWaitingWhileTheSerialPortIsLostIsRefused)
+{
+    // COM1 on a device of its own, which goes away under the open port.
+    auto farEnd = std::make_unique<sim::SimPty>();
+    mapPort(1, farEnd->slavePath());
+    serialSent.attach(*farEnd);
+    modem.config().guardBeforeMs = 0;
+    modem.config().guardAfterMs = 0;
+    sim::chain(*farEnd, {&modem, &modemController});
+    frmTerminal& w = begin();
+    openPhoneBook();
+    dialogs->expectMessage(kStartQuestion, MsgResult::No);
+    dial(showPhoneBook(), ModemPlant);
+    ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0 && w.link.fields.modemOnline; }));
+    frmtelefon& book = showPhoneBook();
+
+    bool lost = false;
+    const kovartest::OnceWritten meanwhile(w.MSComm1, "+++", [&] {
+        dial(book, OtherModemPlant);
+        farEnd.reset();
+        lost = waitUntil([&] { return !w.MSComm1.portOpen(); });
+    });
+    dialogs->expectMessage(frmtelefon::LineGoneText, MsgResult::OK);
+    w.mnuHangUp->trigger();
+    ASSERT_TRUE(meanwhile.ran);
+    ASSERT_TRUE(lost);
+    ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0 && w.link.lineFree() && !book.dialWaiting(); }));
+
+    EXPECT_NE(w.panelText(QStringLiteral("projekt")), QStringLiteral("angewählt: Anlage West"));
+    EXPECT_NE(kovar::moduleState().projectName, QStringLiteral("Anlage West"));
+    EXPECT_FALSE(serialSent.contains("atd" + kOtherNumber));
 }
 
 // --- a TCP/IP dial during the phone book's first modem initialisation -----------------------------------------------

@@ -16,6 +16,7 @@
 
 #include "transfer/frmCancelSend.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -657,6 +658,40 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"ModemAskedNo", EndCase::Modem, 0, MsgResult::No, false, QString()}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The controller ends remote operation while the modem initialisation talks to COM1 (which answers nothing): Timer3
+// falls due during the initialisation, waits for it, and then closes the direct link.
+TEST_F(ConnectionTest, Timer3BehindTheModemInitialisationEndsTheConnectionAfterIt)
+{
+    frmTerminal& w = begin(1);
+    ASSERT_TRUE(connectSocket());
+    w.link.fields.remoteActive = true;
+    QSignalSpy timer3Ticks(&w.Timer3, &platform::FormTimer::tick);
+    // The end comes once the initialisation has written its first "AT"; its first wait lasts until Timer3 has ticked.
+    QObject context;
+    bool ended = false;
+    QDeadlineTimer giveUp(60000);
+    QObject::connect(&w.Timer5, &platform::FormTimer::tick, &context, [&] {
+        if (w.modemDialogue() == frmTerminal::ModemDialogue::Init && timer3Ticks.count() == 0 && !giveUp.hasExpired())
+            w.waitTicks.setValue(w.waitTicks.value() + 1);
+    });
+    QObject::connect(&w.MSComm1, &platform::SerialPort::sent, &context, [&](const QByteArray& bytes) {
+        if (!ended && bytes == "AT\r") {
+            ended = true;
+            plant.send(" - OFFLINE - ");
+        }
+    });
+
+    w.modinit_Click();
+    ASSERT_TRUE(waitUntil([&] { return ended && timer3Ticks.count() >= 1 && !w.Timer6.enabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return !plant.isOpen(); }));
+
+    EXPECT_EQ(w.Winsock1.state(), int(TcpSocket::Closed));
+    EXPECT_FALSE(kovar::moduleState().tcpMode);
+    EXPECT_TRUE(terminal().endsWith(kDirectEnd)) << terminal().toStdString();
+    EXPECT_TRUE(terminal().contains(QStringLiteral("Modem meldet sich nicht"))) << "the initialisation ran to its end";
+    EXPECT_EQ(tcpSent.bytes(), QByteArray());
+}
+
 // Timer3 asks once per end of remote operation. A second end reported while its question is open (the controller's
 // confirmation within the short period after the toolbar's end key, or a new session ended meanwhile) starts the
 // timer again, but the end of the run stops it: "Nein" is the last word, no second question follows.
@@ -1137,21 +1172,26 @@ TEST_F(ConnectionTest, APeerCloseRightAfterTheConnectStartsNoRemoteOperation)
             }
         });
         QSignalSpy closed(&w.Winsock1, &TcpSocket::closed);
+        QSignalSpy timer4Ticks(&w.Timer4, &platform::FormTimer::tick);
 
         w.Winsock1.connectTo(QStringLiteral("127.0.0.1"), plant.port());
         if (waitsForTheLine) {
-            ASSERT_TRUE(waitUntil([&] { return gate().waiting(QStringLiteral("frmTerminal.Timer4")); }));
+            // Its tick found the line owned by a hang-up: the start waits behind it.
+            ASSERT_TRUE(waitUntil([&] { return timer4Ticks.count() >= 1 && !w.Timer4.enabled(); }));
             plant.dropSession();
         }
         ASSERT_TRUE(waitUntil([&] { return closed.count() == 1; }));
         w.Timer4.setInterval(1000);
         hangUp.release();
+        // Long enough for a start that waited: its question, or its Ctrl-A, pause and command line.
         ASSERT_TRUE(programSecondsPass(3));
 
+        // Nothing of a start: no question (an unexpected one fails the test), no remote display, nothing sent.
         EXPECT_TRUE(dialogs->shown().isEmpty());
         EXPECT_FALSE(w.Timer4.enabled());
-        EXPECT_FALSE(gate().waiting(QStringLiteral("frmTerminal.Timer4")));
         EXPECT_FALSE(w.link.fields.remoteActive);
+        EXPECT_TRUE(w.txtterm->isVisibleTo(&w));
+        EXPECT_FALSE(w.Picture1->isVisibleTo(&w));
         EXPECT_FALSE(tcpSent.contains("\x01")) << sim::Recorder::readable(tcpSent.bytes()).toStdString();
         window.reset();
         kovar::moduleState() = {};

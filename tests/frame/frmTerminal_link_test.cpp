@@ -443,8 +443,6 @@ TEST_F(LinkedFrameTest, ASecondHangUpKeyWhileTheFirstEndsRemoteOperationIsLeftOu
 
     key->trigger();
     ASSERT_TRUE(pressedAgain);
-    EXPECT_FALSE(kovar::ControllerOperationGate::instance().waiting(QStringLiteral("frmTerminal.hang-up of the socket")))
-        << "the second press waits for nothing";
     ASSERT_TRUE(waitUntil([&] { return !plant.isOpen() && closes == 1; }));
     // As long again as the first press took: time for a second run's "E", pause and close.
     int ticks = 0;
@@ -457,7 +455,17 @@ TEST_F(LinkedFrameTest, ASecondHangUpKeyWhileTheFirstEndsRemoteOperationIsLeftOu
     EXPECT_EQ(plant.sessions(), 1);
     EXPECT_EQ(w.Winsock1.state(), int(platform::TcpSocket::Closed));
     EXPECT_FALSE(kovar::moduleState().tcpMode);
+    EXPECT_FALSE(w.picipunterbr->isVisibleTo(&w)) << "nothing was sent to the closed socket";
     EXPECT_EQ(sentOnSerial(), QByteArray());
+
+    // Nothing of the second press is left to act later: the next connection stays up and gets nothing.
+    ASSERT_TRUE(connectSocket());
+    ticks = 0;
+    ASSERT_TRUE(waitUntil([&] { return ticks >= 30; }, 60000));
+    EXPECT_EQ(w.Winsock1.state(), int(platform::TcpSocket::Connected));
+    EXPECT_TRUE(plant.isOpen());
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(tcpSent.bytes(), QByteArray());
 }
 
 struct DeviceCase {

@@ -147,24 +147,26 @@ TEST_F(ModemDialogueTest, InitialisationShowsHowTheModemAnswered)
     }
 }
 
-// The initialisation's "AT" lines go to the modem on the serial port only: over TCP/IP they would reach a plant's
-// controller, or the line the pool's modem has connected (the phone book's first load in a resumed collection starts
-// one that may fall into the plant's download); and never while an operation owns the line. Then nothing is sent and
-// nothing shown; the menu says why when an operation owns it.
-TEST_F(ModemDialogueTest, InitialisationTalksOnlyToTheSerialModemOfAFreeLine)
+// The initialisation's "AT" lines go to the modem on the serial port only, also while a TCP/IP link is in use (over
+// TCP/IP they would reach a plant's controller, or the line the pool's modem has connected); and never while an
+// operation owns the line. Then nothing is sent; the menu's initialisation says why in a box, also when the line was
+// taken between the click and the initialisation's tick; the phone book's start is left out without a word.
+TEST_F(ModemDialogueTest, InitialisationTalksToTheSerialModemOnlyAndSaysWhyWhenItCannot)
 {
     modemOnLine();
     sim::HayesModem poolModem;
     sim::chain(plant, {&poolModem});
+    enum class Owned { No, AtTheClick, AtTheTick };
     struct Case {
         const char* name;
         bool tcp;
         bool pool;
-        bool owned;
+        Owned owned;
     };
-    for (const Case& c : {Case{"the pool's modem over TCP/IP", true, true, false},
-                          Case{"a plant over TCP/IP", true, false, false},
-                          Case{"a download owns the serial line", false, false, true}}) {
+    for (const Case& c : {Case{"the pool's modem over TCP/IP", true, true, Owned::No},
+                          Case{"a plant over TCP/IP", true, false, Owned::No},
+                          Case{"a download owns the serial line", false, false, Owned::AtTheClick},
+                          Case{"a download takes the line before the tick", true, false, Owned::AtTheTick}}) {
         SCOPED_TRACE(c.name);
         frmTerminal& w = begin();
         if (c.tcp) {
@@ -172,27 +174,41 @@ TEST_F(ModemDialogueTest, InitialisationTalksOnlyToTheSerialModemOfAFreeLine)
         }
         kovar::phoneBookHooks().telnetChecked = [&c] { return c.pool; };
         kovar::ControllerOperationGate::Hold owner;
-        if (c.owned) {
+        const auto takeTheLine = [&owner] {
             owner = kovar::ControllerOperationGate::instance().tryAcquire(QStringLiteral("frmgrafick.download_Click"));
+        };
+        if (c.owned == Owned::AtTheClick) {
+            takeTheLine();
             dialogs->expectMessage(kovar::ControllerOperationGate::BusyText, MsgResult::OK);
             w.modinit_Click();
             EXPECT_TRUE(waitUntil([&] { return dialogs->pending() == 0; }));
             EXPECT_FALSE(w.Timer6.enabled());
             // The phone book's first load starts it without asking.
             w.Timer6.setEnabled(true);
+        } else if (c.owned == Owned::AtTheTick) {
+            w.modinit_Click();
+            ASSERT_TRUE(w.Timer6.enabled());
+            takeTheLine();
+            dialogs->expectMessage(kovar::ControllerOperationGate::BusyText, MsgResult::OK);
         } else {
             w.modinit_Click();
         }
-        ASSERT_TRUE(waitUntil([&] { return !w.Timer6.enabled(); }));
+        ASSERT_TRUE(waitUntil([&] { return !w.Timer6.enabled() && dialogs->pending() == 0; }));
 
         if (c.tcp) {
             EXPECT_EQ(sentOnTcp(), QByteArray());
         }
-        EXPECT_EQ(sentOnSerial(), QByteArray());
-        EXPECT_EQ(terminal(), QString());
+        if (c.owned == Owned::No) {
+            EXPECT_EQ(sentOnSerial(), QByteArray("AT\rAT\rATe1\r"));
+            EXPECT_TRUE(terminal().endsWith(QStringLiteral("\r\nModem ist initialisiert\r\n")))
+                << terminal().toStdString();
+        } else {
+            EXPECT_EQ(sentOnSerial(), QByteArray());
+            EXPECT_EQ(terminal(), QString());
+        }
         owner.release();
         window.reset();
-        // The TCP/IP mode of a case before must not keep the initialisation of the next one off.
+        // The TCP/IP mode of a case before must not be left for the next one.
         kovar::moduleState() = {};
     }
 }
@@ -333,6 +349,25 @@ TEST_F(ModemDialogueTest, UnansweredHangUpChangesNothingAndKeepsOthersOut)
     EXPECT_EQ(w.panelText(QStringLiteral("projekt")), QStringLiteral("angewählt: Anlage"));
     EXPECT_EQ(fileBytes(protocol), before);
     EXPECT_TRUE(terminal().endsWith(QStringLiteral("Modem meldet sich nicht\r\n")));
+}
+
+// "Telefon auflegen" chosen while the initialisation waits for the modem's answer to its first "AT": the
+// initialisation runs to its end, init string and all, and the hang-up follows it on COM1 and is confirmed.
+TEST_F(ModemDialogueTest, AHangUpDuringTheInitialisationGoesOutAfterIt)
+{
+    modemOnLine();
+    frmTerminal& w = begin();
+    w.setPanelText(QStringLiteral("projekt"), QStringLiteral("angewählt: Anlage"));
+    const kovartest::OnceWritten meanwhile(w.MSComm1, "AT\r", [&w] { w.mnuHangUp->trigger(); });
+
+    w.modinit_Click();
+    ASSERT_TRUE(waitUntil([&] { return meanwhile.ran && !w.Timer6.enabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return serialSent.contains("ATH\r") && w.link.lineFree(); }))
+        << sim::Recorder::readable(serialSent.bytes()).toStdString();
+
+    EXPECT_EQ(sim::Recorder::readable(sentOnSerial()).toStdString(), "AT<13>AT<13>ATe1<13>++++++ATH<13>");
+    EXPECT_TRUE(terminal().contains(QStringLiteral("\r\nModem ist initialisiert\r\n"))) << terminal().toStdString();
+    EXPECT_EQ(w.panelText(QStringLiteral("projekt")), QStringLiteral("offline")) << "the modem confirmed the hang-up";
 }
 
 // The hang-up owns the line from its first "+++" to the modem's answer to "ATH": the visualisation's request asked for

@@ -448,6 +448,7 @@ const CutCase kCutCases[] = {
     {"Dots", {}, kDots + "Name"},
     {"BlanksDots", {}, kBlanksDots},
     {"Ok", {.awaitingModemOk = true}, "OK"},
+    {"NoCarrier", {.awaitingModemOk = true}, "NO CARRIER"},
     {"Connect", {}, "CONNECT"},
     {"Username", {}, "Username:", false, kovar::LinkLine::Tcp},
     {"Password", {}, "Password:", false, kovar::LinkLine::Tcp},
@@ -490,6 +491,7 @@ TEST_F(ScannerTest, AFlagRaisedForOneLineIsAnsweredByThatLinesTextOnly)
     };
     const Case cases[] = {
         {"the modem's OK", &kovar::ModuleState::awaitingModemOk, "OK\r\n"},
+        {"the modem's NO CARRIER", &kovar::ModuleState::awaitingModemOk, "NO CARRIER\r\n"},
         {"an echo's line feed", &kovar::ModuleState::awaitingLineFeed, "LOAD\r\n"},
         {"the collection's CONNECT", &kovar::ModuleState::autoCollectAwaitingConnect, "CONNECT 9600\r\n"},
         {"a resume position", &kovar::ModuleState::awaitingResumePosition, "00004711Fortsetzung Datei\r\n"},

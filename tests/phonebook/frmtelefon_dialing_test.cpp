@@ -11,6 +11,7 @@
 #include "controller-sim/SilentPort.h"
 #include "controller-sim/SimController.h"
 
+#include "shared/ControllerOperationGate.h"
 #include "shared/PhoneBook.h"
 #include "shared/PhoneBookHooks.h"
 
@@ -18,12 +19,15 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
 
 using kovar::Variant;
 using kovartest::waitUntil;
@@ -224,6 +228,121 @@ TEST_F(DialingTest, ADialWhileTheModemIsOnlineHangsItUpFirst)
     EXPECT_EQ(modem.commands().mid(modem.commands().size() - 2),
               (QList<QByteArray>{QByteArrayLiteral("ATH"), QByteArrayLiteral("ATD0 57 21, 123")}));
 }
+
+// --- a dial that finds the line owned ----------------------------------------------------------------------------
+
+kovar::ControllerOperationGate& gate()
+{
+    return kovar::ControllerOperationGate::instance();
+}
+
+// `seconds` of the program's time pass, counted by a timer of the same kind as its own.
+bool programSecondsPass(int seconds)
+{
+    int ticks = 0;
+    platform::FormTimer nominal(100, true);
+    QObject::connect(&nominal, &platform::FormTimer::tick, [&] { ++ticks; });
+    return waitUntil([&] { return ticks >= seconds * 10; }, 60000);
+}
+
+bool showsTheDialWaits(const frmtelefon& book)
+{
+    return book.labwaehlen && book.labwaehlen->isVisibleTo(book.form())
+        && book.labwaehlen->text() == frmtelefon::DialWaitsText;
+}
+
+// "Wählen" while a hang-up owns the line: the dial waits, and the phone book says so, also once it was closed and
+// opened again. Another row clicked meanwhile is not what is dialled: once the hang-up has let the line go, the row
+// "Wählen" was pressed for goes out, and the phone book's word goes with the wait.
+TEST_F(DialingTest, ADialThatWaitsKeepsItsEntryAndThePhoneBookShowsItWaits)
+{
+    frmTerminal& w = begin();
+    mapRemotePort(1100, plant.port());
+    frmtelefon& book = openPhoneBook();
+    EXPECT_FALSE(showsTheDialWaits(book));
+    kovar::ControllerOperationGate::Hold hangUp = gate().tryAcquire(QStringLiteral("frmTerminal.mnuHangUp_Click"));
+    hangUp.brief();
+
+    dial(book, ModemPlant);
+    EXPECT_TRUE(showsTheDialWaits(book));
+    EXPECT_TRUE(book.isLoaded()) << "the phone book stays open while its dial waits";
+    // Another row is clicked, and the phone book is closed and opened again.
+    QTest::mouseClick(book.Picture1[HostPlant], Qt::LeftButton);
+    ASSERT_EQ(kovar::moduleState().selectedEntryIndex, int(HostPlant));
+    book.cmdOK->click();
+    ASSERT_FALSE(book.isLoaded());
+    frmtelefon& again = frmtelefon::instance().loadToShow();
+    again.form()->show();
+    EXPECT_TRUE(showsTheDialWaits(again)) << "opened again, it still says that the dial waits";
+    EXPECT_EQ(sentOnSerial(), QByteArray());
+
+    dialogs->expectMessage(kStartQuestion, MsgResult::No);
+    hangUp.release();
+    ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0 && !w.Timer4.enabled(); }));
+
+    EXPECT_EQ(modem.lastDialled(), QByteArray("0 57 21, 123"));
+    EXPECT_EQ(sentOnSerial(), QByteArray("atd0 57 21, 123\r\x11"));
+    EXPECT_EQ(plant.sessions(), 0) << "the row clicked meanwhile is not dialled";
+    EXPECT_EQ(kovar::moduleState().projectName, QStringLiteral("Anlage Modem"));
+    EXPECT_FALSE(book.dialWaiting());
+    if (book.isLoaded()) {
+        EXPECT_FALSE(showsTheDialWaits(book));
+    }
+}
+
+// "Wählen" while the line is owned by what the dial can neither wait for nor end: a controller reset's re-login, a
+// collection run, the modem search, or an operation on the line the dial does not replace (a stream on COM1 for a
+// plant over TCP/IP, one on the socket for a modem dial, whose dial would close the socket). The busy text says so,
+// the phone book shows no waiting dial, and nothing is dialled when the owner lets the line go.
+struct OwnerCase {
+    const char* name;
+    QString holder;
+    std::optional<kovar::LinkLine> bound;
+    Row row;
+
+    friend void PrintTo(const OwnerCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DialBehindAnOwnerTest : public DialingTest, public ::testing::WithParamInterface<OwnerCase> {};
+
+TEST_P(DialBehindAnOwnerTest, IsRefusedWithTheBusyText)
+{
+    const OwnerCase& c = GetParam();
+    frmTerminal& w = begin();
+    mapRemotePort(1100, plant.port());
+    frmtelefon& book = openPhoneBook();
+    kovar::ControllerOperationGate::Hold owner = gate().tryAcquire(c.holder);
+    if (c.bound)
+        owner.endsWithConnection(*c.bound);
+    dialogs->expectMessage(kovar::ControllerOperationGate::BusyText, MsgResult::OK);
+
+    dial(book, c.row);
+    EXPECT_EQ(dialogs->pending(), 0);
+    EXPECT_FALSE(showsTheDialWaits(book));
+    EXPECT_FALSE(owner.connectionEnded()) << "the owner goes on";
+
+    owner.release();
+    // Long enough for a dial that waited: its dial string, or its connect.
+    ASSERT_TRUE(programSecondsPass(2));
+    EXPECT_EQ(sentOnSerial(), QByteArray());
+    EXPECT_EQ(modem.lastDialled(), QByteArray());
+    EXPECT_EQ(plant.sessions(), 0);
+    EXPECT_EQ(w.Winsock1.state(), int(platform::TcpSocket::Closed));
+    EXPECT_FALSE(book.dialWaiting());
+    EXPECT_NE(w.panelText(QStringLiteral("projekt")).left(10), QStringLiteral("angewählt:"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, DialBehindAnOwnerTest,
+    ::testing::Values(
+        OwnerCase{"ReLogin", QStringLiteral("frmiepcore.Commandreset_Click"), std::nullopt, ModemPlant},
+        OwnerCase{"CollectionRun", QStringLiteral("frmtelefon.Timer2_Timer"), std::nullopt, HostPlant},
+        OwnerCase{"ModemSearch", QStringLiteral("frmTerminal.Timer11_Timer"), std::nullopt, ModemPlant},
+        OwnerCase{"StreamOnCom1ForAPlantOverTcp", QStringLiteral("frmTerminal.mnusendtext_Click"),
+                  kovar::LinkLine::Serial, HostPlant},
+        OwnerCase{"StreamOnTheSocketForAModemDial", QStringLiteral("frmTerminal.mnusendtext_Click"),
+                  kovar::LinkLine::Tcp, ModemPlant}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- operator pool -------------------------------------------------------------------------------------------------
 
