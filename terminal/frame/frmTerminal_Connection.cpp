@@ -483,8 +483,10 @@ void frmTerminal::timer31HangUp(const kovar::LinkSession& armed)
     }
     watchdogHangUp = true;
     link.fields.terminalOutputOn = true;
-    // Off before the hang-up, so that the hang-up sends no "E" to end it.
-    link.fields.remoteActive = false;
+    // Off before the hang-up, so that the hang-up sends no "E" to end it; a remote operation of the other line's
+    // connection goes on.
+    if (link.fields.remoteLine == armed.line())
+        link.fields.remoteActive = false;
     QPointer<frmTerminal> alive(this);
     if (armed.tcp && !kovar::onOperatorPath()) {
         // A direct link has no modem to hang up: keystrokes would go to the controller.

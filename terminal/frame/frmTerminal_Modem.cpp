@@ -352,7 +352,8 @@ frmTerminal::HangUpResult frmTerminal::hangUp(kovar::LinkLine line, const kovar:
     ModemDialogueGuard guard(this, ModemDialogue::HangUp);
     QPointer<frmTerminal> alive(this);
 
-    if (link.fields.remoteActive && !sendEndKeys(line))
+    // Only the remote operation of this line's connection is ended: the other line's goes on.
+    if (link.fields.remoteActive && link.fields.remoteLine == line && !sendEndKeys(line))
         return HangUpResult::NotRun;
     // After remote operation the terminal output comes back on within a second (Timer3).
     if (!link.fields.terminalOutputOn) {
@@ -402,7 +403,7 @@ bool frmTerminal::hangUpSocket(bool throughPool)
         hangUp(kovar::LinkLine::Tcp, &hold);
         if (!alive || programEnded_ || !waitAlive(20))
             return false;
-    } else if (link.fields.remoteActive) {
+    } else if (link.fields.remoteActive && link.fields.remoteLine == kovar::LinkLine::Tcp) {
         // Its "E" and the pause behind it own the line as a modem's hang-up does.
         link.sendOn(kovar::LinkLine::Tcp, "E");
         if (!waitAlive(20))

@@ -283,6 +283,7 @@ TEST_F(RequestTest, OverTcpAsThePlantAsks)
     ASSERT_TRUE(connectSocket());
     requestOver(plant, tcpSent, [this](sim::SimController& controller) {
         window->link.fields.remoteActive = true;
+        window->link.fields.remoteLine = kovar::LinkLine::Tcp;
         controller.send(sim::ScreenWriter().requestDownload());
     });
 }

@@ -286,6 +286,7 @@ TEST_F(DownloadTest, AtTheControllersRequestTheRecordsComeAtOnceAndTheWindowClos
     writeArchive(file);
     select(file);
     window->link.fields.remoteActive = true;
+    window->link.fields.remoteLine = kovar::LinkLine::Tcp;
     controller->send(sim::ScreenWriter().requestDownload());
     ASSERT_TRUE(waitUntil([&] { return player->finished() && !frmgrafick::loaded(); }, 60000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

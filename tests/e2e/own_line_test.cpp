@@ -158,6 +158,7 @@ TEST_F(OwnLineTest, TheHangUpKeyEndsAStreamOverTcpBeforeItsE)
     frmTerminal& w = *window;
     const QByteArray content = writeFile(kLarge);
     w.link.fields.remoteActive = true;
+    w.link.fields.remoteLine = kovar::LinkLine::Tcp;
     plant.setReadingPaused(true);
     whileStalled([&] { w.tbrButton(QStringLiteral("HangUpPhone"))->trigger(); });
     dialogs->expectFile(QStringLiteral("Datei senden"), path);

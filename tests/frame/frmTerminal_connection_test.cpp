@@ -665,6 +665,7 @@ TEST_F(ConnectionTest, Timer3BehindTheModemInitialisationEndsTheConnectionAfterI
     frmTerminal& w = begin(1);
     ASSERT_TRUE(connectSocket());
     w.link.fields.remoteActive = true;
+    w.link.fields.remoteLine = kovar::LinkLine::Tcp;
     QSignalSpy timer3Ticks(&w.Timer3, &platform::FormTimer::tick);
     // The end comes once the initialisation has written its first "AT"; its first wait lasts until Timer3 has ticked.
     QObject context;
@@ -810,6 +811,7 @@ TEST_F(ConnectionTest, Timer31HangsUpWithoutSendingE)
             ASSERT_TRUE(connectSocket());
         }
         w.link.fields.remoteActive = true;
+        w.link.fields.remoteLine = direct ? kovar::LinkLine::Tcp : kovar::LinkLine::Serial;
         w.link.fields.terminalOutputOn = false;
         // Looks at the window from inside Timer31's wait.
         struct During {

@@ -396,6 +396,7 @@ TEST_P(HangUpTest, KeyEndsTheLinkByItsKind)
     kovar::phoneBookHooks().telnetChecked = [&c] { return c.operatorTelnet; };
     kovar::moduleState().entryIsHost = c.entryIsHost;
     w.link.fields.remoteActive = c.remoteActive;
+    w.link.fields.remoteLine = kovar::LinkLine::Tcp;
 
     EXPECT_EQ(processesEvents([&] { w.tbrButton(QStringLiteral("HangUpPhone"))->trigger(); }), c.waits);
 
@@ -421,6 +422,25 @@ INSTANTIATE_TEST_SUITE_P(
 // The hang-up key pressed again while its first press ends remote operation on a direct TCP/IP link (the "E" and the
 // pause behind it): the second press is left out. One "E", one close, nothing on the serial line, and nothing of it
 // is left waiting for the line.
+// The key closes the direct link at once when the remote operation that runs is COM1's: the plant gets no "E", and
+// COM1's remote operation goes on.
+TEST_F(LinkedFrameTest, TheHangUpKeyOfTheSocketLeavesCom1sRemoteOperationAlone)
+{
+    ASSERT_TRUE(startWithPortOpen());
+    frmTerminal& w = *window;
+    ASSERT_TRUE(connectSocket());
+    kovar::phoneBookHooks().telnetChecked = [] { return false; };
+    w.link.fields.remoteActive = true;
+    w.link.fields.remoteLine = kovar::LinkLine::Serial;
+
+    w.tbrButton(QStringLiteral("HangUpPhone"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !plant.isOpen(); }));
+
+    EXPECT_EQ(tcpSent.bytes(), QByteArray());
+    EXPECT_EQ(sentOnSerial(), QByteArray());
+    EXPECT_TRUE(w.link.fields.remoteActive);
+}
+
 TEST_F(LinkedFrameTest, ASecondHangUpKeyWhileTheFirstEndsRemoteOperationIsLeftOut)
 {
     ASSERT_TRUE(startWithPortOpen());
@@ -428,6 +448,7 @@ TEST_F(LinkedFrameTest, ASecondHangUpKeyWhileTheFirstEndsRemoteOperationIsLeftOu
     ASSERT_TRUE(connectSocket());
     kovar::phoneBookHooks().telnetChecked = [] { return false; };
     w.link.fields.remoteActive = true;
+    w.link.fields.remoteLine = kovar::LinkLine::Tcp;
     QAction* key = w.tbrButton(QStringLiteral("HangUpPhone"));
     int closes = 0;
     QObject::connect(&plant, &sim::Endpoint::closed, &w, [&closes] { ++closes; });

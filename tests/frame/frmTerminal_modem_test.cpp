@@ -320,6 +320,23 @@ TEST_F(ModemDialogueTest, HangUpEndsRemoteOperationFirst)
     EXPECT_EQ(w.panelText(QStringLiteral("projekt")), QStringLiteral("offline"));
 }
 
+// Remote operation on the socket's connection is none of the modem's: the modem's hang-up sends no "E" and leaves
+// it running.
+TEST_F(ModemDialogueTest, HangUpLeavesTheRemoteOperationOfTheSocketAlone)
+{
+    modemOnLine();
+    frmTerminal& w = begin();
+    ASSERT_NO_FATAL_FAILURE(goOnline());
+    w.link.fields.remoteActive = true;
+    w.link.fields.remoteLine = kovar::LinkLine::Tcp;
+
+    w.mnuHangUp_Click();
+
+    EXPECT_EQ(sentOnSerial(), QByteArray("+++ATH\r"));
+    EXPECT_TRUE(w.link.fields.remoteActive);
+    EXPECT_EQ(w.panelText(QStringLiteral("projekt")), QStringLiteral("offline"));
+}
+
 // Without answers: "+++" twice, "ATH" once, nothing recorded. A second hang-up asked for meanwhile is left out; an
 // initialisation tick meanwhile waits and runs after the hang-up.
 TEST_F(ModemDialogueTest, UnansweredHangUpChangesNothingAndKeepsOthersOut)

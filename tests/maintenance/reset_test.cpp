@@ -266,6 +266,7 @@ TEST_F(TcpResetTest, AHangUpDuringTheReloginNeverCutsTheRestartLines)
         clock.restart(tcpSent);
         window->link.txtterm.clear();
         window->link.fields.remoteActive = true;
+        window->link.fields.remoteLine = kovar::LinkLine::Tcp;
         if (!c.restartSent)
             dialogs->expectMessage(frmiepcore::ReloginAbandonedBox, platform::MsgResult::OK);
         bool passwordSent = false;
