@@ -15,7 +15,7 @@ namespace kovar {
 
 // One controller operation at a time: the one owner of the line. File transfers and raw streams, panel command
 // sequences, the BATRAM menus and dumps, a controller reset's re-login, quarter-hour downloads, a collection run, a
-// hang-up and the modem's initialisation and search share one link, one answer flag, one scan buffer and one progress
+// hang-up and the modem's initialisation and search share one link, one answer flag, the scan buffers and one progress
 // dialog, and every wait of theirs runs other handlers in between; an operation therefore takes the gate before it
 // asks or sends anything, and one that finds it taken is refused (a collection run and a hang-up wait). What the
 // terminal sends of its own accord asks the link whether the line is free (ControllerLink::lineFree).
