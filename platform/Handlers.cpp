@@ -1,10 +1,13 @@
 #include "platform/Handlers.h"
 
+#include "platform/Application.h"
 #include "platform/Fiber.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
+#include <deque>
 #include <memory>
 
 namespace platform {
@@ -17,20 +20,23 @@ public:
     {
     }
 
-    // Taken when it begins and whenever it goes on: the loops that ran then.
+    // Taken when it begins and whenever it goes on: the loops that ran then, and the events being delivered.
     void markLoops()
     {
         ourLoops = RunningLoop::depth();
         qtLoops = QThread::currentThread()->loopLevel();
+        deliveries = eventDeliveryDepth();
     }
     bool noLoopSinceMark() const
     {
-        return ourLoops == RunningLoop::depth() && qtLoops == QThread::currentThread()->loopLevel();
+        return ourLoops == RunningLoop::depth() && qtLoops == QThread::currentThread()->loopLevel()
+            && deliveries == eventDeliveryDepth();
     }
 
     std::function<void()> finished;
     int ourLoops = 0;
     int qtLoops = 0;
+    int deliveries = 0;
     int pins = 0;
 };
 
@@ -72,20 +78,30 @@ struct Parked {
     bool woken = false;
 };
 
+// The handlers woken whose resume has not come yet, in the order of their wakes.
+std::deque<std::shared_ptr<Parked>>& wokenHandlers()
+{
+    static std::deque<std::shared_ptr<Parked>> woken;
+    return woken;
+}
+
+void resumeWoken(const std::shared_ptr<Parked>& parked)
+{
+    std::deque<std::shared_ptr<Parked>>& woken = wokenHandlers();
+    woken.erase(std::remove(woken.begin(), woken.end(), parked), woken.end());
+    if (HandlerFiber* fiber = std::exchange(parked->fiber, nullptr))
+        step(fiber);
+}
+
 void wake(const std::shared_ptr<Parked>& parked)
 {
     if (parked->woken)
         return;
     parked->woken = true;
+    wokenHandlers().push_back(parked);
     // From the event loop: the code that woke it (a dialog's close, say) finishes first, and what the handler does next
     // (deleting that dialog, say) cannot pull the ground from under it.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [parked] {
-            if (HandlerFiber* fiber = std::exchange(parked->fiber, nullptr))
-                step(fiber);
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [parked] { resumeWoken(parked); }, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -134,6 +150,12 @@ void suspendUntilWoken(const std::function<void(std::function<void()> wake)>& ar
 int suspendedHandlers()
 {
     return suspended;
+}
+
+void finishWokenHandlers()
+{
+    while (!wokenHandlers().empty())
+        resumeWoken(wokenHandlers().front());
 }
 
 } // namespace platform

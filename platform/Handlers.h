@@ -96,7 +96,8 @@ QMetaObject::Connection onEvent(Sender* sender, Signal signal, Context* context,
 
 // True when the code that runs now may wait for a person's answer beside the waits below it: it runs in a handler's
 // fiber, and since that handler began or last went on, no loop has been entered on its stack (neither ours, see
-// RunningLoop, nor Qt's) and nothing keeps it from suspending (NoSuspend).
+// RunningLoop, nor Qt's), no event is being delivered on it (see Application) and nothing keeps it from suspending
+// (NoSuspend).
 bool maySuspend();
 
 // Suspends the running handler (maySuspend must hold) until the `wake` handed to `arm` is called. `arm` is called
@@ -106,5 +107,10 @@ void suspendUntilWoken(const std::function<void(std::function<void()> wake)>& ar
 
 // Handlers suspended now (waiting for a window's answer).
 int suspendedHandlers();
+
+// Lets the handlers whose windows have been answered go on now, instead of at the event loop's next pass: for the end
+// of the program, whose event loop takes no next pass once it has closed the windows. A handler that opens a window
+// again then waits for it, and never goes on.
+void finishWokenHandlers();
 
 } // namespace platform

@@ -129,6 +129,20 @@ protected:
     WaitCounter counter{&ticker};
 };
 
+// Notes whether a handler could suspend while an event is delivered to it.
+class EventProbe : public QObject {
+public:
+    std::optional<bool> may;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::User)
+            may = platform::maySuspend();
+        return QObject::event(event);
+    }
+};
+
 // A dialog with a button that accepts it.
 std::unique_ptr<QDialog> newDialog()
 {
@@ -227,8 +241,8 @@ TEST_F(HandlerBesideAWait, AWindowThatGoesWhileItsHandlerWaitsEndsTheWait)
 }
 
 // A handler suspends only where nothing but its own code lies on its stack since it began or went on: not inside a
-// loop of ours or of Qt's, not under a signal sent from its code to another handler (which then runs in a fiber of its
-// own, since a wait runs), not where NoSuspend holds. There a window runs its own loop.
+// loop of ours or of Qt's, not under an event or a signal sent from its code to another handler (a handler of a signal
+// runs in a fiber of its own, since a wait runs), not where NoSuspend holds. There a window runs its own loop.
 TEST_F(HandlerBesideAWait, AHandlerSuspendsOnlyWhereNoLoopOrForeignFrameLiesOnItsStack)
 {
     struct Case {
@@ -265,6 +279,13 @@ TEST_F(HandlerBesideAWait, AHandlerSuspendsOnlyWhereNoLoopOrForeignFrameLiesOnIt
              const platform::NoSuspend pinned;
              return platform::maySuspend();
          }},
+        {"an event sent from its code",
+         [] {
+             EventProbe probe;
+             QEvent event(QEvent::User);
+             QCoreApplication::sendEvent(&probe, &event);
+             return probe.may.value_or(true);
+         }},
         {"a signal to another handler",
          [&] {
              clickedMaySuspend = false;
@@ -273,7 +294,7 @@ TEST_F(HandlerBesideAWait, AHandlerSuspendsOnlyWhereNoLoopOrForeignFrameLiesOnIt
              return clickedMaySuspend && platform::maySuspend();
          }},
     };
-    const bool expected[] = {true, false, false, false, true};
+    const bool expected[] = {true, false, false, false, false, true};
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
         std::optional<bool> may;
