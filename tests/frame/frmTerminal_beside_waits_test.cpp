@@ -6,6 +6,12 @@
 
 #include "frame/frmFunctionKeys.h"
 #include "frame/frmProperties.h"
+#include "frame/frmfrak.h"
+#include "phonebook/frmedit.h"
+
+#include "shared/ModuleState.h"
+
+#include "support/FileChecks.h"
 
 #include "platform/Dialogs.h"
 #include "platform/Handlers.h"
@@ -77,11 +83,23 @@ const WindowCase kWindows[] = {
     {"phone book", [](frmTerminal& w) { w.mnutelefonbuch->trigger(); }, is<PhoneBookWindow>},
     {"function-key editor", [](frmTerminal& w) { w.mnuftast->trigger(); }, is<frmftast>},
     {"port settings", [](frmTerminal& w) { w.mnuProperties->trigger(); }, is<frmProperties>},
+    {"protocol-file editor",
+     [](frmTerminal& w) {
+         // The plant's protocol file is chosen (the phone book's load before chooses anew).
+         kovar::moduleState().protocolFileValid = true;
+         w.tbrButton(QStringLiteral("looksnap"))->trigger();
+     },
+     is<frmedit>},
+    {"fractal window", [](frmTerminal& w) { w.frakt->trigger(); }, is<frmfrak>},
 };
 
 TEST_F(BesideAWaitTest, AWaitEndsOnItsCountWhileTheWindowItsHandlerOpenedStaysOpen)
 {
     frmTerminal& w = *window;
+    // The plant's protocol file, which the editor shows.
+    const QString protocol = home.filePath(QStringLiteral("protokoll.txt"));
+    ASSERT_TRUE(kovartest::writeFileBytes(protocol, "01.03.2014 10:00:00  AUFGELEGT \r\n"));
+    kovar::moduleState().protocolFilePath = protocol;
     RealDialogs real(*dialogs);
     for (const WindowCase& c : kWindows) {
         SCOPED_TRACE(c.name);
@@ -99,6 +117,24 @@ TEST_F(BesideAWaitTest, AWaitEndsOnItsCountWhileTheWindowItsHandlerOpenedStaysOp
         EXPECT_TRUE(waitUntil([&] { return shown.isNull() || !shown->isVisible(); }));
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
+}
+
+// At the program's end its windows close: a window whose handler waits for the answer ends as cancelled, and that
+// handler runs to its end with the program, whose event loop takes no further pass.
+TEST_F(BesideAWaitTest, AtTheProgramsEndTheHandlersOfItsOpenWindowsRunOut)
+{
+    frmTerminal& w = *window;
+    RealDialogs real(*dialogs);
+    QTimer::singleShot(0, &w, [&] { w.mnutelefonbuch->trigger(); });
+    ASSERT_TRUE(platform::waitTicks(w.waitTicks, 5));
+    QPointer<QWidget> book = QApplication::activeModalWidget();
+    ASSERT_TRUE(book && is<PhoneBookWindow>(book));
+    ASSERT_EQ(platform::suspendedHandlers(), 1);
+
+    w.mnuFileExit_Click();
+    EXPECT_EQ(endCalls, std::vector<int>{0});
+    EXPECT_TRUE(book.isNull() || !book->isVisible());
+    EXPECT_EQ(platform::suspendedHandlers(), 0) << "the phone book's handler ran to its end";
 }
 
 } // namespace
