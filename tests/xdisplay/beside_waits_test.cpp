@@ -65,9 +65,10 @@ protected:
     {
         XFrameTest::SetUp();
         modem.config().connectDelayMs = 20;
-        // The escape is answered 0.6 s after it: the hang-up lasts long enough for a user's next keys.
+        // The escape is answered 1.2 s after it (the hang-up waits 1.5 s for it): the hang-up lasts long enough for a
+        // user's next keys.
         modem.config().guardBeforeMs = 0;
-        modem.config().guardAfterMs = 600;
+        modem.config().guardAfterMs = 1200;
         sim::chain(pty, {&modem, &controller});
         QObject::connect(&modem, &sim::HayesModem::connectedToPlant, &controller, &sim::SimController::restart);
     }

@@ -123,8 +123,8 @@ protected:
         EXPECT_TRUE(waitUntil([] { return platform::suspendedHandlers() == 0; })) << "the dialog's handler went on";
     }
 
-    // Slow enough for a user's keys inside the hang-up's pauses.
-    kovartest::ScopedTimeScale slower{0.2};
+    // Slow enough for a user's keys inside the hang-up's pauses (about 3 s after its first "E").
+    kovartest::ScopedTimeScale slower{0.5};
     kovartest::DialogDeadline deadline{std::chrono::seconds(150)};
     sim::SimController com1;
 };
