@@ -1,5 +1,7 @@
 #include "platform/Dialogs.h"
 
+#include "platform/Handlers.h"
+#include "platform/Modal.h"
 #include "platform/Paths.h"
 #include "platform/System.h"
 #include "platform/Wait.h"
@@ -128,9 +130,9 @@ void watchWindows()
     qApp->installEventFilter(watch);
 }
 
-// A dialog shown in a loop of its own for its owner (dialogOwner). It lives on the heap as the owner's child, so that
-// the owner may go while the dialog is open: the dialog goes with it, its loop ends, and exec() answers Rejected; the
-// caller then reads nothing more of it (alive() is false).
+// A dialog shown modally for its owner (dialogOwner): in a loop of its own, or beside a running wait (execModal). It
+// lives on the heap as the owner's child, so that the owner may go while the dialog is open: the dialog goes with it,
+// and exec() answers Rejected; the caller then reads nothing more of it (alive() is false).
 template <typename D>
 class OwnedDialog {
 public:
@@ -150,8 +152,11 @@ public:
     bool exec()
     {
         watchWindows();
+        // Not hidden behind a window that keeps itself on top (the transfer progress dialog).
+        if (stayOnTopWindowShown())
+            dialog_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
         runningDialogs().append(dialog_.data());
-        const int result = dialog_->exec();
+        const int result = execModal(*dialog_);
         runningDialogs().removeIf([this](const QPointer<QDialog>& d) { return d.isNull() || d == dialog_; });
         return alive() && result == QDialog::Accepted;
     }
@@ -272,7 +277,11 @@ QWidget* dialogOwner()
 {
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
-    if (QWidget* active = QApplication::activeWindow())
+    // A window that keeps itself above the others shows an operation's progress and goes with its end; a dialog shown
+    // while it is active opens beside that operation and outlives it (the LOG dialog a controller asks for during a
+    // stream, say): it belongs to the main window.
+    QWidget* active = QApplication::activeWindow();
+    if (active && !active->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         return active;
     return mainWindow();
 }
@@ -550,21 +559,40 @@ std::optional<ScriptedDialogs::Expectation> ScriptedDialogs::take(const Shown& s
         const QString what = QStringLiteral("%1 \"%2\"").arg(kindName(shown.kind), shown.text);
         // Held open like a real dialog: events (and nested dialogs) run until the condition holds.
         const QDeadlineTimer deadline(e->timeoutMs);
-        QTimer wake;
-        wake.start(5);
         QWidget* window = dialogOwner();
         Held held{window};
         held_.append(&held);
         const auto closed = [&] { return held.closed || (window && held.window.isNull()); };
-        while (!closed() && !e->answerWhen()) {
-            if (deadline.hasExpired()) {
-                fail(QStringLiteral("%1 held open for %2 ms: its answer condition never held").arg(what).arg(e->timeoutMs));
-                held_.removeOne(&held);
-                return std::nullopt;
+        bool expired = false;
+        if (maySuspend()) {
+            // Beside the wait the handler came in, as a real dialog opens: the handler waits for the answer, and the
+            // answer comes from the event loop.
+            QTimer poll;
+            poll.setInterval(5);
+            suspendUntilWoken([&](std::function<void()> wake) {
+                QObject::connect(&poll, &QTimer::timeout, [&, wake] {
+                    if (!closed() && !e->answerWhen() && !(expired = deadline.hasExpired()))
+                        return;
+                    poll.stop();
+                    wake();
+                });
+                poll.start();
+            });
+        } else {
+            QTimer wake;
+            wake.start(5);
+            const RunningLoop loop;
+            while (!closed() && !e->answerWhen()) {
+                if ((expired = deadline.hasExpired()))
+                    break;
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             }
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
         held_.removeOne(&held);
+        if (expired) {
+            fail(QStringLiteral("%1 held open for %2 ms: its answer condition never held").arg(what).arg(e->timeoutMs));
+            return std::nullopt;
+        }
         if (closed()) {
             if (closedByWindow)
                 *closedByWindow = true;

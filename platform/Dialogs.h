@@ -93,8 +93,8 @@ protected:
     friend class WindowWatch;
 };
 
-// The window a dialog with a loop of its own is shown for (its owner): the active modal window, else the active
-// window, else the program's main window. When the owner hides (it closes or is hidden) or is deleted while the dialog
+// The window a dialog that waits for its answer is shown for (its owner): the active modal window, else the active
+// window unless it keeps itself on top (an operation's progress window), else the program's main window. When the owner hides (it closes or is hidden) or is deleted while the dialog
 // is open, the dialog ends as cancelled and its caller goes on as after a cancel: a message box answers with its
 // escape button, an input box with an empty text, the others with nothing. The platform watches every top-level
 // window for it; no form has to ask.
@@ -120,8 +120,10 @@ std::optional<QString> chooseFile(FileDialogRequest request);
 // patterns after each '|' are the ones that count (";" separates several).
 QStringList fileDialogNameFilters(const QString& filter);
 
-// Real dialogs on Qt widgets. A dialog with a loop of its own is a child of its owner (dialogOwner); when the owner
-// goes while the dialog is open, the dialog goes with it. A box shown without a loop of its own is a window of its own.
+// Real dialogs on Qt widgets. A dialog that waits for its answer is a child of its owner (dialogOwner) and is shown as
+// execModal shows it (Modal.h): beside a running wait when a handler that came during it asks, else in a loop of its
+// own; when the owner goes while the dialog is open, the dialog goes with it. A box shown without waiting for its
+// answer is a window of its own.
 class QtDialogs : public Dialogs {
 public:
     MsgResult messageBox(const MessageBoxRequest& request) override;
@@ -140,7 +142,9 @@ protected:
 // (or comes when none is left) is reported through the failure handler and answered with Cancel / nothing. An
 // expectation can hold its answer back until a condition holds; events are processed meanwhile, as they are while a
 // real dialog is open (a box shown without a loop of its own stays open meanwhile, and the caller goes on). An answer
-// to such a box comes from the event loop, never inside the call that showed it. Installs itself on construction and
+// to such a box comes from the event loop, never inside the call that showed it. A held dialog follows the rule of the
+// real ones (Modal.h): asked for by a handler that came during a wait, it waits beside that wait, and the handler goes
+// on with the answer from the event loop; elsewhere the answer is held in a loop of its own. Installs itself on construction and
 // uninstalls on destruction. A held dialog ends as the real one does when its owner (dialogOwner) hides or is
 // deleted: answered as cancelled, its expectation used up.
 class ScriptedDialogs : public Dialogs {

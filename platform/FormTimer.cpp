@@ -1,5 +1,7 @@
 #include "platform/FormTimer.h"
 
+#include "platform/Handlers.h"
+
 #include <QPointer>
 
 #include <algorithm>
@@ -78,11 +80,23 @@ void FormTimer::restart()
         timer_.start(scaled(interval_));
 }
 
+void FormTimer::onTick(QObject* context, std::function<void()> handler)
+{
+    connect(this, &FormTimer::tick, context, [this, handler = std::move(handler)] {
+        ++handlersRunning_;
+        const QPointer<FormTimer> self(this);
+        runHandler(handler, [self] {
+            if (self)
+                --self->handlersRunning_;
+        });
+    });
+}
+
 void FormTimer::fire()
 {
-    // A handler that waits runs nested event loops; the ticks that fall due meanwhile are dropped rather than run
-    // inside the handler or queued behind it.
-    if (inHandler_)
+    // A handler that waits runs nested event loops, or waits beside them for a window's answer; the ticks that fall due
+    // meanwhile are dropped rather than run inside the handler or queued behind it.
+    if (inHandler())
         return;
     inHandler_ = true;
     QPointer<FormTimer> alive(this);

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
+
 namespace platform {
 
 // A form's timer: Interval in milliseconds and Enabled. Enabling an enabled timer does not restart it; changing the
@@ -18,8 +20,18 @@ public:
     void setInterval(int ms);
     bool enabled() const { return enabled_; }
     void setEnabled(bool on);
-    // True while the tick handler runs (its ticks are dropped meanwhile).
-    bool inHandler() const { return inHandler_; }
+    // True while the tick handler runs (its ticks are dropped meanwhile), also while it waits for a window's answer.
+    bool inHandler() const { return inHandler_ || handlersRunning_ > 0; }
+
+    // The form's handler of the tick. It runs as every handler of an event does (runHandler, Handlers.h): a window or
+    // dialog it opens while a wait runs opens beside that wait, and the handler goes on once it has been answered; the
+    // timer's ticks are dropped until then.
+    void onTick(QObject* context, std::function<void()> handler);
+    template <typename Form>
+    void onTick(Form* form, void (Form::*handler)())
+    {
+        onTick(form, [form, handler] { (form->*handler)(); });
+    }
 
     // Scale applied to every form timer and every timed wait; read from KOVAR_TIME_SCALE at first use.
     static double timeScale();
@@ -39,6 +51,7 @@ private:
     int interval_ = 0;
     bool enabled_ = false;
     bool inHandler_ = false;
+    int handlersRunning_ = 0;
 };
 
 } // namespace platform

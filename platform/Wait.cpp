@@ -14,8 +14,24 @@ namespace platform {
 namespace {
 
 int waitingLoops = 0;
+int runningLoops = 0;
 
 } // namespace
+
+RunningLoop::RunningLoop()
+{
+    ++runningLoops;
+}
+
+RunningLoop::~RunningLoop()
+{
+    --runningLoops;
+}
+
+int RunningLoop::depth()
+{
+    return runningLoops;
+}
 
 WaitingLoop::WaitingLoop()
 {
@@ -81,6 +97,7 @@ bool waitTicks(WaitCounter& counter, int n, const std::function<bool()>& keepWai
 
 void doEvents()
 {
+    const RunningLoop loop;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

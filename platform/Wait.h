@@ -41,10 +41,25 @@ bool waitTicks(WaitCounter& counter, int n, const std::function<bool()>& keepWai
 // Processes pending events once (the platform's DoEvents).
 void doEvents();
 
+// Marks, for its lifetime, a loop of our own that runs events in the middle of the code that started it (a wait, a
+// transfer's pacing, doEvents, a test's held dialog). A handler that runs in a fiber of its own may suspend only while
+// no loop has been entered on its stack since it began or went on (see Handlers.h); Qt's own loops are counted by Qt.
+class RunningLoop {
+public:
+    RunningLoop();
+    ~RunningLoop();
+    RunningLoop(const RunningLoop&) = delete;
+    RunningLoop& operator=(const RunningLoop&) = delete;
+
+    // How many such loops run now, one inside the other.
+    static int depth();
+};
+
 // Marks, for its lifetime, a loop that runs events while the code that started it waits for them to end its wait (every
 // timed wait; a transfer's pacing). A handler run inside such a loop must not start a loop of its own that lasts until
 // the user acts, such as a message box's: the outer wait could not end before that inner loop has (a loop returns only
-// to the one that called it). Message boxes look at this (see Dialogs).
+// to the one that called it). Handlers that come during such a loop run in a fiber of their own, and every window and
+// dialog they open opens beside the wait (see Handlers.h and Modal.h).
 class WaitingLoop {
 public:
     WaitingLoop();
@@ -54,6 +69,9 @@ public:
 
     // True while at least one such loop runs.
     static bool running();
+
+private:
+    RunningLoop loop_;
 };
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "frame/frmTerminal.h"
 
+#include "platform/Application.h"
 #include "platform/FormControls.h"
 #include "platform/ScreenFit.h"
 #include "platform/Signals.h"
@@ -16,7 +17,7 @@ int main(int argc, char** argv)
     // does; it does not end the program.
     platform::failWritesPastTheFileSizeLimit();
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    QApplication app(argc, argv);
+    platform::Application app(argc, argv);
     platform::installGermanQtTranslation();
     // No window larger than the screen, none off it.
     platform::keepWindowsOnScreen();

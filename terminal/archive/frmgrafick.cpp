@@ -13,7 +13,9 @@
 
 #include "platform/BusyPointer.h"
 #include "platform/Dialogs.h"
+#include "platform/Handlers.h"
 #include "platform/ImageBox.h"
+#include "platform/Modal.h"
 #include "platform/System.h"
 #include "platform/Text.h"
 
@@ -21,7 +23,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,10 +118,12 @@ bool frmgrafick::showModal()
     w->showMaximized();
     if (!w || w->closed_)
         return true;
-    QEventLoop loop;
-    connect(w, &frmgrafick::unloaded, &loop, &QEventLoop::quit);
-    connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
-    loop.exec();
+    // Its end: its unload, or the window deleted with its owner.
+    QObject watch;
+    platform::runModal([&](std::function<void()> done) {
+        connect(w, &frmgrafick::unloaded, &watch, done);
+        connect(w, &QObject::destroyed, &watch, done);
+    });
     return true;
 }
 
@@ -146,10 +149,10 @@ frmgrafick::frmgrafick(QWidget* parent) : QWidget(parent, Qt::Window)
     resize(kDesignWidth, kDesignHeight);
     buildControls();
     setUpDownload();
-    connect(&Timer2, &platform::FormTimer::tick, this, &frmgrafick::Timer2_Timer);
-    connect(&Timer3, &platform::FormTimer::tick, this, &frmgrafick::Timer3_Timer);
-    connect(&Timer4, &platform::FormTimer::tick, this, &frmgrafick::Timer4_Timer);
-    connect(&Timer5, &platform::FormTimer::tick, this, &frmgrafick::Timer5_Timer);
+    Timer2.onTick(this, &frmgrafick::Timer2_Timer);
+    Timer3.onTick(this, &frmgrafick::Timer3_Timer);
+    Timer4.onTick(this, &frmgrafick::Timer4_Timer);
+    Timer5.onTick(this, &frmgrafick::Timer5_Timer);
 }
 
 frmgrafick::~frmgrafick()
@@ -215,11 +218,11 @@ void frmgrafick::buildControls()
     buildFormulaPanel(this);
     buildSpecialPanel();
 
-    connect(schließen, &QPushButton::clicked, this, [this] { schließen_Click(); });
-    connect(schließen2, &QPushButton::clicked, this, [this] { schließen2_Click(); });
-    connect(neupfad, &QPushButton::clicked, this, [this] { neupfad_Click(); });
-    connect(opendathol, &QPushButton::clicked, this, [this] { opendathol_Click(); });
-    connect(com1bis30, &QPushButton::clicked, this, [this] { com1bis30_Click(); });
+    platform::onEvent(schließen, &QPushButton::clicked, this, [this] { schließen_Click(); });
+    platform::onEvent(schließen2, &QPushButton::clicked, this, [this] { schließen2_Click(); });
+    platform::onEvent(neupfad, &QPushButton::clicked, this, [this] { neupfad_Click(); });
+    platform::onEvent(opendathol, &QPushButton::clicked, this, [this] { opendathol_Click(); });
+    platform::onEvent(com1bis30, &QPushButton::clicked, this, [this] { com1bis30_Click(); });
     // Last: the panel under everything built before.
     buildReadoutControls();
 
@@ -253,8 +256,8 @@ void frmgrafick::buildChannelList(QWidget* parent)
         schnittkanal[i] = label({}, parent, QStringLiteral("schnittkanal") + n, {x + 284, y, 48, 18});
         summkanal[i]->hide();
         schnittkanal[i]->hide();
-        connect(kanallinks[i], &QCheckBox::clicked, this, [this, i] { kanallinks_Click(i); });
-        connect(kanalrechts[i], &QCheckBox::clicked, this, [this, i] { kanalrechts_Click(i); });
+        platform::onEvent(kanallinks[i], &QCheckBox::clicked, this, [this, i] { kanallinks_Click(i); });
+        platform::onEvent(kanalrechts[i], &QCheckBox::clicked, this, [this, i] { kanalrechts_Click(i); });
     }
     Label1 = label(QStringLiteral("Y-Skala    li   re"), parent, QStringLiteral("Label1"), {kListLeft + 141, 10, 96, 18});
     Label3 = label(QStringLiteral("Summe"), parent, QStringLiteral("Label3"), {kListLeft + 238, 10, 50, 18});
@@ -282,8 +285,8 @@ void frmgrafick::buildChannelList(QWidget* parent)
         schnittkanalb[k] = label({}, host, QStringLiteral("schnittkanalb") + n, {x + 284, y, 48, 18});
         summkanalb[k]->hide();
         schnittkanalb[k]->hide();
-        connect(kanallinksb[k], &QCheckBox::clicked, this, [this, k] { kanallinksb_Click(k); });
-        connect(kanalrechtsb[k], &QCheckBox::clicked, this, [this, k] { kanalrechtsb_Click(k); });
+        platform::onEvent(kanallinksb[k], &QCheckBox::clicked, this, [this, k] { kanallinksb_Click(k); });
+        platform::onEvent(kanalrechtsb[k], &QCheckBox::clicked, this, [this, k] { kanalrechtsb_Click(k); });
         if (k < 2) {
             txkanalb[k] = new QLineEdit(parent);
             txkanalb[k]->setObjectName(QStringLiteral("txkanalb") + n);

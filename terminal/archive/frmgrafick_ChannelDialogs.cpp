@@ -7,6 +7,7 @@
 #include "platform/FormControls.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Handlers.h"
 #include "platform/MovablePanel.h"
 
 #include <QFrame>
@@ -52,10 +53,10 @@ void frmgrafick::buildChannelDialogs()
     label(QStringLiteral("akt. Farbe:"), pickanal, QStringLiteral("labfarbe"), {140, 92, 70, 20});
     pickanalfarbe = colourBox(pickanal, QStringLiteral("pickanalfarbe"), {215, 90, 40, 24});
     closepickanal = button(QStringLiteral("Schließen"), pickanal, QStringLiteral("closepickanal"), {10, 118, 280, 24});
-    connect(comkanalein, &QPushButton::clicked, this, [this] { comkanalein_Click(); });
-    connect(comkanalaus, &QPushButton::clicked, this, [this] { comkanalaus_Click(); });
-    connect(comkanalfarbe, &QPushButton::clicked, this, [this] { comkanalfarbe_Click(); });
-    connect(closepickanal, &QPushButton::clicked, this, [this] { closepickanal_Click(); });
+    platform::onEvent(comkanalein, &QPushButton::clicked, this, [this] { comkanalein_Click(); });
+    platform::onEvent(comkanalaus, &QPushButton::clicked, this, [this] { comkanalaus_Click(); });
+    platform::onEvent(comkanalfarbe, &QPushButton::clicked, this, [this] { comkanalfarbe_Click(); });
+    platform::onEvent(closepickanal, &QPushButton::clicked, this, [this] { closepickanal_Click(); });
     movablePanels.attach(pickanal);
 
     pickanalb = panel(this, QStringLiteral("pickanalb"), {670, 630, 300, 92});
@@ -66,15 +67,15 @@ void frmgrafick::buildChannelDialogs()
     label(QStringLiteral("akt. Farbe:"), pickanalb, QStringLiteral("labfarbeb"), {140, 38, 70, 20});
     pickanalfarbeb = colourBox(pickanalb, QStringLiteral("pickanalfarbeb"), {215, 36, 40, 24});
     closepickanalb = button(QStringLiteral("Schließen"), pickanalb, QStringLiteral("closepickanalb"), {10, 64, 280, 24});
-    connect(comkanaleinb, &QPushButton::clicked, this, [this] { comkanaleinb_Click(); });
-    connect(comkanalausb, &QPushButton::clicked, this, [this] { comkanalausb_Click(); });
-    connect(comkanalfarbeb, &QPushButton::clicked, this, [this] { comkanalfarbeb_Click(); });
-    connect(closepickanalb, &QPushButton::clicked, this, [this] { closepickanalb_Click(); });
+    platform::onEvent(comkanaleinb, &QPushButton::clicked, this, [this] { comkanaleinb_Click(); });
+    platform::onEvent(comkanalausb, &QPushButton::clicked, this, [this] { comkanalausb_Click(); });
+    platform::onEvent(comkanalfarbeb, &QPushButton::clicked, this, [this] { comkanalfarbeb_Click(); });
+    platform::onEvent(closepickanalb, &QPushButton::clicked, this, [this] { closepickanalb_Click(); });
 
     for (int i = 1; i <= kListRows; ++i)
-        connect(Commandkanal[i], &QPushButton::clicked, this, [this, i] { Commandkanal_Click(i); });
+        platform::onEvent(Commandkanal[i], &QPushButton::clicked, this, [this, i] { Commandkanal_Click(i); });
     for (int k = 0; k < 5; ++k)
-        connect(Commandkanalb[k], &QPushButton::clicked, this, [this, k] { Commandkanalb_Click(k); });
+        platform::onEvent(Commandkanalb[k], &QPushButton::clicked, this, [this, k] { Commandkanalb_Click(k); });
 }
 
 std::optional<QColor> frmgrafick::chooseColour()

@@ -10,6 +10,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Handlers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -169,7 +170,7 @@ void frmgrafick::buildDownloadPanel(QWidget* parent)
     for (int i = 0; i < 2; ++i) {
         optuebertrag[i]->setObjectName(QStringLiteral("optuebertrag%1").arg(i));
         optuebertrag[i]->setGeometry(8, 6 + 26 * i, 170, 22);
-        connect(optuebertrag[i], &QRadioButton::clicked, this, [this, i] { optuebertrag_Click(i); });
+        platform::onEvent(optuebertrag[i], &QRadioButton::clicked, this, [this, i] { optuebertrag_Click(i); });
     }
 
     checkauflegen = checkBox(p, QStringLiteral("checkauflegen"), {10, 130, 20, 20});
@@ -189,8 +190,8 @@ void frmgrafick::buildDownloadPanel(QWidget* parent)
     Label58 = label({}, parent, QStringLiteral("Label58"), {560, 645, 120, 20});
     Label58->hide();
 
-    connect(download, &QPushButton::clicked, this, [this] { download_Click(); });
-    connect(closedathol, &QPushButton::clicked, this, [this] { closedathol_Click(); });
+    platform::onEvent(download, &QPushButton::clicked, this, [this] { download_Click(); });
+    platform::onEvent(closedathol, &QPushButton::clicked, this, [this] { closedathol_Click(); });
 }
 
 // --- handlers ------------------------------------------------------------------------------------------------------

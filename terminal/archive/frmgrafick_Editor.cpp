@@ -4,6 +4,7 @@
 #include "archive/frmgrafick.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Handlers.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -139,7 +140,7 @@ void frmgrafick::buildEditorPanel(QWidget* parent)
 {
     openbearb = panelButton(parent, QStringLiteral("Daten bearbeiten"), QStringLiteral("openbearb"), {320, 680, 130, 26});
     openbearb->setToolTip(QStringLiteral("1/4h-Daten ansehen und bearbeiten"));
-    connect(openbearb, &QPushButton::clicked, this, [this] { openbearb_Click(); });
+    platform::onEvent(openbearb, &QPushButton::clicked, this, [this] { openbearb_Click(); });
 
     picbearb = control<QFrame>(parent, QStringLiteral("picbearb"),
                                {10, 10, kTableLeft + kTableWidth + 24, kStepTop + 66});
@@ -191,8 +192,8 @@ void frmgrafick::buildEditorPanel(QWidget* parent)
         bar->setTracking(false); // a change when the thumb is let go, not while it is dragged
         bar->setFocusPolicy(Qt::StrongFocus);
     }
-    connect(srollbearbzeit, &QScrollBar::valueChanged, this, [this] { srollbearbzeit_Change(); });
-    connect(srollbearbdat, &QScrollBar::valueChanged, this, [this] { srollbearbdat_Change(); });
+    platform::onEvent(srollbearbzeit, &QScrollBar::valueChanged, this, [this] { srollbearbzeit_Change(); });
+    platform::onEvent(srollbearbdat, &QScrollBar::valueChanged, this, [this] { srollbearbdat_Change(); });
 
     bearbminus15viert = panelButton(picbearb, QStringLiteral("- 2h45"), QStringLiteral("bearbminus15viert"),
                                     {5, kStepTop, 66, 24});
@@ -208,12 +209,12 @@ void frmgrafick::buildEditorPanel(QWidget* parent)
                                  {345, kStepTop, 66, 24});
     bearbmonat = control<QLabel>(picbearb, QStringLiteral("bearbmonat"), {420, kStepTop + 4, 80, 18});
     bearbjahr = control<QLabel>(picbearb, QStringLiteral("bearbjahr"), {505, kStepTop + 4, 50, 18});
-    connect(bearbminus15viert, &QPushButton::clicked, this, [this] { bearbminus15viert_Click(); });
-    connect(bearbplus15viert, &QPushButton::clicked, this, [this] { bearbplus15viert_Click(); });
-    connect(bearbminustag, &QPushButton::clicked, this, [this] { bearbminustag_Click(); });
-    connect(bearbplustag, &QPushButton::clicked, this, [this] { bearbplustag_Click(); });
-    connect(bearbminusmonat, &QPushButton::clicked, this, [this] { bearbminusmonat_Click(); });
-    connect(bearbplusmonat, &QPushButton::clicked, this, [this] { bearbplusmonat_Click(); });
+    platform::onEvent(bearbminus15viert, &QPushButton::clicked, this, [this] { bearbminus15viert_Click(); });
+    platform::onEvent(bearbplus15viert, &QPushButton::clicked, this, [this] { bearbplus15viert_Click(); });
+    platform::onEvent(bearbminustag, &QPushButton::clicked, this, [this] { bearbminustag_Click(); });
+    platform::onEvent(bearbplustag, &QPushButton::clicked, this, [this] { bearbplustag_Click(); });
+    platform::onEvent(bearbminusmonat, &QPushButton::clicked, this, [this] { bearbminusmonat_Click(); });
+    platform::onEvent(bearbplusmonat, &QPushButton::clicked, this, [this] { bearbplusmonat_Click(); });
 
     Label4 = control<QLabel>(picbearb, QStringLiteral("Label4"), {5, kStepTop + 34, 180, 18});
     Label4->setText(QStringLiteral("übertragene Fehldaten"));
@@ -224,7 +225,7 @@ void frmgrafick::buildEditorPanel(QWidget* parent)
 
     closebearb = panelButton(picbearb, QStringLiteral("Schließen"), QStringLiteral("closebearb"),
                              {kTableLeft + kTableWidth - 70, kStepTop + 30, 90, 26});
-    connect(closebearb, &QPushButton::clicked, this, [this] { closebearb_Click(); });
+    platform::onEvent(closebearb, &QPushButton::clicked, this, [this] { closebearb_Click(); });
 
     // The cover over the step buttons and the month labels, shown with the duration-curve table.
     picabdeck = control<QFrame>(picbearb, QStringLiteral("picabdeck"), {2, kStepTop - 3, 560, 30});

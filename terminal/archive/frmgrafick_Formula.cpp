@@ -7,6 +7,7 @@
 #include "shared/CollectionRunLog.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Handlers.h"
 #include "platform/Text.h"
 
 #include <QComboBox>
@@ -130,8 +131,8 @@ void frmgrafick::buildFormulaPanel(QWidget* parent)
         txkanalb[k]->setToolTip(kovar::kFormulaTooltip);
         txkanalb[k]->installEventFilter(new ClickOpens(txkanalb[k], [this, k] { txkanalb_Click(int(k)); }));
     }
-    connect(openformel, &QPushButton::clicked, this, [this] { openformel_Click(); });
-    connect(openformel2, &QPushButton::clicked, this, [this] { openformel2_Click(); });
+    platform::onEvent(openformel, &QPushButton::clicked, this, [this] { openformel_Click(); });
+    platform::onEvent(openformel2, &QPushButton::clicked, this, [this] { openformel2_Click(); });
 
     // Operand k stands in column k, its operator in the frame below it, the factor last: read from left to right as
     // the formula is evaluated.
@@ -167,7 +168,7 @@ void frmgrafick::buildFormulaPanel(QWidget* parent)
             option->setObjectName(QStringLiteral("optrech%1_%2").arg(i).arg(j));
             option->setGeometry(6, 4 + j * 24, kColumn - 24, 22);
             group[std::size_t(j)] = option;
-            connect(option, &QRadioButton::clicked, this, [this, i, j] {
+            platform::onEvent(option, &QRadioButton::clicked, this, [this, i, j] {
                 switch (i) {
                 case 1: optrech1_Click(j); break;
                 case 2: optrech2_Click(j); break;
@@ -190,9 +191,9 @@ void frmgrafick::buildFormulaPanel(QWidget* parent)
                          {10, 256, 250, 28});
     notformel = button(QStringLiteral("Abbruch"), picformel, QStringLiteral("notformel"), {270, 256, 120, 28});
 
-    connect(txberech3, &QLineEdit::textChanged, this, [this] { txberech3_Change(); });
-    connect(closeformel, &QPushButton::clicked, this, [this] { closeformel_Click(); });
-    connect(notformel, &QPushButton::clicked, this, [this] { notformel_Click(); });
+    platform::onEvent(txberech3, &QLineEdit::textChanged, this, [this] { txberech3_Change(); });
+    platform::onEvent(closeformel, &QPushButton::clicked, this, [this] { closeformel_Click(); });
+    platform::onEvent(notformel, &QPushButton::clicked, this, [this] { notformel_Click(); });
     movablePanels.attach(picformel);
 }
 

@@ -4,6 +4,7 @@
 #include "archive/frmgrafick.h"
 
 #include "platform/FormControls.h"
+#include "platform/Handlers.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -43,17 +44,17 @@ void frmgrafick::buildChartControls()
     int x = 4;
     for (const Nav& n : navigation) {
         *n.control = button(QString::fromUtf8(n.caption), this, QString::fromLatin1(n.name), {x, 565, 76, 24});
-        connect(*n.control, &QPushButton::clicked, this, [this, h = n.handler] { (this->*h)(); });
+        platform::onEvent(*n.control, &QPushButton::clicked, this, [this, h = n.handler] { (this->*h)(); });
         x += 79;
     }
 
     comtag->setToolTip(QStringLiteral("96 1/4h-Werte"));
     comwoch->setToolTip(QStringLiteral("84 2h-Durchschittswerte"));
     comjahr->setToolTip(QStringLiteral("Tagesdurchschnittswerte eines Jahres"));
-    connect(comtag, &QPushButton::clicked, this, [this] { comtag_Click(); });
-    connect(comwoch, &QPushButton::clicked, this, [this] { comwoch_Click(); });
-    connect(commonat, &QPushButton::clicked, this, [this] { commonat_Click(); });
-    connect(comjahr, &QPushButton::clicked, this, [this] { comjahr_Click(); });
+    platform::onEvent(comtag, &QPushButton::clicked, this, [this] { comtag_Click(); });
+    platform::onEvent(comwoch, &QPushButton::clicked, this, [this] { comwoch_Click(); });
+    platform::onEvent(commonat, &QPushButton::clicked, this, [this] { commonat_Click(); });
+    platform::onEvent(comjahr, &QPushButton::clicked, this, [this] { comjahr_Click(); });
 
     comdauer = button(QStringLiteral("Dauerlinie"), this, QStringLiteral("comdauer"), {424, 592, 100, 24});
     comdauer->setToolTip(QStringLiteral("Dauerlinie der aktuellen Werte"));
@@ -63,19 +64,19 @@ void frmgrafick::buildChartControls()
         b->setAutoFillBackground(true);
         setBackColour(b, kNotSelected);
     }
-    connect(comdauer, &QPushButton::clicked, this, [this] { comdauer_Click(); });
-    connect(comtagschnitt, &QPushButton::clicked, this, [this] { comtagschnitt_Click(); });
+    platform::onEvent(comdauer, &QPushButton::clicked, this, [this] { comdauer_Click(); });
+    platform::onEvent(comtagschnitt, &QPushButton::clicked, this, [this] { comtagschnitt_Click(); });
 
     openyskala = button(QStringLiteral("Y-Skala"), this, QStringLiteral("openyskala"), {4, 619, 76, 24});
-    connect(openyskala, &QPushButton::clicked, this, [this] { openyskala_Click(); });
+    platform::onEvent(openyskala, &QPushButton::clicked, this, [this] { openyskala_Click(); });
     checkviertel = checkBox(this, QStringLiteral("checkviertel"), {90, 622, 18, 18});
     Label40 = label(QStringLiteral(": immer 1/4h Werte anzeigen"), this, QStringLiteral("Label40"), {110, 622, 190, 18});
-    connect(checkviertel, &QCheckBox::clicked, this, [this] { checkviertel_Click(); });
+    platform::onEvent(checkviertel, &QCheckBox::clicked, this, [this] { checkviertel_Click(); });
     datexport = button(QStringLiteral("Daten exportieren"), this, QStringLiteral("datexport"), {316, 619, 130, 24});
     datexport->setToolTip(QStringLiteral("aktuell angezeigte Daten werden in Textdatei (Excel-tauglich) übertragen"));
     plott = button(QStringLiteral("Drucken"), this, QStringLiteral("plott"), {460, 680, 110, 26});
-    connect(plott, &QPushButton::clicked, this, [this] { plott_Click(); });
-    connect(datexport, &QPushButton::clicked, this, [this] { datexport_Click(); });
+    platform::onEvent(plott, &QPushButton::clicked, this, [this] { plott_Click(); });
+    platform::onEvent(datexport, &QPushButton::clicked, this, [this] { datexport_Click(); });
 
     buildScalePanel();
     buildChannelDialogs();

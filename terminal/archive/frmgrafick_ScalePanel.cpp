@@ -6,6 +6,7 @@
 #include "platform/FormControls.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Handlers.h"
 #include "platform/MovablePanel.h"
 #include "platform/Numbers.h"
 
@@ -44,8 +45,8 @@ void frmgrafick::buildScalePanel()
                        {10, y + 4, 305, 26});
 
     // Typed or written, every change of the right maximum runs its rule.
-    connect(txyremax, &QLineEdit::textChanged, this, [this] { txyremax_Change(); });
-    connect(closepicy, &QPushButton::clicked, this, [this] { closepicy_Click(); });
+    platform::onEvent(txyremax, &QLineEdit::textChanged, this, [this] { txyremax_Change(); });
+    platform::onEvent(closepicy, &QPushButton::clicked, this, [this] { closepicy_Click(); });
     movablePanels.attach(picyskala);
 }
 

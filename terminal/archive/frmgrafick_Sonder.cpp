@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/FormControls.h"
+#include "platform/Handlers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -140,15 +141,15 @@ void frmgrafick::buildSpecialPanel()
     txtprj = textBox(p, QStringLiteral("txtprj"), {424, 439, 60, 20});
     txtprj->setText(QStringLiteral("500"));
 
-    connect(sonderfunkt, &QPushButton::clicked, this, [this] { sonderfunkt_Click(); });
-    connect(spezial, &QPushButton::clicked, this, [this] { spezial_Click(); });
-    connect(closesonder, &QPushButton::clicked, this, [this] { closesonder_Click(); });
-    connect(einspeisnegativ, &QCheckBox::clicked, this, [this] { einspeisnegativ_Click(); });
-    connect(jahrdauwerte, &QPushButton::clicked, this, [this] { jahrdauwerte_Click(); });
-    connect(loeschdaten, &QPushButton::clicked, this, [this] { loeschdaten_Click(); });
-    connect(erstjahrplus1, &QPushButton::clicked, this, [this] { erstjahrplus1_Click(); });
-    connect(datexport2, &QPushButton::clicked, this, [this] { datexport2_Click(); });
-    connect(datexport3, &QPushButton::clicked, this, [this] { datexport3_Click(); });
+    platform::onEvent(sonderfunkt, &QPushButton::clicked, this, [this] { sonderfunkt_Click(); });
+    platform::onEvent(spezial, &QPushButton::clicked, this, [this] { spezial_Click(); });
+    platform::onEvent(closesonder, &QPushButton::clicked, this, [this] { closesonder_Click(); });
+    platform::onEvent(einspeisnegativ, &QCheckBox::clicked, this, [this] { einspeisnegativ_Click(); });
+    platform::onEvent(jahrdauwerte, &QPushButton::clicked, this, [this] { jahrdauwerte_Click(); });
+    platform::onEvent(loeschdaten, &QPushButton::clicked, this, [this] { loeschdaten_Click(); });
+    platform::onEvent(erstjahrplus1, &QPushButton::clicked, this, [this] { erstjahrplus1_Click(); });
+    platform::onEvent(datexport2, &QPushButton::clicked, this, [this] { datexport2_Click(); });
+    platform::onEvent(datexport3, &QPushButton::clicked, this, [this] { datexport3_Click(); });
     movablePanels.attach(picsonder);
 }
 

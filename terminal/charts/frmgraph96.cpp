@@ -6,12 +6,13 @@
 
 #include "platform/Dialogs.h"
 #include "platform/FormControls.h"
+#include "platform/Handlers.h"
 #include "platform/ImageBox.h"
+#include "platform/Modal.h"
 #include "platform/System.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -140,9 +141,9 @@ void frmgraph96::buildControls()
     Command2 = fc::button(QStringLiteral("Drucken"), this, QStringLiteral("Command2"), QRect(136, buttons, 120, 26));
     Command1 = fc::button(QStringLiteral("In Zwischenablage kopieren"), this, QStringLiteral("Command1"),
                           QRect(264, buttons, 200, 26));
-    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
-    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    platform::onEvent(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    platform::onEvent(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    platform::onEvent(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     setFixedSize(8 + kPictureWidth + 8, buttons + 26 + 8);
     fc::reserveCaptions(Command3, {QStringLiteral("als Balken"), QStringLiteral("als Linien")});
     fc::fitCaptions(*this);
@@ -163,19 +164,18 @@ void frmgraph96::setRecord(const QByteArray& text)
 std::optional<kovar::DayChartKey> frmgraph96::showModal()
 {
     std::optional<kovar::DayChartKey> key;
-    bool ended = false;
-    QEventLoop loop;
-    connect(this, &frmgraph96::unloaded, &loop, [&](std::optional<kovar::DayChartKey> k) {
-        key = k;
-        ended = true;
-        loop.quit();
+    QObject watch;
+    platform::runModal([&](std::function<void()> done) {
+        connect(this, &frmgraph96::unloaded, &watch, [&key, done](std::optional<kovar::DayChartKey> k) {
+            key = k;
+            done();
+        });
+        connect(this, &QObject::destroyed, &watch, done);
+        setWindowModality(Qt::ApplicationModal);
+        show();
+        raise();
+        activateWindow();
     });
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    raise();
-    activateWindow();
-    if (!ended)
-        loop.exec();
     return key;
 }
 

@@ -1,5 +1,7 @@
 #include "frame/frmFunctionKeys.h"
 
+#include "platform/Handlers.h"
+#include "platform/Modal.h"
 #include "platform/System.h"
 #include "shared/Settings.h"
 
@@ -49,8 +51,8 @@ frmftast::frmftast(QWidget* parent)
     explainReturn = new QLabel(QString::fromUtf8(" <13> : Return für Befehlsabschluß"));
     cmdOK = new QPushButton(QStringLiteral("OK"));
     cmdCancel = new QPushButton(QStringLiteral("Abbrechen"));
-    connect(cmdOK, &QPushButton::clicked, this, &frmftast::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmftast::cmdCancel_Click);
+    platform::onEvent(cmdOK, &QPushButton::clicked, this, &frmftast::cmdOK_Click);
+    platform::onEvent(cmdCancel, &QPushButton::clicked, this, &frmftast::cmdCancel_Click);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -71,7 +73,7 @@ void frmftast::showModalAndSave(QWidget* parent, const std::function<void()>& sa
     // On the heap: the window it is shown for may go while it is open, and the dialog goes with it.
     const QPointer<QWidget> owner(parent);
     QPointer<frmftast> dialog = new frmftast(parent);
-    dialog->exec();
+    platform::execModal(*dialog);
     delete dialog.data();
     // The settings are saved for the window that showed the dialog, while it is there.
     if (saveeinst && (!parent || owner))

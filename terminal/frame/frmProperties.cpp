@@ -6,6 +6,7 @@
 
 #include "platform/ControlError.h"
 #include "platform/Dialogs.h"
+#include "platform/Handlers.h"
 #include "platform/System.h"
 
 #include <QAction>
@@ -84,7 +85,7 @@ frmProperties::frmProperties(frmTerminal& terminal, QWidget* parent) : QDialog(p
         optFlow[i] = new QRadioButton(flowCaptions[i], flowFrame);
         optFlow[i]->setObjectName(QStringLiteral("optFlow(%1)").arg(i));
         flowLayout->addWidget(optFlow[i]);
-        connect(optFlow[i], &QRadioButton::clicked, this, [this, i] { optFlow_Click(i); });
+        platform::onEvent(optFlow[i], &QRadioButton::clicked, this, [this, i] { optFlow_Click(i); });
     }
 
     auto* echoFrame = new QGroupBox(QStringLiteral("&Echo"), fraSettings);
@@ -94,7 +95,7 @@ frmProperties::frmProperties(frmTerminal& terminal, QWidget* parent) : QDialog(p
         optEcho[i] = new QRadioButton(echoCaptions[i], echoFrame);
         optEcho[i]->setObjectName(QStringLiteral("optEcho(%1)").arg(i));
         echoLayout->addWidget(optEcho[i]);
-        connect(optEcho[i], &QRadioButton::clicked, this, [this, i] { optEcho_Click(i); });
+        platform::onEvent(optEcho[i], &QRadioButton::clicked, this, [this, i] { optEcho_Click(i); });
     }
 
     auto* settingsLayout = new QGridLayout(fraSettings);
@@ -112,8 +113,8 @@ frmProperties::frmProperties(frmTerminal& terminal, QWidget* parent) : QDialog(p
     cmdOK->setDefault(true);
     cmdCancel = new QPushButton(QStringLiteral("Abbrechen"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    connect(cmdOK, &QPushButton::clicked, this, &frmProperties::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmProperties::cmdCancel_Click);
+    platform::onEvent(cmdOK, &QPushButton::clicked, this, &frmProperties::cmdOK_Click);
+    platform::onEvent(cmdCancel, &QPushButton::clicked, this, &frmProperties::cmdCancel_Click);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

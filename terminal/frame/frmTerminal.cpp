@@ -3,6 +3,7 @@
 #include "phonebook/frmtelefon.h"
 
 #include "platform/FormControls.h"
+#include "platform/Handlers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -112,7 +113,7 @@ void frmTerminal::buildControls()
     clrtxtsnap->setObjectName(QStringLiteral("clrtxtsnap"));
     clrtxtsnap->setToolTip(QStringLiteral("Displayaufnahmen löschen"));
     clrtxtsnap->hide();
-    connect(clrtxtsnap, &QPushButton::clicked, this, &frmTerminal::clrtxtsnap_Click);
+    platform::onEvent(clrtxtsnap, &QPushButton::clicked, this, &frmTerminal::clrtxtsnap_Click);
 
     txttest10 = new kovar::TextBoxView(link.txttest10, client);
     txttest10->setObjectName(QStringLiteral("txttest10"));
@@ -142,8 +143,8 @@ void frmTerminal::buildControls()
     imgNotConnected->setPixmap(portPixmap(QColor(255, 0, 0)));
     imgNotConnected->setGeometry(5, 5, 16, 16);
     imgNotConnected->setToolTip(toggleTip);
-    connect(imgConnected, &ClickLabel::clicked, this, &frmTerminal::imgConnected_Click);
-    connect(imgNotConnected, &ClickLabel::clicked, this, &frmTerminal::imgNotConnected_Click);
+    platform::onEvent(imgConnected, &ClickLabel::clicked, this, &frmTerminal::imgConnected_Click);
+    platform::onEvent(imgNotConnected, &ClickLabel::clicked, this, &frmTerminal::imgNotConnected_Click);
 
     Picture5 = makeLamp(Frame1, QStringLiteral("Mit Click umschalten"));
     Picture5->setObjectName(QStringLiteral("Picture5"));
@@ -154,7 +155,7 @@ void frmTerminal::buildControls()
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->setToolTip(QStringLiteral("Zustand des Communikationsanschlusses"));
     Label4->setGeometry(46, 4, 120, 18);
-    connect(Label4, &ClickLabel::clicked, this, &frmTerminal::Label4_Click);
+    platform::onEvent(Label4, &ClickLabel::clicked, this, &frmTerminal::Label4_Click);
 
     auto lampWithLabel = [this](const char* lampName, const QString& lampTip, const char* labelName,
                                 const QString& caption, const QString& labelTip, int x, QLabel*& lamp,
@@ -201,7 +202,7 @@ void frmTerminal::buildControls()
     Command1 = new QPushButton(QStringLiteral("Command1"), client);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->resize(80, 24);
-    connect(Command1, &QPushButton::clicked, this, &frmTerminal::Command1_Click);
+    platform::onEvent(Command1, &QPushButton::clicked, this, &frmTerminal::Command1_Click);
 
     // Shows the seconds counter beside the test button.
     txttest3 = new QLineEdit(client);
@@ -232,7 +233,7 @@ void frmTerminal::buildMenus()
     auto item = [this](QMenu* m, const QString& name, const QString& caption, void (frmTerminal::*handler)()) {
         QAction* a = m->addAction(caption);
         a->setObjectName(name);
-        connect(a, &QAction::triggered, this, [this, a, handler] {
+        platform::onEvent(a, &QAction::triggered, this, [this, a, handler] {
             // A check mark shows the state its handler switches, not the click: Qt has already toggled it, so it is
             // put back and the handler sets it.
             if (a->isCheckable())
@@ -245,7 +246,7 @@ void frmTerminal::buildMenus()
                           void (frmTerminal::*handler)(int)) {
         QAction* a = m->addAction(caption);
         a->setObjectName(QStringLiteral("%1(%2)").arg(QString::fromLatin1(name)).arg(index));
-        connect(a, &QAction::triggered, this, [this, handler, index] { (this->*handler)(index); });
+        platform::onEvent(a, &QAction::triggered, this, [this, handler, index] { (this->*handler)(index); });
         return a;
     };
     auto separator = [](QMenu* m, const char* name) {
@@ -443,7 +444,7 @@ void frmTerminal::buildToolBar()
         a->setProperty("picture", b.picture);
         a->setEnabled(b.enabled);
         tbrToolBar->addAction(a);
-        connect(a, &QAction::triggered, this, [this, a] {
+        platform::onEvent(a, &QAction::triggered, this, [this, a] {
             // As with the menus' check marks: the pressed state is the one the key's action sets, not the click.
             if (a->isCheckable())
                 a->setChecked(!a->isChecked());
@@ -483,24 +484,24 @@ void frmTerminal::buildStatusBar()
 
 void frmTerminal::connectTimers()
 {
-    connect(&Timerglobal, &platform::FormTimer::tick, this, &frmTerminal::Timerglobal_Timer);
-    connect(&Timer26, &platform::FormTimer::tick, this, &frmTerminal::Timer26_Timer);
-    connect(&Timer27, &platform::FormTimer::tick, this, &frmTerminal::Timer27_Timer);
-    connect(&Timer28, &platform::FormTimer::tick, this, &frmTerminal::Timer28_Timer);
-    connect(&Timer6, &platform::FormTimer::tick, this, &frmTerminal::Timer6_Timer);
-    connect(&Timer11, &platform::FormTimer::tick, this, &frmTerminal::Timer11_Timer);
-    connect(&Timer7, &platform::FormTimer::tick, this, &frmTerminal::Timer7_Timer);
-    connect(&Timer8, &platform::FormTimer::tick, this, &frmTerminal::Timer8_Timer);
-    connect(&Timer10, &platform::FormTimer::tick, this, &frmTerminal::Timer10_Timer);
-    connect(&Timer3, &platform::FormTimer::tick, this, &frmTerminal::Timer3_Timer);
-    connect(&Timer4, &platform::FormTimer::tick, this, &frmTerminal::Timer4_Timer);
-    connect(&Timer9, &platform::FormTimer::tick, this, &frmTerminal::Timer9_Timer);
-    connect(&Timer12, &platform::FormTimer::tick, this, &frmTerminal::Timer12_Timer);
-    connect(&Timer20, &platform::FormTimer::tick, this, &frmTerminal::Timer20_Timer);
-    connect(&Timer23, &platform::FormTimer::tick, this, &frmTerminal::Timer23_Timer);
-    connect(&Timer24, &platform::FormTimer::tick, this, &frmTerminal::Timer24_Timer);
-    connect(&Timer30, &platform::FormTimer::tick, this, &frmTerminal::Timer30_Timer);
-    connect(&Timer31, &platform::FormTimer::tick, this, &frmTerminal::Timer31_Timer);
+    Timerglobal.onTick(this, &frmTerminal::Timerglobal_Timer);
+    Timer26.onTick(this, &frmTerminal::Timer26_Timer);
+    Timer27.onTick(this, &frmTerminal::Timer27_Timer);
+    Timer28.onTick(this, &frmTerminal::Timer28_Timer);
+    Timer6.onTick(this, &frmTerminal::Timer6_Timer);
+    Timer11.onTick(this, &frmTerminal::Timer11_Timer);
+    Timer7.onTick(this, &frmTerminal::Timer7_Timer);
+    Timer8.onTick(this, &frmTerminal::Timer8_Timer);
+    Timer10.onTick(this, &frmTerminal::Timer10_Timer);
+    Timer3.onTick(this, &frmTerminal::Timer3_Timer);
+    Timer4.onTick(this, &frmTerminal::Timer4_Timer);
+    Timer9.onTick(this, &frmTerminal::Timer9_Timer);
+    Timer12.onTick(this, &frmTerminal::Timer12_Timer);
+    Timer20.onTick(this, &frmTerminal::Timer20_Timer);
+    Timer23.onTick(this, &frmTerminal::Timer23_Timer);
+    Timer24.onTick(this, &frmTerminal::Timer24_Timer);
+    Timer30.onTick(this, &frmTerminal::Timer30_Timer);
+    Timer31.onTick(this, &frmTerminal::Timer31_Timer);
     // Timer5 needs no connection here: waitTicks counts on its tick.
 }
 

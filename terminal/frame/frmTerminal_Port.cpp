@@ -8,6 +8,7 @@
 
 #include "platform/ControlError.h"
 #include "platform/Dialogs.h"
+#include "platform/Modal.h"
 
 #include <QAction>
 #include <QPointer>
@@ -115,7 +116,7 @@ void frmTerminal::mnuProperties_Click()
 {
     QPointer<frmTerminal> alive(this);
     QPointer<frmProperties> dialog = new frmProperties(*this, this);
-    dialog->exec();
+    platform::execModal(*dialog);
     delete dialog.data();
     // The program may have ended while the dialog was open.
     if (!alive || programEnded_)

@@ -10,6 +10,7 @@
 
 #include "platform/ControlError.h"
 #include "platform/Dialogs.h"
+#include "platform/Handlers.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
 #include "platform/System.h"
@@ -483,6 +484,9 @@ void frmTerminal::endProgram(int exitCode)
                                    &Timer8, &Timer10, &Timer3, &Timer4, &Timer9, &Timer12, &Timer20, &Timer23,
                                    &Timer24, &Timer30, &Timer31})
         t->setEnabled(false);
+    // The handlers whose windows closed above (each ended as cancelled) go to their ends now: the event loop takes no
+    // next pass after the end.
+    platform::finishWokenHandlers();
 
     if (const EndProgram& replaced = endProgramSlot())
         replaced(exitCode);

@@ -2,6 +2,8 @@
 
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Handlers.h"
+#include "platform/Modal.h"
 #include "platform/Numbers.h"
 #include "platform/System.h"
 
@@ -105,7 +107,7 @@ void frmfrak::showModal(QWidget* owner)
     window->Form_Load();
     if (window) {
         window->setWindowModality(Qt::ApplicationModal);
-        window->exec();
+        platform::execModal(*window);
     }
     delete window.data();
 }
@@ -184,8 +186,8 @@ frmfrak::frmfrak(QWidget* parent) : QDialog(parent)
     layout->addLayout(below);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(Command1, &QPushButton::clicked, this, &frmfrak::Command1_Click);
-    connect(&Timer1, &platform::FormTimer::tick, this, &frmfrak::Timer1_Timer);
+    platform::onEvent(Command1, &QPushButton::clicked, this, &frmfrak::Command1_Click);
+    Timer1.onTick(this, &frmfrak::Timer1_Timer);
 }
 
 void frmfrak::Form_Load()

@@ -22,10 +22,11 @@ void DayRecordHandOver::handOver(const QByteArray& record)
     if (ms.dayChartShown)
         return;
     ms.dayChartShown = true;
-    // Nothing of the window is used after the showing: it may be gone by then.
+    // Nothing of the window is used after the showing: it may be gone by then, and so may the main window.
+    const std::weak_ptr<char> alive = lifetime_;
     const std::optional<DayChartKey> closedBy = window->showModal();
     ms.dayChartShown = false;
-    if (!closedBy)
+    if (!closedBy || alive.expired())
         return;
     const DayChartKey key = *closedBy;
     ms.dayChartKeyCode = key.keyCode;

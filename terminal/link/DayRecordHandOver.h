@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kovar {
@@ -45,6 +46,8 @@ public:
 
 private:
     KeyReplay replay_;
+    // Gone with the hand-over: a showing that ends after it replays nothing.
+    std::shared_ptr<char> lifetime_ = std::make_shared<char>();
 };
 
 } // namespace kovar

@@ -1,5 +1,7 @@
 #include "link/ReceiveDispatcher.h"
 
+#include "platform/Handlers.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 
@@ -74,8 +76,12 @@ void ReceiveDispatcher::deliverOne()
             gap_(item.dropped);
         return;
     }
+    // A handler of the chunk's own: a window the chain opens inside a wait (the LOG dialog on ESC ESC "R") opens
+    // beside that wait.
     if (chain_)
-        chain_(item.chunk, item.transport);
+        platform::runHandler([chain = chain_, chunk = std::move(item.chunk), transport = item.transport] {
+            chain(chunk, transport);
+        });
 }
 
 void ReceiveDispatcher::hold()

@@ -77,7 +77,11 @@ void TerminalLog::mnuOpenLog_Click()
     if (dialogOpen_)
         return;
     dialogOpen_ = true;
-    auto guard = qScopeGuard([this] { dialogOpen_ = false; });
+    const std::weak_ptr<char> alive = lifetime_;
+    auto guard = qScopeGuard([this, alive] {
+        if (!alive.expired())
+            dialogOpen_ = false;
+    });
 
     platform::FileDialogRequest request;
     request.kind = platform::FileDialogRequest::Open;
@@ -90,7 +94,7 @@ void TerminalLog::mnuOpenLog_Click()
     QString name;
     for (;;) {
         const std::optional<QString> chosen = platform::chooseFile(request);
-        if (!chosen)
+        if (!chosen || alive.expired())
             return;
         name = *chosen;
         const QString host = platform::hostPath(name);
@@ -100,6 +104,8 @@ void TerminalLog::mnuOpenLog_Click()
         const MsgResult answer = platform::msgBox(QStringLiteral("Bestehende Datei ersetzen - ") + name
                                                       + QLatin1Char('?'),
                                                   MsgButtons::YesNoCancel, MsgIcon::Question, {}, 0);
+        if (alive.expired())
+            return;
         if (answer == MsgResult::Cancel) {
             request.fileName = name;
             continue;

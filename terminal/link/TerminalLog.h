@@ -70,6 +70,8 @@ private:
     int16_t logFileNumber_ = 0;
     QString fileName_;
     bool dialogOpen_ = false;
+    // Gone with the object: what goes on after the dialog sees whether the LOG still exists.
+    std::shared_ptr<char> lifetime_ = std::make_shared<char>();
 };
 
 } // namespace kovar

@@ -14,6 +14,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/FormControls.h"
+#include "platform/Handlers.h"
 #include "platform/System.h"
 
 #include <QCheckBox>
@@ -359,7 +360,7 @@ void MaintenancePanel::addItem(QHBoxLayout* line, const PanelItem& item)
             platform::formcontrols::setFaceColour(b, *item.colour);
         if (item.large)
             b->setMinimumHeight(b->sizeHint().height() * 3 / 2);
-        connect(b, &QPushButton::clicked, this, [this, item] { clicked(item); });
+        platform::onEvent(b, &QPushButton::clicked, this, [this, item] { clicked(item); });
         line->addWidget(b, 3);
         controls_.append(b);
         actions_.append({b, item.action});

@@ -64,7 +64,7 @@ const PanelDesign& frmiepcore::panelDesign()
 
 frmiepcore::frmiepcore() : MaintenancePanel(panelDesign())
 {
-    connect(&Timer21, &platform::FormTimer::tick, this, &frmiepcore::Timer21_Timer);
+    Timer21.onTick(this, &frmiepcore::Timer21_Timer);
 }
 
 frmiepcore::~frmiepcore()

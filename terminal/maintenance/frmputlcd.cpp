@@ -10,6 +10,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/FormControls.h"
+#include "platform/Handlers.h"
 #include "platform/Text.h"
 
 #include <QCloseEvent>
@@ -115,8 +116,8 @@ frmputlcd::frmputlcd() : QWidget(nullptr)
     setTabOrder(Text1, Command1);
     setTabOrder(Command1, Command2);
 
-    connect(Command1, &QPushButton::clicked, this, &frmputlcd::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &frmputlcd::Command2_Click);
+    platform::onEvent(Command1, &QPushButton::clicked, this, &frmputlcd::Command1_Click);
+    platform::onEvent(Command2, &QPushButton::clicked, this, &frmputlcd::Command2_Click);
 }
 
 frmputlcd::~frmputlcd()

@@ -7,6 +7,8 @@
 #include "shared/ModuleState.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Handlers.h"
+#include "platform/Modal.h"
 #include "platform/Paths.h"
 #include "platform/System.h"
 
@@ -44,7 +46,7 @@ void frmedit::showModal(QWidget* owner)
     editor->Form_Load();
     if (editor && !editor->closedByLoad()) {
         editor->setWindowModality(Qt::ApplicationModal);
-        editor->exec();
+        platform::execModal(*editor);
     }
     delete editor.data();
 }
@@ -76,10 +78,10 @@ frmedit::frmedit(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
     resize(720, 520);
 
-    connect(Richtxtedit, &QPlainTextEdit::textChanged, this, &frmedit::Richtxtedit_Change);
-    connect(Command1, &QPushButton::clicked, this, &frmedit::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &frmedit::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &frmedit::Command3_Click);
+    platform::onEvent(Richtxtedit, &QPlainTextEdit::textChanged, this, &frmedit::Richtxtedit_Change);
+    platform::onEvent(Command1, &QPushButton::clicked, this, &frmedit::Command1_Click);
+    platform::onEvent(Command2, &QPushButton::clicked, this, &frmedit::Command2_Click);
+    platform::onEvent(Command3, &QPushButton::clicked, this, &frmedit::Command3_Click);
 }
 
 QString frmedit::caption() const

@@ -8,6 +8,8 @@
 
 #include "platform/Dialogs.h"
 #include "platform/FormControls.h"
+#include "platform/Handlers.h"
+#include "platform/Modal.h"
 #include "platform/Paths.h"
 #include "platform/System.h"
 #include "platform/Text.h"
@@ -78,15 +80,15 @@ void PhoneBookWindow::closeEvent(QCloseEvent* event)
 
 frmtelefon::frmtelefon()
 {
-    connect(&Timer1, &platform::FormTimer::tick, this, &frmtelefon::Timer1_Timer);
-    connect(&Timer3, &platform::FormTimer::tick, this, &frmtelefon::Timer3_Timer);
-    connect(&Timer99, &platform::FormTimer::tick, this, &frmtelefon::Timer99_Timer);
-    connect(&Timer4, &platform::FormTimer::tick, this, &frmtelefon::Timer4_Timer);
-    connect(&Timer14, &platform::FormTimer::tick, this, &frmtelefon::Timer14_Timer);
-    connect(&Timer15, &platform::FormTimer::tick, this, &frmtelefon::Timer15_Timer);
-    connect(&Timer20, &platform::FormTimer::tick, this, &frmtelefon::Timer20_Timer);
-    connect(&Timer2, &platform::FormTimer::tick, this, &frmtelefon::Timer2_Timer);
-    connect(&Timer5, &platform::FormTimer::tick, this, &frmtelefon::Timer5_Timer);
+    Timer1.onTick(this, &frmtelefon::Timer1_Timer);
+    Timer3.onTick(this, &frmtelefon::Timer3_Timer);
+    Timer99.onTick(this, &frmtelefon::Timer99_Timer);
+    Timer4.onTick(this, &frmtelefon::Timer4_Timer);
+    Timer14.onTick(this, &frmtelefon::Timer14_Timer);
+    Timer15.onTick(this, &frmtelefon::Timer15_Timer);
+    Timer20.onTick(this, &frmtelefon::Timer20_Timer);
+    Timer2.onTick(this, &frmtelefon::Timer2_Timer);
+    Timer5.onTick(this, &frmtelefon::Timer5_Timer);
     setUpScheduler();
     // The timers run only while the window is loaded.
     Timer1.setEnabled(false);
@@ -186,7 +188,7 @@ void frmtelefon::showModal()
         return;
     QPointer<QDialog> view = view_;
     view->setWindowModality(Qt::ApplicationModal);
-    view->exec();
+    platform::execModal(*view);
 }
 
 QColor frmtelefon::tooltipColour()
@@ -266,16 +268,16 @@ void frmtelefon::buildView()
     mnuEinstellungen = menus->addMenu(QStringLiteral("&Einstellungen"));
     mnutele = mnuEinstellungen->addAction(QStringLiteral("Telefonnummern importieren"));
     mnutele->setObjectName(QStringLiteral("mnutele"));
-    connect(mnutele, &QAction::triggered, this, &frmtelefon::mnutele_Click);
+    platform::onEvent(mnutele, &QAction::triggered, this, &frmtelefon::mnutele_Click);
     mnulogin = menus->addMenu(QStringLiteral("&IP-Login"));
     mnulogin->setObjectName(QStringLiteral("mnulogin"));
     mnuuser = mnulogin->addAction(QStringLiteral("Login Username"));
     mnupass = mnulogin->addAction(QStringLiteral("Login Password"));
     mnuloginauto = mnulogin->addAction(QStringLiteral("automatisches Login"));
     mnuloginauto->setCheckable(true);
-    connect(mnuuser, &QAction::triggered, this, &frmtelefon::mnuuser_Click);
-    connect(mnupass, &QAction::triggered, this, &frmtelefon::mnupass_Click);
-    connect(mnuloginauto, &QAction::triggered, this, &frmtelefon::mnuloginauto_Click);
+    platform::onEvent(mnuuser, &QAction::triggered, this, &frmtelefon::mnuuser_Click);
+    platform::onEvent(mnupass, &QAction::triggered, this, &frmtelefon::mnupass_Click);
+    platform::onEvent(mnuloginauto, &QAction::triggered, this, &frmtelefon::mnuloginauto_Click);
     layout->setMenuBar(menus);
 
     auto* listArea = new QWidget(view);
@@ -294,12 +296,12 @@ void frmtelefon::buildView()
         actions->addWidget(b);
     actions->addStretch();
     layout->addLayout(actions);
-    connect(Command1, &QPushButton::clicked, this, &frmtelefon::Command1_Click);
-    connect(Command5, &QPushButton::clicked, this, &frmtelefon::Command5_Click);
-    connect(Command6, &QPushButton::clicked, this, &frmtelefon::Command6_Click);
-    connect(Command7, &QPushButton::clicked, this, &frmtelefon::Command7_Click);
-    connect(Command2, &QPushButton::clicked, this, &frmtelefon::Command2_Click);
-    connect(Command4, &QPushButton::clicked, this, &frmtelefon::Command4_Click);
+    platform::onEvent(Command1, &QPushButton::clicked, this, &frmtelefon::Command1_Click);
+    platform::onEvent(Command5, &QPushButton::clicked, this, &frmtelefon::Command5_Click);
+    platform::onEvent(Command6, &QPushButton::clicked, this, &frmtelefon::Command6_Click);
+    platform::onEvent(Command7, &QPushButton::clicked, this, &frmtelefon::Command7_Click);
+    platform::onEvent(Command2, &QPushButton::clicked, this, &frmtelefon::Command2_Click);
+    platform::onEvent(Command4, &QPushButton::clicked, this, &frmtelefon::Command4_Click);
 
     buildSwapPanel(view);
     layout->addWidget(Picture2);
@@ -325,9 +327,9 @@ void frmtelefon::buildView()
     closing->addWidget(cmdOK);
     closing->addWidget(cmdCancel);
     layout->addLayout(closing);
-    connect(Command11, &QPushButton::clicked, this, &frmtelefon::Command11_Click);
-    connect(cmdOK, &QPushButton::clicked, this, &frmtelefon::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmtelefon::cmdCancel_Click);
+    platform::onEvent(Command11, &QPushButton::clicked, this, &frmtelefon::Command11_Click);
+    platform::onEvent(cmdOK, &QPushButton::clicked, this, &frmtelefon::cmdOK_Click);
+    platform::onEvent(cmdCancel, &QPushButton::clicked, this, &frmtelefon::cmdCancel_Click);
 
     picauto = label(QString(), view, "picauto");
     picnotauto = label(QString(), view, "picnotauto");
@@ -382,15 +384,15 @@ void frmtelefon::buildList(QWidget* parent)
             cell->setAutoFillBackground(true);
             cell->installEventFilter(this);
         }
-        connect(nam1[i], &QLineEdit::textChanged, this, [this, i] { nam1_Change(i); });
-        connect(num1[i], &QLineEdit::textChanged, this, [this, i] { num1_Change(i); });
-        connect(txtversch[i], &QLineEdit::textChanged, this, [this, i] { txtversch_Change(i); });
+        platform::onEvent(nam1[i], &QLineEdit::textChanged, this, [this, i] { nam1_Change(i); });
+        platform::onEvent(num1[i], &QLineEdit::textChanged, this, [this, i] { num1_Change(i); });
+        platform::onEvent(txtversch[i], &QLineEdit::textChanged, this, [this, i] { txtversch_Change(i); });
 
         Comausw[i] = button(QStringLiteral("..."), parent, "Comausw");
         Comausw[i]->setObjectName(QStringLiteral("Comausw_") + n);
         Comausw[i]->setFixedWidth(24);
         Comausw[i]->hide();
-        connect(Comausw[i], &QPushButton::clicked, this, [this, i] { Comausw_Click(i); });
+        platform::onEvent(Comausw[i], &QPushButton::clicked, this, [this, i] { Comausw_Click(i); });
 
         visthumb[i] = label(QString(), parent, "visthumb");
         visthumb[i]->setObjectName(QStringLiteral("visthumb_") + n);
@@ -423,7 +425,7 @@ void frmtelefon::buildList(QWidget* parent)
     VScroll1 = new QScrollBar(Qt::Vertical, parent);
     VScroll1->setObjectName(QStringLiteral("VScroll1"));
     grid->addWidget(VScroll1, 1, 8, kRows, 1);
-    connect(VScroll1, &QScrollBar::valueChanged, this, &frmtelefon::VScroll1_Change);
+    platform::onEvent(VScroll1, &QScrollBar::valueChanged, this, &frmtelefon::VScroll1_Change);
 
     auto* columnSwitch = new QHBoxLayout;
     Label8 = label(QString(), parent, "Label8");
@@ -439,7 +441,7 @@ void frmtelefon::buildList(QWidget* parent)
     columnSwitch->addWidget(HScroll1);
     columnSwitch->addWidget(Label9);
     grid->addLayout(columnSwitch, kRows + 1, 2, 1, 6);
-    connect(HScroll1, &QScrollBar::valueChanged, this, &frmtelefon::HScroll1_Change);
+    platform::onEvent(HScroll1, &QScrollBar::valueChanged, this, &frmtelefon::HScroll1_Change);
 }
 
 void frmtelefon::buildSettingsArea(QWidget* parent)
@@ -484,7 +486,7 @@ void frmtelefon::buildSettingsArea(QWidget* parent)
     grid->addWidget(Picture3, 0, 3, 2, 1);
 
     txtanrufer->installEventFilter(this);
-    connect(txtanrufer, &QLineEdit::textChanged, this, &frmtelefon::txtanrufer_Change);
+    platform::onEvent(txtanrufer, &QLineEdit::textChanged, this, &frmtelefon::txtanrufer_Change);
 }
 
 void frmtelefon::buildSwapPanel(QWidget* parent)
@@ -505,7 +507,7 @@ void frmtelefon::buildSwapPanel(QWidget* parent)
     grid->addWidget(Label13, 2, 0);
     grid->addWidget(Label14, 2, 1);
     grid->addWidget(Command3, 3, 1);
-    connect(Command3, &QPushButton::clicked, this, &frmtelefon::Command3_Click);
+    platform::onEvent(Command3, &QPushButton::clicked, this, &frmtelefon::Command3_Click);
     Picture2->hide();
 }
 

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/FormControls.h"
+#include "platform/Handlers.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -110,7 +111,7 @@ void frmtelefon::buildCollectionPanels(QWidget* parent, QVBoxLayout* layout, QHB
     comautohol->setObjectName(QStringLiteral("comautohol"));
     comautohol->setAutoDefault(false);
     actions->insertWidget(actions->count() - 1, comautohol);
-    connect(comautohol, &QPushButton::clicked, this, &frmtelefon::comautohol_Click);
+    platform::onEvent(comautohol, &QPushButton::clicked, this, &frmtelefon::comautohol_Click);
 
     // The collection mode of one entry.
     picdownload = new QFrame(parent);
@@ -125,11 +126,11 @@ void frmtelefon::buildCollectionPanels(QWidget* parent, QVBoxLayout* layout, QHB
     for (int i = 0; i < 2; ++i) {
         optuebertrag[i]->setObjectName(QStringLiteral("optuebertrag%1").arg(i));
         optuebertrag[i]->setGeometry(6, 4 + 26 * i, 270, 22);
-        connect(optuebertrag[i], &QRadioButton::clicked, this, [this, i] { optuebertrag_Click(i); });
+        platform::onEvent(optuebertrag[i], &QRadioButton::clicked, this, [this, i] { optuebertrag_Click(i); });
     }
     closedathol = button(QStringLiteral("OK"), picdownload, QStringLiteral("closedathol"), {8, 76, 70, 26});
     labstatus = label({}, picdownload, QStringLiteral("labstatus"), {90, 80, 200, 20});
-    connect(closedathol, &QPushButton::clicked, this, &frmtelefon::closedathol_Click);
+    platform::onEvent(closedathol, &QPushButton::clicked, this, &frmtelefon::closedathol_Click);
     picdownload->hide();
 
     // The start panel: beside the collection-mode panel and no higher than its controls and the moving state label
@@ -164,12 +165,12 @@ void frmtelefon::buildCollectionPanels(QWidget* parent, QVBoxLayout* layout, QHB
     labzustand = label({}, p, QStringLiteral("labzustand"), {300, 70, 60, 20});
     comstart = button(QStringLiteral("OK"), p, QStringLiteral("comstart"), {10, 186, 80, 26});
     abbruch = button(QStringLiteral("Abbruch"), p, QStringLiteral("abbruch"), {100, 186, 80, 26});
-    connect(comdatplus, &QPushButton::clicked, this, &frmtelefon::comdatplus_Click);
-    connect(comdatminus, &QPushButton::clicked, this, &frmtelefon::comdatminus_Click);
-    connect(comuhrplus, &QPushButton::clicked, this, &frmtelefon::comuhrplus_Click);
-    connect(comuhrminus, &QPushButton::clicked, this, &frmtelefon::comuhrminus_Click);
-    connect(comstart, &QPushButton::clicked, this, &frmtelefon::comstart_Click);
-    connect(abbruch, &QPushButton::clicked, this, &frmtelefon::abbruch_Click);
+    platform::onEvent(comdatplus, &QPushButton::clicked, this, &frmtelefon::comdatplus_Click);
+    platform::onEvent(comdatminus, &QPushButton::clicked, this, &frmtelefon::comdatminus_Click);
+    platform::onEvent(comuhrplus, &QPushButton::clicked, this, &frmtelefon::comuhrplus_Click);
+    platform::onEvent(comuhrminus, &QPushButton::clicked, this, &frmtelefon::comuhrminus_Click);
+    platform::onEvent(comstart, &QPushButton::clicked, this, &frmtelefon::comstart_Click);
+    platform::onEvent(abbruch, &QPushButton::clicked, this, &frmtelefon::abbruch_Click);
     // "OK" and the start's buttons stay disabled while the run is armed, which may be for hours: a key repeated on "OK"
     // acts on no other control (not on "Abbruch"), and Tab moves on to "Abbruch".
     platform::formcontrols::keepKeyboardWhileDisabled(picdownl, platform::formcontrols::CommandLength::LongWait);
@@ -177,8 +178,8 @@ void frmtelefon::buildCollectionPanels(QWidget* parent, QVBoxLayout* layout, QHB
     // The check boxes show and set the values other windows read.
     vortagcheck->setChecked(vortagcheckValue);
     viertelcheck->setChecked(viertelcheckValue);
-    connect(vortagcheck, &QCheckBox::toggled, this, [this](bool on) { vortagcheckValue = on; });
-    connect(viertelcheck, &QCheckBox::toggled, this, [this](bool on) { viertelcheckValue = on; });
+    platform::onEvent(vortagcheck, &QCheckBox::toggled, this, [this](bool on) { vortagcheckValue = on; });
+    platform::onEvent(viertelcheck, &QCheckBox::toggled, this, [this](bool on) { viertelcheckValue = on; });
     picdownl->hide();
 
     auto* panels = new QHBoxLayout;

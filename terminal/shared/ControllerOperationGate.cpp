@@ -1,5 +1,7 @@
 #include "shared/ControllerOperationGate.h"
 
+#include "platform/Handlers.h"
+
 #include <QMetaObject>
 
 #include <vector>
@@ -353,8 +355,9 @@ void ControllerOperationGate::runWaiting()
             waiting_.erase(it);
             // The rest is looked at again once this one has taken the line (or not).
             scheduleWaiting();
+            // What waited goes out as a handler of its own: a window it opens while a wait runs opens beside it.
             if (go)
-                go();
+                platform::runHandler(go);
             return;
         }
         ++it;

@@ -47,6 +47,9 @@ AckTransfer::Outcome AckTransfer::run(int argument, const ControllerOperationGat
     const std::optional<QString> path = chooseFile();
     if (!path)
         return Outcome::Cancelled;
+    // The connection it was to go on may have ended while the dialog was open: then nothing is sent.
+    if (!host_.alive() || hold.connectionEnded())
+        return Outcome::Stopped;
     return transferUnder(hold, *path);
 }
 

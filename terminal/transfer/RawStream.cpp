@@ -52,6 +52,9 @@ RawStream::Outcome RawStream::run(int argument, const ControllerOperationGate::H
     const std::optional<QString> path = chooseFile(argument);
     if (!path)
         return Outcome::Cancelled;
+    // The connection it was to go on may have ended while the dialog was open: then nothing is sent.
+    if (!host_.alive() || hold.connectionEnded())
+        return Outcome::Stopped;
     watch_.bindTo(&hold);
     const Outcome outcome = stream(*path);
     watch_.bindTo(nullptr);

@@ -4,6 +4,7 @@
 
 #include "platform/Clock.h"
 #include "platform/FormControls.h"
+#include "platform/Handlers.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -57,7 +58,7 @@ frmCancelSend::frmCancelSend() : QWidget(nullptr, Qt::Window | Qt::WindowStaysOn
     Command1 = new QPushButton(QStringLiteral("Abbrechen"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(px(2160), px(855), px(972), px(372));
-    connect(Command1, &QPushButton::clicked, this, &frmCancelSend::Command1_Click);
+    platform::onEvent(Command1, &QPushButton::clicked, this, &frmCancelSend::Command1_Click);
 
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -66,7 +67,7 @@ frmCancelSend::frmCancelSend() : QWidget(nullptr, Qt::Window | Qt::WindowStaysOn
     Command2 = new QPushButton(QStringLiteral("Bremse"), this);
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setGeometry(px(3960), px(1380), px(1140), px(405));
-    connect(Command2, &QPushButton::clicked, this, &frmCancelSend::Command2_Click);
+    platform::onEvent(Command2, &QPushButton::clicked, this, &frmCancelSend::Command2_Click);
     brakeColour_ = QColor(192, 192, 192);
     platform::formcontrols::setFaceColour(Command2, brakeColour_);
 
@@ -94,7 +95,7 @@ frmCancelSend::frmCancelSend() : QWidget(nullptr, Qt::Window | Qt::WindowStaysOn
     fc::reserveCaptions(panel(QStringLiteral("speed")), {QStringLiteral("999999,9 Byte/s")});
     fc::fitCaptions(*this);
 
-    connect(&Timer1, &platform::FormTimer::tick, this, &frmCancelSend::Timer1_Timer);
+    Timer1.onTick(this, &frmCancelSend::Timer1_Timer);
 }
 
 QLabel* frmCancelSend::panel(const QString& key) const

@@ -1,6 +1,7 @@
 // Every window of the three programs ends a dialog still open for it as cancelled when it closes: the platform watches
 // the top-level windows, no form asks for it. A dialog shown while no window is active belongs to the main window and
-// ends with it.
+// ends with it. The window that keeps itself on top (a transfer's progress window) goes with its operation's end: a
+// dialog asked for while it is active belongs to the main window and stays open for the user's answer.
 #include "EveryWindow.h"
 
 #include "platform/Dialogs.h"
@@ -51,6 +52,25 @@ TEST_F(WindowDialogsTest, ClosingAWindowEndsTheDialogOpenForItAsCancelled)
         SCOPED_TRACE(pathOf(window).toStdString());
         const QPointer<QWidget> shown(window);
         ASSERT_TRUE(showActive(*window));
+        if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+            bool closed = false;
+            platform::ScriptedDialogs::Expectation answered;
+            answered.text = QStringLiteral("Datei ersetzen?");
+            answered.result = MsgResult::Yes;
+            answered.answerWhen = [&closed] { return closed; };
+            dialogs->expect(answered);
+            QTimer::singleShot(0, [shown, &closed] {
+                if (shown)
+                    shown->close();
+                closed = true;
+            });
+            EXPECT_EQ(platform::msgBox(QStringLiteral("Datei ersetzen?"), platform::MsgButtons::YesNo,
+                                       platform::MsgIcon::Question),
+                      MsgResult::Yes)
+                << "the user's answer";
+            EXPECT_TRUE(!shown || !shown->isVisible()) << "closed";
+            return;
+        }
         EXPECT_EQ(askWhile([shown] {
                       if (shown)
                           shown->close();

@@ -1,11 +1,13 @@
 #include "platform/Dialogs.h"
-#include "platform/Wait.h"
 #include "platform/FormTimer.h"
+#include "platform/Handlers.h"
+#include "platform/Wait.h"
 
 #include "support/DialogDeadline.h"
 #include "support/ScriptedDialogsFixture.h"
 #include "support/TimeScale.h"
 #include "support/WaitUntil.h"
+#include "support/WindowWatch.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,6 +25,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace platform;
 
@@ -127,6 +131,31 @@ TEST_F(ScriptedDialogsTest, ABoxWithoutALoopIsAnsweredLater)
     ASSERT_TRUE(kovartest::waitUntil([&] { return answer.has_value(); }));
     EXPECT_EQ(*answer, MsgResult::No);
     EXPECT_EQ(dialogs->openBoxes(), 0);
+}
+
+// A held answer asked for by a handler that came during a wait waits beside the wait, as a real dialog does: the wait
+// ends on its count while the answer is still held, and the handler goes on with the answer from the event loop.
+TEST_F(ScriptedDialogsTest, AHeldAnswerAskedForInsideAWaitWaitsBesideIt)
+{
+    kovartest::ScopedTimeScale fast(0.05);
+    FormTimer ticker(100, false);
+    WaitCounter counter(&ticker);
+    bool waitEnded = false;
+    ScriptedDialogs::Expectation held;
+    held.text = QStringLiteral("Soll Delsa mit Reset gestoppt werden?");
+    held.result = MsgResult::Yes;
+    held.answerWhen = [&] { return waitEnded; };
+    held.timeoutMs = 10000;
+    dialogs->expect(held);
+    std::optional<MsgResult> answer;
+    QTimer::singleShot(0, [&] {
+        runHandler([&] { answer = msgBox(QStringLiteral("Soll Delsa mit Reset gestoppt werden?"), MsgButtons::YesNo); });
+    });
+    EXPECT_TRUE(waitTicks(counter, 5)) << "the wait ran out on its count";
+    EXPECT_FALSE(answer.has_value());
+    waitEnded = true;
+    ASSERT_TRUE(kovartest::waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, MsgResult::Yes);
 }
 
 TEST(ScriptedDialogs, HeldAnswerFailsWhenItsConditionNeverHolds)
@@ -294,6 +323,44 @@ TEST_F(QtDialogsTest, MessageBoxStaysAboveAWindowThatKeepsItselfOnTop)
     }
 }
 
+// A dialog asked for while a window that keeps itself on top is active (an operation's progress window) opens beside
+// the wait for the main window, above that window: the progress window goes with its operation's end, and the dialog
+// stays open until the user answers it.
+TEST_F(QtDialogsTest, ADialogBesideAProgressWindowOutlivesIt)
+{
+    kovartest::ScopedTimeScale fast(0.05);
+    FormTimer ticker(100, false);
+    WaitCounter counter(&ticker);
+    QtDialogs qt;
+    QMainWindow main;
+    main.show();
+    QWidget progress(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    ASSERT_TRUE(kovartest::showActive(progress));
+    std::optional<QString> file;
+    QTimer::singleShot(0, [&] {
+        runHandler([&] {
+            FileDialogRequest request;
+            request.title = QStringLiteral("LOG-Datei öffnen");
+            file = qt.fileDialog(request).value_or(QStringLiteral("none"));
+        });
+    });
+    EXPECT_TRUE(waitTicks(counter, 2));
+    QPointer<QFileDialog> dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_EQ(dialog->parentWidget(), &main);
+    EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    progress.hide();
+    kovartest::waitUntil([] { return false; }, 50);
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_TRUE(dialog->isVisible()) << "the dialog outlives the progress window";
+    EXPECT_FALSE(file.has_value());
+    // Confirmed by the user: the handler gets a choice, not a cancel.
+    static_cast<QDialog*>(dialog.data())->done(QDialog::Accepted);
+    ASSERT_TRUE(kovartest::waitUntil([&] { return file.has_value(); }));
+    EXPECT_NE(*file, QStringLiteral("none"));
+}
+
 // A box with OK alone that a handler shows inside a wait opens without a loop of its own: the wait ends on its count
 // while the box is still open, and the box waits for the user's click. Elsewhere the box waits in its own loop.
 TEST_F(QtDialogsTest, AnOkBoxInsideAWaitDoesNotHoldTheWaitUp)
@@ -447,6 +514,35 @@ TEST(QtDialogs, EachDialogEndsAsCancelledWhenItsOwnerGoes)
             const kovartest::DialogDeadline deadline;
             EXPECT_EQ(kind.call(qt), QString::fromUtf8(kind.cancelAnswer));
             EXPECT_TRUE(shown.isNull()) << "the dialog is gone";
+            delete owner.data();
+        }
+    }
+}
+
+// The same, for each dialog opened by a handler beside a running wait: the owner goes after the wait has ended, and the
+// handler goes on with the answer of a cancel.
+TEST(QtDialogs, EachDialogBesideAWaitEndsAsCancelledWhenItsOwnerGoes)
+{
+    kovartest::ScopedTimeScale fast(0.05);
+    FormTimer ticker(100, false);
+    WaitCounter counter(&ticker);
+    QtDialogs qt;
+    const kovartest::DialogDeadline deadline;
+    for (const OwnerGoes how : kEveryWay) {
+        for (const DialogKind& kind : dialogKinds()) {
+            SCOPED_TRACE(testing::Message() << kind.name << ", " << nameOf(how));
+            QPointer<QWidget> owner = how == OwnerGoes::MainWindowClosed ? inactiveMainWindow() : modalWindow();
+            std::optional<QString> answer;
+            QTimer::singleShot(0, [&] { runHandler([&] { answer = kind.call(qt); }); });
+            EXPECT_TRUE(waitTicks(counter, 2)) << "the wait ran out beside the dialog";
+            QPointer<QWidget> shown = QApplication::activeModalWidget();
+            ASSERT_TRUE(shown && shown != owner);
+            EXPECT_EQ(shown->parentWidget(), owner.data()) << "shown for its owner";
+            EXPECT_FALSE(answer.has_value());
+            letGo(owner, how);
+            EXPECT_TRUE(kovartest::waitUntil([&] { return answer.has_value(); }));
+            EXPECT_EQ(answer.value_or(QString()), QString::fromUtf8(kind.cancelAnswer));
+            EXPECT_TRUE(kovartest::waitUntil([&] { return shown.isNull(); })) << "the dialog is gone";
             delete owner.data();
         }
     }

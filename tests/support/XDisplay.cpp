@@ -444,6 +444,11 @@ void pressKeys(const QStringList& keys)
         runXdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"), key});
 }
 
+void xdotool(const QStringList& arguments)
+{
+    runXdotool(arguments);
+}
+
 void tapModifier(const QString& key)
 {
     runXdotool({QStringLiteral("keydown"), key});

@@ -50,6 +50,10 @@ bool onRealDisplay();
 // one after another, while the event loop runs. The keys go to the window that has the X input focus.
 void pressKeys(const QStringList& keys);
 inline void pressKey(const QString& key) { pressKeys({key}); }
+// Runs xdotool once with `arguments` (a chain of its commands, e.g. {"windowfocus", "--sync", id, "key", "alt+a",
+// "w"}) while the event loop runs. What it does reaches the program in one go: a key that starts a handler which waits
+// (a hang-up, a sequence) does not hold the keys after it back until that handler has ended, as separate calls would.
+void xdotool(const QStringList& arguments);
 // Presses and releases a modifier alone (e.g. "alt"), as a user taps it.
 void tapModifier(const QString& key);
 // Moves the pointer to a point of the screen and clicks the left button there, through the X server.

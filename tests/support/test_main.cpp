@@ -1,3 +1,4 @@
+#include "platform/Application.h"
 #include "platform/FormControls.h"
 #include "platform/System.h"
 
@@ -20,7 +21,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    QApplication app(argc, argv);
+    platform::Application app(argc, argv);
     // As the programs do: Qt's own dialogs and buttons speak German.
     platform::installGermanQtTranslation();
     // As the programs do: the rules every control follows (fields shown from their start, the focus seen).

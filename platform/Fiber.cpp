@@ -1,0 +1,221 @@
+#include "platform/Fiber.h"
+
+#include <sys/mman.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KOVAR_FIBER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KOVAR_FIBER_ASAN 1
+#endif
+#endif
+
+#if defined(KOVAR_FIBER_ASAN)
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/common_interface_defs.h>
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+thread_local Fiber* running = nullptr;
+int stacksTaken = 0;
+
+std::size_t pageSize()
+{
+    static const std::size_t size = std::size_t(::sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+std::size_t guardSize()
+{
+    return pageSize();
+}
+
+[[noreturn]] void fail(const char* what)
+{
+    std::fprintf(stderr, "Fiber: %s\n", what);
+    std::abort();
+}
+
+// The stacks of ended fibers, kept for the next ones. Never destroyed: a fiber may end during the program's exit.
+std::vector<char*>& pool()
+{
+    static auto* stacks = new std::vector<char*>;
+    return *stacks;
+}
+
+// A stack: kStackSize bytes above a guard page that no access may touch (an overflow faults at once instead of
+// writing into whatever lies below).
+char* takeStack()
+{
+    char* stack = nullptr;
+    if (!pool().empty()) {
+        stack = pool().back();
+        pool().pop_back();
+#if defined(KOVAR_FIBER_ASAN)
+        // What the last fiber left of its frames' poisoning does not hold for the next.
+        __asan_unpoison_memory_region(stack, Fiber::kStackSize);
+#endif
+    } else {
+        void* mapped = ::mmap(nullptr, Fiber::kStackSize + guardSize(), PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+        if (mapped == MAP_FAILED)
+            fail("no memory for a stack");
+        if (::mprotect(mapped, guardSize(), PROT_NONE) != 0)
+            fail("the guard page cannot be set");
+        stack = static_cast<char*>(mapped) + guardSize();
+    }
+#if defined(KOVAR_FIBER_ASAN)
+    // Objects that only a suspended fiber's frames point to are in use, not leaked.
+    __lsan_register_root_region(stack, Fiber::kStackSize);
+#endif
+    ++stacksTaken;
+    return stack;
+}
+
+void giveBack(char* stack)
+{
+#if defined(KOVAR_FIBER_ASAN)
+    __lsan_unregister_root_region(stack, Fiber::kStackSize);
+#endif
+    --stacksTaken;
+    if (int(pool().size()) < Fiber::kPooledStacks) {
+        pool().push_back(stack);
+        return;
+    }
+    ::munmap(stack - guardSize(), Fiber::kStackSize + guardSize());
+}
+
+// The sanitizer's part of a switch: announced before it with the stack switched to, completed after it on that
+// stack. Nothing without the sanitizer.
+void switching(void** fakeStack, const void* toStack, std::size_t toSize)
+{
+#if defined(KOVAR_FIBER_ASAN)
+    __sanitizer_start_switch_fiber(fakeStack, toStack, toSize);
+#else
+    (void)fakeStack;
+    (void)toStack;
+    (void)toSize;
+#endif
+}
+
+void switched(void* fakeStack, const void** fromStack, std::size_t* fromSize)
+{
+#if defined(KOVAR_FIBER_ASAN)
+    __sanitizer_finish_switch_fiber(fakeStack, fromStack, fromSize);
+#else
+    (void)fakeStack;
+    (void)fromStack;
+    (void)fromSize;
+#endif
+}
+
+} // namespace
+
+struct Fiber::Context {
+    ucontext_t own;
+    ucontext_t caller;
+};
+
+Fiber::Fiber(Body body) : body_(std::move(body)), context_(std::make_unique<Context>())
+{
+}
+
+Fiber::~Fiber()
+{
+    if (state_ == State::Running)
+        fail("a running fiber was destroyed");
+    releaseStack();
+}
+
+int Fiber::stacksInUse()
+{
+    return stacksTaken;
+}
+
+Fiber* Fiber::current()
+{
+    return running;
+}
+
+void Fiber::releaseStack()
+{
+    if (stack_)
+        giveBack(std::exchange(stack_, nullptr));
+}
+
+void Fiber::start(unsigned high, unsigned low)
+{
+    auto* fiber = reinterpret_cast<Fiber*>((std::uintptr_t(high) << 32) | std::uintptr_t(low));
+    fiber->run();
+}
+
+void Fiber::run()
+{
+    switched(nullptr, &callerStack_, &callerStackSize_);
+    try {
+        body_();
+    } catch (...) {
+        error_ = std::current_exception();
+    }
+    state_ = State::Finished;
+    // For good: the fiber's fake stack goes with it.
+    switching(nullptr, callerStack_, callerStackSize_);
+    ::setcontext(&context_->caller);
+    fail("a fiber went on after its end");
+}
+
+void Fiber::resume()
+{
+    if (state_ != State::Ready && state_ != State::Suspended)
+        fail("only a ready or suspended fiber can be resumed");
+    if (state_ == State::Ready) {
+        stack_ = takeStack();
+        if (::getcontext(&context_->own) != 0)
+            fail("getcontext failed");
+        context_->own.uc_stack.ss_sp = stack_;
+        context_->own.uc_stack.ss_size = kStackSize;
+        context_->own.uc_link = nullptr;
+        const auto address = reinterpret_cast<std::uintptr_t>(this);
+        ::makecontext(&context_->own, reinterpret_cast<void (*)()>(&Fiber::start), 2, unsigned(address >> 32),
+                      unsigned(address & 0xffffffffu));
+    }
+    Fiber* const resumer = running;
+    running = this;
+    state_ = State::Running;
+    void* fakeStack = nullptr;
+    switching(&fakeStack, stack_, kStackSize);
+    ::swapcontext(&context_->caller, &context_->own);
+    switched(fakeStack, nullptr, nullptr);
+    running = resumer;
+    if (state_ != State::Finished)
+        return;
+    releaseStack();
+    if (error_)
+        std::rethrow_exception(std::exchange(error_, nullptr));
+}
+
+void Fiber::suspend()
+{
+    Fiber* const self = running;
+    if (!self)
+        fail("suspend called outside a fiber");
+    self->state_ = State::Suspended;
+    switching(&self->fakeStack_, self->callerStack_, self->callerStackSize_);
+    ::swapcontext(&self->context_->own, &self->context_->caller);
+    // Resumed, perhaps from another stack than the last time.
+    switched(self->fakeStack_, &self->callerStack_, &self->callerStackSize_);
+}
+
+} // namespace platform

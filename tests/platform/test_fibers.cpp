@@ -1,0 +1,386 @@
+// Fibers, and handlers that wait for a window's answer beside a running wait instead of holding it up.
+#include "platform/Fiber.h"
+#include "platform/FormTimer.h"
+#include "platform/Handlers.h"
+#include "platform/Modal.h"
+#include "platform/Wait.h"
+
+#include "support/DialogDeadline.h"
+#include "support/TimeScale.h"
+#include "support/WaitUntil.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEventLoop>
+#include <QPointer>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+using platform::Fiber;
+using platform::FormTimer;
+using platform::WaitCounter;
+using platform::waitTicks;
+
+namespace {
+
+// Uses about `bytes` of the stack it runs on, in frames of 64 KiB, and returns a sum over all of it.
+int deepFrames(int bytes)
+{
+    volatile char frame[64 * 1024];
+    std::memset(const_cast<char*>(frame), 1, sizeof frame);
+    const int here = frame[0] + frame[sizeof frame - 1];
+    return bytes <= int(sizeof frame) ? here : here + deepFrames(bytes - int(sizeof frame));
+}
+
+} // namespace
+
+// A fiber suspends in the middle of nested calls and goes on there with its locals as they were; each suspend returns
+// to whoever resumed it last, also when that was another fiber; every ended fiber gives its stack back.
+TEST(Fiber, SuspendsAndGoesOnWhereItStoodForWhoeverResumedIt)
+{
+    const int stacksBefore = Fiber::stacksInUse();
+    std::vector<std::string> trace;
+    Fiber inner([&] {
+        trace.push_back("inner 1");
+        Fiber::suspend();
+        trace.push_back("inner 2");
+    });
+    Fiber outer([&] {
+        int local = 41;
+        const auto nested = [&] {
+            trace.push_back("outer 1");
+            inner.resume(); // inner suspends back into this fiber
+            trace.push_back("outer 2");
+            Fiber::suspend();
+            ++local;
+        };
+        nested();
+        trace.push_back("outer 3: " + std::to_string(local));
+        EXPECT_EQ(Fiber::current(), &outer);
+    });
+
+    EXPECT_EQ(Fiber::current(), nullptr);
+    EXPECT_EQ(outer.state(), Fiber::State::Ready);
+    outer.resume();
+    EXPECT_EQ(outer.state(), Fiber::State::Suspended);
+    EXPECT_EQ(inner.state(), Fiber::State::Suspended);
+    EXPECT_EQ(Fiber::current(), nullptr);
+    // The inner fiber goes on from the thread's stack now, not inside the outer one.
+    inner.resume();
+    EXPECT_EQ(inner.state(), Fiber::State::Finished);
+    outer.resume();
+    EXPECT_EQ(outer.state(), Fiber::State::Finished);
+    EXPECT_EQ(trace, (std::vector<std::string>{"outer 1", "inner 1", "outer 2", "inner 2", "outer 3: 42"}));
+    EXPECT_EQ(Fiber::stacksInUse(), stacksBefore);
+}
+
+// What the body throws ends the fiber and comes out of the resume that ran it, on the resumer's stack; a fiber left
+// suspended and destroyed gives its stack back too; frames of a few MiB fit, and stacks are used again.
+TEST(Fiber, ExceptionsEndingsAndDeepFrames)
+{
+    const int stacksBefore = Fiber::stacksInUse();
+    Fiber throwing([] {
+        Fiber::suspend();
+        throw std::runtime_error("kaputt");
+    });
+    throwing.resume();
+    try {
+        throwing.resume();
+        ADD_FAILURE() << "nothing thrown";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "kaputt");
+    }
+    EXPECT_EQ(throwing.state(), Fiber::State::Finished);
+
+    {
+        Fiber abandoned([] { Fiber::suspend(); });
+        abandoned.resume();
+        EXPECT_EQ(Fiber::stacksInUse(), stacksBefore + 1);
+    }
+    EXPECT_EQ(Fiber::stacksInUse(), stacksBefore);
+
+    for (int round = 0; round < 3 * Fiber::kPooledStacks; ++round) {
+        int sum = 0;
+        Fiber deep([&] { sum = deepFrames(3 * 1024 * 1024); });
+        deep.resume();
+        EXPECT_EQ(sum, 2 * 48) << round;
+    }
+    EXPECT_EQ(Fiber::stacksInUse(), stacksBefore);
+}
+
+namespace {
+
+// A wait of the kind the program runs (a form's tick counter counted down by its 100-ms timer), on a fast scale.
+class HandlerBesideAWait : public ::testing::Test {
+protected:
+    // A window left open because a wait could not end fails the test instead of hanging it.
+    kovartest::DialogDeadline deadline{std::chrono::seconds(30)};
+    kovartest::ScopedTimeScale scale{0.02};
+    FormTimer ticker{100, false};
+    WaitCounter counter{&ticker};
+};
+
+// Notes whether a handler could suspend while an event is delivered to it.
+class EventProbe : public QObject {
+public:
+    std::optional<bool> may;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::User)
+            may = platform::maySuspend();
+        return QObject::event(event);
+    }
+};
+
+// A dialog with a button that accepts it.
+std::unique_ptr<QDialog> newDialog()
+{
+    auto dialog = std::make_unique<QDialog>();
+    auto* ok = new QPushButton(QStringLiteral("OK"), dialog.get());
+    QObject::connect(ok, &QPushButton::clicked, dialog.get(), &QDialog::accept);
+    return dialog;
+}
+
+} // namespace
+
+// Outside a wait a handler runs at once on the caller's stack, and a window it opens runs its own loop.
+TEST_F(HandlerBesideAWait, OutsideAWaitAHandlerRunsAtOnceAndItsWindowRunsItsOwnLoop)
+{
+    auto dialog = newDialog();
+    int loopLevelInside = -1;
+    QTimer::singleShot(0, [&] {
+        loopLevelInside = QThread::currentThread()->loopLevel();
+        dialog->accept();
+    });
+    bool finished = false;
+    int result = -1;
+    const bool returned = platform::runHandler(
+        [&] {
+            EXPECT_EQ(Fiber::current(), nullptr);
+            result = platform::execModal(*dialog);
+        },
+        [&] { finished = true; });
+    EXPECT_TRUE(returned);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_GT(loopLevelInside, QThread::currentThread()->loopLevel()) << "answered inside the dialog's own loop";
+}
+
+// Inside a wait a handler runs in a fiber of its own: the window it opens is shown modally beside the wait, the wait
+// ends on its count while the window is open, and the handler goes on with the answer, from the event loop after the
+// window's end, never inside it.
+TEST_F(HandlerBesideAWait, InsideAWaitTheWindowOpensBesideItAndTheHandlerGoesOnWithItsAnswer)
+{
+    auto dialog = newDialog();
+    int result = -1;
+    bool handlerEnded = false;
+    QTimer::singleShot(0, [&] {
+        platform::runHandler([&] {
+            result = platform::execModal(*dialog);
+            handlerEnded = true;
+        });
+    });
+    EXPECT_TRUE(waitTicks(counter, 5)) << "the wait ran out on its count";
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), dialog.get());
+    EXPECT_EQ(platform::suspendedHandlers(), 1);
+    EXPECT_FALSE(handlerEnded);
+
+    dialog->findChild<QPushButton*>()->click();
+    EXPECT_FALSE(handlerEnded) << "the handler goes on from the event loop, not inside the click";
+    EXPECT_TRUE(kovartest::waitUntil([&] { return handlerEnded; }));
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(platform::suspendedHandlers(), 0);
+}
+
+// A window that goes while its handler waits (deleted, or hidden by the program) answers as exec() would: Rejected
+// for a deleted one, its result for a hidden one; the handler goes on in both cases.
+TEST_F(HandlerBesideAWait, AWindowThatGoesWhileItsHandlerWaitsEndsTheWait)
+{
+    struct Case {
+        const char* name;
+        bool deleted;
+        int expected;
+    };
+    for (const Case& c : {Case{"deleted", true, QDialog::Rejected}, Case{"hidden", false, 7}}) {
+        SCOPED_TRACE(c.name);
+        QPointer<QDialog> dialog = newDialog().release();
+        int result = -1;
+        bool ended = false;
+        QTimer::singleShot(0, [&] {
+            platform::runHandler([&] {
+                result = platform::execModal(*dialog);
+                ended = true;
+            });
+        });
+        EXPECT_TRUE(waitTicks(counter, 3));
+        ASSERT_FALSE(ended);
+        if (c.deleted) {
+            delete dialog.data();
+        } else {
+            dialog->setResult(7);
+            dialog->hide();
+        }
+        EXPECT_TRUE(kovartest::waitUntil([&] { return ended; }));
+        EXPECT_EQ(result, c.expected);
+        delete dialog.data();
+    }
+}
+
+// A handler suspends only where nothing but its own code lies on its stack since it began or went on: not inside a
+// loop of ours or of Qt's, not under an event or a signal sent from its code to another handler (a handler of a signal
+// runs in a fiber of its own, since a wait runs), not where NoSuspend holds. There a window runs its own loop.
+TEST_F(HandlerBesideAWait, AHandlerSuspendsOnlyWhereNoLoopOrForeignFrameLiesOnItsStack)
+{
+    struct Case {
+        const char* name;
+        std::function<bool()> inside; // runs in the handler; tells what maySuspend said where it looked
+    };
+    QPushButton button;
+    bool clickedInFiber = false;
+    bool clickedMaySuspend = false;
+    platform::onEvent(&button, &QPushButton::clicked, &button, [&] {
+        clickedInFiber = Fiber::current() != nullptr;
+        clickedMaySuspend = platform::maySuspend();
+    });
+    const Case cases[] = {
+        {"its own code", [] { return platform::maySuspend(); }},
+        {"a loop of ours",
+         [] {
+             const platform::RunningLoop loop;
+             return platform::maySuspend();
+         }},
+        {"a loop of Qt's",
+         [] {
+             bool may = true;
+             QEventLoop loop;
+             QTimer::singleShot(0, [&] {
+                 may = platform::maySuspend();
+                 loop.quit();
+             });
+             loop.exec();
+             return may;
+         }},
+        {"NoSuspend",
+         [] {
+             const platform::NoSuspend pinned;
+             return platform::maySuspend();
+         }},
+        {"an event sent from its code",
+         [] {
+             EventProbe probe;
+             QEvent event(QEvent::User);
+             QCoreApplication::sendEvent(&probe, &event);
+             return probe.may.value_or(true);
+         }},
+        {"a signal to another handler",
+         [&] {
+             clickedMaySuspend = false;
+             button.click();
+             // The clicked handler ran in a fiber of its own and could suspend there; this one can still.
+             return clickedMaySuspend && platform::maySuspend();
+         }},
+    };
+    const bool expected[] = {true, false, false, false, false, true};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        std::optional<bool> may;
+        QTimer::singleShot(0, [&] { platform::runHandler([&] { may = cases[i].inside(); }); });
+        EXPECT_TRUE(waitTicks(counter, 2));
+        ASSERT_TRUE(may.has_value());
+        EXPECT_EQ(*may, expected[i]);
+    }
+
+    // A handler that goes on after its wait has ended: the signal's handler runs on the sender's stack then, and may
+    // not suspend it while it is there.
+    std::function<void()> end;
+    std::optional<bool> mayAfterClick;
+    QTimer::singleShot(0, [&] {
+        platform::runHandler([&] {
+            platform::runModal([&](std::function<void()> done) { end = done; });
+            button.click();
+            mayAfterClick = platform::maySuspend();
+        });
+    });
+    EXPECT_TRUE(waitTicks(counter, 2));
+    ASSERT_TRUE(end);
+    end();
+    EXPECT_TRUE(kovartest::waitUntil([&] { return mayAfterClick.has_value(); }));
+    EXPECT_TRUE(clickedInFiber);
+    EXPECT_FALSE(clickedMaySuspend);
+    EXPECT_TRUE(*mayAfterClick);
+}
+
+// A timer's handler that waits for a window's answer takes no ticks of its timer meanwhile, and ticks again once it has
+// returned.
+TEST_F(HandlerBesideAWait, ATimersHandlerWaitingForAnAnswerTakesNoTicks)
+{
+    FormTimer timer(100, true);
+    auto dialog = newDialog();
+    int ticks = 0;
+    QObject context;
+    timer.onTick(&context, [&] {
+        if (++ticks == 1)
+            platform::execModal(*dialog);
+    });
+    EXPECT_TRUE(waitTicks(counter, 30));
+    EXPECT_EQ(ticks, 1) << "no tick while the handler waits for its window";
+    EXPECT_TRUE(timer.inHandler());
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->accept();
+    EXPECT_TRUE(kovartest::waitUntil([&] { return ticks >= 3; })) << "ticks again after the answer";
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+// runModal: a window that ends while it is being shown returns at once; otherwise the caller waits beside the wait
+// (in a handler) or in a loop of its own.
+TEST_F(HandlerBesideAWait, RunModalWaitsForItsWindowsOwnEnd)
+{
+    platform::runModal([](std::function<void()> done) { done(); });
+
+    std::function<void()> end;
+    bool returned = false;
+    QTimer::singleShot(0, [&] {
+        platform::runHandler([&] {
+            platform::runModal([&](std::function<void()> done) { end = done; });
+            returned = true;
+        });
+    });
+    EXPECT_TRUE(waitTicks(counter, 3));
+    ASSERT_TRUE(end);
+    EXPECT_FALSE(returned);
+    end();
+    end(); // a second end changes nothing
+    EXPECT_TRUE(kovartest::waitUntil([&] { return returned; }));
+    EXPECT_EQ(platform::suspendedHandlers(), 0);
+}
+
+// A handler that throws in its fiber ends, and the exception comes out of runHandler; its `finished` still comes.
+TEST_F(HandlerBesideAWait, AHandlerThatThrowsInItsFiberEndsAndReportsIt)
+{
+    bool thrown = false;
+    bool finished = false;
+    QTimer::singleShot(0, [&] {
+        try {
+            platform::runHandler([] { throw std::runtime_error("kaputt"); }, [&] { finished = true; });
+        } catch (const std::runtime_error&) {
+            thrown = true;
+        }
+    });
+    EXPECT_TRUE(waitTicks(counter, 2));
+    EXPECT_TRUE(thrown);
+    EXPECT_TRUE(finished);
+}
