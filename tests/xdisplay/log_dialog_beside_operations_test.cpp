@@ -4,7 +4,7 @@
 //
 // - A collection run through the operator's modem pool: the dialog comes right after the first plant's download, as
 //   the hang-up after it has begun. The pool modem gets the whole hang-up, and the second plant is collected, while
-//   the dialog stays open.
+//   the dialog stays open. (The remote operation is COM1's: the pool's hang-up sends no "E" to end it.)
 // - A stream of 20 MB to a plant over TCP/IP: the stream runs to its Ctrl-D while the dialog stays open.
 #include "xdisplay/XFrameFixture.h"
 
@@ -34,6 +34,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -123,7 +124,7 @@ protected:
         EXPECT_TRUE(waitUntil([] { return platform::suspendedHandlers() == 0; })) << "the dialog's handler went on";
     }
 
-    // Slow enough for a user's keys inside the hang-up's pauses (about 3 s after its first "E").
+    // Slow enough for a user's keys inside the pauses of a hang-up or a stream.
     kovartest::ScopedTimeScale slower{0.5};
     kovartest::DialogDeadline deadline{std::chrono::seconds(150)};
     sim::SimController com1;
@@ -173,7 +174,7 @@ protected:
             qunsetenv(name);
     }
 
-    // Arms the run in the phone book's start panel; `onFirstHangUp` runs inside the wait that follows the first "E"
+    // Arms the run in the phone book's start panel; `onFirstHangUp` runs inside the wait that follows the first "+++"
     // of the hang-up after the first plant's download.
     void runWith(std::function<void()> onFirstHangUp)
     {
@@ -182,11 +183,25 @@ protected:
                          [this, step = std::move(onFirstHangUp)](const QByteArray& piece) {
                              if (piece.contains('\b'))
                                  downloadEnded = true;
-                             if (!downloadEnded || stepRan || piece != "E")
+                             if (!downloadEnded || stepRan || piece != "+++")
                                  return;
                              stepRan = true;
+                             // The pool modem takes the "+++" only once the dialog is open, however long the keys
+                             // take to open it: the hang-up waits for its answer until then.
+                             pool->endpoint(0).setReadingPaused(true);
                              QMetaObject::invokeMethod(&context, step, Qt::QueuedConnection);
                          });
+        QObject::connect(&w.Timer5, &platform::FormTimer::tick, &context, [this, &w] {
+            if (!stepRan || !modemHeld)
+                return;
+            if (logDialog() || giveUp.hasExpired()) {
+                modemHeld = false;
+                pool->endpoint(0).setReadingPaused(false);
+                return;
+            }
+            if (w.waitTicks.value() < 5)
+                w.waitTicks.setValue(5);
+        });
         frmtelefon& book = openPhoneBook();
         ASSERT_TRUE(book.telnet->isChecked());
         book.comautohol->click();
@@ -212,10 +227,10 @@ protected:
 
         const QByteArray pool = poolSent.bytes();
         const QByteArray hangUp = pool.mid(pool.indexOf('\b'));
-        const qsizetype e = hangUp.indexOf('E');
         const qsizetype escape = hangUp.indexOf("+++");
         const qsizetype ath = hangUp.indexOf("ATH\r");
-        EXPECT_TRUE(e >= 0 && escape > e && ath > escape) << sim::Recorder::readable(hangUp).toStdString();
+        EXPECT_TRUE(escape >= 0 && ath > escape) << sim::Recorder::readable(hangUp).toStdString();
+        EXPECT_FALSE(hangUp.left(escape).contains('E')) << "COM1's remote operation is not ended through the pool";
         ASSERT_TRUE(dialogOpenAtAth.has_value());
         EXPECT_TRUE(*dialogOpenAtAth) << "the ATH went out while the dialog was open";
         EXPECT_TRUE(hangUp.mid(ath).toLower().contains("atd0531456")) << "the second plant was dialled after it";
@@ -230,6 +245,8 @@ protected:
     QObject context;
     bool downloadEnded = false;
     bool stepRan = false;
+    bool modemHeld = true;
+    QDeadlineTimer giveUp{120000};
 };
 
 TEST_F(CollectionRunBesideTheLogDialogTest, TheControllersLogRequestLetsTheRunHangUpAndGoOn)
