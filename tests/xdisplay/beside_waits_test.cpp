@@ -2,6 +2,7 @@
 // end beside the window, which stays open until it is answered.
 //
 // - "Telefon auflegen", and at once "Telefonnummer wählen...": the hang-up sends its "ATH" while the phone book is open.
+//   A dial chosen there meanwhile waits, the phone book says so, and it goes out after the "ATH".
 // - A panel's "SB /TYB/ 57600", and the phone book opened during it: the port switches while the phone book is open.
 //
 // The keys go out in one run of xdotool, so that the key opening the window arrives while the first key's handler
@@ -16,15 +17,20 @@
 #include "controller-sim/SimController.h"
 
 #include "support/DialogDeadline.h"
+#include "support/FileChecks.h"
 #include "support/TimeScale.h"
 
+#include "shared/PhoneBook.h"
 #include "shared/Settings.h"
 
 #include "platform/Handlers.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
+#include <QFrame>
+#include <QPushButton>
 #include <QTimer>
 
 using kovartest::waitUntil;
@@ -127,6 +133,104 @@ TEST_F(HangUpBesideThePhoneBookTest, TheHangUpSendsItsAthWhileThePhoneBookOpened
     // The phone book answered: it closes, and the menu's handler has ended.
     kovartest::xdotool(keysInto(*frmtelefon::instance().form(), {QStringLiteral("Escape")}));
     EXPECT_TRUE(waitUntil([] { return !phoneBookShown() && platform::suspendedHandlers() == 0; }));
+}
+
+// The same, and in the phone book, while the hang-up waits for the modem's answer to its "+++", row 2 is chosen with
+// the mouse and "Wählen" pressed: the phone book says that the dial waits, and the dial string goes out after the
+// "ATH", once the modem has confirmed it.
+TEST_F(HangUpBesideThePhoneBookTest, ADialChosenInThePhoneBookMeanwhileWaitsVisiblyAndGoesOutAfterTheAth)
+{
+    frmTerminal& w = showWithPortOpen();
+    kovar::TerminalSettings& t = kovar::settings().terminal;
+    t.remoteAutoStart = kovar::Variant::fromInteger(0);
+    t.usePrefix = kovar::Variant::fromInteger(0);
+    t.selectedRow = -1;
+    t.firstVisibleEntry = kovar::Variant::fromInteger(0);
+    kovar::settings().network.useOperatorTelnet = kovar::Variant::fromInteger(0);
+    kovar::resetPhoneBook();
+    kovar::PhoneBookRecord& west = kovar::phoneBook()[1];
+    west.Name = kovar::Variant::fromBytes("Anlage West");
+    west.Number = kovar::Variant::fromBytes("0531999");
+    ASSERT_TRUE(kovartest::writeFileBytes(home.filePath(QStringLiteral("telefon.par")),
+                                          kovar::encodePhoneBook(kovar::legacyPhoneBook(), kovar::phoneBook())));
+    kovar::resetPhoneBook();
+    modemInitDoneEarlier();
+    kovar::moduleState().dialAgeTicks = 1000;
+    w.link.SendToController("ATD4711\r");
+    ASSERT_TRUE(waitUntil([&] { return modem.mode() == sim::HayesModem::Mode::Online; }));
+    ASSERT_TRUE(waitUntil([&] { return serialSent.contains("\x11"); }));
+    serialSent.clear();
+
+    // The modem takes the hang-up's "+++" only once the phone book shows the waiting dial, however long the keys and
+    // the clicks take: the hang-up waits for its answer until then.
+    QObject context;
+    bool held = false;
+    bool heldUntilTheDialWaited = false;
+    QDeadlineTimer giveUp(120000);
+    const auto dialShownWaiting = [] {
+        if (!frmtelefon::exists() || !phoneBookShown())
+            return false;
+        frmtelefon& book = frmtelefon::instance();
+        return book.dialWaiting() && book.labwaehlen->isVisibleTo(book.form())
+               && book.labwaehlen->text() == frmtelefon::DialWaitsText;
+    };
+    QObject::connect(&w.MSComm1, &platform::SerialPort::sent, &context, [&](const QByteArray& bytes) {
+        if (!held && !heldUntilTheDialWaited && bytes == "+++") {
+            held = true;
+            pty.setReadingPaused(true);
+        }
+    });
+    QObject::connect(&w.Timer5, &platform::FormTimer::tick, &context, [&] {
+        if (!held)
+            return;
+        if (dialShownWaiting() || giveUp.hasExpired()) {
+            held = false;
+            heldUntilTheDialWaited = dialShownWaiting();
+            EXPECT_FALSE(serialSent.contains("atd")) << "the dial waits for the hang-up";
+            pty.setReadingPaused(false);
+            return;
+        }
+        if (w.waitTicks.value() < 5)
+            w.waitTicks.setValue(5);
+    });
+
+    // In the phone book, as soon as it shows: row 2 chosen and "Wählen" pressed, with the mouse. (This runs inside the
+    // hang-up's wait, which the keys below started.)
+    bool chosen = false;
+    bool selected = false;
+    const EveryPass choose([&] {
+        if (chosen || !held || !phoneBookShown())
+            return;
+        chosen = true;
+        frmtelefon& book = frmtelefon::instance();
+        book.Timer99.setEnabled(false);
+        if (!kovartest::waitForShown(book.form(), true))
+            return;
+        const QPoint row = book.Picture1[1]->mapToGlobal(book.Picture1[1]->rect().center());
+        kovartest::clickAt(row.x(), row.y());
+        selected = waitUntil([] { return kovar::moduleState().selectedEntryIndex == 1; });
+        const QPoint dial = book.Command1->mapToGlobal(book.Command1->rect().center());
+        kovartest::clickAt(dial.x(), dial.y());
+    });
+    dialogs->expectMessage(QStringLiteral("Soll die Fernbedienung gestartet werden"), platform::MsgResult::No);
+
+    // "Anruf" > "Telefon auflegen", then "Anruf" > "Telefonnummer wählen...".
+    kovartest::xdotool(keysInto(w, {QStringLiteral("alt+a"), QStringLiteral("a"), QStringLiteral("alt+a"),
+                                    QStringLiteral("w")}));
+    ASSERT_TRUE(waitUntil([&] { return chosen; }, 60000)) << "the phone book did not show";
+    EXPECT_TRUE(selected) << "row 2 was chosen";
+    ASSERT_TRUE(waitUntil([&] { return serialSent.contains("atd0531999\r"); }, 60000))
+        << sim::Recorder::readable(serialSent.bytes()).toStdString();
+    EXPECT_TRUE(heldUntilTheDialWaited) << "the phone book showed that the dial waited";
+    const QByteArray sent = serialSent.bytes();
+    EXPECT_LT(sent.indexOf("ATH\r"), sent.indexOf("atd0531999\r")) << sim::Recorder::readable(sent).toStdString();
+    EXPECT_TRUE(sent.startsWith("+++")) << sim::Recorder::readable(sent).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return modem.lastDialled() == "0531999" && dialogs->pending() == 0; }));
+    frmtelefon& book = frmtelefon::instance();
+    EXPECT_FALSE(book.dialWaiting());
+    if (phoneBookShown()) {
+        EXPECT_FALSE(book.labwaehlen->isVisibleTo(book.form())) << "the waiting text goes once the dial went out";
+    }
 }
 
 // A maintenance panel on a real X display, the controller right on COM1.
