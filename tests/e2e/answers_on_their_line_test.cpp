@@ -55,24 +55,10 @@ protected:
         sentOnTcp();
     }
 
-    // The received bytes the receive chain has handled since the test window was switched on (one line each; the
-    // sent bytes' lines begin with blanks).
-    qsizetype handled() const
-    {
-        qsizetype n = 0;
-        for (const QString& line : window->link.txttest10.text().split(QStringLiteral("\r\n")))
-            if (!line.isEmpty() && !line.startsWith(QLatin1Char(' ')))
-                ++n;
-        return n;
-    }
-
     // Sends the piece from its line and waits until the terminal has handled every byte of it.
     void bring(const Piece& piece)
     {
-        const qsizetype before = handled();
-        (piece.line == Line::Com1 ? static_cast<sim::Endpoint&>(pty) : plant).send(piece.bytes);
-        ASSERT_TRUE(waitUntil([&] { return handled() >= before + piece.bytes.size(); }))
-            << sim::Recorder::readable(piece.bytes).toStdString();
+        LinkedFrameTest::bring(piece.line == Line::Com1 ? kovar::LinkLine::Serial : kovar::LinkLine::Tcp, piece.bytes);
     }
 
     QString protocol;
@@ -153,7 +139,7 @@ TEST_F(AnswersOnTheirLineTest, AModemHangUpOnCom1IsNotAnsweredByThePlantsOk)
     const QByteArray greeting = "Anlage OK\r\n";
     QObject::connect(&plant, &sim::Endpoint::opened, &guard, [&] { plant.send(greeting); });
     w.testwindow_Click();
-    const auto greeted = [&] { return handled() >= greeting.size(); };
+    const auto greeted = [&] { return receivedBytesHandled() >= greeting.size(); };
     // The socket connects once the first "+++" is out; the hang-up's wait does not run out before the plant's "OK"
     // has been handled, however slowly the machine runs.
     bool connecting = false;

@@ -8,6 +8,7 @@
 //
 // A dial goes out only to a modem that has hung up: one that does not confirm the hang-up before the dial, or a serial
 // port lost while the dial waited, refuses the dial with a box. A dial that waits is kept when the phone book closes.
+#include "support/DialSetUp.h"
 #include "support/LinkedFrameFixture.h"
 #include "support/OnceSent.h"
 #include "support/RemoteScreenText.h"
@@ -110,27 +111,14 @@ protected:
     frmTerminal& begin()
     {
         EXPECT_TRUE(startWithPortOpen());
-        kovar::TerminalSettings& t = kovar::settings().terminal;
+        kovartest::dialSettings(0, false);
         kovar::NetworkSettings& n = kovar::settings().network;
-        t.remoteAutoStart = Variant::fromInteger(0);
-        t.usePrefix = Variant::fromInteger(0);
-        t.selectedRow = -1;
-        t.firstVisibleEntry = Variant::fromInteger(0);
         n.defaultTcpPort = Variant::fromText(QStringLiteral("23"));
-        n.useOperatorTelnet = Variant::fromInteger(0);
         n.autoLogin = Variant::fromBoolean(false);
-        auto entry = [](Row row, const char* name, const QByteArray& number, const char* remarks) {
-            kovar::PhoneBookRecord& r = kovar::phoneBook()[row];
-            r.Name = Variant::fromBytes(name);
-            r.Number = Variant::fromBytes(number);
-            r.Remarks = Variant::fromBytes(remarks);
-        };
-        entry(HostPlant, "Anlage Netz", "127.0.0.1", "port 1100");
-        entry(ModemPlant, "Anlage Nord", "0 57 21, 123", "Modemzugang");
-        entry(OtherModemPlant, "Anlage West", kOtherNumber, "Modemzugang");
-        EXPECT_TRUE(kovartest::writeFileBytes(home.filePath(QStringLiteral("telefon.par")),
-                                              kovar::encodePhoneBook(kovar::legacyPhoneBook(), kovar::phoneBook())));
-        kovar::resetPhoneBook();
+        EXPECT_TRUE(kovartest::storePhoneBookRows(home.path(),
+                                                  {{HostPlant, "Anlage Netz", "127.0.0.1", "port 1100"},
+                                                   {ModemPlant, "Anlage Nord", "0 57 21, 123", "Modemzugang"},
+                                                   {OtherModemPlant, "Anlage West", kOtherNumber, "Modemzugang"}}));
         return *window;
     }
 
@@ -269,19 +257,29 @@ TEST_F(LineTakenDialTest, ModemHangUpThenDialGoesOutAfterTheModemHungUp)
 // the plant's controller as text, and nothing answers "OK".
 constexpr int kEndlessGuardMs = 10 * 60 * 1000;
 
+// The modem on COM1 confirms a hang-up or never leaves its connection; the window and the phone book loaded.
+class ModemHangUpTest : public LineTakenDialTest, public ::testing::WithParamInterface<bool> {
+protected:
+    frmTerminal& beginWithAModemThatHangsUp(bool confirms)
+    {
+        modemOnCom1();
+        if (!confirms)
+            modem.config().guardBeforeMs = kEndlessGuardMs;
+        frmTerminal& w = begin();
+        openPhoneBook();
+        return w;
+    }
+};
+
 // Row 2 connected by the modem, then "Wählen" on row 3: the dial hangs the modem up first, and the phone book, closed
 // while that hang-up runs, does not take the dial with it. A modem that confirms the hang-up dials row 3; one that
 // does not is not dialled at all (the dial string would reach row 2's controller as text), and a box says why.
-class DialOnAModemStillOnlineTest : public LineTakenDialTest, public ::testing::WithParamInterface<bool> {};
+class DialOnAModemStillOnlineTest : public ModemHangUpTest {};
 
 TEST_P(DialOnAModemStillOnlineTest, GoesOutOnlyAfterAConfirmedHangUp)
 {
     const bool confirms = GetParam();
-    modemOnCom1();
-    if (!confirms)
-        modem.config().guardBeforeMs = kEndlessGuardMs;
-    frmTerminal& w = begin();
-    openPhoneBook();
+    frmTerminal& w = beginWithAModemThatHangsUp(confirms);
     dialogs->expectMessage(kStartQuestion, MsgResult::No);
     dial(showPhoneBook(), ModemPlant);
     ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0 && w.link.fields.modemOnline; }));
@@ -319,16 +317,12 @@ INSTANTIATE_TEST_SUITE_P(Modems, DialOnAModemStillOnlineTest, ::testing::Bool(),
 // nothing), and "Wählen" on row 3 while it runs; the phone book is closed at once. The dial waits, and the phone book
 // says so, until the hang-up is over: then row 3 is dialled when the modem confirmed it, and otherwise (its own
 // hang-up again unconfirmed) a box says that the modem did not hang up, and nothing is dialled.
-class DialBehindTheMenusHangUpTest : public LineTakenDialTest, public ::testing::WithParamInterface<bool> {};
+class DialBehindTheMenusHangUpTest : public ModemHangUpTest {};
 
 TEST_P(DialBehindTheMenusHangUpTest, IsKeptWhenThePhoneBookClosesAndGoesOutOrSaysWhyNot)
 {
     const bool confirms = GetParam();
-    modemOnCom1();
-    if (!confirms)
-        modem.config().guardBeforeMs = kEndlessGuardMs;
-    frmTerminal& w = begin();
-    openPhoneBook();
+    frmTerminal& w = beginWithAModemThatHangsUp(confirms);
     ASSERT_NO_FATAL_FAILURE(remoteOperationWith(ModemPlant, modemController, "Anlage Nord"));
     frmtelefon& book = showPhoneBook();
     sentOnSerial();

@@ -7,6 +7,7 @@
 // The line that carries the stream reads nothing from the stream's start until the dial has been chosen: the stream
 // stalls on the full line, so the dial comes in the middle of it however fast or slow the machine is.
 #include "support/FileChecks.h"
+#include "support/DialSetUp.h"
 #include "support/LinkedFrameFixture.h"
 
 #include "transfer/TransferSupport.h"
@@ -53,20 +54,9 @@ protected:
     frmtelefon& begin()
     {
         EXPECT_TRUE(startWithPortOpen());
-        kovar::TerminalSettings& t = kovar::settings().terminal;
-        t.remoteAutoStart = Variant::fromInteger(0);
-        t.selectedRow = -1;
-        t.firstVisibleEntry = Variant::fromInteger(0);
-        kovar::NetworkSettings& n = kovar::settings().network;
-        n.useOperatorTelnet = Variant::fromInteger(0);
-        n.autoLogin = Variant::fromBoolean(false);
-        kovar::PhoneBookRecord& r = kovar::phoneBook()[0];
-        r.Name = Variant::fromBytes("Anlage Netz");
-        r.Number = Variant::fromBytes("127.0.0.1");
-        r.Remarks = Variant::fromBytes("port 1100");
-        EXPECT_TRUE(kovartest::writeFileBytes(home.filePath(QStringLiteral("telefon.par")),
-                                              kovar::encodePhoneBook(kovar::legacyPhoneBook(), kovar::phoneBook())));
-        kovar::resetPhoneBook();
+        kovartest::dialSettings(0, false);
+        kovar::settings().network.autoLogin = Variant::fromBoolean(false);
+        EXPECT_TRUE(kovartest::storePhoneBookRows(home.path(), {{0, "Anlage Netz", "127.0.0.1", "port 1100"}}));
         modemInitDoneEarlier();
         frmtelefon& book = openPhoneBook();
         book.Timer99.setEnabled(false);

@@ -5,7 +5,9 @@
 // dial; a BATRAM backup and an acknowledged transfer on COM1 take no answer from a plant that keeps writing; and one
 // line's modem "OK" leaves the other line's half-received keyword in place.
 #include "support/FileChecks.h"
+#include "support/DialSetUp.h"
 #include "support/LinkedFrameFixture.h"
+#include "support/TransferWatchdog.h"
 
 #include "transfer/AckTransfer.h"
 #include "transfer/TransferHost.h"
@@ -83,25 +85,6 @@ protected:
         window->testwindow_Click();
         sentOnSerial();
         sentOnTcp();
-    }
-
-    // The received bytes the receive chain has handled since the test window was switched on (one line each; the
-    // sent bytes' lines begin with blanks).
-    qsizetype handled() const
-    {
-        qsizetype n = 0;
-        for (const QString& line : window->link.txttest10.text().split(QStringLiteral("\r\n")))
-            if (!line.isEmpty() && !line.startsWith(QLatin1Char(' ')))
-                ++n;
-        return n;
-    }
-
-    // Sends text from a line's far end and waits until the terminal has handled every byte of it.
-    void bring(LinkLine line, const QByteArray& bytes)
-    {
-        const qsizetype before = handled();
-        (line == LinkLine::Serial ? static_cast<sim::Endpoint&>(pty) : plant).send(bytes);
-        ASSERT_TRUE(waitUntil([&] { return handled() >= before + bytes.size(); })) << readable(bytes);
     }
 
     QByteArray sentOn(LinkLine line) { return line == LinkLine::Serial ? sentOnSerial() : sentOnTcp(); }
@@ -313,19 +296,8 @@ TEST_P(PoolBesideCom1Test, Com1sConnectAnswersNothingOfThePoolDial)
     const QByteArray number = "0 44 12";
     ASSERT_TRUE(startWithPortOpen());
     frmTerminal& w = *window;
-    kovar::TerminalSettings& t = kovar::settings().terminal;
-    t.remoteAutoStart = Variant::fromInteger(1);
-    t.usePrefix = Variant::fromInteger(0);
-    t.selectedRow = -1;
-    t.firstVisibleEntry = Variant::fromInteger(0);
-    kovar::settings().network.useOperatorTelnet = Variant::fromInteger(1);
-    kovar::resetPhoneBook();
-    kovar::PhoneBookRecord& r = kovar::phoneBook()[0];
-    r.Name = Variant::fromBytes("Anlage Pool");
-    r.Number = Variant::fromBytes(number);
-    ASSERT_TRUE(kovartest::writeFileBytes(home.filePath(QStringLiteral("telefon.par")),
-                                          kovar::encodePhoneBook(kovar::legacyPhoneBook(), kovar::phoneBook())));
-    kovar::resetPhoneBook();
+    kovartest::dialSettings(1, true);
+    ASSERT_TRUE(kovartest::storePhoneBookRows(home.path(), {{0, "Anlage Pool", number}}));
     modemInitDoneEarlier();
     frmtelefon& book = openPhoneBook();
     ASSERT_TRUE(book.telnet->isChecked());
@@ -474,14 +446,7 @@ TEST_F(EachLineTest, ATransferOnCom1TakesNoAnswerOfThePlant)
     kovar::transfer::AckTransfer transfer(member, host);
     dialogs->expectFile(member.dialogTitle, path);
     const int chunksBefore = socketChunks;
-    // Frames are sent again without limit: a transfer that never ends is stopped, and the test fails, not hangs.
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] {
-        ADD_FAILURE() << "the transfer did not end";
-        kovar::moduleState().transferStop = true;
-    });
-    watchdog.start(60000);
+    const kovartest::TransferWatchdog watchdog;
 
     EXPECT_EQ(transfer.run(2), kovar::transfer::AckTransfer::Outcome::Completed);
 

@@ -3,6 +3,7 @@
 // for, every byte of it to the plant; and a hang-up of the socket ends that connection at once, so that the start of
 // remote operation armed for it never goes out. And "Modem initialisieren" while remote operation runs over TCP/IP
 // talks to the modem on COM1.
+#include "support/DialSetUp.h"
 #include "support/LinkedFrameFixture.h"
 
 #include "controller-sim/ControllerAnswers.h"
@@ -149,25 +150,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The phone book's first load starts the modem initialisation, and a plant over TCP/IP is dialled at once; the
 // initialisation's tick comes right after the connect, and the connect's start of remote operation (without a
-// question) waits behind the initialisation, which finds no modem on COM1. The toolbar's hang-up key, pressed while the initialisation waits for its first "OK", closes the socket once
-// the initialisation has ended, and the plant never gets "FERNBED".
+// question) waits behind the initialisation, which finds no modem on COM1. The toolbar's hang-up key, pressed while
+// the initialisation waits for its first "OK", closes the socket once the initialisation has ended, and the plant
+// never gets "FERNBED".
 TEST_F(HangUpBehindModemDialogueTest, TheHangUpKeyDuringTheFirstInitialisationEndsTheDialledConnection)
 {
     ASSERT_TRUE(startWithPortOpen());
     frmTerminal& w = *window;
     qputenv("KOVAR_TCP1100", QByteArray::number(plant.port()));
-    kovar::TerminalSettings& t = kovar::settings().terminal;
-    t.remoteAutoStart = Variant::fromInteger(1);
-    t.selectedRow = -1;
-    t.firstVisibleEntry = Variant::fromInteger(0);
-    kovar::settings().network.useOperatorTelnet = Variant::fromInteger(0);
-    kovar::PhoneBookRecord& r = kovar::phoneBook()[0];
-    r.Name = Variant::fromBytes("Anlage Netz");
-    r.Number = Variant::fromBytes("127.0.0.1");
-    r.Remarks = Variant::fromBytes("port 1100");
-    ASSERT_TRUE(kovartest::writeFileBytes(home.filePath(QStringLiteral("telefon.par")),
-                                          kovar::encodePhoneBook(kovar::legacyPhoneBook(), kovar::phoneBook())));
-    kovar::resetPhoneBook();
+    kovartest::dialSettings(1, false);
+    ASSERT_TRUE(kovartest::storePhoneBookRows(home.path(), {{0, "Anlage Netz", "127.0.0.1", "port 1100"}}));
     sentOnSerial();
 
     // The initialisation's tick comes right after the connect, before the start of remote operation falls due. The key

@@ -8,6 +8,7 @@
 // turn: the stream stalls on the full line, so the connect comes in the middle of it however fast or slow the machine
 // is.
 #include "support/FileChecks.h"
+#include "support/DialSetUp.h"
 #include "support/LinkedFrameFixture.h"
 
 #include "transfer/TransferSupport.h"
@@ -69,20 +70,8 @@ protected:
     frmtelefon& begin()
     {
         EXPECT_TRUE(startWithPortOpen());
-        kovar::TerminalSettings& t = kovar::settings().terminal;
-        t.remoteAutoStart = Variant::fromInteger(0);
-        t.usePrefix = Variant::fromInteger(0);
-        t.selectedRow = -1;
-        t.firstVisibleEntry = Variant::fromInteger(0);
-        kovar::settings().network.useOperatorTelnet = Variant::fromInteger(1);
-        kovar::resetPhoneBook();
-        kovar::PhoneBookRecord& r = kovar::phoneBook()[0];
-        r.Name = Variant::fromBytes("Anlage Pool");
-        r.Number = Variant::fromBytes(kNumber);
-        r.Remarks = Variant::fromBytes("über Voltaris");
-        EXPECT_TRUE(kovartest::writeFileBytes(home.filePath(QStringLiteral("telefon.par")),
-                                              kovar::encodePhoneBook(kovar::legacyPhoneBook(), kovar::phoneBook())));
-        kovar::resetPhoneBook();
+        kovartest::dialSettings(0, true);
+        EXPECT_TRUE(kovartest::storePhoneBookRows(home.path(), {{0, "Anlage Pool", kNumber, "über Voltaris"}}));
         modemInitDoneEarlier();
         frmtelefon& book = openPhoneBook();
         // The marker that opening the phone book wrote to COM1 is no part of the stream.

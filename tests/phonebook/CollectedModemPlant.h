@@ -4,6 +4,7 @@
 #include "shared/PhoneBook.h"
 
 #include "support/ArchiveFiles.h"
+#include "support/DialSetUp.h"
 #include "support/FileChecks.h"
 
 #include <QDate>
@@ -28,15 +29,6 @@ inline void markCollectedModemPlant(const QString& home, int index, const char* 
     r.Number = kovar::Variant::fromBytes(number);
     r.CollectMode = 8;
     r.QuarterHourFile = kovar::Variant::fromText(file);
-}
-
-// The phone book in memory stored in the "telefon.par" of `home`, then emptied, as at a start.
-inline ::testing::AssertionResult storePhoneBook(const QString& home)
-{
-    const bool written = writeFileBytes(QDir(home).filePath(QStringLiteral("telefon.par")),
-                                        kovar::encodePhoneBook(kovar::legacyPhoneBook(), kovar::phoneBook()));
-    kovar::resetPhoneBook();
-    return written ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "telefon.par not written";
 }
 
 // Entry 1, "Anlage Nord" (0531123), marked as above and stored.

@@ -11,6 +11,8 @@
 
 #include "platform/Clock.h"
 
+#include "shared/LinkLine.h"
+
 #include <QFile>
 
 namespace kovartest {
@@ -88,6 +90,27 @@ protected:
     // that everything sent before it has arrived.
     QByteArray sentOnSerial() { return untilMarker(serialSent, [this] { window->MSComm1.output("#"); }); }
     QByteArray sentOnTcp() { return untilMarker(tcpSent, [this] { window->Winsock1.sendData("#"); }); }
+
+    // The received bytes the receive chain has handled since the test window was switched on (testwindow_Click): one
+    // line each in the test window, where the sent bytes' lines begin with blanks.
+    qsizetype receivedBytesHandled() const
+    {
+        qsizetype n = 0;
+        for (const QString& line : window->link.txttest10.text().split(QStringLiteral("\r\n")))
+            if (!line.isEmpty() && !line.startsWith(QLatin1Char(' ')))
+                ++n;
+        return n;
+    }
+
+    // Sends `bytes` from the far end of a line (COM1's pty, the plant's socket) and waits until the terminal has
+    // handled every byte of them; the test window must be on.
+    void bring(kovar::LinkLine line, const QByteArray& bytes)
+    {
+        const qsizetype before = receivedBytesHandled();
+        (line == kovar::LinkLine::Serial ? static_cast<sim::Endpoint&>(pty) : plant).send(bytes);
+        ASSERT_TRUE(waitUntil([&] { return receivedBytesHandled() >= before + bytes.size(); }))
+            << sim::Recorder::readable(bytes).toStdString();
+    }
 
     QString logPath(const QString& name = QStringLiteral("terminal.log")) const { return home.filePath(name); }
     QByteArray logBytes(const QString& name = QStringLiteral("terminal.log")) const

@@ -12,6 +12,7 @@
 #include "shared/Settings.h"
 
 #include "support/LinkedFrameFixture.h"
+#include "support/TransferWatchdog.h"
 
 #include <QLabel>
 #include <QRandomGenerator>
@@ -101,14 +102,7 @@ protected:
         const QString path = writeFile(content);
         LinkTransferHost host(window->link, id == MemberId::BatramRestore ? window->waitTicks : panelTicks);
         AckTransfer transfer(m, host);
-        // Frames are repeated without limit: a transfer that never ends is stopped, and the test fails, not hangs.
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [] {
-            ADD_FAILURE() << "the transfer did not end";
-            kovar::moduleState().transferStop = true;
-        });
-        watchdog.start(60000);
+        const kovartest::TransferWatchdog watchdog;
         if (m.slot < 0)
             return transfer.runFile(path);
         dialogs->expectFile(m.dialogTitle, path);

@@ -6,8 +6,35 @@
 #include "support/XDisplay.h"
 
 #include <QApplication>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
 
 namespace kovartest {
+
+// xdotool's arguments that give `window` the X input focus and press `keys` there, one after the other, as a user's
+// quick keys come.
+inline QStringList keysInto(const QWidget& window, const QStringList& keys)
+{
+    return QStringList{QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window.winId()),
+                       QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")}
+        + keys;
+}
+
+// Calls `seen` at every pass of the event loop while it lives, also inside the waits of the program's operations.
+class EveryPass {
+public:
+    explicit EveryPass(std::function<void()> seen)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, std::move(seen));
+        timer_.start(0);
+    }
+
+private:
+    QTimer timer_;
+};
 
 class XFrameTest : public LinkedFrameTest {
 protected:

@@ -17,7 +17,7 @@
 #include "controller-sim/SimController.h"
 
 #include "support/DialogDeadline.h"
-#include "support/FileChecks.h"
+#include "support/DialSetUp.h"
 #include "support/TimeScale.h"
 
 #include "shared/PhoneBook.h"
@@ -33,6 +33,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+using kovartest::EveryPass;
+using kovartest::keysInto;
 using kovartest::waitUntil;
 
 namespace {
@@ -42,28 +44,6 @@ bool phoneBookShown()
 {
     return frmtelefon::exists() && frmtelefon::instance().form() && frmtelefon::instance().form()->isVisible();
 }
-
-// The keys as xdotool types them into the window with the X input focus, after giving `window` that focus.
-QStringList keysInto(const QWidget& window, const QStringList& keys)
-{
-    QStringList arguments = {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                             QString::number(window.winId()), QStringLiteral("key"), QStringLiteral("--delay"),
-                             QStringLiteral("30")};
-    return arguments + keys;
-}
-
-// Calls `seen` at every event-loop pass while the test lives.
-class EveryPass {
-public:
-    explicit EveryPass(std::function<void()> seen)
-    {
-        QObject::connect(&timer_, &QTimer::timeout, std::move(seen));
-        timer_.start(0);
-    }
-
-private:
-    QTimer timer_;
-};
 
 class HangUpBesideThePhoneBookTest : public kovartest::XFrameTest {
 protected:
@@ -86,6 +66,17 @@ protected:
         XFrameTest::TearDown();
     }
 
+    // The modem on line with a plant, dialled long ago as far as the terminal knows (its CONNECT asks nothing).
+    void onLineWithAPlant()
+    {
+        modemInitDoneEarlier();
+        kovar::moduleState().dialAgeTicks = 1000;
+        window->link.SendToController("ATD4711\r");
+        ASSERT_TRUE(waitUntil([&] { return modem.mode() == sim::HayesModem::Mode::Online; }));
+        ASSERT_TRUE(waitUntil([&] { return serialSent.contains("\x11"); }));
+        serialSent.clear();
+    }
+
     // The hang-up's waits as they are: 1.5 s for each "OK".
     kovartest::ScopedTimeScale slower{1.0};
     // A fault that held the hang-up under the phone book shows when the phone book is closed here.
@@ -98,13 +89,7 @@ TEST_F(HangUpBesideThePhoneBookTest, TheHangUpSendsItsAthWhileThePhoneBookOpened
 {
     frmTerminal& w = showWithPortOpen();
     kovar::settings().terminal.remoteAutoStart = kovar::Variant::fromInteger(0);
-    modemInitDoneEarlier();
-    // On line with a plant, dialled long ago as far as the terminal knows (its CONNECT asks nothing).
-    kovar::moduleState().dialAgeTicks = 1000;
-    w.link.SendToController("ATD4711\r");
-    ASSERT_TRUE(waitUntil([&] { return modem.mode() == sim::HayesModem::Mode::Online; }));
-    ASSERT_TRUE(waitUntil([&] { return serialSent.contains("\x11"); }));
-    serialSent.clear();
+    ASSERT_NO_FATAL_FAILURE(onLineWithAPlant());
 
     // What the line had seen when the phone book appeared, and whether the phone book was open at the "ATH".
     std::optional<QByteArray> sentWhenTheBookOpened;
@@ -141,25 +126,9 @@ TEST_F(HangUpBesideThePhoneBookTest, TheHangUpSendsItsAthWhileThePhoneBookOpened
 TEST_F(HangUpBesideThePhoneBookTest, ADialChosenInThePhoneBookMeanwhileWaitsVisiblyAndGoesOutAfterTheAth)
 {
     frmTerminal& w = showWithPortOpen();
-    kovar::TerminalSettings& t = kovar::settings().terminal;
-    t.remoteAutoStart = kovar::Variant::fromInteger(0);
-    t.usePrefix = kovar::Variant::fromInteger(0);
-    t.selectedRow = -1;
-    t.firstVisibleEntry = kovar::Variant::fromInteger(0);
-    kovar::settings().network.useOperatorTelnet = kovar::Variant::fromInteger(0);
-    kovar::resetPhoneBook();
-    kovar::PhoneBookRecord& west = kovar::phoneBook()[1];
-    west.Name = kovar::Variant::fromBytes("Anlage West");
-    west.Number = kovar::Variant::fromBytes("0531999");
-    ASSERT_TRUE(kovartest::writeFileBytes(home.filePath(QStringLiteral("telefon.par")),
-                                          kovar::encodePhoneBook(kovar::legacyPhoneBook(), kovar::phoneBook())));
-    kovar::resetPhoneBook();
-    modemInitDoneEarlier();
-    kovar::moduleState().dialAgeTicks = 1000;
-    w.link.SendToController("ATD4711\r");
-    ASSERT_TRUE(waitUntil([&] { return modem.mode() == sim::HayesModem::Mode::Online; }));
-    ASSERT_TRUE(waitUntil([&] { return serialSent.contains("\x11"); }));
-    serialSent.clear();
+    kovartest::dialSettings(0, false);
+    ASSERT_TRUE(kovartest::storePhoneBookRows(home.path(), {{1, "Anlage West", "0531999"}}));
+    ASSERT_NO_FATAL_FAILURE(onLineWithAPlant());
 
     // The modem takes the hang-up's "+++" only once the phone book shows the waiting dial, however long the keys and
     // the clicks take: the hang-up waits for its answer until then.

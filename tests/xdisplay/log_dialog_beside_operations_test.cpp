@@ -43,6 +43,8 @@
 
 using kovar::Variant;
 using kovartest::RealDialogs;
+using kovartest::EveryPass;
+using kovartest::keysInto;
 using kovartest::waitUntil;
 
 namespace {
@@ -58,14 +60,6 @@ QFileDialog* logDialog()
     return nullptr;
 }
 
-// xdotool's arguments that give `window` the X input focus and press `keys` there.
-QStringList keysInto(const QWidget& window, const QStringList& keys)
-{
-    return QStringList{QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window.winId()),
-                       QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")}
-        + keys;
-}
-
 // Types `text` into the focused field of `window` in place of what it holds, and confirms it with Return.
 void typeInto(const QWidget& window, const QString& text)
 {
@@ -74,19 +68,6 @@ void typeInto(const QWidget& window, const QString& text)
                        + QStringList{QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), text});
     kovartest::xdotool(keysInto(window, {QStringLiteral("Return")}));
 }
-
-// Calls `seen` at every pass of the event loop while it lives.
-class EveryPass {
-public:
-    explicit EveryPass(std::function<void()> seen)
-    {
-        QObject::connect(&timer_, &QTimer::timeout, std::move(seen));
-        timer_.start(0);
-    }
-
-private:
-    QTimer timer_;
-};
 
 class LogDialogBesideTest : public kovartest::XFrameTest {
 protected:
@@ -152,12 +133,7 @@ protected:
 
         frmTerminal& w = showWithPortOpen();
         modemInitDoneEarlier();
-        kovar::TerminalSettings& t = kovar::settings().terminal;
-        t.remoteAutoStart = Variant::fromInteger(0);
-        t.usePrefix = Variant::fromInteger(0);
-        t.selectedRow = -1;
-        t.firstVisibleEntry = Variant::fromInteger(0);
-        kovar::settings().network.useOperatorTelnet = Variant::fromInteger(1);
+        kovartest::dialSettings(0, true);
         kovar::resetPhoneBook();
         kovartest::markCollectedModemPlant(home.path(), 1, "Anlage Nord", "0531123", QStringLiteral("nord.dat"));
         kovartest::markCollectedModemPlant(home.path(), 2, "Anlage West", "0531456", QStringLiteral("west.dat"));
@@ -178,6 +154,14 @@ protected:
     // of the hang-up after the first plant's download.
     void runWith(std::function<void()> onFirstHangUp)
     {
+        // What the pool modem had got when the dialog appeared, and whether the dialog was open at the hang-up's "ATH".
+        watch.emplace([this] {
+            if (!poolWhenTheDialogOpened && logDialog())
+                poolWhenTheDialogOpened = poolSent.bytes();
+            const QByteArray sinceTheDownload = poolSent.bytes().mid(poolSent.bytes().indexOf('\b'));
+            if (downloadEnded && !dialogOpenAtAth && sinceTheDownload.contains("ATH"))
+                dialogOpenAtAth = logDialog() != nullptr;
+        });
         frmTerminal& w = *window;
         QObject::connect(&w.Winsock1, &platform::TcpSocket::sent, &context,
                          [this, step = std::move(onFirstHangUp)](const QByteArray& piece) {
@@ -214,8 +198,7 @@ protected:
     }
 
     // Both plants collected, the first plant hung up whole, and all of it while the dialog stayed open.
-    void expectTheRunWentOnBesideTheDialog(const std::optional<QByteArray>& poolWhenTheDialogOpened,
-                                           const std::optional<bool>& dialogOpenAtAth)
+    void expectTheRunWentOnBesideTheDialog()
     {
         ASSERT_TRUE(waitUntil([&] { return runEnded(); }, 120000))
             << sim::Recorder::readable(poolSent.bytes()).toStdString();
@@ -247,23 +230,18 @@ protected:
     bool stepRan = false;
     bool modemHeld = true;
     QDeadlineTimer giveUp{120000};
+    std::optional<QByteArray> poolWhenTheDialogOpened;
+    std::optional<bool> dialogOpenAtAth;
+    std::optional<EveryPass> watch;
 };
 
 TEST_F(CollectionRunBesideTheLogDialogTest, TheControllersLogRequestLetsTheRunHangUpAndGoOn)
 {
     frmTerminal& w = *window;
     RealDialogs real(*dialogs);
-    std::optional<QByteArray> poolWhenTheDialogOpened;
-    std::optional<bool> dialogOpenAtAth;
-    const EveryPass watch([&] {
-        if (!poolWhenTheDialogOpened && logDialog())
-            poolWhenTheDialogOpened = poolSent.bytes();
-        if (downloadEnded && !dialogOpenAtAth && poolSent.bytes().mid(poolSent.bytes().indexOf('\b')).contains("ATH"))
-            dialogOpenAtAth = logDialog() != nullptr;
-    });
     serialSent.clear();
     runWith([this] { pty.send(kLogRequest); });
-    ASSERT_NO_FATAL_FAILURE(expectTheRunWentOnBesideTheDialog(poolWhenTheDialogOpened, dialogOpenAtAth));
+    ASSERT_NO_FATAL_FAILURE(expectTheRunWentOnBesideTheDialog());
     EXPECT_FALSE(serialSent.contains("\r")) << "the controller's answer waits for the dialog's";
 
     const QString path = home.filePath(QStringLiteral("sammlung.log"));
@@ -276,17 +254,9 @@ TEST_F(CollectionRunBesideTheLogDialogTest, TheMenusLogDialogLetsTheRunHangUpAnd
 {
     frmTerminal& w = *window;
     RealDialogs real(*dialogs);
-    std::optional<QByteArray> poolWhenTheDialogOpened;
-    std::optional<bool> dialogOpenAtAth;
-    const EveryPass watch([&] {
-        if (!poolWhenTheDialogOpened && logDialog())
-            poolWhenTheDialogOpened = poolSent.bytes();
-        if (downloadEnded && !dialogOpenAtAth && poolSent.bytes().mid(poolSent.bytes().indexOf('\b')).contains("ATH"))
-            dialogOpenAtAth = logDialog() != nullptr;
-    });
     // "Datei" > "LOG-Datei öffnen..." by keys, in the main window.
     runWith([&w] { kovartest::xdotool(keysInto(w, {QStringLiteral("alt+d"), QStringLiteral("f")})); });
-    ASSERT_NO_FATAL_FAILURE(expectTheRunWentOnBesideTheDialog(poolWhenTheDialogOpened, dialogOpenAtAth));
+    ASSERT_NO_FATAL_FAILURE(expectTheRunWentOnBesideTheDialog());
 
     ASSERT_NO_FATAL_FAILURE(answerLogDialog(w, home.filePath(QStringLiteral("menu.log"))));
 }
