@@ -49,6 +49,15 @@ HandlerFiber* currentHandler()
     return dynamic_cast<HandlerFiber*>(Fiber::current());
 }
 
+// Lets go of a handler that has ended, and calls its `finished`.
+void endHandler(HandlerFiber* fiber)
+{
+    const std::function<void()> finished = std::move(fiber->finished);
+    delete fiber;
+    if (finished)
+        finished();
+}
+
 // Runs the handler until it suspends or returns; true when it has returned (its `finished` has been called then).
 bool step(HandlerFiber* fiber)
 {
@@ -57,18 +66,12 @@ bool step(HandlerFiber* fiber)
         fiber->resume();
     } catch (...) {
         // The handler has ended, by an exception: it is over all the same.
-        const std::function<void()> finished = std::move(fiber->finished);
-        delete fiber;
-        if (finished)
-            finished();
+        endHandler(fiber);
         throw;
     }
     if (fiber->state() != Fiber::State::Finished)
         return false;
-    const std::function<void()> finished = std::move(fiber->finished);
-    delete fiber;
-    if (finished)
-        finished();
+    endHandler(fiber);
     return true;
 }
 
