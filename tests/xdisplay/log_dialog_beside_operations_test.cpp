@@ -154,17 +154,19 @@ protected:
     // of the hang-up after the first plant's download.
     void runWith(std::function<void()> onFirstHangUp)
     {
-        // What the pool modem had got when the dialog appeared, and whether the dialog was open at the hang-up's "ATH".
+        // What the terminal had sent to the pool modem when the dialog appeared, and whether the dialog was open at the
+        // hang-up's "ATH". (What the pool has read lags behind while its reading is paused.)
         watch.emplace([this] {
             if (!poolWhenTheDialogOpened && logDialog())
-                poolWhenTheDialogOpened = poolSent.bytes();
-            const QByteArray sinceTheDownload = poolSent.bytes().mid(poolSent.bytes().indexOf('\b'));
+                poolWhenTheDialogOpened = sentToThePool;
+            const QByteArray sinceTheDownload = sentToThePool.mid(sentToThePool.indexOf('\b'));
             if (downloadEnded && !dialogOpenAtAth && sinceTheDownload.contains("ATH"))
                 dialogOpenAtAth = logDialog() != nullptr;
         });
         frmTerminal& w = *window;
         QObject::connect(&w.Winsock1, &platform::TcpSocket::sent, &context,
                          [this, step = std::move(onFirstHangUp)](const QByteArray& piece) {
+                             sentToThePool += piece;
                              if (piece.contains('\b'))
                                  downloadEnded = true;
                              if (!downloadEnded || stepRan || piece != "+++")
@@ -225,6 +227,7 @@ protected:
     sim::DownloadPlayer::Config config;
     std::unique_ptr<sim::DownloadPlayer> player;
     sim::Recorder poolSent;
+    QByteArray sentToThePool;
     QObject context;
     bool downloadEnded = false;
     bool stepRan = false;
