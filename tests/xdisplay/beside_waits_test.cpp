@@ -6,7 +6,8 @@
 // - A panel's "SB /TYB/ 57600", and the phone book opened during it: the port switches while the phone book is open.
 //
 // The keys go out in one run of xdotool, so that the key opening the window arrives while the first key's handler
-// waits, as a user's quick keys do.
+// waits, as a user's quick keys do; where a dial is chosen in the phone book, its keys go out once the hang-up has sent
+// its "+++" and waits for the modem's answer.
 #include "xdisplay/XFrameFixture.h"
 
 #include "maintenance/PanelFixture.h"
@@ -147,6 +148,10 @@ TEST_F(HangUpBesideThePhoneBookTest, ADialChosenInThePhoneBookMeanwhileWaitsVisi
         if (!held && !heldUntilTheDialWaited && bytes == "+++") {
             held = true;
             pty.setReadingPaused(true);
+            // "Anruf" > "Telefonnummer wählen...", while the hang-up waits for the modem's answer.
+            QMetaObject::invokeMethod(
+                &context, [&w] { kovartest::xdotool(keysInto(w, {QStringLiteral("alt+a"), QStringLiteral("w")})); },
+                Qt::QueuedConnection);
         }
     });
     QObject::connect(&w.Timer5, &platform::FormTimer::tick, &context, [&] {
@@ -183,9 +188,8 @@ TEST_F(HangUpBesideThePhoneBookTest, ADialChosenInThePhoneBookMeanwhileWaitsVisi
     });
     dialogs->expectMessage(QStringLiteral("Soll die Fernbedienung gestartet werden"), platform::MsgResult::No);
 
-    // "Anruf" > "Telefon auflegen", then "Anruf" > "Telefonnummer wählen...".
-    kovartest::xdotool(keysInto(w, {QStringLiteral("alt+a"), QStringLiteral("a"), QStringLiteral("alt+a"),
-                                    QStringLiteral("w")}));
+    // "Anruf" > "Telefon auflegen"; the phone book's keys follow once its "+++" has gone out.
+    kovartest::xdotool(keysInto(w, {QStringLiteral("alt+a"), QStringLiteral("a")}));
     ASSERT_TRUE(waitUntil([&] { return chosen; }, 60000)) << "the phone book did not show";
     EXPECT_TRUE(selected) << "row 2 was chosen";
     ASSERT_TRUE(waitUntil([&] { return serialSent.contains("atd0531999\r"); }, 60000))
