@@ -245,12 +245,13 @@ void frmTerminal::endTimer3()
 
 void frmTerminal::Timer3_Timer()
 {
+    // The scanner switched the text of the line whose remote operation ended off; it comes back in any case, every
+    // line's, also at a tick that falls due while the question is open (an end of remote operation meanwhile).
+    link.fields.terminalOutputOn.setAll(true);
     // One-shot, stopped at the end of its run: a tick that falls due while its question is open or its hang-up waits
     // does not run it again, and a start made meanwhile (a second " - OFFLINE - ") asks nothing more.
     if (timer3Running_)
         return;
-    // The scanner switched the output off when remote operation ended; it comes back in any case.
-    link.fields.terminalOutputOn = true;
     if (watchdogHangUp) {
         endTimer3();
         return;
@@ -482,7 +483,7 @@ void frmTerminal::timer31HangUp(const kovar::LinkSession& armed)
         return;
     }
     watchdogHangUp = true;
-    link.fields.terminalOutputOn = true;
+    link.fields.terminalOutputOn.set(armed.line(), true);
     // Off before the hang-up, so that the hang-up sends no "E" to end it; a remote operation of the other line's
     // connection goes on.
     if (link.fields.remoteLine == armed.line())

@@ -355,10 +355,10 @@ frmTerminal::HangUpResult frmTerminal::hangUp(kovar::LinkLine line, const kovar:
     // Only the remote operation of this line's connection is ended: the other line's goes on.
     if (link.fields.remoteActive && link.fields.remoteLine == line && !sendEndKeys(line))
         return HangUpResult::NotRun;
-    // After remote operation the terminal output comes back on within a second (Timer3).
-    if (!link.fields.terminalOutputOn) {
-        platform::waitTicks(waitTicks, 10, [alive] {
-            return alive && !alive->programEnded() && !alive->link.fields.terminalOutputOn;
+    // After remote operation the terminal output of its line comes back on within a second (Timer3).
+    if (!link.fields.terminalOutputOn.on(line)) {
+        platform::waitTicks(waitTicks, 10, [alive, line] {
+            return alive && !alive->programEnded() && !alive->link.fields.terminalOutputOn.on(line);
         });
         if (!alive || programEnded_)
             return HangUpResult::NotRun;

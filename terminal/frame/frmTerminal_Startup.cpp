@@ -111,7 +111,7 @@ void frmTerminal::Form_Load()
     link.fields.cursorRow = 1;
     link.fields.cursorCol = 1;
     link.fields.remoteActive = false;
-    link.fields.terminalOutputOn = true;
+    link.fields.terminalOutputOn.setAll(true);
 
     portOpenTicks = 0;
     Timer26.setEnabled(true);

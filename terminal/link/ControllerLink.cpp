@@ -269,7 +269,7 @@ void ControllerLink::DispatchReceivedChunk(const QByteArray& received, Transport
     // would without remote operation, never into that remote display or the visualisation's data block.
     if (!fields.remoteActive || fields.remoteLine != transport) {
         if (transport == Transport::Serial || ms.showTcpText)
-            output.ShowTerminalText(chunk);
+            output.ShowTerminalText(chunk, transport);
         return;
     }
     if (fields.visLinkActive) {

@@ -205,7 +205,8 @@ void ControllerScanner::remoteEnded()
     // Also right after the toolbar ended remote operation: the controller's confirmation then ends the connection.
     if (!remote)
         return;
-    fields_.terminalOutputOn = false;
+    // Only this line's text stays out of the terminal window until Timer3; the other line's goes on.
+    fields_.terminalOutputOn.set(from_, false);
     if (hooks_.startTimer3)
         hooks_.startTimer3(from_);
     fields_.remoteActive = false;

@@ -2,9 +2,24 @@
 
 #include "shared/LinkLine.h"
 
+#include <array>
 #include <cstdint>
 
 namespace kovar {
+
+// Whether each line's received text is put into the terminal window. The end of a line's remote operation switches
+// that line's text off until Timer3; the other line's text goes on meanwhile.
+class OutputSwitch {
+public:
+    bool on(LinkLine line) const { return on_[index(line)]; }
+    void set(LinkLine line, bool on) { on_[index(line)] = on; }
+    void setAll(bool on) { on_ = {on, on}; }
+    bool allOn() const { return on_[0] && on_[1]; }
+
+private:
+    static std::size_t index(LinkLine line) { return line == LinkLine::Tcp ? 1 : 0; }
+    std::array<bool, 2> on_{true, true};
+};
 
 // Fields of the main window that the send routine, the receive chain, the terminal output and the LOG file read and
 // write. The main window keeps one instance for its whole life (ControllerLink owns it).
@@ -23,8 +38,8 @@ struct LinkFields {
     bool visLinkActive = false;
     // Menu "Uhrzeit in Terminalausgaben".
     bool timeStamps = false;
-    // Received text is put into the terminal window only while this is on.
-    bool terminalOutputOn = true;
+    // Received text of a line is put into the terminal window only while its switch is on.
+    OutputSwitch terminalOutputOn;
     // Opening the LOG file switched remote operation to the terminal window; closing it switches back.
     bool remoteSuspendedByLog = false;
     // The modem on the serial port reported CONNECT, and no hang-up has been confirmed since (nor the port switched):

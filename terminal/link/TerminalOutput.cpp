@@ -52,7 +52,7 @@ TerminalOutput::Edited TerminalOutput::edit(const QByteArray& text, const QByteA
     return out;
 }
 
-void TerminalOutput::ShowTerminalText(QByteArray text)
+void TerminalOutput::ShowTerminalText(QByteArray text, LinkLine line)
 {
     int length = txtterm_.length();
     if (length > TrimAbove) {
@@ -70,7 +70,7 @@ void TerminalOutput::ShowTerminalText(QByteArray text)
         txtterm_.setSelLength(1);
     }
 
-    if (fields_.terminalOutputOn)
+    if (fields_.terminalOutputOn.on(line))
         txtterm_.setSelText(platform::fromCp1252(edited.text));
 
     if (fields_.timeStamps && log_.isOpen())

@@ -16,7 +16,8 @@ class TerminalOutput {
 public:
     TerminalOutput(LinkFields& fields, TextBoxModel& txtterm, TerminalLog& log);
 
-    void ShowTerminalText(QByteArray text);
+    // `line`: the line the text came on; while its output switch is off the window does not get it.
+    void ShowTerminalText(QByteArray text, LinkLine line);
 
     // What one chunk becomes: backspaces applied (`selectLast`: a backspace at the start takes back the window's last
     // character), received LF dropped, LF behind every CR, then the time when `stamp` is given.

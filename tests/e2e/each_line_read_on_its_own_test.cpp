@@ -198,7 +198,7 @@ TEST_P(RemoteBesideTest, TheCom1ControllersTextLeavesThePlantsRemoteOperation)
     EXPECT_TRUE(w.link.fields.remoteActive);
     EXPECT_EQ(w.link.fields.remoteLine, LinkLine::Tcp);
     EXPECT_FALSE(w.link.fields.edInfoMode);
-    EXPECT_TRUE(w.link.fields.terminalOutputOn);
+    EXPECT_TRUE(w.link.fields.terminalOutputOn.allOn());
     EXPECT_FALSE(w.Timer3.enabled()) << "the end of the plant's connection was armed";
     EXPECT_FALSE(w.Picture1->isHidden());
     EXPECT_TRUE(w.txtterm->isHidden());
@@ -249,7 +249,7 @@ TEST_F(EachLineTest, TheToolbarsEndGoesToTheLineWhoseRemoteOperationItEnds)
 
     bring(LinkLine::Serial, " - OFFLINE - \r\n");
     EXPECT_TRUE(w.panelText(QStringLiteral("projekt")).startsWith(QStringLiteral("online mit: ")));
-    ASSERT_TRUE(waitUntil([&] { return !w.Timer3.enabled() && w.link.fields.terminalOutputOn; }));
+    ASSERT_TRUE(waitUntil([&] { return !w.Timer3.enabled() && w.link.fields.terminalOutputOn.allOn(); }));
     EXPECT_EQ(w.Winsock1.state(), int(platform::TcpSocket::Connected));
     EXPECT_TRUE(plant.isOpen());
     EXPECT_EQ(readable(sentOnSerial()), "");

@@ -47,7 +47,7 @@ TEST_P(LogQuestionOverTcpTest, TheTextWaitsAtThePlantAndTheLogGetsEveryByteInOrd
     openLog();
     ASSERT_TRUE(w.link.log.isOpen());
     // The window is not what is looked at here: with its output off the test spends its time on the LOG.
-    w.link.fields.terminalOutputOn = false;
+    w.link.fields.terminalOutputOn.setAll(false);
 
     const QByteArray head = numberedLines(3000, "Kopf");
     const QByteArray lines = numberedLines(6000000);

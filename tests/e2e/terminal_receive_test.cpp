@@ -109,7 +109,10 @@ TEST_P(ShowTest, SwitchesDecideWhatIsShown)
     frmTerminal& w = *window;
     ASSERT_TRUE(connectSocket());
     kovar::moduleState().showTcpText = c.showTcpText;
-    w.link.fields.terminalOutputOn = c.terminalOutputOn;
+    // The line's own switch decides: the other line's is set the other way.
+    const kovar::LinkLine line = c.line == Line::Serial ? kovar::LinkLine::Serial : kovar::LinkLine::Tcp;
+    w.link.fields.terminalOutputOn.setAll(!c.terminalOutputOn);
+    w.link.fields.terminalOutputOn.set(line, c.terminalOutputOn);
     // The test window lists each chunk before the chain goes on with it: once the list is complete, so is the chain.
     w.testwindow->trigger();
 
@@ -146,7 +149,7 @@ TEST_F(LinkedFrameTest, FiftyMegabytesWithoutAKeywordKeepTheScanBufferAtItsCap)
     // A dial long ago: the CONNECT is answered and written down, and starts no remote operation.
     kovar::moduleState().dialAgeTicks = 1000;
     // The terminal window is not what is looked at here: with its output off the test takes a few seconds.
-    w.link.fields.terminalOutputOn = false;
+    w.link.fields.terminalOutputOn.setAll(false);
     qint64 received = 0;
     qsizetype beyondCap = 0;
     w.link.dispatcher.setChain([&](const QByteArray& chunk, kovar::Transport transport) {

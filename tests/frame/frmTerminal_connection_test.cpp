@@ -106,7 +106,7 @@ protected:
         hooks.startTimer3 = [this, start = hooks.startTimer3](kovar::LinkLine line) {
             start(line);
             ++timer3Starts;
-            outputRestedAtTimer3 = !window->link.fields.terminalOutputOn;
+            outputRestedAtTimer3 = !window->link.fields.terminalOutputOn.on(line);
         };
     }
 
@@ -635,7 +635,7 @@ TEST_P(EndTest, Timer3EndsTheConnectionByItsPath)
     EXPECT_TRUE(outputRestedAtTimer3) << "the output rests until Timer3";
     ASSERT_TRUE(waitUntil([&] { return !w.Timer3.enabled(); }));
 
-    EXPECT_TRUE(w.link.fields.terminalOutputOn);
+    EXPECT_TRUE(w.link.fields.terminalOutputOn.allOn());
     EXPECT_EQ(dialogs->shownTexts(), question.isEmpty() ? QStringList{} : QStringList{question});
     EXPECT_EQ(terminal(), c.text);
     if (c.path != EndCase::Modem) {
@@ -795,7 +795,7 @@ TEST_F(ConnectionTest, Timer3StaysSilentWhileTheWatchdogHangsUp)
     plant.send(" - OFFLINE - ");
     ASSERT_TRUE(waitUntil([&] { return timer3Starts == 1; }));
     ASSERT_TRUE(waitUntil([&] { return !w.Timer3.enabled(); }));
-    EXPECT_TRUE(w.link.fields.terminalOutputOn);
+    EXPECT_TRUE(w.link.fields.terminalOutputOn.allOn());
     EXPECT_TRUE(dialogs->shown().isEmpty());
     EXPECT_EQ(w.Winsock1.state(), int(TcpSocket::Connected));
     EXPECT_TRUE(kovar::moduleState().tcpMode);
@@ -812,7 +812,8 @@ TEST_F(ConnectionTest, Timer31HangsUpWithoutSendingE)
         }
         w.link.fields.remoteActive = true;
         w.link.fields.remoteLine = direct ? kovar::LinkLine::Tcp : kovar::LinkLine::Serial;
-        w.link.fields.terminalOutputOn = false;
+        w.link.fields.terminalOutputOn.setAll(false);
+        const kovar::LinkLine armed = direct ? kovar::LinkLine::Tcp : kovar::LinkLine::Serial;
         // Looks at the window from inside Timer31's wait.
         struct During {
             bool seen = false;
@@ -823,7 +824,7 @@ TEST_F(ConnectionTest, Timer31HangsUpWithoutSendingE)
         probe.setInterval(1);
         QObject::connect(&probe, &QTimer::timeout, [&] {
             if (w.watchdogHangUp && !during.seen)
-                during = {true, w.link.fields.remoteActive, w.link.fields.terminalOutputOn};
+                during = {true, w.link.fields.remoteActive, w.link.fields.terminalOutputOn.on(armed)};
         });
         probe.start();
 

@@ -247,7 +247,7 @@ TEST_F(LogMenuTest, OverTcpTextWaitsAtThePlantWhileTheQuestionIsOpenAndTheLogGet
     bool failing = true;
     openFailingLog(failing);
     // The window is not what is looked at here: with its output off the test spends its time on the LOG.
-    w.link.fields.terminalOutputOn = false;
+    w.link.fields.terminalOutputOn.setAll(false);
 
     const QByteArray lines = numberedLines(6000000);
     bool sent = false;

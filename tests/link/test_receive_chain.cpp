@@ -120,9 +120,11 @@ TEST_P(RouteTest, ChunkGoesWhereTheFlagsSay)
     link.setHooks(hooks);
     openLog(); // before remote operation is switched on, which the opening would suspend
     kovar::moduleState().showTcpText = r.showTcpText;
-    link.fields.terminalOutputOn = r.outputOn;
-    link.fields.remoteActive = r.remote;
     const Transport other = r.transport == Transport::Tcp ? Transport::Serial : Transport::Tcp;
+    // The chunk's line's switch decides; the other line's is set the other way.
+    link.fields.terminalOutputOn.set(r.transport, r.outputOn);
+    link.fields.terminalOutputOn.set(other, !r.outputOn);
+    link.fields.remoteActive = r.remote;
     link.fields.remoteLine = r.remoteOfOtherLine ? other : r.transport;
     link.fields.visLinkActive = r.visLink;
     link.fields.timeStamps = r.stamps;

@@ -36,7 +36,9 @@ struct Flags {
     int emulatorState = 0;
     int cursorRow = 1;
     int cursorCol = 1;
-    bool terminalOutputOn = true;
+    // Each line's output switch.
+    bool serialOutputOn = true;
+    bool tcpOutputOn = true;
     bool awaitingModemOk = false;
     bool awaitingLineFeed = false;
     int answerCode = 0;
@@ -63,7 +65,8 @@ struct Flags {
         f.emulatorState = int16_t(emulatorState);
         f.cursorRow = int16_t(cursorRow);
         f.cursorCol = int16_t(cursorCol);
-        f.terminalOutputOn = terminalOutputOn;
+        f.terminalOutputOn.set(kovar::LinkLine::Serial, serialOutputOn);
+        f.terminalOutputOn.set(kovar::LinkLine::Tcp, tcpOutputOn);
         kovar::ModuleState& ms = kovar::moduleState();
         ms.awaitingModemOk = awaitingModemOk;
         ms.awaitingLineFeed = awaitingLineFeed;
@@ -86,7 +89,8 @@ struct Flags {
     {
         const kovar::ModuleState& ms = kovar::moduleState();
         return Flags{f.remoteActive, f.remoteJustEnded, f.edInfoMode, f.emulatorState, f.cursorRow, f.cursorCol,
-                     f.terminalOutputOn, ms.awaitingModemOk, ms.awaitingLineFeed, ms.answerCode, ms.awaitingAnswer,
+                     f.terminalOutputOn.on(kovar::LinkLine::Serial), f.terminalOutputOn.on(kovar::LinkLine::Tcp),
+                     ms.awaitingModemOk, ms.awaitingLineFeed, ms.answerCode, ms.awaitingAnswer,
                      ms.usernamePromptSeen, ms.passwordPromptSeen, ms.awaitingResumePosition, ms.transferPosition,
                      ms.autoCollectAwaitingConnect, ms.autoCollectLogOn, ms.dialAgeTicks, ms.connectAgeTicks,
                      ms.protocolRecording, ms.projectName, ms.tcpResetActive};
@@ -96,7 +100,7 @@ struct Flags {
     {
         *os << "{remote " << f.remoteActive << " justEnded " << f.remoteJustEnded << " edInfo " << f.edInfoMode
             << " emul " << f.emulatorState << " cursor " << f.cursorRow << "," << f.cursorCol << " outputOn "
-            << f.terminalOutputOn << " modemOk " << f.awaitingModemOk << " lineFeed " << f.awaitingLineFeed
+            << f.serialOutputOn << "," << f.tcpOutputOn << " modemOk " << f.awaitingModemOk << " lineFeed " << f.awaitingLineFeed
             << " answer " << f.answerCode << " awaitingAnswer " << f.awaitingAnswer << " user "
             << f.usernamePromptSeen << " password " << f.passwordPromptSeen << " resume " << f.awaitingResumePosition
             << " position " << f.transferPosition << " collectConnect " << f.autoCollectAwaitingConnect
@@ -216,7 +220,7 @@ const QByteArray kLongChunk(4000, 'y');
 
 auto endsRemote = [](Flags& f) {
     f.remoteActive = false;
-    f.terminalOutputOn = false;
+    f.serialOutputOn = false;
 };
 
 const ScanCase kCases[] = {
@@ -699,10 +703,13 @@ TEST_P(OtherLine, ActsOnNothingOfThisLine)
     EXPECT_EQ(h.fields.remoteLine, ours);
     EXPECT_EQ(oursIn(h.effects), QStringList()) << h.effects.join(QStringLiteral(" | ")).toStdString();
 
-    // This line's own end of remote operation still comes through, and ends its connection.
+    // This line's own end of remote operation still comes through, and ends its connection; only this line's text
+    // stays out of the terminal window until Timer3.
     h.effects.clear();
     h.feed("LINE - ", ours);
     EXPECT_FALSE(h.fields.remoteActive);
+    EXPECT_FALSE(h.fields.terminalOutputOn.on(ours));
+    EXPECT_TRUE(h.fields.terminalOutputOn.on(other)) << "the other line's text was switched off too";
     EXPECT_TRUE(h.effects.contains(ours == LinkLine::Tcp ? QStringLiteral("timer3 tcp") : QStringLiteral("timer3")))
         << h.effects.join(QStringLiteral(" | ")).toStdString();
 

@@ -159,8 +159,8 @@ TEST_F(ScannerFilesTest, EndOfRemoteTellsARunningVisualisationToQuit)
         EXPECT_EQ(link.txttovis.text(), feedOn ? QByteArray("BEENDEN") : QByteArray()) << "feed " << feedOn;
         EXPECT_EQ(*assignments, feedOn ? 1 : 0);
         EXPECT_FALSE(link.fields.remoteActive);
-        EXPECT_FALSE(link.fields.terminalOutputOn);
-        link.fields.terminalOutputOn = true;
+        EXPECT_FALSE(link.fields.terminalOutputOn.on(kovar::LinkLine::Serial));
+        link.fields.terminalOutputOn.setAll(true);
     }
 }
 

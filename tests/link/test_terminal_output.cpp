@@ -31,9 +31,11 @@ TEST_P(ShowTerminalTextTest, EditsShowsAndLogs)
     platform::Clock::set(kArrival);
     link.txtterm.setText(c.window);
     link.fields.timeStamps = c.timeStamps;
-    link.fields.terminalOutputOn = c.outputOn;
+    // The switch of the line the text came on decides; the other line's is set the other way.
+    link.fields.terminalOutputOn.set(Transport::Tcp, c.outputOn);
+    link.fields.terminalOutputOn.set(Transport::Serial, !c.outputOn);
 
-    link.output.ShowTerminalText(c.chunk);
+    link.output.ShowTerminalText(c.chunk, Transport::Tcp);
 
     EXPECT_EQ(link.txtterm.text(), c.expectWindow);
     EXPECT_EQ(link.txtterm.selStart(), link.txtterm.length());
@@ -71,10 +73,10 @@ TEST_F(LinkTest, WindowIsTrimmedOnlyAbove550000Characters)
     text[49999] = QLatin1Char('M'); // character 50000, the first one kept
     link.txtterm.setText(text);
 
-    link.output.ShowTerminalText("z");
+    link.output.ShowTerminalText("z", Transport::Serial);
     EXPECT_EQ(link.txtterm.length(), 550001) << "a window of exactly 550000 characters is not trimmed";
 
-    link.output.ShowTerminalText("y");
+    link.output.ShowTerminalText("y", Transport::Serial);
     EXPECT_EQ(link.txtterm.length(), 550001 - 49999 + 1);
     EXPECT_EQ(link.txtterm.text().front(), QLatin1Char('M'));
     EXPECT_TRUE(link.txtterm.text().endsWith(QLatin1String("zy")));
