@@ -75,6 +75,10 @@ public:
     bool programEnded() const { return programEnded_; }
     int exitCode() const { return exitCode_; }
 
+    // A start of remote operation while the other line's runs: the line whose remote operation runs is named.
+    static const QString RemoteRunsOverSerialText;
+    static const QString RemoteRunsOverTcpText;
+
     // --- state -------------------------------------------------------------------------------------------------
     int32_t secondsCounter = 0;
     int16_t portOpenTicks = 0;
@@ -134,8 +138,8 @@ public:
     kovar::WeeklyCalendarView picabsImage;
     // Hands day records to the one-day chart window; its key replay is the window's own key handling.
     kovar::DayRecordHandOver dayRecordHandOver;
-    // ESC ESC "P": the start steps of a protocol recording.
-    std::function<void()> startProtocolRecording;
+    // ESC ESC "P": the start steps of a protocol recording, on the line of the chunk that brought it.
+    std::function<void(kovar::LinkLine)> startProtocolRecording;
 
     // --- protocol recording, BATRAM dump, snapshots ------------------------------------------------------------
     // Both run at the end of every scan, on the scan buffer of the chunk's line; each reads its own line's only.
@@ -292,7 +296,8 @@ public:
     void Form_KeyPress(int16_t& KeyAscii);
     void txtterm_KeyDown(int16_t& KeyCode, int16_t Shift);
     void txtterm_KeyPress(int16_t& KeyAscii);
-    // The serial port is open or the TCP/IP mode is on.
+    // The link of the line the keys go to (ControllerLink::keyLine) is up: the serial port is open, or the TCP/IP
+    // mode is on or the socket connected.
     bool linkUp() const;
 
     // The start of a BATRAM dump into `path` on `line`, as the BATRAM save menus make it before they send the dump
@@ -439,8 +444,12 @@ private:
     bool hangUpByKey();
     void endRemoteByKey();
     void switchView();
-    // Remote operation on: the remote display shown and cleared, the emulator at its start.
-    void showRemoteDisplay();
+    // Remote operation on for the connection on `line`: the remote display shown and cleared, the emulator at its
+    // start.
+    void showRemoteDisplay(kovar::LinkLine line);
+    // A start of remote operation on `line` while the remote operation of the other line's open connection runs: it
+    // is refused with a message, true. One remote operation at a time; the user ends the running one first.
+    bool remoteStartRefused(kovar::LinkLine line);
     void clearAll();
     void clearPicture1();
     void buildRemoteDisplay(QWidget* client);
@@ -454,7 +463,7 @@ private:
     // The keyboard, the protocol recording, the BATRAM dump and the snapshot box.
     void wireKeysAndRecording();
     // A function-key macro: Ctrl-A and a tick, the payload, a tick and CR, as its tokens ask.
-    void sendMacro(const QByteArray& text);
+    void sendMacro(const QByteArray& text, kovar::LinkLine line);
     // Shows an exclamation box once the event being handled has returned (the receive chain never asks).
     void exclaimLater(const QString& text);
     // The toolbar keys of the snapshots.
@@ -565,6 +574,9 @@ private:
     bool remoteStartDropped_ = false;
     // Timer20's hang-up after a collected plant is not over yet (through the pool: until the socket has closed).
     bool timer20Running_ = false;
+    // The connection whose remote operation the view switch put behind the terminal window last: the switch back
+    // shows it again while that connection lasts. Forgotten when remote operation starts or ends otherwise.
+    std::optional<kovar::LinkSession> viewSwitchedFrom_;
     // The connection each of these timers was last started for.
     kovar::LinkSession timer3Session_;
     kovar::LinkSession timer4Session_;

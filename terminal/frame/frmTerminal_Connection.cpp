@@ -44,11 +44,13 @@ void frmTerminal::wireScanner()
     };
     scan.setProjectPanel = [this](const QString& text) { setPanelText(QStringLiteral("projekt"), text); };
     scan.showRemoteDisplay = [this] {
+        viewSwitchedFrom_.reset();
         txtterm->setVisible(false);
         Picture1->setVisible(true);
         clearPicture1();
     };
     scan.showTerminalWindow = [this] {
+        viewSwitchedFrom_.reset();
         txtterm->setVisible(true);
         Picture1->setVisible(false);
     };
@@ -350,6 +352,11 @@ void frmTerminal::Timer4_Timer()
 
 void frmTerminal::askRemoteStart(const kovar::LinkSession& armed)
 {
+    // Not asked while the other line's remote operation runs: the start would be refused.
+    if (remoteStartRefused(armed.line())) {
+        endTimer4();
+        return;
+    }
     timer4Running_ = true;
     remoteStartDropped_ = false;
     QPointer<frmTerminal> alive(this);

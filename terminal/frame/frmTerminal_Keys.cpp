@@ -16,9 +16,18 @@
 
 using kovar::KeyMap;
 
+const QString frmTerminal::RemoteRunsOverSerialText = QStringLiteral(
+    "Die Fernbedienung über die serielle Schnittstelle läuft noch. Bitte zuerst mit \"Fernbedienung beenden\" beenden.");
+const QString frmTerminal::RemoteRunsOverTcpText = QStringLiteral(
+    "Die Fernbedienung über TCP/IP läuft noch. Bitte zuerst mit \"Fernbedienung beenden\" beenden.");
+
 bool frmTerminal::linkUp() const
 {
-    return MSComm1.portOpen() || kovar::moduleState().tcpMode;
+    // The link of the keys' line: the serial port open, or the TCP/IP mode on (a socket that is not connected then
+    // says so when a key is sent) or the socket connected.
+    if (link.keyLine() == kovar::LinkLine::Tcp)
+        return kovar::moduleState().tcpMode || link.lineOpen(kovar::LinkLine::Tcp);
+    return MSComm1.portOpen();
 }
 
 bool frmTerminal::eventFilter(QObject* watched, QEvent* event)
@@ -87,27 +96,29 @@ void frmTerminal::Form_KeyDown(int16_t& KeyCode, int16_t Shift)
     if (KeyCode != KeyMap::KeyV)
         kovar::EndVisualisationFeed(link);
     const KeyMap::KeyDown action = KeyMap::keyDown(KeyCode, Shift);
+    // The keys are the keyboard of the controller whose remote operation runs, whichever line is in use.
+    const kovar::LinkLine line = link.keyLine();
     if (action.macro != 0) {
         const kovar::TerminalSettings& t = kovar::settings().terminal;
         const kovar::Variant& text = action.ctrlMacro ? t.ctrlFkeyTexts[action.macro] : t.fkeyTexts[action.macro];
-        sendMacro(text.toBytes());
+        sendMacro(text.toBytes(), line);
         return;
     }
     if (action.onlyWithLink) {
         if (linkUp())
-            link.SendToController(action.sends.front());
+            link.sendOn(line, action.sends.front());
         KeyCode = static_cast<unsigned char>(action.sends.front().front());
         return;
     }
     for (const QByteArray& code : action.sends)
-        link.SendToController(code);
+        link.sendOn(line, code);
 }
 
 void frmTerminal::Form_KeyPress(int16_t& KeyAscii)
 {
     const char character = static_cast<char>(KeyAscii);
     if (linkUp())
-        link.SendToController(QByteArray(1, character));
+        link.sendOn(link.keyLine(), QByteArray(1, character));
     if (kovar::moduleState().batramDumpActive && (character == 'e' || character == 'E'))
         batramDump.endByKey();
     link.txtterm.setSelStart(link.txtterm.length());
@@ -125,32 +136,46 @@ void frmTerminal::txtterm_KeyPress(int16_t& KeyAscii)
     KeyAscii = 0;
 }
 
-void frmTerminal::sendMacro(const QByteArray& text)
+void frmTerminal::sendMacro(const QByteArray& text, kovar::LinkLine line)
 {
+    // The whole macro goes to the line of its key, also the part behind a pause.
     const KeyMap::Macro macro = KeyMap::splitMacro(text);
     if (macro.ctrlA) {
-        link.SendToController(QByteArray(1, '\x01'));
+        link.sendOn(line, QByteArray(1, '\x01'));
         if (!waitAlive(1))
             return;
     }
     if (!macro.payload.isEmpty())
-        link.SendToController(macro.payload);
+        link.sendOn(line, macro.payload);
     if (macro.cr) {
         if (!waitAlive(1))
             return;
-        link.SendToController("\r");
+        link.sendOn(line, "\r");
     }
+}
+
+bool frmTerminal::remoteStartRefused(kovar::LinkLine line)
+{
+    const std::optional<kovar::LinkLine> running = link.remoteOperationLine();
+    if (!running || *running == line || !link.lineOpen(*running))
+        return false;
+    exclaimLater(*running == kovar::LinkLine::Tcp ? RemoteRunsOverTcpText : RemoteRunsOverSerialText);
+    return true;
 }
 
 void frmTerminal::StartRemoteOperation()
 {
+    // Remote operation the terminal starts belongs to the connection in use; the controller of the other line's
+    // running remote operation would go on sending its screen, never ended, into the terminal window.
+    if (remoteStartRefused(kovar::selectedLine()))
+        return;
     const kovar::LinkSession connection = link.session();
     const bool lineOwned = !link.lineFree();
     const bool linkOpen = link.linkInUse() != kovar::LinkInUse::None;
     // A download that only listens after its time-out gives the free line up: the controller's screen is not its.
     if (!lineOwned)
         kovar::ControllerOperationGate::instance().takeFreeLine();
-    showRemoteDisplay();
+    showRemoteDisplay(connection.line());
     link.SendToController(QByteArray(1, '\x01'));
     if (!waitAlive(22))
         return;

@@ -119,11 +119,12 @@ bool frmTerminal::sendEndKeys(kovar::LinkLine line)
 
 void frmTerminal::endRemoteByKey()
 {
-    // The end goes to the controller whose remote operation the display shows; without one, on the line in use.
-    const kovar::LinkLine line = link.fields.remoteActive ? link.fields.remoteLine : kovar::selectedLine();
+    // The end goes to the controller whose remote operation runs, as its keys do; without one, on the line in use.
+    const kovar::LinkLine line = link.keyLine();
     if (!sendEndKeys(line))
         return;
     link.fields.remoteActive = false;
+    viewSwitchedFrom_.reset();
     // The controller's confirmation comes on that line.
     link.fields.remoteLine = line;
     link.fields.remoteJustEnded = true;

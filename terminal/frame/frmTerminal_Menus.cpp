@@ -71,18 +71,26 @@ void frmTerminal::clearAll()
 void frmTerminal::switchView()
 {
     kovar::LinkFields& f = link.fields;
-    if (f.remoteActive)
+    if (f.remoteActive) {
+        const kovar::LinkSession hidden = link.sessionOn(f.remoteLine);
         showTerminalView();
-    else
-        showRemoteDisplay();
+        viewSwitchedFrom_ = hidden;
+        return;
+    }
+    // Back to the remote operation that the switch hid, while its connection lasts (its controller was not told);
+    // otherwise remote operation for the connection in use.
+    kovar::LinkLine line = kovar::selectedLine();
+    if (viewSwitchedFrom_ && link.sessionOn(viewSwitchedFrom_->line()) == *viewSwitchedFrom_)
+        line = viewSwitchedFrom_->line();
+    showRemoteDisplay(line);
 }
 
-void frmTerminal::showRemoteDisplay()
+void frmTerminal::showRemoteDisplay(kovar::LinkLine line)
 {
     kovar::LinkFields& f = link.fields;
+    viewSwitchedFrom_.reset();
     f.remoteActive = true;
-    // Remote operation the terminal starts belongs to the connection in use.
-    f.remoteLine = kovar::selectedLine();
+    f.remoteLine = line;
     txtterm->setVisible(false);
     Picture1->setVisible(true);
     clearPicture1();

@@ -49,8 +49,9 @@ void frmTerminal::wireKeysAndRecording()
                      + reason + QLatin1Char(')'));
     };
     recording.hooks() = std::move(rec);
-    // The emulator met ESC ESC "P" in the text of the chunk it draws.
-    startProtocolRecording = [this] { recording.start(link.scannedLine()); };
+    // The emulator met ESC ESC "P" in the text of the chunk it draws: the recording is that chunk's line's, whatever
+    // line's text came in while a window the emulator opened (the LOG dialog) was waiting.
+    startProtocolRecording = [this](kovar::LinkLine line) { recording.start(line); };
 
     kovar::BatramDumpReception::Hooks dump;
     // Each block is answered on the dump's line, where it came from: a dump asked for on the serial port is answered

@@ -53,11 +53,11 @@ public:
         }
     }
 
-    void startRecording() override
+    void startRecording(kovar::Transport transport) override
     {
         if (w_.startProtocolRecording) {
-            const std::function<void()> start = w_.startProtocolRecording;
-            start();
+            const std::function<void(kovar::LinkLine)> start = w_.startProtocolRecording;
+            start(transport);
         }
     }
 

@@ -76,6 +76,18 @@ void ControllerLink::SendToController(const QByteArray& text, bool secret)
     sendOn(selectedLine(), text, secret);
 }
 
+std::optional<LinkLine> ControllerLink::remoteOperationLine() const
+{
+    if (fields.remoteActive || fields.remoteSuspendedByLog)
+        return fields.remoteLine;
+    return std::nullopt;
+}
+
+LinkLine ControllerLink::keyLine() const
+{
+    return remoteOperationLine().value_or(selectedLine());
+}
+
 void ControllerLink::sendOn(LinkLine line, const QByteArray& text, bool secret)
 {
     if (moduleState().testWindowOn)
@@ -177,11 +189,11 @@ bool ControllerLink::mayActOn(const LinkSession& armed) const
 
 bool ControllerLink::sendOfOwnAccord(const QByteArray& text, const std::optional<LinkSession>& armed)
 {
-    if (!lineFree() || (armed && session() != *armed))
+    if (!lineFree() || (armed && sessionOn(armed->line()) != *armed))
         return false;
     // A download that only listens after its time-out gives the line up: the answer is the terminal's.
     ControllerOperationGate::instance().takeFreeLine();
-    SendToController(text);
+    sendOn(armed ? armed->line() : selectedLine(), text);
     return true;
 }
 
@@ -261,7 +273,6 @@ void ControllerLink::DispatchReceivedChunk(const QByteArray& received, Transport
     if (ms.testWindowOn)
         TestWindow::dumpReceived(txttest10, chunk);
 
-    scanning_ = transport;
     scanner.ScanControllerMessages(chunk, transport);
     receivedChunk = chunk;
 

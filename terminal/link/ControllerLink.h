@@ -80,9 +80,15 @@ public:
     CaptureReceiveBox* captureReceiveBox() const { return captureBox_; }
 
     // Sends over TCP/IP while the TCP mode is on and the socket is connected, else over the serial port when it is
-    // open; otherwise the text is dropped. A secret text shows as '*' in the test window. For what the user types and
-    // what the terminal sends of its own accord: an operation sends on its own line (send).
+    // open; otherwise the text is dropped. A secret text shows as '*' in the test window. For what the terminal sends
+    // of its own accord: an operation sends on its own line (send), the user's keys on theirs (keyLine).
     void SendToController(const QByteArray& text, bool secret = false);
+    // The line of the remote operation that runs, also while the opening of the LOG file has switched it to the
+    // terminal window; none while none runs.
+    std::optional<LinkLine> remoteOperationLine() const;
+    // Where the user's keys go: to the controller whose remote operation runs, whichever line is in use; without
+    // remote operation, the line in use.
+    LinkLine keyLine() const;
     // The send routine of one line, whichever line SendToController would use: the socket when it is connected (else
     // "IP-Verbindung unterbrochen" shows and the text is dropped), the serial port when it is open (else the text is
     // dropped without a word). The test window shows the text either way.
@@ -128,11 +134,9 @@ public:
     bool lineFree() const;
     // The line is free and `armed` is still the connection in use.
     bool mayActOn(const LinkSession& armed) const;
-    // Sends a text of the terminal's own accord: only while the line is free and, with `armed`, only on that
-    // connection; otherwise it is dropped. True when it went to the send routine.
+    // Sends a text of the terminal's own accord, only while the line is free: with `armed`, on that connection and
+    // only while it lasts; without, on the line in use. Otherwise it is dropped. True when it went to the send routine.
     bool sendOfOwnAccord(const QByteArray& text, const std::optional<LinkSession>& armed = std::nullopt);
-    // The line of the chunk the receive chain is handling now.
-    LinkLine scannedLine() const { return scanning_; }
     // A connection may be open: the socket is connected, or the modem on the open serial port reported CONNECT and
     // has not been hung up since.
     bool connectionOpen() const;
@@ -171,8 +175,6 @@ private:
     // The number of the connection on each line.
     quint64 serialSession_ = 0;
     quint64 tcpSession_ = 0;
-    // The transport of the chunk the scanner is working on.
-    Transport scanning_ = Transport::Serial;
 };
 
 // The one send routine for every window: through the main window's link.

@@ -28,7 +28,8 @@ struct LinkFields {
     bool remoteActive = false;
     bool remoteJustEnded = false;
     // The line whose connection remote operation belongs to: the line whose text started it, or the line in use when
-    // the terminal started it. It stays after the end while remoteJustEnded holds. Only that line's texts end it.
+    // the terminal started it. It stays after the end while remoteJustEnded holds. Only that line's texts end it, and
+    // the keys typed into its display go to it (ControllerLink::keyLine).
     LinkLine remoteLine = LinkLine::Serial;
     bool edInfoMode = false;
     int16_t emulatorState = 0;

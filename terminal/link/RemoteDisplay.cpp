@@ -245,7 +245,7 @@ void RemoteDisplay::handle(uint8_t c, Transport transport)
                 return;
             case 'P':
                 state = 0;
-                sink_->startRecording();
+                sink_->startRecording(transport);
                 return;
             case 'G':
                 state = 81;

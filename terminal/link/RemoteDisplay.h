@@ -29,8 +29,8 @@ public:
 
     // ESC ESC "R": the LOG-file dialog, then a CR to the controller on the line the chunk came from.
     virtual void openLog(Transport) {}
-    // ESC ESC "P": the start steps of a protocol recording.
-    virtual void startRecording() {}
+    // ESC ESC "P": the start steps of a protocol recording, on the line the chunk came from.
+    virtual void startRecording(Transport) {}
     // ESC ESC "q", over TCP/IP only: the controller asks for a quarter-hour download.
     virtual void requestDownload() {}
     // ESC ESC "G" "1": the characters that follow are collected as a day record.

@@ -142,12 +142,14 @@ void VisualisationBridge::send(const QByteArray& text, const LinkSession* armed)
 void VisualisationBridge::requestBlock()
 {
     // Every request is the terminal's own: none goes into an operation that owns the line (a download would take the
-    // controller's block for its own). One that the line cannot take waits for it to be free, on its connection.
-    if (link_.sendOfOwnAccord(QByteArrayLiteral("v"))) {
+    // controller's block for its own). One that the line cannot take waits for it to be free, on its connection. The
+    // block is read from the line of the running remote operation: the request goes there, as the keys do.
+    const LinkSession connection = link_.sessionOn(link_.keyLine());
+    if (link_.sendOfOwnAccord(QByteArrayLiteral("v"), connection)) {
         waitingRequest_.reset();
         ++blocksOwed_;
     } else {
-        waitingRequest_ = link_.session();
+        waitingRequest_ = connection;
     }
 }
 
@@ -158,7 +160,7 @@ void VisualisationBridge::sendWaitingRequest()
     const LinkSession armed = *waitingRequest_;
     // A feed that ended, or a connection that ended, asks for nothing more; a line taken again meanwhile is waited for
     // again.
-    if (!link_.fields.visLinkActive || link_.session() != armed) {
+    if (!link_.fields.visLinkActive || link_.sessionOn(armed.line()) != armed) {
         waitingRequest_.reset();
     } else if (link_.sendOfOwnAccord(QByteArrayLiteral("v"), armed)) {
         waitingRequest_.reset();
@@ -174,7 +176,7 @@ void VisualisationBridge::lineChanged(bool busy)
     if (busy) {
         // A block asked for and not yet handed over when an operation takes the line.
         if (blocksOwed_ > 0 && link_.fields.visLinkActive)
-            owedWhenTaken_ = link_.session();
+            owedWhenTaken_ = link_.sessionOn(link_.keyLine());
         return;
     }
     // The block that was on its way when the line was taken and has not come whole since is asked for again: a
@@ -288,7 +290,7 @@ void VisualisationBridge::txttoterm_Change(const QByteArray& text)
     }
     if (text.contains("ENDE")) {
         const quint64 run = run_;
-        const LinkSession connection = link_.session();
+        const LinkSession connection = link_.sessionOn(link_.keyLine());
         if (!waitTicks(25))
             return;
         // A visualisation started during the wait keeps the feed it switched on.

@@ -335,6 +335,31 @@ TEST_F(VisualisationTest, ABlockADownloadTookIsAskedForAgainOnceTheLineIsFree)
     EXPECT_EQ(sentOnSerial(), QByteArray());
 }
 
+// COM1's controller is in remote operation while the plant's socket is the line in use: the visualisation's requests
+// ("v" at the start and after each "neuanf", the backspace after its "ENDE") go to COM1, whose answer alone fills the
+// blocks; the plant gets nothing.
+TEST_F(VisualisationTest, ItsRequestsGoToTheControllerWhoseRemoteOperationRuns)
+{
+    frmTerminal& w = startRemote();
+    ASSERT_EQ(w.link.fields.remoteLine, kovar::LinkLine::Serial);
+    ASSERT_TRUE(connectSocket());
+    ASSERT_TRUE(kovar::moduleState().tcpMode);
+    startFollowed();
+    if (HasFatalFailure())
+        return;
+
+    w.Timer28.setEnabled(false); // holds the countdown where "neuanf" sets it
+    visualisation.setText("neuanf");
+    ASSERT_TRUE(waitUntil([&] { return serialSent.contains("v"); }));
+    pty.send("AI001 1 010002150\r\nVISEND");
+    ASSERT_TRUE(waitUntil([&] { return !w.link.txttovis.text().isEmpty(); }));
+    EXPECT_EQ(w.link.txttovis.text(), QByteArray("AI001 1 010002150\r\nVISEND1"));
+    visualisation.setText("ENDE");
+    ASSERT_TRUE(waitUntil([&] { return serialSent.contains("\b"); }));
+    EXPECT_EQ(sentOnSerial(), QByteArray("v\b"));
+    EXPECT_EQ(sentOnTcp(), QByteArray()) << "the plant got the visualisation's requests";
+}
+
 // What the visualisation asks of the controller goes to the connection it belongs to, and to none while an operation
 // owns the line: no "v" for a "neuanf" during a collection run, and no backspace after an "ENDE" when the connection
 // was replaced during the wait (the port closed and opened again).

@@ -12,14 +12,14 @@
 
 namespace kovartest {
 
-// Every code the emulator hands on, as text: "R tcp", "P", "q", "G1", "record <bytes>", "G8", "line X1,Y1,X2,Y2,m",
+// Every code the emulator hands on, as text: "R tcp", "P tcp", "q", "G1", "record <bytes>", "G8", "line X1,Y1,X2,Y2,m",
 // "reset", "pass <counted cells> full|part", "week".
 class RecordingSink : public kovar::RemoteDisplaySink {
 public:
     static QString line(kovar::Transport t) { return t == kovar::Transport::Tcp ? "tcp" : "serial"; }
 
     void openLog(kovar::Transport t) override { add("R " + line(t), onLog); }
-    void startRecording() override { add("P"); }
+    void startRecording(kovar::Transport t) override { add("P " + line(t)); }
     void requestDownload() override { add("q", onDownload); }
     void dayRecordStarted() override { add("G1"); }
     void dayRecordEnded(const QByteArray& record) override
