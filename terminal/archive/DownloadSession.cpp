@@ -104,11 +104,13 @@ bool DownloadSession::begin(DownloadKind kind, const QByteArray& range, const Co
         refuseOwnedLine();
         return false;
     }
-    // On the line of the run it is a step of, else on the line in use: only that line's end ends it, and only that
-    // line's text is captured.
-    line_ = lineHold_.line().value_or(selectedLine());
-    lineHold_.endsWithConnection(line_, [this] { connectionEnded(); });
+    // On the line of the run it is a step of; one that a controller asked for from its remote display on that
+    // controller's line, whichever line is in use; else on the line in use. Only that line's end ends it, and only
+    // that line's text is captured.
     ModuleState& ms = moduleState();
+    const std::optional<LinkLine> requestLine = kind == DownloadKind::Requested ? ms.graphicsRequestLine : std::nullopt;
+    line_ = lineHold_.line().value_or(requestLine.value_or(selectedLine()));
+    lineHold_.endsWithConnection(line_, [this] { connectionEnded(); });
     ms.captureMode = true;
     ms.captureLine = line_;
     ms.captureClearPending = true;

@@ -131,6 +131,7 @@ void frmgrafick::loadAndShowModeless()
 {
     // The collection's download and a controller's request never run in one window.
     kovar::moduleState().graphicsRequested = false;
+    kovar::moduleState().graphicsRequestLine.reset();
     frmgrafick& w = load();
     w.openedByCollection_ = true;
     w.setWindowModality(Qt::NonModal);

@@ -52,6 +52,7 @@ void frmTerminal::tbrToolBar_ButtonClick(QAction* Button)
         StartVisualisation();
     else if (key == QLatin1String("grafick")) {
         kovar::moduleState().graphicsRequested = false;
+        kovar::moduleState().graphicsRequestLine.reset();
         mnugrafick_Click();
     } else if (key == QLatin1String("bildumschalt"))
         switchView();

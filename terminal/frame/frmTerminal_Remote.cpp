@@ -63,7 +63,9 @@ public:
 
     void requestDownload() override
     {
+        // Asked for over TCP/IP only: the download runs on the socket.
         kovar::moduleState().graphicsRequested = true;
+        kovar::moduleState().graphicsRequestLine = kovar::LinkLine::Tcp;
         w_.mnugrafick_Click();
     }
 

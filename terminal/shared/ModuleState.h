@@ -80,6 +80,9 @@ struct ModuleState {
     // The line the download captures; the other line's text takes the ordinary road. None: every line's.
     std::optional<LinkLine> captureLine;
     bool graphicsRequested = false;
+    // The line whose controller asked for that download from its remote display (ESC ESC "q"): the download runs
+    // there, whichever line is in use. None: the line in use.
+    std::optional<LinkLine> graphicsRequestLine;
     bool archiveFormOpen = false;
     QString archiveProjectName;
 

@@ -30,7 +30,7 @@ const QDate kToday(2014, 3, 15);
 const QDate kByHand(2014, 3, 5);
 const QDate kRequested(2014, 3, 6);
 
-class RequestedDownloadTest : public kovartest::LinkedFrameTest, public ::testing::WithParamInterface<int> {
+class DownloadRequestTest : public kovartest::LinkedFrameTest {
 protected:
     void SetUp() override
     {
@@ -76,7 +76,27 @@ protected:
         kovar::moduleState().tcpMode = up;
         return up;
     }
+
+    // The download by hand of 5 March: "Daten holen", quarter-hour packets, "Download starten".
+    void downloadByHand(sim::Simulator& simulator)
+    {
+        QPointer<frmgrafick> g = &frmgrafick::load();
+        g->show();
+        ASSERT_TRUE(waitUntil([&] { return !g || !g->openingRunning(); }));
+        ASSERT_TRUE(g);
+        frmgrafick::press(g->opendathol);
+        grafictest::setDownloadRange(*g, 1, kByHand, kByHand);
+        g->download->click();
+        ASSERT_TRUE(waitUntil([&] { return g && g->labstatus->text() == QStringLiteral("Übertragung fertig!"); },
+                              60000));
+        ASSERT_TRUE(waitUntil([&] { return simulator.plantDownload(0).finished(); }));
+        EXPECT_EQ(simulator.plantDownload(0).answersEr(), 0);
+        g->close();
+        ASSERT_TRUE(waitUntil([&] { return !frmgrafick::loaded(); }));
+    }
 };
+
+class RequestedDownloadTest : public DownloadRequestTest, public ::testing::WithParamInterface<int> {};
 
 // The simulator as the README's download example starts it (any free port; "DUE5" brings a day the download by hand
 // did not): 4 quarter-hours of 6 March, each with a value for every channel, all stored and saved with the archive.
@@ -96,22 +116,9 @@ TEST_P(RequestedDownloadTest, StoresEveryValueOfTheRecordsAfterADownloadOfThatMa
     // After the connect, whose hidden load of the phone book reads its file.
     const QString file = selectEntryWithArchive();
 
-    // The download by hand of 5 March: "Daten holen", quarter-hour packets, "Download starten".
-    {
-        QPointer<frmgrafick> g = &frmgrafick::load();
-        g->show();
-        ASSERT_TRUE(waitUntil([&] { return !g || !g->openingRunning(); }));
-        ASSERT_TRUE(g);
-        frmgrafick::press(g->opendathol);
-        grafictest::setDownloadRange(*g, 1, kByHand, kByHand);
-        g->download->click();
-        ASSERT_TRUE(waitUntil([&] { return g && g->labstatus->text() == QStringLiteral("Übertragung fertig!"); },
-                              60000));
-        ASSERT_TRUE(waitUntil([&] { return simulator.plantDownload(0).finished(); }));
-        EXPECT_EQ(simulator.plantDownload(0).answersEr(), 0);
-        g->close();
-        ASSERT_TRUE(waitUntil([&] { return !frmgrafick::loaded(); }));
-    }
+    downloadByHand(simulator);
+    if (HasFatalFailure())
+        return;
 
     // Remote operation, and the plant asks: the evaluation window opens, sends "DUE5", stores, saves and closes.
     w.tbrButton(QStringLiteral("bildumschalt"))->trigger();
@@ -139,5 +146,49 @@ TEST_P(RequestedDownloadTest, StoresEveryValueOfTheRecordsAfterADownloadOfThatMa
 
 INSTANTIATE_TEST_SUITE_P(Channels, RequestedDownloadTest, ::testing::Values(30, 7),
                          [](const auto& info) { return std::to_string(info.param) + "Channels"; });
+
+// The plant's remote operation over TCP/IP runs while the serial port is the line in use (a modem dial on COM1 leaves
+// the plant's socket connected): the plant's request is answered on the socket, its download goes to the plant, and
+// COM1 gets nothing.
+TEST_F(DownloadRequestTest, ThePlantsRequestIsAnsweredOnTheSocketWhileTheSerialPortIsInUse)
+{
+    sim::Options options;
+    ASSERT_FALSE(sim::parseOptions({QStringLiteral("kovar-sim"), QStringLiteral("--plant"), QStringLiteral("0"),
+                                    QStringLiteral("--download-channels"), QStringLiteral("30"),
+                                    QStringLiteral("--download-due5"), QStringLiteral("06.03.2014,4")},
+                                   options));
+    sim::Simulator simulator(options);
+
+    frmTerminal& w = start();
+    ASSERT_TRUE(waitUntil([&] { return !w.Timer26.enabled(); }));
+    ASSERT_TRUE(w.MSComm1.portOpen());
+    ASSERT_TRUE(connectTo(simulator.plantEndpoint(0).port()));
+    const QString file = selectEntryWithArchive();
+    downloadByHand(simulator);
+    if (HasFatalFailure())
+        return;
+    w.tbrButton(QStringLiteral("bildumschalt"))->trigger();
+    ASSERT_TRUE(w.link.fields.remoteActive);
+    ASSERT_EQ(w.link.fields.remoteLine, kovar::LinkLine::Tcp);
+    kovar::moduleState().tcpMode = false;
+    serialSent.clear();
+    simulator.plantRecorder(0).clear();
+
+    simulator.plantAnswers(0).requestDownload();
+    ASSERT_TRUE(waitUntil([&] { return simulator.plantRecorder(0).bytes().endsWith('\x08') && !frmgrafick::loaded(); },
+                          60000))
+        << sim::Recorder::readable(simulator.plantRecorder(0).bytes()).toStdString();
+    const QByteArray sent = simulator.plantRecorder(0).bytes();
+    EXPECT_EQ(sent, QByteArray("\x01" "DUE5\r" "OKOKOKOK\x08")) << sim::Recorder::readable(sent).toStdString();
+    EXPECT_EQ(sentOnSerial(), QByteArray()) << "the download went to COM1";
+
+    kovar::OpenArchive a;
+    kovar::ArchiveWindowState state;
+    state.archivePath = file;
+    ASSERT_TRUE(kovar::ReadArchive(a, state, kovar::ArchiveMessages::Silent).failure.isEmpty());
+    for (int q = 1; q <= 4; ++q)
+        EXPECT_EQ(a.value(0, kRequested.month(), kRequested.day(), q, 1),
+                  float(sim::DownloadPlant::value(kRequested, q, 1)));
+}
 
 } // namespace
