@@ -927,26 +927,39 @@ TEST_F(ConnectionTest, Timer4StartsNothingOnAnotherConnectionOrAnOwnedLine)
     }
 }
 
-// The pause between the Ctrl-A and "FERNBED": a connection that ends meanwhile takes the command line with it (the
-// line in use now is another one), and so does an operation that takes the line meanwhile (a collection run falling
-// due, a controller reset's re-login); the terminal window comes back.
+// The pause between the Ctrl-A and "FERNBED" belongs to the command line: the start owns the line through it. A
+// connection that ends meanwhile takes the command line with it (the plant closes its socket, or a hang-up asked for
+// meanwhile ends the connection and goes out after the pause), and the terminal window comes back. What else asks for
+// the line meanwhile gets none of the pause: the hang-up after a collected plant waits and closes the socket after
+// "FERNBED", and an operation that would start (a collection run falling due, a controller reset's re-login) finds
+// the line owned.
 TEST_F(ConnectionTest, TheCommandLineOfARemoteStartFollowsItsCtrlAOnly)
 {
     struct Case {
         const char* name;
         std::function<void(frmTerminal&)> meanwhile;
-        bool stillConnected;
+        QByteArray toPlant;
+        bool remoteOn;
+        bool connectionEnds;
     };
     const Case cases[] = {
+        {"the plant ends the connection",
+         [this](frmTerminal& w) {
+             plant.dropSession();
+             EXPECT_TRUE(waitUntil([&] { return w.Winsock1.state() != int(TcpSocket::Connected); }));
+         },
+         "\x01", false, true},
+        {"a hang-up by key", [](frmTerminal& w) { w.tbrButton(QStringLiteral("HangUpPhone"))->trigger(); }, "\x01",
+         false, true},
         // The hang-up after a collected plant.
-        {"the connection ended",
+        {"the connection's end after a collected plant",
          [](frmTerminal& w) {
              w.startTimer20();
              w.Timer20_Timer();
          },
-         false},
-        {"a collection run began", takeLine("frmtelefon.Timer2_Timer"), true},
-        {"a controller reset's re-login began", takeLine("frmiepcore.Commandreset_Click"), true},
+         "\x01" "FERNBED\r", true, true},
+        {"a collection run falls due", takeLine("frmtelefon.Timer2_Timer"), "\x01" "FERNBED\r", true, false},
+        {"a controller reset's re-login", takeLine("frmiepcore.Commandreset_Click"), "\x01" "FERNBED\r", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -958,17 +971,19 @@ TEST_F(ConnectionTest, TheCommandLineOfARemoteStartFollowsItsCtrlAOnly)
         w.StartRemoteOperation();
 
         ASSERT_TRUE(meanwhile.ran);
-        EXPECT_EQ(kovar::moduleState().tcpMode, c.stillConnected);
-        if (c.stillConnected) {
-            lineOwner.release();
-            EXPECT_EQ(sentOnTcp(), QByteArray("\x01")) << "no FERNBED into the operation";
-        } else {
-            EXPECT_EQ(tcpSent.bytes(), QByteArray("\x01"));
-        }
-        EXPECT_EQ(sentOnSerial(), QByteArray()) << "no FERNBED on the serial line";
-        EXPECT_FALSE(w.link.fields.remoteActive);
-        EXPECT_FALSE(w.Picture1->isVisibleTo(&w));
-        EXPECT_TRUE(w.txtterm->isVisibleTo(&w));
+        EXPECT_FALSE(lineOwner) << "no operation takes the line in the pause";
+        // Once the plant has seen its connection end, or a marker behind what the terminal sent, everything is in.
+        ASSERT_TRUE(waitUntil([&] {
+            return w.link.lineFree()
+                && (!c.connectionEnds || (w.Winsock1.state() != int(TcpSocket::Connected) && !plant.isOpen()));
+        }));
+        EXPECT_EQ(c.connectionEnds ? tcpSent.bytes() : sentOnTcp(), c.toPlant);
+        EXPECT_EQ(sentOnSerial(), QByteArray()) << "nothing on the serial line";
+        EXPECT_EQ(w.link.fields.remoteActive, c.remoteOn);
+        EXPECT_EQ(w.Picture1->isVisibleTo(&w), c.remoteOn);
+        EXPECT_EQ(w.txtterm->isVisibleTo(&w), !c.remoteOn);
+        EXPECT_EQ(w.Winsock1.state() != int(TcpSocket::Connected), c.connectionEnds);
+        lineOwner.release();
         window.reset();
         kovar::moduleState() = {};
         tcpSent.clear();
