@@ -880,6 +880,29 @@ TEST_F(ConnectionTest, ConnectionAgesStopAtOneThousand)
     EXPECT_EQ(ms.connectAgeTicks, 1000);
 }
 
+// A dial that no modem answers owns the line only as long as its CONNECT could still start remote operation: then the
+// line is free again, and a CONNECT that comes for that dial after all starts nothing.
+TEST_F(ConnectionTest, ADialThatNothingAnswersGivesTheLineBackWithItsAge)
+{
+    frmTerminal& w = begin(1);
+    w.testwindow_Click();
+    kovar::ModuleState& ms = kovar::moduleState();
+    ms.dialAgeTicks = 0;
+    QSignalSpy ticks(&w.Timer9, &platform::FormTimer::tick);
+    w.link.awaitDialAnswer(kovar::LinkLine::Serial, gate().tryAcquire(QStringLiteral("frmtelefon.Command1_Click")));
+    ASSERT_FALSE(w.link.lineFree());
+
+    ASSERT_TRUE(waitUntil([&] { return w.link.lineFree(); }, 60000));
+    EXPECT_GE(ticks.count(), kovar::ModuleState::RemoteStartDialAge);
+    EXPECT_FALSE(w.link.dialAwaited(kovar::LinkLine::Serial));
+
+    // However recent the dial looks now.
+    ms.dialAgeTicks = 0;
+    ASSERT_NO_FATAL_FAILURE(bring(kovar::LinkLine::Serial, "\r\nCONNECT 9600\r\n"));
+    EXPECT_FALSE(w.Timer4.enabled());
+    EXPECT_EQ(sentOnSerial(), QByteArray()) << "no greeting";
+}
+
 // A start of remote operation armed for one connection goes out on that connection only, and never while an operation
 // owns the line (a collection run, a download, a controller reset's re-login); every hang-up stops it. Remote
 // operation would start at once (no question), so each case shows by what reaches the lines once Timer4 has run.
