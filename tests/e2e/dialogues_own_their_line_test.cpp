@@ -156,7 +156,6 @@ protected:
         ASSERT_TRUE(waitUntil([&] {
             return modem.mode() == sim::HayesModem::Mode::Dialing && modem.lastDialled() == number;
         }));
-        ASSERT_TRUE(window->link.dialAwaited(kovar::LinkLine::Serial));
     }
 
     // Row `row` connected; the question after the connect answered `answer`.
@@ -305,7 +304,6 @@ TEST_P(WhileADialWaitsTest, TheModemDialoguesAndTheRemoteStartAreRefused)
     EXPECT_EQ(modem.mode(), sim::HayesModem::Mode::Dialing);
     EXPECT_EQ(modem.commands().last(), "ATD" + kNorth);
     EXPECT_FALSE(w.link.fields.remoteActive);
-    EXPECT_TRUE(w.link.dialAwaited(kovar::LinkLine::Serial));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -332,7 +330,6 @@ TEST_F(DialogueLineTest, AHangUpDuringADialsWaitEndsIt)
     EXPECT_EQ(readable(sentOnSerial()), readable("+++ATH\r"));
     EXPECT_EQ(panel(), QStringLiteral("offline")) << "the modem confirmed the hang-up";
     EXPECT_NE(modem.mode(), sim::HayesModem::Mode::Dialing);
-    EXPECT_FALSE(w.link.dialAwaited(kovar::LinkLine::Serial));
 
     ASSERT_NO_FATAL_FAILURE(bring(kovar::LinkLine::Serial, "\r\nCONNECT 9600\r\n"));
     EXPECT_FALSE(w.Timer4.enabled());

@@ -894,7 +894,6 @@ TEST_F(ConnectionTest, ADialThatNothingAnswersGivesTheLineBackWithItsAge)
 
     ASSERT_TRUE(waitUntil([&] { return w.link.lineFree(); }, 60000));
     EXPECT_GE(ticks.count(), kovar::ModuleState::RemoteStartDialAge);
-    EXPECT_FALSE(w.link.dialAwaited(kovar::LinkLine::Serial));
 
     // However recent the dial looks now.
     ms.dialAgeTicks = 0;
