@@ -19,6 +19,7 @@
 
 #include "controller-sim/ControllerAnswers.h"
 #include "controller-sim/HayesModem.h"
+#include "controller-sim/ModemPool.h"
 #include "controller-sim/SimController.h"
 
 #include "shared/ControllerOperationGate.h"
@@ -97,7 +98,8 @@ protected:
     {
         LinkedFrameTest::TearDown();
         kovar::resetPhoneBook();
-        qunsetenv("KOVAR_TCP1100");
+        for (const char* name : {"KOVAR_TCP1100", "KOVAR_POOL_HOST", "KOVAR_TCP23"})
+            qunsetenv(name);
     }
 
     // The modem on COM1 with the plants' controller behind it; "+++" without guard times, so that a hang-up sends it
@@ -369,6 +371,49 @@ TEST_F(DialogueLineTest, ATcpDialLeavesTheModemCallAndItsEndAlone)
     EXPECT_EQ(readable(sentOnSerial()), readable("E+++ATH\r"));
     EXPECT_FALSE(modem.carrier()) << "COM1's call was hung up";
     EXPECT_EQ(panel(), QStringLiteral("offline"));
+}
+
+// --- the dial through the operator's modem pool ----------------------------------------------------------------------
+
+// The pool modem's dial owns the socket from its "atd" to the modem's answer, as the local modem's dial owns COM1:
+// "Fernbedienung starten" meanwhile is refused with the busy text, and nothing goes to the pool modem, which dials on.
+TEST_F(DialogueLineTest, ThePoolModemsDialOwnsTheSocketUntilItsAnswer)
+{
+    sim::ModemPool pool(QList<quint16>{0});
+    pool.modem(0).config().connectDelayMs = kNeverConnects;
+    qputenv("KOVAR_POOL_HOST", "127.0.0.1");
+    qputenv("KOVAR_TCP23", QByteArray::number(pool.port(0)));
+    EXPECT_TRUE(startWithPortOpen());
+    frmTerminal& w = *window;
+    kovartest::dialSettings(0, true);
+    ASSERT_TRUE(kovartest::storePhoneBookRows(home.path(), {{0, "Anlage Pool", kWest, "über Voltaris"}}));
+    modemInitDoneEarlier();
+    openPhoneBook();
+    // The dial stays recent and its watchdog quiet, however slow the machine.
+    w.Timer9.setEnabled(false);
+    kovar::moduleState().dialAgeTicks = 0;
+    QObject context;
+    QObject::connect(&w.Winsock1, &platform::TcpSocket::sent, &context, [&w](const QByteArray& bytes) {
+        if (bytes.startsWith("atd"))
+            w.Timer24.setEnabled(false);
+    });
+
+    // The first row, the plant behind the pool.
+    dial(showPhoneBook(), North);
+    ASSERT_TRUE(waitUntil([&] {
+        return pool.modem(0).mode() == sim::HayesModem::Mode::Dialing && pool.modem(0).lastDialled() == kWest;
+    }));
+    QList<QByteArray> toPool;
+    QObject::connect(&w.Winsock1, &platform::TcpSocket::sent, &context,
+                     [&toPool](const QByteArray& bytes) { toPool << bytes; });
+    dialogs->expectMessage(kovar::ControllerOperationGate::BusyText, MsgResult::OK);
+
+    w.tbrButton(QStringLiteral("fernbed"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0; }));
+
+    EXPECT_EQ(toPool, QList<QByteArray>());
+    EXPECT_EQ(pool.modem(0).mode(), sim::HayesModem::Mode::Dialing);
+    EXPECT_FALSE(w.link.fields.remoteActive);
 }
 
 // --- the start of remote operation and a hang-up --------------------------------------------------------------------
