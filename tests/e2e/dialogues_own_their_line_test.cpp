@@ -339,6 +339,25 @@ TEST_F(DialogueLineTest, AHangUpDuringADialsWaitEndsIt)
     EXPECT_TRUE(dialogs->shown().isEmpty());
 }
 
+// A modem dial while COM1 is closed sends nothing, and no answer can come: it owns nothing afterwards, and "Modem
+// initialisieren" runs at once (and finds no modem there).
+TEST_F(DialogueLineTest, ADialOnAClosedPortKeepsNothing)
+{
+    modemOnCom1();
+    frmTerminal& w = begin();
+    w.mnuOpen->trigger();
+    ASSERT_FALSE(w.MSComm1.portOpen());
+    w.link.txtterm.clear();
+
+    dial(showPhoneBook(), North);
+    w.modinit->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !w.Timer6.enabled(); }));
+
+    EXPECT_TRUE(dialogs->shown().isEmpty()) << dialogs->shownTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(w.link.txtterm.text().contains(QStringLiteral("initialisiere Modem\r\n")));
+    EXPECT_EQ(modem.commands(), QList<QByteArray>({"AT", "AT", "ATE1"})) << "only the first load's initialisation";
+}
+
 // --- a dial on the other line -------------------------------------------------------------------------------------
 
 // COM1's call ends its remote operation, and Timer3 asks whether to hang up. A TCP/IP dial chosen while the question
