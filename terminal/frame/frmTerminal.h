@@ -273,15 +273,17 @@ public:
     // Writes the three settings files; a failure shows its text and the program goes on.
     void saveeinst();
 
+    // Ctrl-A, the 2.2-s pause and "FERNBED" as one command line: it owns the line in use through its pause. Refused
+    // with a box while another operation owns the line.
     void StartRemoteOperation();
     void StartVisualisation();
     // Timer3, Timer4, Timer20 and Timer31 started for the connection in use now, Timer3 and Timer4 also for the
     // connection of `line` (the line whose text ended or may start remote operation): each acts only on that
     // connection and only while it is the one in use (a hang-up, another dial or connect ends it), and never while an
-    // operation owns the line (ControllerLink::lineFree). Timer3 is then left out; Timer4 waits behind an owner that
-    // lets go soon (the modem initialisation, a hang-up, a dial) and is not even started behind any other; Timer20
-    // and Timer31 wait for the line. Timer4 is stopped at every hang-up of its line and when the plant closes its
-    // socket.
+    // operation owns the line (ControllerLink::lineFree). Timer3 and Timer4 wait behind an owner that lets go soon
+    // (the modem initialisation, a hang-up, a dial, the remote start, the toolbar's end), Timer3 also behind the modem
+    // search; behind any other Timer3 is left out and Timer4 not even started. Timer20 and Timer31 wait for the line.
+    // Timer4 is stopped at every hang-up of its line and when the plant closes its socket.
     void startTimer3();
     void startTimer3(kovar::LinkLine line);
     void startTimer4();
@@ -440,9 +442,13 @@ private:
     void endTimer4();
 
     // Toolbar actions that have no menu item of their own. The hang-up key: true when it ran (false when it was left
-    // out, or waits for the line and runs once it is free).
+    // out, or waits for the line and runs once it is free). The end of remote operation by key owns its line through
+    // its pauses, and is refused with a box while another operation owns the line.
     bool hangUpByKey();
     void endRemoteByKey();
+    // StartRemoteOperation; `sayWhenOwned`: a start refused because the line is owned says so (the key's, not
+    // Timer4's, which waited for the free line).
+    void runRemoteStart(bool sayWhenOwned);
     void switchView();
     // Remote operation on for the connection on `line`: the remote display shown and cleared, the emulator at its
     // start.
@@ -462,7 +468,8 @@ private:
     void wireLink();
     // The keyboard, the protocol recording, the BATRAM dump and the snapshot box.
     void wireKeysAndRecording();
-    // A function-key macro: Ctrl-A and a tick, the payload, a tick and CR, as its tokens ask.
+    // A function-key macro: Ctrl-A and a tick, the payload, a tick and CR, as its tokens ask, all on `line`. It owns
+    // the free line through its ticks; behind an operation that owns the line its keys go out as typed keys do.
     void sendMacro(const QByteArray& text, kovar::LinkLine line);
     // Shows an exclamation box once the event being handled has returned (the receive chain never asks).
     void exclaimLater(const QString& text);
@@ -492,6 +499,10 @@ private:
     // it as its step: "E" twice in remote operation, "+++" and "ATH", every byte to that line whatever line is in use
     // meanwhile. Asked for while the initialisation or the search talks to the modem, it waits for their end.
     HangUpResult hangUp(kovar::LinkLine line, const kovar::ControllerOperationGate::Hold* under = nullptr);
+    // Under a dial's hold: the modem on the serial port may still dial a call that was given up. "AT" stops a dial
+    // (any character does; the modem says "NO CARRIER") or is answered "OK" by a modem that has finished; a modem that
+    // connected the call meanwhile is hung up. True when the modem takes commands again.
+    bool stopDialling(const kovar::ControllerOperationGate::Hold& under);
     // The initialisation or the search talks to the modem on the serial port.
     bool modemTalks() const { return modemDialogue_ == ModemDialogue::Init || modemDialogue_ == ModemDialogue::Search; }
     // A hang-up of `line` was asked for while the connection on it cannot end yet (the initialisation or the search

@@ -60,6 +60,8 @@ void frmTerminal::Winsock1_Connect()
 {
     kovar::ModuleState& ms = kovar::moduleState();
     link.newSession(kovar::LinkLine::Tcp);
+    // A new far end: nothing an earlier pool modem dialled is waited for.
+    link.forgetDial(kovar::LinkLine::Tcp);
     if (kovar::onOperatorPath()) {
         // Connected to a pool modem: it dials the plant half a second after the pause.
         Timer23.setEnabled(false);
@@ -86,8 +88,8 @@ void frmTerminal::Winsock1_Connect()
     ms.showTcpText = true;
     // Remote operation follows a recent dial, unless a controller reset reconnects, a collection waits for the
     // connect or a login is still to come (the login starts it then).
-    if (ms.dialAgeTicks < 31 && !ms.tcpResetActive && !ms.autoCollectAwaitingConnect && ms.usernamePromptSeen
-        && ms.passwordPromptSeen)
+    if (ms.dialAgeTicks < kovar::ModuleState::RemoteStartDialAge && !ms.tcpResetActive && !ms.autoCollectAwaitingConnect
+        && ms.usernamePromptSeen && ms.passwordPromptSeen)
         startTimer4();
     ms.autoCollectAwaitingConnect = false;
     kovar::EntryProtocol::append(kovar::EntryProtocol::connectEntry());
@@ -157,6 +159,8 @@ void frmTerminal::Timer24_Timer()
 {
     if (!watchdogSecond(*this, 60))
         return;
+    // The dial through the pool is given up with its socket.
+    link.dialTimedOut(kovar::LinkLine::Tcp);
     kovar::ModuleState& ms = kovar::moduleState();
     writeToTerminal(QStringLiteral("\r\nModemeinwahl fehlgeschlagen (besetzt,...)"));
     if (ms.operatorRetryUsed)
@@ -266,12 +270,14 @@ void frmTerminal::endAfterRemoteOperation(const kovar::LinkSession& armed)
     lineWaits_.cancel(QStringLiteral("Timer3"));
     timer3Running_ = true;
     // A connection that has ended meanwhile is neither closed nor hung up again (that would reach the connection in
-    // use now). Behind the modem's initialisation or search, which talk to the modem for a moment only, the end waits
-    // and goes out after them, on its own connection only; behind any other owner of the line (a collection run hangs
-    // up each plant itself) it is left out.
+    // use now). Behind the modem's initialisation or search, and behind an owner that lets go soon (a hang-up, a dial
+    // waiting for its answer, the remote start, the toolbar's end, whose second "E" comes after the controller's
+    // " - OFFLINE - "), the end waits and goes out after them, on its own connection only; behind any other owner of
+    // the line (a collection run hangs up each plant itself) it is left out.
     const auto mayEnd = [this, armed] { return link.mayActOn(armed); };
     if (!mayEnd()) {
-        const bool behindTheModem = modemTalks() && link.session() == armed;
+        const bool passesSoon = modemTalks() || kovar::ControllerOperationGate::instance().ownersPassSoon();
+        const bool behindTheModem = passesSoon && link.session() == armed;
         endTimer3();
         if (behindTheModem) {
             QPointer<frmTerminal> alive(this);
@@ -365,7 +371,7 @@ void frmTerminal::askRemoteStart(const kovar::LinkSession& armed)
         // meanwhile (its connection keeps its number until the program closes what is left of it), or the user asked
         // for its hang-up.
         if (link.mayActOn(armed) && link.lineOpen(armed.line()) && !remoteStartDropped_)
-            StartRemoteOperation();
+            runRemoteStart(false);
         if (alive)
             endTimer4();
     };
@@ -388,6 +394,12 @@ void frmTerminal::Timer9_Timer()
         ++ms.dialAgeTicks;
     if (ms.connectAgeTicks < 1000)
         ++ms.connectAgeTicks;
+    // A dial whose CONNECT could no longer start remote operation waits no longer: a modem has given up by then (the
+    // pool's dial has its own watchdog, Timer24), and the line is free again.
+    if (ms.dialAgeTicks >= kovar::ModuleState::RemoteStartDialAge) {
+        link.dialTimedOut(kovar::LinkLine::Serial);
+        link.dialTimedOut(kovar::LinkLine::Tcp);
+    }
 }
 
 QStringList frmTerminal::socketStateCaptions()

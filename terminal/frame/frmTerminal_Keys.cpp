@@ -9,6 +9,8 @@
 #include "shared/ModuleState.h"
 #include "shared/Settings.h"
 
+#include "transfer/TransferSupport.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -140,17 +142,39 @@ void frmTerminal::sendMacro(const QByteArray& text, kovar::LinkLine line)
 {
     // The whole macro goes to the line of its key, also the part behind a pause.
     const KeyMap::Macro macro = KeyMap::splitMacro(text);
+    // The macro's ticks belong to its command line: on a free line it owns the line to its end, so that nothing the
+    // terminal sends of its own accord gets between its Ctrl-A and its text or its CR. Behind an operation that owns
+    // the line its keys go out as typed keys do.
+    kovar::ControllerOperationGate& gate = kovar::ControllerOperationGate::instance();
+    kovar::ControllerOperationGate::Hold hold;
+    if (!gate.busy() && (macro.ctrlA || macro.cr))
+        hold = gate.tryAcquire(QStringLiteral("frmTerminal.Form_KeyDown"));
+    if (hold) {
+        hold.endsWithConnection(line);
+        hold.brief();
+    }
+    // A connection that ended in a tick gets the rest of the command line no more.
+    const auto out = [this, &hold, line](const QByteArray& bytes) {
+        if (!hold) {
+            link.sendOn(line, bytes);
+            return true;
+        }
+        if (hold.connectionEnded())
+            return false;
+        link.send(hold, bytes);
+        return true;
+    };
     if (macro.ctrlA) {
-        link.sendOn(line, QByteArray(1, '\x01'));
+        out(QByteArray(1, '\x01'));
         if (!waitAlive(1))
             return;
     }
-    if (!macro.payload.isEmpty())
-        link.sendOn(line, macro.payload);
+    if (!macro.payload.isEmpty() && !out(macro.payload))
+        return;
     if (macro.cr) {
         if (!waitAlive(1))
             return;
-        link.sendOn(line, "\r");
+        out("\r");
     }
 }
 
@@ -165,29 +189,43 @@ bool frmTerminal::remoteStartRefused(kovar::LinkLine line)
 
 void frmTerminal::StartRemoteOperation()
 {
+    runRemoteStart(true);
+}
+
+void frmTerminal::runRemoteStart(bool sayWhenOwned)
+{
     // Remote operation the terminal starts belongs to the connection in use; the controller of the other line's
     // running remote operation would go on sending its screen, never ended, into the terminal window.
-    if (remoteStartRefused(kovar::selectedLine()))
+    const kovar::LinkLine line = kovar::selectedLine();
+    if (remoteStartRefused(line))
         return;
-    const kovar::LinkSession connection = link.session();
-    const bool lineOwned = !link.lineFree();
-    const bool linkOpen = link.linkInUse() != kovar::LinkInUse::None;
-    // A download that only listens after its time-out gives the free line up: the controller's screen is not its.
-    if (!lineOwned)
-        kovar::ControllerOperationGate::instance().takeFreeLine();
-    showRemoteDisplay(connection.line());
-    link.SendToController(QByteArray(1, '\x01'));
+    // Ctrl-A, the pause and "FERNBED" CR are one command line: the start owns the line in use through its pause, so
+    // that nothing else goes in between (the modem initialisation of the phone book's first load, a timer's text, a
+    // dial); what is asked for meanwhile waits for it or is refused. A download that only listens after its time-out
+    // gives the free line up: the controller's screen is not its.
+    kovar::ControllerOperationGate::Hold hold =
+        kovar::ControllerOperationGate::instance().tryAcquire(QStringLiteral("frmTerminal.StartRemoteOperation"));
+    if (!hold) {
+        if (sayWhenOwned)
+            kovar::transfer::showExclamation(kovar::transfer::RefusalTexts::Busy);
+        return;
+    }
+    hold.endsWithConnection(line);
+    hold.brief();
+    const kovar::LinkSession connection = link.sessionOn(line);
+    const bool linkOpen = link.lineOpen(line);
+    showRemoteDisplay(line);
+    link.send(hold, QByteArray(1, '\x01'));
     if (!waitAlive(22))
         return;
     // The command line follows its Ctrl-A onto the same connection only: not onto one that replaced it during the
-    // pause, nor one the plant closed meanwhile, nor into an operation that took the line meanwhile. The terminal
-    // window comes back then.
-    if (link.session() != connection || (linkOpen && link.linkInUse() == kovar::LinkInUse::None)
-        || (!lineOwned && !link.lineFree())) {
+    // pause (a hang-up asked for meanwhile ends it and goes out after the pause), nor one the plant closed meanwhile.
+    // The terminal window comes back then.
+    if (hold.connectionEnded() || link.sessionOn(line) != connection || (linkOpen && !link.lineOpen(line))) {
         if (link.fields.remoteActive)
             showTerminalView();
         return;
     }
-    link.SendToController("FERNBED\r");
+    link.send(hold, "FERNBED\r");
     kovar::EntryProtocol::append(kovar::EntryProtocol::remoteEntry());
 }

@@ -120,9 +120,26 @@ bool frmTerminal::sendEndKeys(kovar::LinkLine line)
 void frmTerminal::endRemoteByKey()
 {
     // The end goes to the controller whose remote operation runs, as its keys do; without one, on the line in use.
+    // Its "E", the pause, the second "E" and the pause after it own that line: nothing else goes in between, and
+    // while another operation owns the line the key is refused.
     const kovar::LinkLine line = link.keyLine();
-    if (!sendEndKeys(line))
+    kovar::ControllerOperationGate::Hold hold =
+        kovar::ControllerOperationGate::instance().tryAcquire(QStringLiteral("frmTerminal.tbrToolBar_ButtonClick"));
+    if (!hold) {
+        kovar::transfer::showExclamation(kovar::transfer::RefusalTexts::Busy);
         return;
+    }
+    hold.endsWithConnection(line);
+    hold.brief();
+    link.send(hold, "E");
+    if (!waitAlive(10))
+        return;
+    // A hang-up asked for in the pause ends the connection: it gets no second "E", the hang-up follows.
+    if (!hold.connectionEnded()) {
+        link.send(hold, "E");
+        if (!waitAlive(10))
+            return;
+    }
     link.fields.remoteActive = false;
     viewSwitchedFrom_.reset();
     // The controller's confirmation comes on that line.

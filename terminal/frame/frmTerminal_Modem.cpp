@@ -106,9 +106,9 @@ bool frmTerminal::waitModemOk(int ticks, kovar::LinkLine line)
 
 void frmTerminal::modinit_Click()
 {
-    // Behind another modem dialogue (a hang-up, say) the initialisation waits its turn; behind any other owner of the
-    // line it is refused.
-    if (!link.lineFree() && modemDialogue_ == ModemDialogue::None) {
+    // While the line is owned (a hang-up, a dial waiting for its modem's answer, the remote start in its pause, any
+    // other operation) the initialisation is refused: its "AT" lines would go into that dialogue.
+    if (!link.lineFree()) {
         sayTheLineIsOwned();
         return;
     }
@@ -118,15 +118,17 @@ void frmTerminal::modinit_Click()
 
 void frmTerminal::Timer6_Timer()
 {
-    // Another modem dialogue still waits for its modem: this tick is left out and the next one tries again.
-    if (modemDialogue_ != ModemDialogue::None)
+    // A tick that comes while the initialisation itself waits for its modem is left out. The phone book's first load
+    // and the resume ask for it without the user: behind a hang-up, which leaves the modem in command mode, it waits
+    // and the next tick tries again.
+    if (modemDialogue_ == ModemDialogue::Init || (!initAskedByMenu_ && modemDialogue_ == ModemDialogue::HangUp))
         return;
     const bool byMenu = std::exchange(initAskedByMenu_, false);
     // The modem is on the serial port: its commands go there only, also while a TCP/IP link is in use (over TCP/IP
     // they would reach a plant's controller or the pool's connected line). The initialisation owns the line while it
     // waits for their answers, so that nothing else sends into its waits (a visualisation's "v" meets the modem's
-    // "OK", say). While another operation owns the line (a collection's download) it is left out, and says so when the
-    // menu asked for it; the port's own end ends it.
+    // "OK", say). While another operation owns the line (a hang-up, a dial's wait, the remote start, a collection's
+    // download) it is left out, and says so when the menu asked for it; the port's own end ends it.
     kovar::ControllerOperationGate::Hold hold =
         kovar::ControllerOperationGate::instance().tryAcquire(QStringLiteral("frmTerminal.Timer6_Timer"));
     if (!hold) {
@@ -201,7 +203,8 @@ bool frmTerminal::searchProbe(bool& alive)
 
 void frmTerminal::Timer11_Timer()
 {
-    if (modemDialogue_ != ModemDialogue::None)
+    // A tick that comes while the search itself waits for a modem is left out.
+    if (modemDialogue_ == ModemDialogue::Search)
         return;
     // The search takes the serial port over, port by port: it owns the line to its end, and never takes it from
     // another operation.
@@ -219,6 +222,7 @@ void frmTerminal::Timer11_Timer()
     // The search opens and closes the port on every number.
     link.newSession(kovar::LinkLine::Serial);
     link.fields.modemOnline = false;
+    link.forgetDial(kovar::LinkLine::Serial);
     writeToTerminal(QStringLiteral("suche Modem an COM1 - COM128\r\n\r\n"));
     for (int n = 1; n <= kLastSearchPort; ++n) {
         writeToTerminal(QStringLiteral("teste COM%1").arg(n));
@@ -382,6 +386,27 @@ frmTerminal::HangUpResult frmTerminal::hangUp(kovar::LinkLine line, const kovar:
     setPanelText(QStringLiteral("projekt"), QStringLiteral("offline"));
     kovar::EntryProtocol::append(kovar::EntryProtocol::hangUpEntry());
     return HangUpResult::Confirmed;
+}
+
+bool frmTerminal::stopDialling(const kovar::ControllerOperationGate::Hold& under)
+{
+    kovar::ControllerOperationGate::Hold hold = under.share(QStringLiteral("frmTerminal.stopDialling"));
+    if (!hold)
+        return false;
+    hold.sendsOn(kovar::LinkLine::Serial);
+    hold.brief();
+    QPointer<frmTerminal> alive(this);
+    {
+        ModemDialogueGuard guard(this, ModemDialogue::HangUp);
+        link.send(hold, "AT\r");
+        if (!waitModemOk(kHangUpWait, kovar::LinkLine::Serial))
+            return false;
+    }
+    // The call connected before the stop reached the modem: it is hung up, and the dial goes out only when the modem
+    // confirms that.
+    if (link.fields.modemOnline && link.lineOpen(kovar::LinkLine::Serial))
+        return hangUp(kovar::LinkLine::Serial, &hold) == HangUpResult::Confirmed;
+    return alive && modemAnswered_;
 }
 
 bool frmTerminal::hangUpSocket(bool throughPool)

@@ -36,6 +36,7 @@ void frmTerminal::wirePhoneBook()
     access.hangUpModem = [this](const kovar::ControllerOperationGate::Hold& under) {
         return hangUp(kovar::LinkLine::Serial, &under) == HangUpResult::Confirmed;
     };
+    access.stopDialling = [this](const kovar::ControllerOperationGate::Hold& under) { return stopDialling(under); };
     frmtelefon::install(std::move(access));
 }
 

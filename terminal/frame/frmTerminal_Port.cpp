@@ -33,6 +33,7 @@ void frmTerminal::mnuOpen_Click()
     // The port's connection, if any, ends with the toggle; what runs on the socket goes on.
     link.newSession(kovar::LinkLine::Serial);
     link.fields.modemOnline = false;
+    link.forgetDial(kovar::LinkLine::Serial);
     // A closed port stops a running transfer's send loop.
     if (!MSComm1.portOpen())
         kovar::moduleState().transferStop = true;
@@ -53,6 +54,7 @@ void frmTerminal::MSComm1_Lost()
     // as after the toggle's close. What runs on the socket goes on.
     link.newSession(kovar::LinkLine::Serial);
     link.fields.modemOnline = false;
+    link.forgetDial(kovar::LinkLine::Serial);
     showPortState();
 }
 

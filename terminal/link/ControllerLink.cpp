@@ -36,6 +36,8 @@ ControllerLink::ControllerLink()
         if (line == LinkLine::Serial)
             fields.modemOnline = true;
     };
+    // The dial's answer gives its line back.
+    scan.dialAnswered = [this](LinkLine line) { dialHold_[line == LinkLine::Tcp ? 1 : 0].release(); };
     dispatcher.setChain([this](const QByteArray& chunk, Transport transport) {
         DispatchReceivedChunk(chunk, transport);
     });
@@ -152,6 +154,10 @@ LinkSession ControllerLink::sessionOn(LinkLine line) const
 void ControllerLink::newSession(LinkLine line)
 {
     ++(line == LinkLine::Tcp ? tcpSession_ : serialSession_);
+    // A dial given up on the old connection whose modem has answered is past: the next CONNECT may count again. One
+    // whose modem may still dial stays, so that a dial stops it first.
+    if (fields.dialWaitOn(line) == DialWait::Stopped)
+        fields.dialWaitOn(line) = DialWait::None;
     connectionDropped(line);
 }
 
@@ -195,6 +201,42 @@ bool ControllerLink::sendOfOwnAccord(const QByteArray& text, const std::optional
     ControllerOperationGate::instance().takeFreeLine();
     sendOn(armed ? armed->line() : selectedLine(), text);
     return true;
+}
+
+void ControllerLink::awaitDialAnswer(LinkLine line, ControllerOperationGate::Hold hold)
+{
+    ControllerOperationGate::Hold& kept = dialHold_[line == LinkLine::Tcp ? 1 : 0];
+    kept = std::move(hold);
+    fields.dialWaitOn(line) = DialWait::Awaited;
+    if (!kept)
+        return;
+    kept.brief();
+    // A hang-up, the line closed or lost, or another dial's new connection on the line ends the wait.
+    kept.endsWithConnection(line, [this, line] { giveUpDial(line); });
+}
+
+ControllerOperationGate::Hold ControllerLink::giveUpDial(LinkLine line)
+{
+    ControllerOperationGate::Hold hold = std::move(dialHold_[line == LinkLine::Tcp ? 1 : 0]);
+    if (fields.dialWaitOn(line) == DialWait::Awaited)
+        fields.dialWaitOn(line) = DialWait::Stopping;
+    // Unbound: whatever takes it over sends on the line without the dial's end ending it.
+    hold.sendsOn(line);
+    return hold;
+}
+
+void ControllerLink::dialTimedOut(LinkLine line)
+{
+    if (fields.dialWaitOn(line) != DialWait::Awaited)
+        return;
+    fields.dialWaitOn(line) = DialWait::Stopped;
+    dialHold_[line == LinkLine::Tcp ? 1 : 0].release();
+}
+
+void ControllerLink::forgetDial(LinkLine line)
+{
+    dialHold_[line == LinkLine::Tcp ? 1 : 0].release();
+    fields.dialWaitOn(line) = DialWait::None;
 }
 
 bool ControllerLink::connectionOpen() const

@@ -141,6 +141,26 @@ public:
     // has not been hung up since.
     bool connectionOpen() const;
 
+    // --- a dial's wait for its answer ------------------------------------------------------------------------------
+    // A dial owns its line from its dial string to its modem's answer (LinkFields::dialWait): the modem's CONNECT or
+    // failure ("NO CARRIER", "BUSY", "NO DIALTONE", "ERROR"), the end of its connection (a hang-up, the line closed or
+    // replaced), a dial that replaces it, or its watchdog. The dial string of `hold` has gone out on `line`: the hold
+    // is kept here until then. What waits for the line may wait for it.
+    void awaitDialAnswer(LinkLine line, ControllerOperationGate::Hold hold);
+    // A dial waits for its answer on `line`.
+    bool dialAwaited(LinkLine line) const { return fields.dialWaitOn(line) == DialWait::Awaited; }
+    // The dial that waits on `line` is given up before its answer: what its modem still says of it starts nothing.
+    // Its hold, for a dial that takes its place (empty when none waited).
+    ControllerOperationGate::Hold giveUpDial(LinkLine line);
+    // No answer came in time (the modem has long given up by itself, or will never answer): the dial's wait ends, and
+    // a CONNECT that still comes starts nothing.
+    void dialTimedOut(LinkLine line);
+    // The modem on `line` may still dial a call that was given up: a dial stops it before its own dial string.
+    bool dialMayGoOn(LinkLine line) const { return fields.dialWaitOn(line) == DialWait::Stopping; }
+    // The modem on `line` is another one or was reset (the serial port toggled, lost or searched; the socket
+    // connected anew): nothing of an earlier dial is waited for.
+    void forgetDial(LinkLine line);
+
     // The transport events; they read what arrived and post it to the dispatcher.
     void MSComm1_OnComm();
     void Winsock1_DataArrival(int bytesTotal);
@@ -172,6 +192,8 @@ private:
     LinkTransports transports_;
     QString sendError_;
     CaptureReceiveBox* captureBox_ = nullptr;
+    // The hold of the dial that waits for its answer, per line (index as LinkFields::dialWait).
+    ControllerOperationGate::Hold dialHold_[2];
     // The number of the connection on each line.
     quint64 serialSession_ = 0;
     quint64 tcpSession_ = 0;

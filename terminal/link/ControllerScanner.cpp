@@ -41,6 +41,9 @@ ControllerScanner::ControllerScanner(LinkFields& fields, TerminalLog& log, bool 
     key_.blanksDots = add(kBlanksDots);
     key_.ok = add("OK");
     key_.noCarrier = add("NO CARRIER");
+    key_.busy = add("BUSY");
+    key_.noDialtone = add("NO DIALTONE");
+    key_.error = add("ERROR");
     key_.lf = add("\n");
     key_.connect = add("CONNECT");
     key_.username = add("Username:");
@@ -137,6 +140,8 @@ void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk, LinkLi
 
     identificationPrompt(key_.dots, 37);
     identificationPrompt(key_.blanksDots, 21);
+
+    dialAnswers();
 
     // A waiter bound to one line is answered by that line's text only; the other line's stays in its own buffer. A
     // modem that has dropped its carrier answers as well: it is back in command mode, hung up.
@@ -250,9 +255,52 @@ void ControllerScanner::identificationPrompt(ScanBuffer::Key key, qsizetype need
     clearBuffer();
 }
 
+void ControllerScanner::dialAnswers()
+{
+    DialWait& dial = fields_.dialWaitOn(from_);
+    if (dial == DialWait::None || dial == DialWait::Stopped)
+        return;
+    ScanBuffer& text = buffer();
+    const auto has = [&text](ScanBuffer::Key key) { return text.find(key) >= 0; };
+    if (dial == DialWait::Awaited) {
+        if (has(key_.noCarrier) || has(key_.busy) || has(key_.noDialtone) || has(key_.error)) {
+            dial = DialWait::None;
+            if (hooks_.dialAnswered)
+                hooks_.dialAnswered(from_);
+        }
+        return;
+    }
+    // A modem stopped while it dialled says so, or reports how the dial ended: either way it takes commands again, and
+    // the stop that waits for its "OK" is answered.
+    const bool failed = has(key_.busy) || has(key_.noDialtone);
+    if (!failed && !has(key_.noCarrier) && !has(key_.ok))
+        return;
+    dial = DialWait::Stopped;
+    ModuleState& ms = moduleState();
+    if (failed && ms.awaitingModemOk && answersFlag(ms.awaitingModemOk)) {
+        ms.awaitingModemOk = false;
+        clearBuffer();
+    }
+}
+
 void ControllerScanner::connectSeen()
 {
     ModuleState& ms = moduleState();
+    DialWait& dial = fields_.dialWaitOn(from_);
+    if (dial == DialWait::Stopping || dial == DialWait::Stopped) {
+        // The CONNECT of a dial that was replaced or hung up: the modem is online (a dial hangs it up first), and
+        // nothing else follows from it: no greeting, no remote operation, no collection, no protocol line.
+        dial = DialWait::Stopped;
+        if (hooks_.connected)
+            hooks_.connected(from_);
+        clearBuffer();
+        return;
+    }
+    if (dial == DialWait::Awaited) {
+        dial = DialWait::None;
+        if (hooks_.dialAnswered)
+            hooks_.dialAnswered(from_);
+    }
     if (hooks_.stopTimer24)
         hooks_.stopTimer24(from_);
     if (hooks_.connected)
@@ -271,7 +319,7 @@ void ControllerScanner::connectSeen()
             // The pool's CONNECT after a controller reset reconnected: the plant's login prompts count again from
             // now on, and no remote operation starts in the middle of the restart.
             ms.connectAgeTicks = 0;
-        } else if (ms.dialAgeTicks < 31 && hooks_.startTimer4) {
+        } else if (ms.dialAgeTicks < ModuleState::RemoteStartDialAge && hooks_.startTimer4) {
             // Remote operation follows only a dial of the last minute or so, on the connection that said CONNECT.
             hooks_.startTimer4(from_);
         }

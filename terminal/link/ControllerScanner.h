@@ -40,8 +40,10 @@ public:
         std::function<void(LinkLine line)> startTimer3;
         std::function<void(LinkLine line)> startTimer4;
         std::function<void(LinkLine line)> stopTimer24;
-        // A "CONNECT" on `line` was acted on.
+        // A "CONNECT" on `line` was acted on, or came for a dial that was given up: the modem there is online.
         std::function<void(LinkLine line)> connected;
+        // The dial awaited on `line` has its modem's answer: a CONNECT or a failure (LinkFields::dialWait).
+        std::function<void(LinkLine line)> dialAnswered;
         // The status panel "projekt".
         std::function<void(const QString& text)> setProjectPanel;
         // `txtterm` hidden and the remote display `Picture1` shown and cleared; or the other way round.
@@ -87,7 +89,8 @@ public:
 private:
     struct Keys {
         ScanBuffer::Key escEscE, fernbed, edInfo, offline, fernbedBeendet, headerEnde, headerAusstieg, dots,
-            blanksDots, ok, noCarrier, lf, connect, username, password, err, okk, neuv, fortsetzung, recordingStart;
+            blanksDots, ok, noCarrier, busy, noDialtone, error, lf, connect, username, password, err, okk, neuv,
+            fortsetzung, recordingStart;
     };
     enum Header { Ende, Ausstieg };
     // What the scanner keeps of one line.
@@ -110,6 +113,9 @@ private:
     void identificationPrompt(ScanBuffer::Key key, qsizetype needMore);
     // A flag that waits for an answer and may have been raised for one line: this line's text answers it.
     bool answersFlag(const bool& flag) const;
+    // The modem's answer to a dial (LinkFields::dialWait): a failure ends the dial's wait; the last word of a dial
+    // that was given up says that the modem is back in command mode.
+    void dialAnswers();
     void connectSeen();
     void answer(ScanBuffer::Key key, int16_t code);
     void resumePosition();

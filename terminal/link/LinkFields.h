@@ -21,6 +21,16 @@ private:
     std::array<bool, 2> on_{true, true};
 };
 
+// Where a dial stands on its line (LinkFields::dialWait): from its dial string to its modem's answer the dial owns the
+// line, and a CONNECT counts only for the dial whose wait it answers.
+enum class DialWait : std::uint8_t {
+    None,     // no dial is waited for: a CONNECT acts as it always does
+    Awaited,  // the dial string went out; the modem's CONNECT or failure is awaited
+    Stopping, // the dial was given up (replaced, hung up, its connection ended) before the modem answered: the modem
+              // may still be dialling, and what it says of that dial (a CONNECT too) starts nothing
+    Stopped,  // the given-up dial's modem has said its last word; a CONNECT still starts nothing until the next dial
+};
+
 // Fields of the main window that the send routine, the receive chain, the terminal output and the LOG file read and
 // write. The main window keeps one instance for its whole life (ControllerLink owns it).
 struct LinkFields {
@@ -46,6 +56,10 @@ struct LinkFields {
     // The modem on the serial port reported CONNECT, and no hang-up has been confirmed since (nor the port switched):
     // a connection may be open on the serial line.
     bool modemOnline = false;
+    // The dial on each line (index 0 the serial port, 1 the socket).
+    std::array<DialWait, 2> dialWait{};
+    DialWait& dialWaitOn(LinkLine line) { return dialWait[line == LinkLine::Tcp ? 1 : 0]; }
+    DialWait dialWaitOn(LinkLine line) const { return dialWait[line == LinkLine::Tcp ? 1 : 0]; }
 };
 
 } // namespace kovar

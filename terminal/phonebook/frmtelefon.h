@@ -99,6 +99,9 @@ public:
         // Hangs the modem on the serial port up under the dial's hold (a dial never goes into an open connection);
         // true when the modem confirmed it.
         std::function<bool(const kovar::ControllerOperationGate::Hold& under)> hangUpModem;
+        // Stops the modem on the serial port under the dial's hold where it may still dial a call that was given up
+        // (a dial replaced while it waited for its answer); true when the modem is back in command mode.
+        std::function<bool(const kovar::ControllerOperationGate::Hold& under)> stopDialling;
     };
 
     // The one object of the run, made at its first use.

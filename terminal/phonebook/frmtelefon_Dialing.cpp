@@ -108,10 +108,18 @@ kovar::ControllerOperationGate::Hold frmtelefon::lineForDial(const kovar::Contro
     kovar::ControllerOperationGate& gate = kovar::ControllerOperationGate::instance();
     if (kovar::ControllerOperationGate::Hold hold = gate.tryAcquire(kDialHolder))
         return hold;
-    // The dial replaces the connection on its own line: what runs on it ends now and winds down, and a hang-up or the
-    // modem initialisation ends by itself; the dial goes out after them. Behind any other owner it is refused: an
-    // operation on the other line keeps its line (a stream on COM1 runs to its end while a plant is chosen over
-    // TCP/IP), and waiting behind a collection run or a re-login would make no sense.
+    // A dial that still waits for its modem's answer on this line is replaced, as a dial replaces a connected call:
+    // its hold is this dial's from here on, so that nothing else gets in between, and what its modem still says of it
+    // starts nothing. The modem is stopped before the new dial string goes out (dialEntry).
+    kovar::ControllerLink* link = kovar::ControllerLink::instance();
+    if (link && link->dialAwaited(replaced))
+        if (kovar::ControllerOperationGate::Hold hold = link->giveUpDial(replaced))
+            return hold;
+    // The dial replaces the connection on its own line: what runs on it ends now and winds down, and a hang-up, the
+    // modem initialisation, the remote start or a dial waiting for its answer on the other line ends by itself; the
+    // dial goes out after them. Behind any other owner it is refused: an operation on the other line keeps its line (a
+    // stream on COM1 runs to its end while a plant is chosen over TCP/IP), and waiting behind a collection run or a
+    // re-login would make no sense.
     if (!gate.ownersPassSoon(replaced)) {
         OwnDialog own(*this);
         platform::msgBox(kovar::ControllerOperationGate::BusyText, platform::MsgButtons::OK,
@@ -121,7 +129,6 @@ kovar::ControllerOperationGate::Hold frmtelefon::lineForDial(const kovar::Contro
     // A hang-up or the initialisation is let finish: only an operation of the connection is ended.
     if (gate.connectionBound(replaced) && !gate.ownersPassSoon())
         kovar::NewLinkSession(replaced);
-    const kovar::ControllerLink* link = kovar::ControllerLink::instance();
     DialAsked asked;
     asked.waited = true;
     asked.serialWasOpen = link && link->lineOpen(kovar::LinkLine::Serial);
@@ -255,18 +262,26 @@ void frmtelefon::dialEntry(int entry, const kovar::ControllerOperationGate::Hold
         connectSocket(main_.Winsock1);
         Timer4.setEnabled(true);
     } else {
-        // The dial string never goes into an open connection: a modem still online is hung up first, and one that does
-        // not confirm its hang-up is not dialled at all (its "atd" would reach the plant's controller as text).
-        if (link && link->fields.modemOnline && link->lineOpen(kovar::LinkLine::Serial) && main_.hangUpModem) {
+        // The dial string goes only to a modem that takes commands: never into an open connection, nor into a modem
+        // that may still dial a call that was given up (it would take the "atd" as the key that stops that dial, or
+        // connect that call). A modem still dialling is stopped first, one still online is hung up, and one that
+        // confirms neither is not dialled at all (its "atd" would reach the plant's controller as text).
+        const bool stillDialling = link && link->dialMayGoOn(kovar::LinkLine::Serial);
+        if (link && link->lineOpen(kovar::LinkLine::Serial) && (stillDialling || link->fields.modemOnline)) {
             QPointer<frmtelefon> alive(this);
-            const bool hungUp = main_.hangUpModem(hold);
+            const auto& makeReady = stillDialling ? main_.stopDialling : main_.hangUpModem;
+            const bool ready = makeReady && makeReady(hold);
             // The dial goes on when the phone book closed itself meanwhile; not when the program ended.
             if (!alive || !hold.held())
                 return;
-            if (!hungUp) {
+            if (!ready) {
                 refuseDial(NotHungUpText);
                 return;
             }
+            // A dial chosen while the modem was stopped or hung up is the one the user wants now: it goes out once this
+            // one has let go of the line, and this one never does.
+            if (lineWaits_.waiting(kDialHolder))
+                return;
         }
         stopDialTimers();
         dialledEntryIndex = entry;
@@ -277,8 +292,16 @@ void frmtelefon::dialEntry(int entry, const kovar::ControllerOperationGate::Hold
             kovar::NewLinkSession(kovar::LinkLine::Tcp);
         }
         hold.sendsOn(kovar::LinkLine::Serial);
-        if (link)
+        if (link) {
+            // Only the modem's answer to this dial counts for it.
+            link->scanner.txtvergl(kovar::LinkLine::Serial).clear();
             link->send(hold, plan.dialCommand);
+            // The dial owns the serial port until the modem answers it (a closed port has no modem to answer). A
+            // collection run's dial runs under the run's hold, which owns the line anyway and waits for the CONNECT
+            // itself.
+            if (!under && link->lineOpen(kovar::LinkLine::Serial))
+                link->awaitDialAnswer(kovar::LinkLine::Serial, std::move(hold));
+        }
         kovar::EntryProtocol::append(plan.protocolEntry);
     }
 
@@ -333,7 +356,11 @@ void frmtelefon::DIALTELNET()
     // serial port, say) it waits, and goes out after it as long as the connection to the pool modem is the same. A
     // collection run, and a controller reset's re-login that reconnects, dial under their own hold.
     const QString holder = QStringLiteral("frmtelefon.DIALTELNET");
-    kovar::ControllerOperationGate::Hold hold = kovar::ControllerOperationGate::instance().tryAcquireForDial(holder);
+    kovar::ControllerOperationGate& gate = kovar::ControllerOperationGate::instance();
+    // On a free line the dial is its own operation; otherwise it runs under the hold of one that dials its plants again
+    // itself.
+    const bool ownOperation = !gate.busy();
+    kovar::ControllerOperationGate::Hold hold = gate.tryAcquireForDial(holder);
     if (!hold) {
         const kovar::LinkSession pool = link->sessionOn(kovar::LinkLine::Tcp);
         kovar::ControllerOperationGate::Waiter waiter;
@@ -356,9 +383,13 @@ void frmtelefon::DIALTELNET()
     writeToTerminal(QStringLiteral("\r\nModemanwahl: (Bitte auf CONNECT warten, ca. 30s)\r\n"
                                    "Um die Fernbedienung später zu beenden, bitte blauen Button "
                                    "--durchgestrichenes FB-- betätigen!\r\n"));
-    // The pool's modem dials the plant on the socket's line.
+    // The pool's modem dials the plant on the socket's line; only its answer to this dial counts for it.
     kovar::NewLinkSession(kovar::LinkLine::Tcp);
+    link->scanner.txtvergl(kovar::LinkLine::Tcp).clear();
     link->send(hold, plan.dialCommand);
+    // The dial owns the socket until the pool's modem answers it, or Timer24 gives it up.
+    if (ownOperation)
+        link->awaitDialAnswer(kovar::LinkLine::Tcp, std::move(hold));
     kovar::EntryProtocol::append(plan.protocolEntry);
 
     const kovar::PhoneBookRecord& record = kovar::phoneBook()[std::size_t(dialledEntryIndex)];

@@ -881,6 +881,28 @@ TEST_F(ConnectionTest, ConnectionAgesStopAtOneThousand)
     EXPECT_EQ(ms.connectAgeTicks, 1000);
 }
 
+// A dial that no modem answers owns the line only as long as its CONNECT could still start remote operation: then the
+// line is free again, and a CONNECT that comes for that dial after all starts nothing.
+TEST_F(ConnectionTest, ADialThatNothingAnswersGivesTheLineBackWithItsAge)
+{
+    frmTerminal& w = begin(1);
+    w.testwindow_Click();
+    kovar::ModuleState& ms = kovar::moduleState();
+    ms.dialAgeTicks = 0;
+    QSignalSpy ticks(&w.Timer9, &platform::FormTimer::tick);
+    w.link.awaitDialAnswer(kovar::LinkLine::Serial, gate().tryAcquire(QStringLiteral("frmtelefon.Command1_Click")));
+    ASSERT_FALSE(w.link.lineFree());
+
+    ASSERT_TRUE(waitUntil([&] { return w.link.lineFree(); }, 60000));
+    EXPECT_GE(ticks.count(), kovar::ModuleState::RemoteStartDialAge);
+
+    // However recent the dial looks now.
+    ms.dialAgeTicks = 0;
+    ASSERT_NO_FATAL_FAILURE(bring(kovar::LinkLine::Serial, "\r\nCONNECT 9600\r\n"));
+    EXPECT_FALSE(w.Timer4.enabled());
+    EXPECT_EQ(sentOnSerial(), QByteArray()) << "no greeting";
+}
+
 // A start of remote operation armed for one connection goes out on that connection only, and never while an operation
 // owns the line (a collection run, a download, a controller reset's re-login); every hang-up stops it. Remote
 // operation would start at once (no question), so each case shows by what reaches the lines once Timer4 has run.
@@ -928,26 +950,39 @@ TEST_F(ConnectionTest, Timer4StartsNothingOnAnotherConnectionOrAnOwnedLine)
     }
 }
 
-// The pause between the Ctrl-A and "FERNBED": a connection that ends meanwhile takes the command line with it (the
-// line in use now is another one), and so does an operation that takes the line meanwhile (a collection run falling
-// due, a controller reset's re-login); the terminal window comes back.
+// The pause between the Ctrl-A and "FERNBED" belongs to the command line: the start owns the line through it. A
+// connection that ends meanwhile takes the command line with it (the plant closes its socket, or a hang-up asked for
+// meanwhile ends the connection and goes out after the pause), and the terminal window comes back. What else asks for
+// the line meanwhile gets none of the pause: the hang-up after a collected plant waits and closes the socket after
+// "FERNBED", and an operation that would start (a collection run falling due, a controller reset's re-login) finds
+// the line owned.
 TEST_F(ConnectionTest, TheCommandLineOfARemoteStartFollowsItsCtrlAOnly)
 {
     struct Case {
         const char* name;
         std::function<void(frmTerminal&)> meanwhile;
-        bool stillConnected;
+        QByteArray toPlant;
+        bool remoteOn;
+        bool connectionEnds;
     };
     const Case cases[] = {
+        {"the plant ends the connection",
+         [this](frmTerminal& w) {
+             plant.dropSession();
+             EXPECT_TRUE(waitUntil([&] { return w.Winsock1.state() != int(TcpSocket::Connected); }));
+         },
+         "\x01", false, true},
+        {"a hang-up by key", [](frmTerminal& w) { w.tbrButton(QStringLiteral("HangUpPhone"))->trigger(); }, "\x01",
+         false, true},
         // The hang-up after a collected plant.
-        {"the connection ended",
+        {"the connection's end after a collected plant",
          [](frmTerminal& w) {
              w.startTimer20();
              w.Timer20_Timer();
          },
-         false},
-        {"a collection run began", takeLine("frmtelefon.Timer2_Timer"), true},
-        {"a controller reset's re-login began", takeLine("frmiepcore.Commandreset_Click"), true},
+         "\x01" "FERNBED\r", true, true},
+        {"a collection run falls due", takeLine("frmtelefon.Timer2_Timer"), "\x01" "FERNBED\r", true, false},
+        {"a controller reset's re-login", takeLine("frmiepcore.Commandreset_Click"), "\x01" "FERNBED\r", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -959,17 +994,19 @@ TEST_F(ConnectionTest, TheCommandLineOfARemoteStartFollowsItsCtrlAOnly)
         w.StartRemoteOperation();
 
         ASSERT_TRUE(meanwhile.ran);
-        EXPECT_EQ(kovar::moduleState().tcpMode, c.stillConnected);
-        if (c.stillConnected) {
-            lineOwner.release();
-            EXPECT_EQ(sentOnTcp(), QByteArray("\x01")) << "no FERNBED into the operation";
-        } else {
-            EXPECT_EQ(tcpSent.bytes(), QByteArray("\x01"));
-        }
-        EXPECT_EQ(sentOnSerial(), QByteArray()) << "no FERNBED on the serial line";
-        EXPECT_FALSE(w.link.fields.remoteActive);
-        EXPECT_FALSE(w.Picture1->isVisibleTo(&w));
-        EXPECT_TRUE(w.txtterm->isVisibleTo(&w));
+        EXPECT_FALSE(lineOwner) << "no operation takes the line in the pause";
+        // Once the plant has seen its connection end, or a marker behind what the terminal sent, everything is in.
+        ASSERT_TRUE(waitUntil([&] {
+            return w.link.lineFree()
+                && (!c.connectionEnds || (w.Winsock1.state() != int(TcpSocket::Connected) && !plant.isOpen()));
+        }));
+        EXPECT_EQ(c.connectionEnds ? tcpSent.bytes() : sentOnTcp(), c.toPlant);
+        EXPECT_EQ(sentOnSerial(), QByteArray()) << "nothing on the serial line";
+        EXPECT_EQ(w.link.fields.remoteActive, c.remoteOn);
+        EXPECT_EQ(w.Picture1->isVisibleTo(&w), c.remoteOn);
+        EXPECT_EQ(w.txtterm->isVisibleTo(&w), !c.remoteOn);
+        EXPECT_EQ(w.Winsock1.state() != int(TcpSocket::Connected), c.connectionEnds);
+        lineOwner.release();
         window.reset();
         kovar::moduleState() = {};
         tcpSent.clear();

@@ -337,35 +337,44 @@ TEST_F(ModemDialogueTest, HangUpLeavesTheRemoteOperationOfTheSocketAlone)
     EXPECT_EQ(w.panelText(QStringLiteral("projekt")), QStringLiteral("offline"));
 }
 
-// Without answers: "+++" twice, "ATH" once, nothing recorded. A second hang-up asked for meanwhile is left out; an
-// initialisation tick meanwhile waits and runs after the hang-up.
+// Without answers: "+++" twice, "ATH" once, nothing recorded. A second hang-up asked for meanwhile is left out; the
+// menu's initialisation asked for meanwhile is refused with the busy text, as behind any owner of the line, and the
+// initialisation of the phone book's first load waits and runs after the hang-up.
 TEST_F(ModemDialogueTest, UnansweredHangUpChangesNothingAndKeepsOthersOut)
 {
-    frmTerminal& w = begin();
-    const QString protocol = validProtocolFile();
-    const QByteArray before = fileBytes(protocol);
-    w.setPanelText(QStringLiteral("projekt"), QStringLiteral("angewählt: Anlage"));
-    bool asked = false;
-    QTimer meanwhile;
-    meanwhile.setInterval(1);
-    QObject::connect(&meanwhile, &QTimer::timeout, &w, [&] {
-        if (asked || !serialSent.contains("+++"))
-            return;
-        asked = true;
-        w.modinit_Click();
+    for (const bool byMenu : {true, false}) {
+        SCOPED_TRACE(byMenu ? "the menu's initialisation" : "the first load's initialisation");
+        frmTerminal& w = begin();
+        const QString protocol = validProtocolFile();
+        const QByteArray before = fileBytes(protocol);
+        w.setPanelText(QStringLiteral("projekt"), QStringLiteral("angewählt: Anlage"));
+        if (byMenu)
+            dialogs->expectMessage(kovar::ControllerOperationGate::BusyText, MsgResult::OK);
+        bool asked = false;
+        QTimer meanwhile;
+        meanwhile.setInterval(1);
+        QObject::connect(&meanwhile, &QTimer::timeout, &w, [&] {
+            if (asked || !serialSent.contains("+++"))
+                return;
+            asked = true;
+            if (byMenu)
+                w.modinit_Click();
+            else
+                w.Timer6.setEnabled(true);
+            w.mnuHangUp_Click();
+        });
+        meanwhile.start();
+
         w.mnuHangUp_Click();
-    });
-    meanwhile.start();
+        EXPECT_TRUE(asked);
+        ASSERT_TRUE(waitUntil([&] { return !w.Timer6.enabled() && dialogs->pending() == 0; }));
 
-    w.mnuHangUp_Click();
-    EXPECT_TRUE(asked);
-    EXPECT_TRUE(w.Timer6.enabled()) << "the initialisation still waits";
-    ASSERT_TRUE(waitUntil([&] { return !w.Timer6.enabled(); }));
-
-    EXPECT_EQ(sentOnSerial(), QByteArray("++++++ATH\rAT\rAT\r"));
-    EXPECT_EQ(w.panelText(QStringLiteral("projekt")), QStringLiteral("angewählt: Anlage"));
-    EXPECT_EQ(fileBytes(protocol), before);
-    EXPECT_TRUE(terminal().endsWith(QStringLiteral("Modem meldet sich nicht\r\n")));
+        EXPECT_EQ(sentOnSerial(), byMenu ? QByteArray("++++++ATH\r") : QByteArray("++++++ATH\rAT\rAT\r"));
+        EXPECT_EQ(w.panelText(QStringLiteral("projekt")), QStringLiteral("angewählt: Anlage"));
+        EXPECT_EQ(fileBytes(protocol), before);
+        EXPECT_EQ(terminal().endsWith(QStringLiteral("Modem meldet sich nicht\r\n")), !byMenu);
+        window.reset();
+    }
 }
 
 // "Telefon auflegen" chosen while the initialisation waits for the modem's answer to its first "AT": the

@@ -138,6 +138,7 @@ public:
         };
         h.runLog = [this](const QByteArray& b) { effects << QStringLiteral("runLog ") + readable(b); };
         h.callerName = [] { return QByteArray("Anrufer"); };
+        h.dialAnswered = [this, on](kovar::LinkLine line) { effects << QStringLiteral("dialAnswered") + on(line); };
     }
 
     void feed(QByteArray chunk, kovar::LinkLine from = kovar::LinkLine::Serial)
@@ -783,6 +784,69 @@ TEST_F(ScannerTest, TheCollectionCountsOnlyTheConnectOfTheLineItsEntryWasDialled
     EXPECT_EQ(h.effects, (QStringList{"stop24 tcp", "send tcp <17>", "runLog <13><10><13><10>09:30:05 CONNECT  <13><10>",
                                       "protocol  CONNECT "}));
 }
+
+// --- a dial's wait for its modem's answer ---------------------------------------------------------------------------
+
+struct DialCase {
+    const char* name;
+    // Where the serial port's dial stands before the chunk, and whether a stop waits for the modem's "OK" there.
+    kovar::DialWait before;
+    bool awaitingModemOk;
+    QByteArray chunk;
+    kovar::DialWait after;
+    bool modemOkAfter;
+    QStringList effects;
+    kovar::LinkLine from = kovar::LinkLine::Serial;
+    friend void PrintTo(const DialCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DialAnswers : public ScannerTest, public ::testing::WithParamInterface<DialCase> {};
+
+// The modem's CONNECT or failure ends the wait of the dial it answers (which gives its line back); "OK" or other text
+// does not. Once the dial was given up (replaced, hung up) its CONNECT starts nothing, neither greeting, nor remote
+// operation, nor protocol line; and the modem's word that it stopped dialling answers the stop that waits for it.
+TEST_P(DialAnswers, EndTheWaitOfTheDialTheyAnswerOnly)
+{
+    using kovar::DialWait;
+    const DialCase& c = GetParam();
+    Harness h;
+    h.fields.dialWaitOn(kovar::LinkLine::Serial) = c.before;
+    std::optional<kovar::ScannerFlag> modemOk;
+    if (c.awaitingModemOk)
+        modemOk.emplace(kovar::moduleState().awaitingModemOk, kovar::LinkLine::Serial);
+
+    h.feed("\r\n" + c.chunk + "\r\n", c.from);
+
+    EXPECT_EQ(int(h.fields.dialWaitOn(kovar::LinkLine::Serial)), int(c.after));
+    EXPECT_EQ(kovar::moduleState().awaitingModemOk, c.modemOkAfter);
+    EXPECT_EQ(h.effects, c.effects);
+}
+
+using kovar::DialWait;
+const QStringList kConnectOfTheDial{"dialAnswered", "stop24", "send <17>", "timer4", "protocol  CONNECT "};
+
+const DialCase kDialCases[] = {
+    {"ConnectAnswersTheDial", DialWait::Awaited, false, "CONNECT 9600", DialWait::None, false, kConnectOfTheDial},
+    {"NoCarrierEndsTheDial", DialWait::Awaited, false, "NO CARRIER", DialWait::None, false, {"dialAnswered"}},
+    {"BusyEndsTheDial", DialWait::Awaited, false, "BUSY", DialWait::None, false, {"dialAnswered"}},
+    {"NoDialtoneEndsTheDial", DialWait::Awaited, false, "NO DIALTONE", DialWait::None, false, {"dialAnswered"}},
+    {"ErrorEndsTheDial", DialWait::Awaited, false, "ERROR", DialWait::None, false, {"dialAnswered"}},
+    {"OkEndsNoDial", DialWait::Awaited, false, "OK", DialWait::Awaited, false, {}},
+    {"TheOtherLinesConnectAnswersNoDialHere", DialWait::Awaited, false, "CONNECT 9600", DialWait::Awaited, false,
+     {"stop24 tcp", "send tcp <17>", "timer4 tcp", "protocol  CONNECT "}, kovar::LinkLine::Tcp},
+    {"ConnectOfAGivenUpDialStartsNothing", DialWait::Stopping, false, "CONNECT 9600", DialWait::Stopped, false, {}},
+    {"ConnectAfterTheModemStoppedStartsNothing", DialWait::Stopped, false, "CONNECT 9600", DialWait::Stopped, false,
+     {}},
+    {"NoCarrierAnswersTheStop", DialWait::Stopping, true, "NO CARRIER", DialWait::Stopped, false, {}},
+    {"BusyAnswersTheStop", DialWait::Stopping, true, "BUSY", DialWait::Stopped, false, {}},
+    {"NoDialtoneAnswersTheStop", DialWait::Stopping, true, "NO DIALTONE", DialWait::Stopped, false, {}},
+    {"BusyAnswersNoOtherWait", DialWait::None, true, "BUSY", DialWait::None, true, {}},
+    {"AConnectWithoutADialActsAsAlways", DialWait::None, false, "CONNECT 9600", DialWait::None, false,
+     {"stop24", "send <17>", "timer4", "protocol  CONNECT "}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DialAnswers, ::testing::ValuesIn(kDialCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // One line's clearing keyword leaves the other line's half-received keyword: it is found when its line brings the
 // rest.

@@ -181,6 +181,43 @@ TEST_F(ModemOnPty, DialGetsTheConfiguredResultAndOnlyAConnectReachesTheControlle
     }
 }
 
+// A modem that dials takes no data: any character stops the dial, as on a real modem. It answers "NO CARRIER" at once,
+// is back in command mode, and takes what follows the first character as commands (a hang-up's "+++ATH" gets its
+// OK); the dial's own result never comes, and nothing reaches the controller.
+TEST_F(ModemOnPty, AnyCharacterWhileDiallingStopsTheDial)
+{
+    struct Case {
+        const char* name;
+        QByteArray sent;
+        QByteArray answer;
+    };
+    const Case cases[] = {
+        {"a carriage return", "\r", "\r\nNO CARRIER\r\n"},
+        {"a hang-up", "+++ATH\r", "\r\nNO CARRIER\r\n\r\nOK\r\n"},
+        {"a second dial", "atd0 44 12 90\r", "\r\nNO CARRIER\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        modem.restart();
+        // Long enough that only a stop can end the dial while the test runs.
+        modem.config().connectDelayMs = 10 * 60 * 1000;
+        SerialTerminal terminal(pty.slavePath());
+        QSignalSpy stopped(&modem, &sim::HayesModem::dialStopped);
+        QSignalSpy connected(&modem, &sim::HayesModem::connectedToPlant);
+        terminal.port.output("atd0 57 21, 123\r");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return modem.mode() == sim::HayesModem::Mode::Dialing; }, 5000));
+
+        terminal.port.output(c.sent);
+        ASSERT_TRUE(stopped.wait(5000));
+        EXPECT_NE(modem.mode(), sim::HayesModem::Mode::Online);
+        sendThenProbe("", terminal, c.answer + "\r\nOK\r\n");
+        EXPECT_EQ(show(terminal.got), show(c.answer + "\r\nOK\r\n"));
+        EXPECT_TRUE(connected.isEmpty());
+        EXPECT_FALSE(modem.carrier());
+        EXPECT_TRUE(controller.keysReceived().isEmpty());
+    }
+}
+
 // "+" is data unless it is part of "+++" with the guard times of silence before and after it.
 TEST_F(ModemOnPty, OnlyAGuardedEscapeLeavesTheLineAndEveryOtherPlusIsData)
 {

@@ -33,7 +33,16 @@ void HayesModem::fromTerminal(const QByteArray& bytes)
         onlineBytes(bytes);
         break;
     case Mode::Dialing:
-        break; // a modem busy dialing takes nothing
+        // Any character stops a dial, as a key does on a real modem: the modem says "NO CARRIER" and is back in
+        // command mode, where the rest of what came is taken.
+        dialTimer_.stop();
+        mode_ = Mode::Command;
+        line_.clear();
+        reply("NO CARRIER");
+        Q_EMIT dialStopped();
+        for (char c : bytes.mid(1))
+            commandByte(c);
+        break;
     case Mode::Command:
     case Mode::OnlineCommand:
         for (char c : bytes)

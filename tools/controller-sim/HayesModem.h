@@ -12,9 +12,9 @@ namespace sim {
 
 // A Hayes modem between the terminal and the far side (the plant's controller). In command mode it answers "AT"
 // lines; after a dial that connects it is transparent until the escape brings it back to command mode, where "ATH"
-// hangs up and "ATO" goes back on line. The escape is "+++" with the guard times around it: silence before the first
-// "+" and after the third; every other "+" is data and reaches the far side. Replies are framed CR LF ... CR LF as
-// modems do.
+// hangs up and "ATO" goes back on line. Any character that comes while it dials stops the dial ("NO CARRIER"). The
+// escape is "+++" with the guard times around it: silence before the first "+" and after the third; every other "+"
+// is data and reaches the far side. Replies are framed CR LF ... CR LF as modems do.
 class HayesModem : public Stage {
     Q_OBJECT
 public:
@@ -56,6 +56,8 @@ Q_SIGNALS:
     void dialled(const QByteArray& number);
     // The dial connected; the far side starts a fresh session.
     void connectedToPlant();
+    // A character from the terminal stopped the dial before its result.
+    void dialStopped();
     // The carrier is gone (ATH or the far end).
     void hungUp();
 
