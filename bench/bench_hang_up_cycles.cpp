@@ -184,7 +184,13 @@ void BM_HangUpDialCycles(benchmark::State& state)
     qint64 worst = 0;
     const int cycles = cycleCount();
     for (auto _ : state) {
-        const std::map<int, Figures> figures = runCycles();
+        std::map<int, Figures> figures;
+        try {
+            figures = runCycles();
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
         bench::report("hang-up-and-dial cycles, both lines up (time scale %s, %d characters in the terminal window "
                       "at the start):\n",
                       qPrintable(qEnvironmentVariable("KOVAR_TIME_SCALE", QString::fromLatin1(kTimeScale))), prefill());
