@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QSet>
 #include <QSlider>
 #include <QStyle>
 #include <QTabBar>
@@ -358,8 +359,15 @@ private:
         // Nothing to remember while the window moves its own content (its focus is held off meanwhile).
         if (!focus || focus == panel || panel->isAncestorOf(focus))
             return;
-        if (!focusBefore_.contains(panel))
-            connect(panel, &QObject::destroyed, this, [this](QObject* gone) { focusBefore_.remove(gone); });
+        // One watch per panel for its whole life: a panel shown again after it gave the focus back (the terminal window
+        // and the remote display take turns at every connection) adds none.
+        if (!watchedPanels_.contains(panel)) {
+            watchedPanels_.insert(panel);
+            connect(panel, &QObject::destroyed, this, [this](QObject* gone) {
+                focusBefore_.remove(gone);
+                watchedPanels_.remove(gone);
+            });
+        }
         focusBefore_.insert(panel, focus);
     }
 
@@ -553,6 +561,8 @@ private:
     }
 
     QHash<const QObject*, QPointer<QWidget>> focusBefore_;
+    // The panels whose end is watched (their entry above goes with them).
+    QSet<const QObject*> watchedPanels_;
     QHash<const QObject*, WindowFocus> windowFocus_;
     // The disabled control whose focus Qt is passing on.
     QPointer<QWidget> passingOn_;

@@ -22,6 +22,9 @@ ControllerLink::ControllerLink()
     , scanner(fields, log)
     , output(fields, txtterm, log)
 {
+    // What the two windows keep is bounded by their own limit, not by how long the program runs.
+    txtterm.setLimit(TerminalOutput::TrimAbove, TerminalOutput::TrimKeepFrom);
+    txttest10.setLimit(TerminalOutput::TrimAbove, TerminalOutput::TrimKeepFrom);
     log.setDispatcher(&dispatcher);
     ControllerScanner::Hooks& scan = scanner.hooks();
     // The scanner's answers go back on the line of the text they answer.

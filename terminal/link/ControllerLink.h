@@ -172,7 +172,10 @@ public:
     void ReportReceiveGap(qint64 dropped);
 
     LinkFields fields;
+    // The terminal window: it keeps at most about TerminalOutput::TrimAbove characters, whoever writes into it (the
+    // controller's text, the program's messages); the lines it shows cost memory only up to that limit.
     TextBoxModel txtterm;
+    // The test window, one line per character sent or received while it is on: bounded by the same limit.
     TextBoxModel txttest10;
     ReceiveDispatcher dispatcher;
     TerminalLog log;

@@ -28,7 +28,8 @@ public:
     static Edited edit(const QByteArray& text, const QByteArray& stamp);
 
     // Beyond this many characters the window loses every character in front of character TrimKeepFrom (counted
-    // from 1) at the start of the next call.
+    // from 1) at the start of the next call; the window's model applies the same limit to every other text put into
+    // it (the program's messages), so that the window never grows past it, whatever runs and for however long.
     static constexpr int TrimAbove = 550000;
     static constexpr int TrimKeepFrom = 50000;
 

@@ -31,6 +31,8 @@ void TextBoxModel::setSelLength(int n)
 
 void TextBoxModel::setSelText(const QString& text)
 {
+    if (trimAbove_ > 0 && length() > trimAbove_)
+        removeHead(keepFrom_ - 1);
     const int pos = selStart_;
     replace(pos, selLength_, text);
     selStart_ = pos + int(text.size());
@@ -53,6 +55,12 @@ void TextBoxModel::removeHead(int n)
     replace(0, n, {});
     selStart_ = std::max(0, start - n);
     selLength_ = std::max(0, end - n) - selStart_;
+}
+
+void TextBoxModel::setLimit(int trimAbove, int keepFrom)
+{
+    trimAbove_ = trimAbove;
+    keepFrom_ = std::max(keepFrom, 1);
 }
 
 void TextBoxModel::replace(int pos, int n, const QString& text)

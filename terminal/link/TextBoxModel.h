@@ -42,6 +42,10 @@ public:
     void append(const QString& text);
     // Drops the first n characters; the insertion point moves with the text.
     void removeHead(int n);
+    // A box that keeps a bounded text: whenever text is put in (setSelText, append) while the box holds more than
+    // `trimAbove` characters, every character in front of character `keepFrom` (counted from 1) is dropped first.
+    // setText replaces the whole text and is not cut.
+    void setLimit(int trimAbove, int keepFrom);
     void clear() { setText({}); }
 
     void addListener(Listener* l);
@@ -51,6 +55,9 @@ private:
     void replace(int pos, int n, const QString& text);
 
     QString text_;
+    // No limit while 0.
+    int trimAbove_ = 0;
+    int keepFrom_ = 1;
     int selStart_ = 0;
     int selLength_ = 0;
     std::vector<Listener*> listeners_;

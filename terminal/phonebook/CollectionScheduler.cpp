@@ -119,6 +119,7 @@ void CollectionScheduler::arm(int first, int last)
     collectStopIndex = last;
     startState = 0;
     walkIndex = 0;
+    startWritten_ = false;
 }
 
 void CollectionScheduler::resume()
@@ -181,7 +182,9 @@ void CollectionScheduler::tick()
     if (!ms.autoCollectBusy && pauseTicks < 1 && (!lineCleared() || !lineHold_.held()))
         return;
 
-    if (walkIndex == 0) {
+    // Once per run: a run armed while the pause of an entry stopped by "Abbruch" still runs walks only when it is over.
+    if (walkIndex == 0 && !startWritten_) {
+        startWritten_ = true;
         write('\r' + rule('*') + '\r' + CollectionRunLog::time() + " Start automatische Datenabholung  \r" + rule('*')
               + "\r\r\r");
         CollectionRunLog::append(CollectionRunLog::runStart());

@@ -109,6 +109,8 @@ private:
 
     Hooks hooks_;
     bool ticking_ = false;
+    // The run's start lines are written (a run writes them once, at its first tick after its start time).
+    bool startWritten_ = false;
     ControllerOperationGate::Hold lineHold_;
     // autoCollectAwaitingConnect, from an entry's start to its CONNECT (the scanner clears it), the next entry or the
     // end of the run: a run that ends while it waits leaves no flag that takes the user's next CONNECT for its own.

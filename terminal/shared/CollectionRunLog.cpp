@@ -8,8 +8,6 @@
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
 
-#include <QFile>
-
 namespace kovar::CollectionRunLog {
 
 namespace {
@@ -60,14 +58,9 @@ bool append(const QByteArray& bytes)
 
 bool create(const QString& storedPath, const QByteArray& runStamp)
 {
-    // Two runs armed in the same minute share a name: the newer run's log starts empty.
-    QFile file(platform::hostPath(storedPath));
-    const QByteArray bytes = creation(runStamp);
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    written = written && file.write(bytes) == bytes.size() && file.flush();
-    const QString reason = file.errorString();
-    file.close();
-    if (written && file.error() == QFileDevice::NoError)
+    // Two runs armed in the same minute share a name: the newer run's log follows the older one's, which stays whole.
+    QString reason;
+    if (appendToFile(platform::hostPath(storedPath), creation(runStamp), &reason))
         return true;
     failed(storedPath, reason);
     return false;

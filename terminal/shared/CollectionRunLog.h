@@ -6,8 +6,9 @@
 
 #include <functional>
 
-// The run log of the automatic quarter-hour collection: one text file per run, named when the run is armed, into
-// which the scheduler, the keyword scanner and the evaluation window write the run's progress. Every entry is plain
+// The run log of the automatic quarter-hour collection: one text file per run, named by the minute the run is armed,
+// into which the scheduler, the keyword scanner and the evaluation window write the run's progress. Runs armed in the
+// same minute share the file, each run's entries behind the one before it. Every entry is plain
 // text, one byte per character; its lines end with CR LF. Entries are appended (open, write, close) only while
 // `autoCollectLogOn` is set, at the stored path `autoCollectLogPath` (opened through hostPath()).
 //
@@ -20,8 +21,9 @@ inline const QString kFolder = QStringLiteral("s:\\Eigene Dateien\\kovar\\Vierte
 
 // Appends `bytes` at the end of the file, only while `autoCollectLogOn`. False when nothing was written.
 bool append(const QByteArray& bytes);
-// Creates the run log at `storedPath` (an older file of that name is replaced) with its creation entry for `stamp`.
-// False when it could not be written (the failure has been reported).
+// Begins the run log at `storedPath` with its creation entry for `stamp`: a new file, or behind the end of a file of
+// that name (a run armed earlier in the same minute), so that no run's log is lost. False when it could not be
+// written (the failure has been reported).
 bool create(const QString& storedPath, const QByteArray& stamp);
 
 // Where a failure to write the log is reported: the terminal window. Left empty, nothing is shown.

@@ -1,7 +1,8 @@
 // The whole terminal program running the automatic collection against the simulated plants: a run started in the
 // phone book's start panel (kovarv72_collection_probe presses its buttons) collects a plant over TCP/IP and one through
 // the modem on the serial line; a program killed during a plant resumes the run at its next start. A plant whose
-// modem never answers is reported and its archive saved, also when the program is told to end during the wait.
+// modem never answers is reported and its archive saved, also when the program is told to end during the wait. Two runs
+// armed in the same minute share their log, one behind the other.
 #include "support/FrameFixture.h"
 
 #include "archive/ArchiveFile.h"
@@ -14,6 +15,7 @@
 #include "support/FileChecks.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -436,6 +438,60 @@ TEST_F(CollectionProgramTest, AResumedRunThroughThePoolSendsOnlyItsOwnLines)
     static const QRegularExpression runsOwn(QStringLiteral(
         "^\\x11atd0531 222\\r\\x11\\x01DUE4\\rOK\\d{32}(OK)+\\x08(\\+\\+\\+){1,2}ATH\\r$"));
     EXPECT_TRUE(runsOwn.match(QString::fromLatin1(sent)).hasMatch()) << sim::Recorder::readable(sent).toStdString();
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 0);
+    expectTodayStored(2);
+}
+
+// Two runs armed within one minute, each once the one before has ended, through the operator's modem pool: the one log
+// file that minute names holds both runs whole, one behind the other, each with its creation line, its dial, its
+// CONNECT, its download and its end. (The program's clock stands still, so that both are armed in the same minute.)
+TEST_F(CollectionProgramTest, TwoRunsArmedInOneMinuteStandWholeInTheirLog)
+{
+    sim::Options options;
+    options.pty = true;
+    options.poolPorts = {0, 0};
+    options.modem.connectDelayMs = 50;
+    options.modem.guardBeforeMs = options.modem.guardAfterMs = 20;
+    options.download.initDelayMs = 150;
+    options.download.initRetryMs = 400;
+    options.download.gapMs = 10;
+    simulator = std::make_unique<sim::Simulator>(options);
+    env.insert(QStringLiteral("KOVAR_COM1"), simulator->pty()->slavePath());
+    env.insert(QStringLiteral("KOVAR_POOL_HOST"), QStringLiteral("127.0.0.1"));
+    env.insert(QStringLiteral("KOVAR_TCP23"), QString::number(simulator->pool()->port(0)));
+    env.insert(QStringLiteral("KOVAR_TCP24"), QString::number(simulator->pool()->port(1)));
+    env.insert(QStringLiteral("KOVAR_PROBE_RUNS"), QStringLiteral("2"));
+    env.insert(QStringLiteral("KOVAR_PROBE_FROZEN_CLOCK"), QStringLiteral("1"));
+    phoneBook({{2, "Anlage Pool", "0531 222", ""}});
+    kovar::NetworkSettings network;
+    network.useOperatorTelnet = kovar::Variant::fromInteger(1);
+    ASSERT_TRUE(kovartest::writeFileBytes(home.filePath(QStringLiteral("lan.par")),
+                                          kovar::encodeNetworkSettings(network)));
+
+    // The terminal window shows each run's end whatever becomes of the log.
+    const QString terminalCopy = home.filePath(QStringLiteral("terminal.txt"));
+    env.insert(QStringLiteral("KOVAR_PROBE_TERMINAL"), terminalCopy);
+    run(QStringLiteral("kovarv72_collection_probe"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return QFile::exists(terminalCopy)
+                   && kovartest::fileBytes(terminalCopy).count(" Ende automatische Datenabholung  ") == 2;
+        },
+        180000))
+        << logBytes().toStdString();
+
+    const QByteArray log = logBytes();
+    const QList<QByteArray> oneRun = {"\r\nManueller Start ", " Start automatische Datenabholung  ",
+                                      " lade Datei von:  Anlage Pool\r\n", " Anwahl:  ", " CONNECT  \r\n",
+                                      " starte Download", " FERTIG! ", " Ende automatische Datenabholung  "};
+    EXPECT_TRUE(log.startsWith("\r\nManueller Start ")) << log.toStdString();
+    expectInOrder(log, oneRun + oneRun);
+    for (const QByteArray& part : oneRun)
+        EXPECT_EQ(log.count(part), 2) << part.toStdString() << "\n" << log.toStdString();
+    EXPECT_TRUE(log.contains(" FERTIG! 96 neue 1/4h-Daten   ")) << "the first run's download";
 
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(30000));

@@ -5,6 +5,8 @@
 
 #include <QPlainTextEdit>
 
+#include <functional>
+
 using namespace kovartest;
 using kovar::Transport;
 
@@ -80,6 +82,47 @@ TEST_F(LinkTest, WindowIsTrimmedOnlyAbove550000Characters)
     EXPECT_EQ(link.txtterm.length(), 550001 - 49999 + 1);
     EXPECT_EQ(link.txtterm.text().front(), QLatin1Char('M'));
     EXPECT_TRUE(link.txtterm.text().endsWith(QLatin1String("zy")));
+}
+
+// Whatever else writes into the terminal window (the program's messages), and the test window's dump of what is sent
+// and received, keep to the same limit: above 550000 characters the text from character 50000 on remains before the
+// new text goes in, so that neither window grows with the time the program runs.
+TEST_F(LinkTest, MessagesAndTheTestWindowKeepToTheWindowsLimit)
+{
+    kovar::moduleState().testWindowOn = true;
+    struct Case {
+        const char* name;
+        kovar::TextBoxModel kovar::ControllerLink::*box;
+        std::function<void(kovar::ControllerLink&)> write;
+        QString written;
+    };
+    const Case cases[] = {
+        {"a message in the terminal window", &kovar::ControllerLink::txtterm,
+         [](kovar::ControllerLink&) { kovar::InsertIntoTerminal("Verbindung beendet"); },
+         QStringLiteral("Verbindung beendet")},
+        {"the test window's line of a sent character", &kovar::ControllerLink::txttest10,
+         [](kovar::ControllerLink& l) { l.sendOn(kovar::LinkLine::Serial, "A"); }, QStringLiteral("        out: 65 A\r\n")},
+        {"the test window's line of a received character", &kovar::ControllerLink::txttest10,
+         [this](kovar::ControllerLink&) { receive({"B"}); }, QStringLiteral("66 B\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kovar::TextBoxModel& box = link.*c.box;
+        QString text(550000, QLatin1Char('a'));
+        text[49999] = QLatin1Char('M'); // character 50000, the first one kept
+        box.setText(text);
+        box.setSelStart(box.length());
+        c.write(link);
+        EXPECT_EQ(box.length(), 550000 + c.written.size()) << "a window of exactly 550000 characters is not cut";
+
+        box.setText(text + QLatin1Char('z'));
+        box.setSelStart(box.length());
+        c.write(link);
+        EXPECT_EQ(box.length(), 550001 - 49999 + c.written.size());
+        EXPECT_EQ(box.text().front(), QLatin1Char('M'));
+        EXPECT_TRUE(box.text().endsWith(QLatin1Char('z') + c.written)) << box.text().right(40).toStdString();
+        EXPECT_EQ(box.selStart(), box.length());
+    }
 }
 
 // The same controller output cut into chunks anywhere reaches the window and the LOG file the same way.

@@ -309,7 +309,8 @@ TEST_F(SchedulerTest, ALaterStartWaitsAndShowsTheClock)
     EXPECT_EQ(ms().selectedEntryIndex, 3);
 }
 
-// Arming creates the run's log anew; a log that cannot be written leaves the run going without it.
+// Arming creates the run's log (behind what a file of that name holds); a log that cannot be written leaves the run
+// going without it.
 TEST_F(SchedulerTest, ArmingCreatesTheLogAndARunWithoutALogGoesOn)
 {
     ASSERT_TRUE(kovartest::writeFileBytes(logFile(), QByteArray(300, 'x')));
@@ -318,7 +319,7 @@ TEST_F(SchedulerTest, ArmingCreatesTheLogAndARunWithoutALogGoesOn)
     EXPECT_TRUE(ms().autoCollectLogOn);
     EXPECT_EQ(kovar::settings().network.autoCollectLogPath.toString(),
               QStringLiteral("s:\\Eigene Dateien\\kovar\\Viertelstundendaten\\log\\log091225_2354.txt"));
-    EXPECT_EQ(logBytes(), QByteArray("\r\nManueller Start 091225_2354\r\n"));
+    EXPECT_EQ(logBytes(), QByteArray(300, 'x') + "\r\nManueller Start 091225_2354\r\n");
 
     // A folder where the log should be.
     ASSERT_TRUE(QFile::remove(logFile()));
@@ -337,6 +338,56 @@ TEST_F(SchedulerTest, ArmingCreatesTheLogAndARunWithoutALogGoesOn)
     s.arm(1, 2000);
     EXPECT_FALSE(ms().autoCollectLogOn);
     EXPECT_TRUE(calls.isEmpty());
+}
+
+// A run armed in the same minute as the one before, after that run's end or after its "Abbruch": the file keeps the
+// first run whole, and the second run's log follows it, beginning with its own creation line.
+TEST_F(SchedulerTest, ARunArmedInTheSameMinuteFollowsTheRunBeforeInItsLog)
+{
+    mark(3, QStringLiteral("Anlage Süd"));
+    const QByteArray creation = "\r\nManueller Start 091225_2354\r\n";
+    const QByteArray runStart = kStars + "\r\n23:54:07 Start automatische Datenabholung  \r\n" + kStars + "\r\n\r\n\r\n";
+    const QByteArray entry = kDashes + "\r\n23:54:07 lade Datei von:  Anlage S\xfc" "d\r\n\r\n\r\n" + "23:54:07 Anwahl:  \r\n\r\n\r\n";
+    const QByteArray runEnd = kStars + "\r\n23:54:07 Ende automatische Datenabholung  \r\n" + kStars + "\r\n\r\n\r\n";
+    // The entry is chosen and dialled; the first run then ends with its end line, or is stopped as "Abbruch" stops it.
+    struct Case {
+        const char* label;
+        bool stopped;
+        QByteArray firstRun;
+    };
+    const Case cases[] = {
+        {"after the end", false, creation + runStart + entry + runEnd},
+        {"after Abbruch", true, creation + runStart + entry},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(!QFile::exists(logFile()) || QFile::remove(logFile()));
+        // The phone book's one scheduler serves both runs.
+        CollectionScheduler book;
+        book.hooks() = s.hooks();
+        for (int run = 1; run <= 2; ++run) {
+            ms().selectedEntryIndex = -1;
+            book.presetStart(platform::Clock::now());
+            book.arm(1, 2000);
+            // After "Abbruch" the pause of the entry that was in work runs out first.
+            for (int i = 0; i <= CollectionScheduler::kPause && !ms().autoCollectBusy; ++i)
+                book.tick();
+            ASSERT_EQ(ms().selectedEntryIndex, 3);
+            windowReady();
+            book.tick();
+            if (c.stopped && run == 1) {
+                book.stop();
+                ms().autoCollectBusy = false;
+                ms().autoCollectDialPending = false;
+                continue;
+            }
+            windowClosed();
+            for (int i = 0; i <= CollectionScheduler::kPause; ++i)
+                book.tick();
+            ASSERT_EQ(book.startState, 2);
+        }
+        EXPECT_EQ(logBytes(), c.firstRun + creation + runStart + entry + runEnd);
+    }
 }
 
 TEST_F(SchedulerTest, TheResumeGoesOnBehindTheSavedEntryWithTheWholeRange)

@@ -356,6 +356,40 @@ TEST(ControlRules, AClosingPanelGivesTheFocusBack)
     }
 }
 
+// A panel that tells how many connections its end has.
+class CountedPanel : public QFrame {
+public:
+    using QFrame::QFrame;
+    int watchesOfItsEnd() const { return receivers(SIGNAL(destroyed(QObject*))); }
+};
+
+// A panel opened and closed again and again (the terminal window and the remote display take turns at every
+// connection) gives the focus back each time and keeps what the rules know of it to one entry: nothing piles up.
+TEST(ControlRules, APanelOpenedAgainAndAgainGivesTheFocusBackWithoutPilingUp)
+{
+    PanelWindow w;
+    auto* panel = new CountedPanel(&w.window);
+    auto* ok = new QPushButton(QStringLiteral("OK"), panel);
+    (new QVBoxLayout(panel))->addWidget(ok);
+    w.window.layout()->addWidget(panel);
+    panel->hide();
+    showActive(w.window);
+    int watches = -1;
+    for (int round = 1; round <= 20; ++round) {
+        SCOPED_TRACE(round);
+        w.before->setFocus(Qt::MouseFocusReason);
+        panel->show();
+        ok->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(ok->hasFocus());
+        panel->hide();
+        EXPECT_EQ(QApplication::focusWidget(), w.before);
+        if (round == 1)
+            watches = panel->watchesOfItsEnd();
+        EXPECT_EQ(panel->watchesOfItsEnd(), watches);
+    }
+    EXPECT_GE(watches, 1);
+}
+
 // Three command buttons on a panel of a window, and a button beside the panel; the user left the focus on `first`.
 struct CommandWindow {
     CommandWindow()

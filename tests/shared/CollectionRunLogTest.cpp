@@ -79,16 +79,21 @@ TEST_F(CollectionRunLogTest, EveryEntryByteForByte)
               QStringLiteral("s:\\Eigene Dateien\\kovar\\Viertelstundendaten\\log\\log091225_2354.txt"));
 }
 
-TEST_F(CollectionRunLogTest, CreationReplacesAnOlderFileAndEntriesFollowOnlyWhileTheLogIsOn)
+TEST_F(CollectionRunLogTest, CreationBeginsANewFileOrFollowsTheRunBeforeAndEntriesFollowOnlyWhileTheLogIsOn)
 {
-    ASSERT_TRUE(kovartest::writeFileBytes(path, QByteArray(500, 'x')));
     ASSERT_TRUE(runlog::create(path, "091225_2354"));
     EXPECT_EQ(kovartest::fileBytes(path), QByteArray("\r\nManueller Start 091225_2354\r\n"));
 
     EXPECT_FALSE(runlog::append(runlog::dial())) << "the log is off";
     kovar::moduleState().autoCollectLogOn = true;
     EXPECT_TRUE(runlog::append(runlog::dial()));
-    EXPECT_EQ(kovartest::fileBytes(path), QByteArray("\r\nManueller Start 091225_2354\r\n23:54:07 Anwahl:  \r\n\r\n\r\n"));
+    const QByteArray first = "\r\nManueller Start 091225_2354\r\n23:54:07 Anwahl:  \r\n\r\n\r\n";
+    EXPECT_EQ(kovartest::fileBytes(path), first);
+
+    // A run armed in the same minute: its log follows the first run's, which stays whole.
+    ASSERT_TRUE(runlog::create(path, "091225_2354"));
+    EXPECT_TRUE(runlog::append(runlog::runStart()));
+    EXPECT_EQ(kovartest::fileBytes(path), first + "\r\nManueller Start 091225_2354\r\n" + runlog::runStart());
     EXPECT_TRUE(reported.isEmpty());
 }
 

@@ -5,11 +5,17 @@
 // KOVAR_PROBE_FIRST, KOVAR_PROBE_LAST   the range (default 1 and 2000)
 // KOVAR_PROBE_TERMINAL                 a file that receives, in UTF-8, every text put into the terminal window
 // KOVAR_PROBE_UNTIL_YESTERDAY          set: "Daten nur bis zum Vortag abholen" is ticked
+// KOVAR_PROBE_RUNS                     how many runs are armed, each once the one before has ended (default 1)
+// KOVAR_PROBE_FROZEN_CLOCK             set: the program's clock stands still at its start (every run is armed in
+//                                      the same minute)
 #include "ProbeWindow.h"
 
 #include "frame/frmTerminal.h"
 #include "link/ControllerLink.h"
 #include "phonebook/frmtelefon.h"
+#include "shared/ControllerOperationGate.h"
+
+#include "platform/Clock.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -40,9 +46,26 @@ private:
 // The copy lives until the program's end; the terminal window's text box only points to it.
 std::unique_ptr<TerminalCopy> terminalCopy;
 
+// Arms a run as the user does, in the start panel.
+void armRun()
+{
+    frmtelefon& book = frmtelefon::instance().ensureLoaded();
+    book.comautohol->click();
+    if (qEnvironmentVariableIsSet("KOVAR_PROBE_UNTIL_YESTERDAY"))
+        book.vortagcheck->setChecked(true);
+    const QString first = qEnvironmentVariable("KOVAR_PROBE_FIRST");
+    const QString last = qEnvironmentVariable("KOVAR_PROBE_LAST");
+    if (!first.isEmpty())
+        book.txtstartnr->setText(first);
+    if (!last.isEmpty())
+        book.txtstopnr->setText(last);
+    book.comstart->click();
+}
+
 void arm(QTimer* poll)
 {
     static bool bookLoaded = false;
+    static int armed = 0;
     frmTerminal* terminal = kovarprobe::mainWindow();
     if (!terminal || !terminal->MSComm1.portOpen() || terminal->Timer6.enabled())
         return;
@@ -59,22 +82,23 @@ void arm(QTimer* poll)
         bookLoaded = true;
         return;
     }
-    poll->stop();
-    frmtelefon& book = frmtelefon::instance().ensureLoaded();
-    book.comautohol->click();
-    if (qEnvironmentVariableIsSet("KOVAR_PROBE_UNTIL_YESTERDAY"))
-        book.vortagcheck->setChecked(true);
-    const QString first = qEnvironmentVariable("KOVAR_PROBE_FIRST");
-    const QString last = qEnvironmentVariable("KOVAR_PROBE_LAST");
-    if (!first.isEmpty())
-        book.txtstartnr->setText(first);
-    if (!last.isEmpty())
-        book.txtstopnr->setText(last);
-    book.comstart->click();
+    // A later run once the one before has ended and closed the phone book, and the line is free again.
+    if (armed > 0) {
+        const frmtelefon& book = frmtelefon::instance();
+        if (book.scheduler.startState != 2 || book.isLoaded() || !kovar::ControllerOperationGate::instance().free())
+            return;
+    }
+    armRun();
+    bool ok = false;
+    const int runs = qEnvironmentVariableIntValue("KOVAR_PROBE_RUNS", &ok);
+    if (++armed >= (ok ? runs : 1))
+        poll->stop();
 }
 
 void startProbe()
 {
+    if (qEnvironmentVariableIsSet("KOVAR_PROBE_FROZEN_CLOCK"))
+        platform::Clock::freeze(platform::Clock::now());
     auto* poll = new QTimer(QCoreApplication::instance());
     QObject::connect(poll, &QTimer::timeout, [poll] { arm(poll); });
     poll->start(20);
