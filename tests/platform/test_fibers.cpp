@@ -19,6 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -383,4 +387,44 @@ TEST_F(HandlerBesideAWait, AHandlerThatThrowsInItsFiberEndsAndReportsIt)
     EXPECT_TRUE(waitTicks(counter, 2));
     EXPECT_TRUE(thrown);
     EXPECT_TRUE(finished);
+}
+
+namespace {
+
+// Recurses `depth` times in frames of `Bytes`, each touched at its lowest address only, as a runaway recursion over
+// large locals does.
+template <std::size_t Bytes>
+[[gnu::noinline]] int runaway(int depth)
+{
+    volatile char frame[Bytes];
+    frame[0] = char(depth);
+    return depth == 0 ? frame[0] : runaway<Bytes>(depth - 1) + frame[0];
+}
+
+template <std::size_t Bytes>
+void overflowInAFiber()
+{
+    Fiber fiber([] {
+        // Writable memory right below the guard pages: an overflow that stepped over them would run on there unnoticed.
+        const std::size_t below = 4 * 1024 * 1024;
+        char* guard = const_cast<char*>(Fiber::current()->stackBottom()) - Fiber::kGuardSize;
+        ::mmap(guard - below, below, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        runaway<Bytes>(int((Fiber::kStackSize + Fiber::kGuardSize) / Bytes) + 2);
+    });
+    fiber.resume();
+    std::fprintf(stderr, "the recursion ran on below its stack\n");
+    std::_Exit(0);
+}
+
+} // namespace
+
+// A runaway recursion on a fiber's stack (a handler's) ends in a crash at its guard pages, never in writes to what lies
+// below them (here writable memory of the program's own, as another fiber's stack would be): frames smaller than the
+// guard, and frames larger than it, which would step over it unless each of their pages is touched in order. The sizes
+// do not divide the stack's, so that the frame that crosses its bottom lands well below it, not just under it.
+TEST(FiberDeathTest, ARunawayRecursionEndsInACrashNotBelowItsStack)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(overflowInAFiber<40 * 1024>(), "") << "frames smaller than the guard";
+    EXPECT_DEATH(overflowInAFiber<1536 * 1024>(), "") << "frames larger than the guard";
 }
