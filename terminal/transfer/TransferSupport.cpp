@@ -77,9 +77,6 @@ std::optional<QString> chooseExistingFile(platform::FileDialogRequest request)
 
 TransferWatch::TransferWatch(TransferHost& host) : host_(host)
 {
-    wake_.setSingleShot(true);
-    wake_.setTimerType(Qt::PreciseTimer);
-    wake_.setInterval(kPacingWakeMs);
 }
 
 void TransferWatch::reset()
@@ -148,8 +145,9 @@ bool TransferWatch::wait(int ticks, const std::function<bool()>& until)
 QString TransferWatch::pace(double limit)
 {
     ModuleState& ms = moduleState();
-    const platform::WaitingLoop waiting;
-    platform::doEvents();
+    // The passes let the program's events run (beside the waits below, in a handler that may suspend).
+    platform::EventWait wait;
+    wait.pass(0);
     if (!checkAlive())
         return {};
     watchLink();
@@ -160,8 +158,7 @@ QString TransferWatch::pace(double limit)
             return error;
         if (pending < limit)
             return {};
-        wake_.start();
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        wait.pass(kPacingWakeMs);
         if (!checkAlive())
             return {};
         watchLink();

@@ -14,8 +14,10 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -387,6 +389,235 @@ TEST_F(HandlerBesideAWait, AHandlerThatThrowsInItsFiberEndsAndReportsIt)
     EXPECT_TRUE(waitTicks(counter, 2));
     EXPECT_TRUE(thrown);
     EXPECT_TRUE(finished);
+}
+
+namespace {
+
+// A second form's wait of its own: its own ticker and counter.
+struct OtherForm {
+    FormTimer ticker{100, false};
+    WaitCounter counter{&ticker};
+};
+
+} // namespace
+
+// A handler answered during a wait goes on beside it: its own long wait suspends it between its looks instead of
+// running a loop inside the short wait, which ends on its count.
+TEST_F(HandlerBesideAWait, AnAnsweredHandlersLongWaitDoesNotStretchTheWaitItWasAnsweredIn)
+{
+    OtherForm other;
+    auto dialog = newDialog();
+    bool answered = false;
+    std::optional<bool> longWait;
+    QTimer::singleShot(0, [&] {
+        platform::runHandler([&] {
+            platform::execModal(*dialog);
+            answered = true;
+            longWait = waitTicks(other.counter, 400);
+        });
+    });
+    ASSERT_TRUE(waitTicks(counter, 2));
+    ASSERT_TRUE(dialog->isVisible());
+
+    QTimer::singleShot(0, [&] { dialog->accept(); });
+    EXPECT_TRUE(waitTicks(counter, 5));
+    EXPECT_TRUE(answered) << "answered during the 5-tick wait";
+    EXPECT_FALSE(longWait.has_value()) << "the 5-tick wait was held until the handler's 400-tick wait had ended";
+    EXPECT_GT(other.counter.value(), 300);
+    EXPECT_EQ(platform::waitingHandlers(), 1);
+
+    // Its wait goes on by itself and ends as its ticker stops.
+    other.ticker.setEnabled(false);
+    EXPECT_TRUE(kovartest::waitUntil([&] { return longWait.has_value(); }));
+    EXPECT_FALSE(longWait.value_or(true));
+    EXPECT_EQ(platform::waitingHandlers(), 0);
+}
+
+// Qt's promise on deleteLater holds for a handler that waits: a window it closed (deleted on close) or asked to be
+// deleted later, or its context that something else deletes later meanwhile, is still there when it goes on, and goes
+// once the handler has ended.
+TEST_F(HandlerBesideAWait, NothingAWaitingHandlerMayUseIsDeletedUnderIt)
+{
+    enum class Gone { ClosedByIt, DeletedLaterByIt, ItsContextDeletedLaterByOthers };
+    struct Case {
+        const char* name;
+        Gone gone;
+        bool question; // waits for a question's answer (else in a wait of its own)
+    };
+    for (const Case c : {Case{"closes it, waits for a question", Gone::ClosedByIt, true},
+                         Case{"closes it, waits", Gone::ClosedByIt, false},
+                         Case{"deletes it later, waits", Gone::DeletedLaterByIt, false},
+                         Case{"its context, deleted later by others", Gone::ItsContextDeletedLaterByOthers, true}}) {
+        SCOPED_TRACE(c.name);
+        OtherForm other;
+        auto dialog = newDialog();
+        QPointer<QWidget> window = new QWidget;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setObjectName(QStringLiteral("Fenster"));
+        window->show();
+        std::optional<QString> foundAfter;
+        QTimer::singleShot(0, [&] {
+            platform::runHandler(
+                [&] {
+                    if (c.gone == Gone::ClosedByIt)
+                        window->close();
+                    else if (c.gone == Gone::DeletedLaterByIt)
+                        platform::deleteLater(window);
+                    if (c.question)
+                        platform::execModal(*dialog);
+                    else
+                        waitTicks(other.counter, 10);
+                    foundAfter = window ? window->objectName() : QStringLiteral("gelöscht");
+                },
+                {}, c.gone == Gone::ItsContextDeletedLaterByOthers ? window.data() : nullptr);
+        });
+        if (c.gone == Gone::ItsContextDeletedLaterByOthers)
+            QTimer::singleShot(0, [&] { window->deleteLater(); });
+        // The wait's passes run the deferred deletes that may go.
+        EXPECT_TRUE(waitTicks(counter, 5));
+        EXPECT_FALSE(window.isNull()) << "deleted while the handler waits";
+        if (c.question)
+            dialog->accept();
+        EXPECT_TRUE(kovartest::waitUntil([&] { return foundAfter.has_value(); }));
+        EXPECT_EQ(foundAfter.value_or(QString()), QStringLiteral("Fenster"));
+        EXPECT_TRUE(kovartest::waitUntil([&] { return window.isNull(); })) << "deleted once the handler has ended";
+        delete window.data();
+    }
+}
+
+// A handler whose context is deleted outright while it waits does not go on into it: it ends as cancelled, its frames
+// unwound (what it holds is given back), and its `finished` comes.
+TEST_F(HandlerBesideAWait, AHandlerWhoseContextHasGoneEndsAsCancelled)
+{
+    struct Unwound {
+        bool& flag;
+        ~Unwound() { flag = true; }
+    };
+    for (const bool question : {true, false}) {
+        SCOPED_TRACE(question ? "waits for a question" : "waits in a wait");
+        OtherForm other;
+        auto dialog = newDialog();
+        auto* context = new QObject;
+        bool wentOn = false;
+        bool unwound = false;
+        bool finished = false;
+        QTimer::singleShot(0, [&] {
+            platform::runHandler(
+                [&] {
+                    const Unwound local{unwound};
+                    if (question)
+                        platform::execModal(*dialog);
+                    else
+                        waitTicks(other.counter, 1000);
+                    wentOn = true;
+                },
+                [&] { finished = true; }, context);
+        });
+        EXPECT_TRUE(waitTicks(counter, 3));
+        ASSERT_FALSE(finished);
+        delete context;
+        if (question)
+            dialog->accept();
+        EXPECT_TRUE(kovartest::waitUntil([&] { return finished; }));
+        EXPECT_FALSE(wentOn);
+        EXPECT_TRUE(unwound);
+        EXPECT_EQ(platform::suspendedHandlers() + platform::waitingHandlers(), 0);
+    }
+}
+
+// At the program's end the handlers that wait in a wait run to their ends (the event loop takes no next pass).
+TEST_F(HandlerBesideAWait, TheProgramsEndFinishesTheHandlersThatWait)
+{
+    OtherForm other;
+    bool ended = false;
+    QTimer::singleShot(0, [&] {
+        platform::runHandler([&] {
+            waitTicks(other.counter, 5);
+            waitTicks(other.counter, 5);
+            ended = true;
+        });
+    });
+    EXPECT_TRUE(waitTicks(counter, 2));
+    ASSERT_EQ(platform::waitingHandlers(), 1);
+    platform::finishWokenHandlers();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(platform::waitingHandlers(), 0);
+}
+
+namespace {
+
+// Collects the warnings logged while it lives.
+class Warnings {
+public:
+    Warnings() { previous_ = qInstallMessageHandler(&Warnings::collect); }
+    ~Warnings() { qInstallMessageHandler(previous_); }
+    QString text() const { return collected().join(u'\n'); }
+
+private:
+    static QStringList& collected()
+    {
+        static QStringList lines;
+        return lines;
+    }
+    static void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (type == QtWarningMsg)
+            collected().append(message);
+    }
+    QtMessageHandler previous_;
+};
+
+} // namespace
+
+// Where a handler that came during a wait cannot suspend, the window it opens runs a loop of its own and holds the
+// wait up: that is logged.
+TEST_F(HandlerBesideAWait, AWindowThatHoldsAWaitUpIsLogged)
+{
+    const Warnings warnings;
+    auto dialog = newDialog();
+    dialog->setWindowTitle(QStringLiteral("Festgehalten"));
+    QTimer::singleShot(0, [&] {
+        platform::runHandler([&] {
+            const platform::NoSuspend pinned;
+            QTimer::singleShot(0, dialog.get(), [&] { dialog->accept(); });
+            platform::execModal(*dialog);
+        });
+    });
+    EXPECT_TRUE(waitTicks(counter, 3));
+    EXPECT_TRUE(warnings.text().contains(QStringLiteral("The window \"Festgehalten\" runs a loop of its own inside a wait")))
+        << warnings.text().toStdString();
+}
+
+// A hold that must not wait for a person, kept by a handler that waits for a window's answer, is named: a debug build
+// stops there, a release build logs it.
+TEST_F(HandlerBesideAWait, AHoldKeptAcrossAPersonsAnswerIsNamed)
+{
+    std::uint64_t holder = 0;
+    const int check = platform::NoPersonWaitCheck::add([&holder](std::uint64_t handler) {
+        return handler == holder ? QStringLiteral("die Leitung des Tests") : QString();
+    });
+    const auto askWhileHolding = [this, &holder] {
+        auto dialog = newDialog();
+        bool ended = false;
+        QTimer::singleShot(0, [&] {
+            platform::runHandler([&] {
+                holder = platform::handlerNumber();
+                platform::execModal(*dialog);
+                ended = true;
+            });
+        });
+        EXPECT_TRUE(waitTicks(counter, 2));
+        dialog->accept();
+        EXPECT_TRUE(kovartest::waitUntil([&] { return ended; }));
+    };
+#ifdef NDEBUG
+    const Warnings warnings;
+    askWhileHolding();
+    EXPECT_TRUE(warnings.text().contains(QStringLiteral("die Leitung des Tests"))) << warnings.text().toStdString();
+#else
+    EXPECT_DEATH(askWhileHolding(), "must not wait for a person");
+#endif
+    platform::NoPersonWaitCheck::remove(check);
 }
 
 namespace {
