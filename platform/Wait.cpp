@@ -26,6 +26,7 @@ namespace {
 
 int waitingLoops = 0;
 int runningLoops = 0;
+int textHolds = 0;
 std::uint64_t waitsStarted = 0;
 
 } // namespace
@@ -60,6 +61,21 @@ bool WaitingLoop::running()
     return waitingLoops > 0;
 }
 
+ReceivedTextHeld::ReceivedTextHeld()
+{
+    ++textHolds;
+}
+
+ReceivedTextHeld::~ReceivedTextHeld()
+{
+    --textHolds;
+}
+
+bool ReceivedTextHeld::active()
+{
+    return textHolds > 0;
+}
+
 WaitCounter::WaitCounter(FormTimer* ticker, QObject* parent) : QObject(parent), ticker_(ticker)
 {
     connect(ticker_, &FormTimer::tick, this, &WaitCounter::tick);
@@ -67,6 +83,9 @@ WaitCounter::WaitCounter(FormTimer* ticker, QObject* parent) : QObject(parent), 
 
 void WaitCounter::tick()
 {
+    // A wait for an answer must not run out while the answer may lie in the text held back.
+    if (ReceivedTextHeld::active())
+        return;
     value_ -= 1;
     if (value_ < 1)
         ticker_->setEnabled(false);

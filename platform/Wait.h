@@ -73,6 +73,7 @@ private:
 // On the program's own stack the wait runs the events in a loop of its own; in a handler that may suspend (Handlers.h)
 // it suspends the handler between its looks instead, so that it holds up no wait below it (EventWait). Either way it
 // may suspend: code after a wait must check that its window still exists.
+// While received text is held back (ReceivedTextHeld), the count stands still.
 bool waitTicks(WaitCounter& counter, int n, const std::function<bool()>& keepWaiting = {});
 
 // The passes of one wait over the program's events: each pass lets events run until something has happened (or
@@ -95,6 +96,20 @@ private:
     bool beside_;
     std::uint64_t number_;
     std::optional<WaitingLoop> loop_;
+};
+
+// Marks, for its lifetime, that received text is held back from the code that reads it (a question asked inside the
+// receive chain is open, and the chunks behind it wait until it is answered). No wait may judge text it was kept from
+// reading: while one lives, every wait counter's count stands still (its ticks are not counted), and goes on once the
+// text flows again. Objects nest.
+class ReceivedTextHeld {
+public:
+    ReceivedTextHeld();
+    ~ReceivedTextHeld();
+    ReceivedTextHeld(const ReceivedTextHeld&) = delete;
+    ReceivedTextHeld& operator=(const ReceivedTextHeld&) = delete;
+
+    static bool active();
 };
 
 // Processes pending events once (the platform's DoEvents).

@@ -180,6 +180,25 @@ TEST_F(WaitTicks, InnerWaitRestartsTheCountdownAndTheOuterWaitEndsWithIt)
     }
 }
 
+// While received text is held back (a question inside the receive chain is open), no wait runs out: its count stands
+// still however many ticks pass, and goes on once the text flows again.
+TEST_F(WaitTicks, WhileReceivedTextIsHeldBackTheCountStandsStill)
+{
+    std::optional<platform::ReceivedTextHeld> held;
+    held.emplace();
+    int ticks = 0;
+    std::optional<int> countWhileHeld;
+    QObject::connect(&ticker, &FormTimer::tick, [&] {
+        if (++ticks == 10) {
+            countWhileHeld = counter.value();
+            held.reset();
+        }
+    });
+    EXPECT_TRUE(waitTicks(counter, 3));
+    EXPECT_EQ(countWhileHeld, 3);
+    EXPECT_EQ(ticks, 13);
+}
+
 TEST_F(WaitTicks, ClearedFlagEndsTheWaitEarly)
 {
     bool waiting = true;
