@@ -48,14 +48,15 @@ bool admitTransfer(TransferHost& host, const QString& holder, const ControllerOp
     // The file goes to the controller on the connection in use, or on the line of the sequence it is a step of: a
     // hang-up or a closed link ends the transfer. Its answers are not looked for while that line's text is recorded.
     const LinkLine line = hold.line().value_or(selectedLine());
+    // A refused start lets the line go before its box waits for the OK.
     if (host.protocolRecording(line)) {
-        showExclamation(RefusalTexts::Recording);
         hold.release();
+        showExclamation(RefusalTexts::Recording);
         return false;
     }
     if (host.linkInUse() == LinkInUse::None) {
-        showExclamation(RefusalTexts::NoLink);
         hold.release();
+        showExclamation(RefusalTexts::NoLink);
         return false;
     }
     hold.endsWithConnection(line);

@@ -402,3 +402,36 @@ TEST(ControllerOperationGate, WhatWaitedForTheLineOpensItsWindowBesideTheWaitItC
     EXPECT_TRUE(kovartest::waitUntil([&] { return answer.has_value(); }));
     EXPECT_EQ(answer.value_or(-1), QDialog::Accepted);
 }
+
+// A hold that lives on across a wait for a person is named for the handler that took it, unless that handler keeps it
+// for the answer on purpose; a share taken by another handler is that handler's.
+TEST(ControllerOperationGate, AHoldKeptAcrossAPersonsAnswerIsNamedUnlessKeptForTheAnswer)
+{
+    const kovartest::ScopedTimeScale scale(0.02);
+    ControllerOperationGate& gate = ControllerOperationGate::instance();
+    platform::FormTimer ticker(100, false);
+    platform::WaitCounter counter(&ticker);
+    QStringList whileHolding;
+    QStringList whileKept;
+    QStringList afterRelease;
+    QStringList otherHandler;
+    ControllerOperationGate::Hold outside = gate.tryAcquire(QStringLiteral("frmTerminal.Timer11_Timer"));
+    QTimer::singleShot(0, [&] {
+        platform::runHandler([&] {
+            otherHandler = platform::NoPersonWaitCheck::offending();
+            ControllerOperationGate::Hold share = outside.share(QStringLiteral("frmTerminal.mnuHangUp_Click"));
+            whileHolding = platform::NoPersonWaitCheck::offending();
+            {
+                const ControllerOperationGate::KeptForAnswer kept;
+                whileKept = platform::NoPersonWaitCheck::offending();
+            }
+            share.release();
+            afterRelease = platform::NoPersonWaitCheck::offending();
+        });
+    });
+    EXPECT_TRUE(platform::waitTicks(counter, 2));
+    EXPECT_EQ(otherHandler, QStringList());
+    EXPECT_EQ(whileHolding, QStringList{QStringLiteral("the line held by frmTerminal.mnuHangUp_Click")});
+    EXPECT_EQ(whileKept, QStringList());
+    EXPECT_EQ(afterRelease, QStringList());
+}
