@@ -30,8 +30,10 @@
 // returns, and the handler's own objects may have changed or gone when it does:
 //   execModal, runModal, suspendUntilWoken; Dialogs::messageBox, inputBox, fileDialog, fontDialog, colorDialog,
 //   printerDialog and their short forms msgBox (but a box with OK alone inside a wait), inputBox, chooseFile;
-//   waitTicks, EventWait::pass; and every call that reaches one of them (a form's showModal, its
-//   waits).
+//   waitTicks, EventWait::pass; and every call that reaches one of them (a form's showModal and its waits, a
+//   transfer's pacing).
+// Where the code cannot suspend (on the program's own stack, under NoSuspend), the same calls run loops of their own
+// instead, and other handlers run inside them all the same.
 // Code after such a call checks that what it works on still exists (QPointer), and holds nothing across it that others
 // must not wait for (NoPersonWaitCheck).
 namespace platform {
