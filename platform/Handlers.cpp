@@ -313,7 +313,8 @@ void runRound()
     bool wentOn = false;
     for (;;) {
         std::deque<InWait>& waiting = inWaits();
-        const auto due = std::find_if(waiting.begin(), waiting.end(), [round](const InWait& w) { return w.round < round; });
+        const auto due =
+            std::find_if(waiting.begin(), waiting.end(), [round](const InWait& w) { return w.round < round; });
         if (due == waiting.end())
             break;
         const InWait entry = *due;
@@ -473,7 +474,8 @@ void suspendUntilWoken(const std::function<void(std::function<void()> wake)>& ar
     if (const QStringList holds = NoPersonWaitCheck::offending(); !holds.isEmpty()) {
         qWarning("a handler waits for a person while it keeps holds that must not wait for one: %s",
                  qPrintable(holds.join(QStringLiteral(", "))));
-        Q_ASSERT_X(false, "suspendUntilWoken", "a hold that must not wait for a person is kept across a window's answer");
+        Q_ASSERT_X(false, "suspendUntilWoken",
+                   "a hold that must not wait for a person is kept across a window's answer");
     }
     auto parked = std::make_shared<Parked>();
     parked->fiber = fiber;

@@ -163,8 +163,8 @@ void finishWokenHandlers();
 
 // Holds that must not live across a wait for a person. A kind of hold registers a check; at every suspend for a
 // window's answer (suspendUntilWoken) each check is asked whether the running handler keeps one of its holds alive that
-// must not wait for a person, and names it if so: a debug build fails an assertion there, a release build logs it. Holds
-// whose purpose is to hold up what they hold while a person answers are not named by their check.
+// must not wait for a person, and names it if so: a debug build fails an assertion there, a release build logs it.
+// Holds whose purpose is to hold up what they hold while a person answers are not named by their check.
 class NoPersonWaitCheck {
 public:
     // `check` gets the running handler's number (handlerNumber) and returns the name of a hold of that handler that

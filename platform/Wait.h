@@ -46,10 +46,10 @@ public:
 };
 
 // Marks, for its lifetime, a loop that runs events while the code that started it waits for them to end its wait (a
-// timed wait or a transfer's pacing on the program's own stack, see EventWait). A handler run inside such a loop must not start a loop of its own that lasts until
-// the user acts, such as a message box's: the outer wait could not end before that inner loop has (a loop returns only
-// to the one that called it). Handlers that come during such a loop run in a fiber of their own, and every window and
-// dialog they open opens beside the wait (see Handlers.h and Modal.h).
+// timed wait or a transfer's pacing on the program's own stack, see EventWait). A handler run inside such a loop must
+// not start a loop of its own that lasts until the user acts, such as a message box's: the outer wait could not end
+// before that inner loop has (a loop returns only to the one that called it). Handlers that come during such a loop run
+// in a fiber of their own, and every window and dialog they open opens beside the wait (see Handlers.h and Modal.h).
 class WaitingLoop {
 public:
     WaitingLoop();

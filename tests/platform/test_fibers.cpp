@@ -584,7 +584,8 @@ TEST_F(HandlerBesideAWait, AWindowThatHoldsAWaitUpIsLogged)
         });
     });
     EXPECT_TRUE(waitTicks(counter, 3));
-    EXPECT_TRUE(warnings.text().contains(QStringLiteral("The window \"Festgehalten\" runs a loop of its own inside a wait")))
+    EXPECT_TRUE(
+        warnings.text().contains(QStringLiteral("The window \"Festgehalten\" runs a loop of its own inside a wait")))
         << warnings.text().toStdString();
 }
 
