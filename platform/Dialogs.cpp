@@ -579,6 +579,7 @@ std::optional<ScriptedDialogs::Expectation> ScriptedDialogs::take(const Shown& s
                 poll.start();
             });
         } else {
+            detail::noteOwnLoopInsideWait(QStringLiteral("The held %1").arg(what));
             QTimer wake;
             wake.start(5);
             const RunningLoop loop;

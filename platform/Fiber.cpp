@@ -39,7 +39,7 @@ std::size_t pageSize()
 
 std::size_t guardSize()
 {
-    return pageSize();
+    return Fiber::kGuardSize / pageSize() * pageSize();
 }
 
 [[noreturn]] void fail(const char* what)
@@ -55,8 +55,9 @@ std::vector<char*>& pool()
     return *stacks;
 }
 
-// A stack: kStackSize bytes above a guard page that no access may touch (an overflow faults at once instead of
-// writing into whatever lies below).
+// A stack: kStackSize bytes above guard pages that no access may touch (an overflow faults at once instead of writing
+// into whatever lies below, another fiber's stack among others). A frame larger than the guard could step over it; the
+// build probes every page of such a frame (-fstack-clash-protection), so that it faults in the guard all the same.
 char* takeStack()
 {
     char* stack = nullptr;
@@ -73,7 +74,7 @@ char* takeStack()
         if (mapped == MAP_FAILED)
             fail("no memory for a stack");
         if (::mprotect(mapped, guardSize(), PROT_NONE) != 0)
-            fail("the guard page cannot be set");
+            fail("the guard pages cannot be set");
         stack = static_cast<char*>(mapped) + guardSize();
     }
 #if defined(KOVAR_FIBER_ASAN)

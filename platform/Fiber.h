@@ -40,12 +40,16 @@ public:
     // The fiber that runs now (the innermost one); nullptr on the thread's own stack.
     static Fiber* current();
 
-    // Every fiber's stack: reserved address space, paid for only as far as it is used, with a guard page below it.
+    // Every fiber's stack: reserved address space, paid for only as far as it is used, with guard pages below it: a
+    // runaway recursion faults there (a clean crash) instead of running on into the stack of another fiber.
     static constexpr std::size_t kStackSize = 4 * 1024 * 1024;
+    static constexpr std::size_t kGuardSize = 64 * 1024;
     // Stacks kept for reuse once their fiber has ended.
     static constexpr int kPooledStacks = 8;
     // Stacks now taken by fibers (for tests: every ended fiber gives its stack back).
     static int stacksInUse();
+    // The lowest usable address of the fiber's stack while it has one (for tests: the guard pages lie below it).
+    const char* stackBottom() const { return stack_; }
 
 private:
     struct Context;
@@ -57,7 +61,7 @@ private:
     State state_ = State::Ready;
     std::unique_ptr<Context> context_;
     std::exception_ptr error_;
-    // The stack's lowest usable address and size (the guard page lies below it).
+    // The stack's lowest usable address (the guard pages lie below it).
     char* stack_ = nullptr;
     // What the sanitizer needs to follow the switches: the stack of the code that resumed this fiber, and this
     // fiber's own fake stack while it is suspended.

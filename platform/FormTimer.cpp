@@ -82,13 +82,16 @@ void FormTimer::restart()
 
 void FormTimer::onTick(QObject* context, std::function<void()> handler)
 {
-    connect(this, &FormTimer::tick, context, [this, handler = std::move(handler)] {
+    connect(this, &FormTimer::tick, context, [this, context, handler = std::move(handler)] {
         ++handlersRunning_;
         const QPointer<FormTimer> self(this);
-        runHandler(handler, [self] {
-            if (self)
-                --self->handlersRunning_;
-        });
+        runHandler(
+            handler,
+            [self] {
+                if (self)
+                    --self->handlersRunning_;
+            },
+            context);
     });
 }
 

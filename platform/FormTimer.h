@@ -23,9 +23,10 @@ public:
     // True while the tick handler runs (its ticks are dropped meanwhile), also while it waits for a window's answer.
     bool inHandler() const { return inHandler_ || handlersRunning_ > 0; }
 
-    // The form's handler of the tick. It runs as every handler of an event does (runHandler, Handlers.h): a window or
-    // dialog it opens while a wait runs opens beside that wait, and the handler goes on once it has been answered; the
-    // timer's ticks are dropped until then.
+    // The form's handler of the tick. It runs as every handler of an event does (runHandler, Handlers.h, with `context`
+    // as its context): a window or dialog it opens while a wait runs opens beside that wait, and its own waits wait
+    // beside it; the handler goes on once it has been answered or its wait has ended, and the timer's ticks are dropped
+    // until it has returned.
     void onTick(QObject* context, std::function<void()> handler);
     template <typename Form>
     void onTick(Form* form, void (Form::*handler)())

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -39,8 +40,10 @@ private:
 
 int execModal(QDialog& dialog)
 {
-    if (!maySuspend())
+    if (!maySuspend()) {
+        detail::noteOwnLoopInsideWait(QStringLiteral("The window \"%1\"").arg(dialog.windowTitle()));
         return dialog.exec();
+    }
     // What exec() does, without its loop.
     QPointer<QDialog> alive(&dialog);
     const bool deleteOnClose = dialog.testAttribute(Qt::WA_DeleteOnClose);
@@ -49,18 +52,21 @@ int execModal(QDialog& dialog)
     dialog.setAttribute(Qt::WA_ShowModal, true);
     dialog.setResult(0);
     std::unique_ptr<DialogEnd> watch;
+    // However the handler goes on (with the answer, or ended as cancelled), the dialog gets its attributes back, and
+    // one that deletes itself on closing goes.
+    const auto restore = qScopeGuard([&] {
+        watch.reset();
+        if (!alive)
+            return;
+        dialog.setAttribute(Qt::WA_ShowModal, wasShowModal);
+        if (deleteOnClose)
+            delete &dialog;
+    });
     suspendUntilWoken([&](std::function<void()> wake) {
         watch = std::make_unique<DialogEnd>(dialog, std::move(wake));
         dialog.show();
     });
-    watch.reset();
-    if (!alive)
-        return QDialog::Rejected;
-    dialog.setAttribute(Qt::WA_ShowModal, wasShowModal);
-    const int result = dialog.result();
-    if (deleteOnClose)
-        delete &dialog;
-    return result;
+    return alive ? dialog.result() : int(QDialog::Rejected);
 }
 
 void runModal(const std::function<void(std::function<void()> done)>& arm)
@@ -69,6 +75,7 @@ void runModal(const std::function<void(std::function<void()> done)>& arm)
         suspendUntilWoken(arm);
         return;
     }
+    detail::noteOwnLoopInsideWait(QStringLiteral("A window"));
     auto ended = std::make_shared<bool>(false);
     QEventLoop loop;
     QPointer<QEventLoop> running(&loop);

@@ -6,7 +6,8 @@ class QDialog;
 
 // Windows that wait for a person: the one way the program shows a window modally until it is done. Where a handler may
 // suspend (maySuspend, Handlers.h: it runs beside a wait), the window opens beside the wait, modal to the user all the
-// same, and the handler goes on once the window is done; elsewhere the window runs a loop of its own, as exec() does.
+// same, and the handler goes on once the window is done; elsewhere the window runs a loop of its own, as exec() does
+// (logged when that loop runs inside a wait, which it holds up until it is done). Both calls may suspend the caller.
 namespace platform {
 
 // Shows the dialog modally (application-modal unless it was made window-modal) and returns its result code once it is

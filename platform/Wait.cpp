@@ -1,6 +1,7 @@
 #include "platform/Wait.h"
 
 #include "platform/FormTimer.h"
+#include "platform/Handlers.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -8,13 +9,25 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <exception>
 
 namespace platform {
+
+namespace detail {
+
+// Suspends the running handler in the wait numbered `wait` (see Handlers.cpp).
+void parkInWait(std::uint64_t wait, int wakeAfterMs);
+// Lets the handlers that wait in waits begun after the wait numbered `wait` look at their ends now, once each.
+void letLaterWaitsLook(std::uint64_t wait);
+
+} // namespace detail
 
 namespace {
 
 int waitingLoops = 0;
 int runningLoops = 0;
+int textHolds = 0;
+std::uint64_t waitsStarted = 0;
 
 } // namespace
 
@@ -48,6 +61,21 @@ bool WaitingLoop::running()
     return waitingLoops > 0;
 }
 
+ReceivedTextHeld::ReceivedTextHeld()
+{
+    ++textHolds;
+}
+
+ReceivedTextHeld::~ReceivedTextHeld()
+{
+    --textHolds;
+}
+
+bool ReceivedTextHeld::active()
+{
+    return textHolds > 0;
+}
+
 WaitCounter::WaitCounter(FormTimer* ticker, QObject* parent) : QObject(parent), ticker_(ticker)
 {
     connect(ticker_, &FormTimer::tick, this, &WaitCounter::tick);
@@ -55,9 +83,41 @@ WaitCounter::WaitCounter(FormTimer* ticker, QObject* parent) : QObject(parent), 
 
 void WaitCounter::tick()
 {
+    // A wait for an answer must not run out while the answer may lie in the text held back.
+    if (ReceivedTextHeld::active())
+        return;
     value_ -= 1;
     if (value_ < 1)
         ticker_->setEnabled(false);
+}
+
+EventWait::EventWait() : beside_(maySuspend()), number_(++waitsStarted)
+{
+    if (!beside_)
+        loop_.emplace();
+}
+
+EventWait::~EventWait()
+{
+    // Waits that end at the same moment end in the order of a nest: the one begun last first (two waits of one
+    // window on its shared counter, say). A wait begun later beside this one looks at its end before this one returns.
+    if (std::uncaught_exceptions() == 0)
+        detail::letLaterWaitsLook(number_);
+}
+
+void EventWait::pass(int wakeAfterMs)
+{
+    if (beside_) {
+        detail::parkInWait(number_, wakeAfterMs);
+        return;
+    }
+    // Sleeps until something happens; the wake timer wakes us when nothing does, and anything that can end the wait
+    // arrives as an event.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(std::max(wakeAfterMs, 0));
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 bool waitTicks(WaitCounter& counter, int n, const std::function<bool()>& keepWaiting)
@@ -71,11 +131,8 @@ bool waitTicks(WaitCounter& counter, int n, const std::function<bool()>& keepWai
     QPointer<FormTimer> tickerAlive(ticker);
     counter.setValue(n);
     ticker->setEnabled(true);
-    const WaitingLoop waiting;
-
-    // Wakes the wait once per tick interval even when nothing else happens.
-    QTimer wake;
-    wake.start(FormTimer::scaled(std::max(ticker->interval(), 1)));
+    EventWait wait;
+    const int interval = FormTimer::scaled(std::max(ticker->interval(), 1));
     for (;;) {
         // The counter lives as long as its window: once it is gone, nothing of the window may be touched, not even by
         // keepWaiting. keepWaiting comes next: it is where a caller notices what else ends its wait.
@@ -89,9 +146,9 @@ bool waitTicks(WaitCounter& counter, int n, const std::function<bool()>& keepWai
             return true;
         if (!tickerAlive || !tickerAlive->enabled())
             return false;
-        // Sleeps until something happens; the wake timer and the ticker wake us at least once per tick, and anything
-        // that can clear a watched flag arrives as an event.
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        // Wakes at least once per tick interval even when nothing else happens; the ticker's ticks and anything that
+        // can clear a watched flag arrive as events.
+        wait.pass(interval);
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace platform {
 
@@ -29,18 +31,6 @@ private:
     int value_ = 0;
 };
 
-// The one wait pattern: counter := n, its ticker enabled, pending events processed until the counter is 0 or below or
-// keepWaiting() returns false. Returns true when the counter ran out, false when the wait ended otherwise:
-// keepWaiting said so; the counter went away meanwhile (its window was deleted: keepWaiting is then not called
-// again, so it may use the window without checking it first); its ticker was stopped or went away with the counter
-// still above 0; or the wait was asked for from inside its own ticker's tick handler, where the ticker cannot tick
-// (such a wait does not start). The wait wakes itself at least once per tick interval to look at its end condition.
-// Code after a wait must check that its window still exists.
-bool waitTicks(WaitCounter& counter, int n, const std::function<bool()>& keepWaiting = {});
-
-// Processes pending events once (the platform's DoEvents).
-void doEvents();
-
 // Marks, for its lifetime, a loop of our own that runs events in the middle of the code that started it (a wait, a
 // transfer's pacing, doEvents, a test's held dialog). A handler that runs in a fiber of its own may suspend only while
 // no loop has been entered on its stack since it began or went on (see Handlers.h); Qt's own loops are counted by Qt.
@@ -55,11 +45,11 @@ public:
     static int depth();
 };
 
-// Marks, for its lifetime, a loop that runs events while the code that started it waits for them to end its wait (every
-// timed wait; a transfer's pacing). A handler run inside such a loop must not start a loop of its own that lasts until
-// the user acts, such as a message box's: the outer wait could not end before that inner loop has (a loop returns only
-// to the one that called it). Handlers that come during such a loop run in a fiber of their own, and every window and
-// dialog they open opens beside the wait (see Handlers.h and Modal.h).
+// Marks, for its lifetime, a loop that runs events while the code that started it waits for them to end its wait (a
+// timed wait or a transfer's pacing on the program's own stack, see EventWait). A handler run inside such a loop must
+// not start a loop of its own that lasts until the user acts, such as a message box's: the outer wait could not end
+// before that inner loop has (a loop returns only to the one that called it). Handlers that come during such a loop run
+// in a fiber of their own, and every window and dialog they open opens beside the wait (see Handlers.h and Modal.h).
 class WaitingLoop {
 public:
     WaitingLoop();
@@ -73,5 +63,56 @@ public:
 private:
     RunningLoop loop_;
 };
+
+// The one wait pattern: counter := n, its ticker enabled, events run until the counter is 0 or below or keepWaiting()
+// returns false. Returns true when the counter ran out, false when the wait ended otherwise: keepWaiting said so; the
+// counter went away meanwhile (its window was deleted: keepWaiting is then not called again, so it may use the window
+// without checking it first); its ticker was stopped or went away with the counter still above 0; or the wait was
+// asked for from inside its own ticker's tick handler, where the ticker cannot tick (such a wait does not start). The
+// wait looks at its end condition whenever events have run, and at least once per tick interval.
+// On the program's own stack the wait runs the events in a loop of its own; in a handler that may suspend (Handlers.h)
+// it suspends the handler between its looks instead, so that it holds up no wait below it (EventWait). Either way it
+// may suspend: code after a wait must check that its window still exists.
+// While received text is held back (ReceivedTextHeld), the count stands still.
+bool waitTicks(WaitCounter& counter, int n, const std::function<bool()>& keepWaiting = {});
+
+// The passes of one wait over the program's events: each pass lets events run until something has happened (or
+// `wakeAfterMs` at the latest), and the waiting code then looks at its end condition again. Where the running handler
+// may suspend (maySuspend, Handlers.h), a pass suspends it beside the waits below instead of running a loop of its own;
+// elsewhere the passes run the events in a loop of their own (a WaitingLoop for the object's lifetime: handlers that
+// come meanwhile run beside it). One object per wait, for the whole wait.
+class EventWait {
+public:
+    EventWait();
+    ~EventWait();
+    EventWait(const EventWait&) = delete;
+    EventWait& operator=(const EventWait&) = delete;
+
+    void pass(int wakeAfterMs);
+    // True when the passes suspend the handler rather than run a loop.
+    bool beside() const { return beside_; }
+
+private:
+    bool beside_;
+    std::uint64_t number_;
+    std::optional<WaitingLoop> loop_;
+};
+
+// Marks, for its lifetime, that received text is held back from the code that reads it (a question asked inside the
+// receive chain is open, and the chunks behind it wait until it is answered). No wait may judge text it was kept from
+// reading: while one lives, every wait counter's count stands still (its ticks are not counted), and goes on once the
+// text flows again. Objects nest.
+class ReceivedTextHeld {
+public:
+    ReceivedTextHeld();
+    ~ReceivedTextHeld();
+    ReceivedTextHeld(const ReceivedTextHeld&) = delete;
+    ReceivedTextHeld& operator=(const ReceivedTextHeld&) = delete;
+
+    static bool active();
+};
+
+// Processes pending events once (the platform's DoEvents).
+void doEvents();
 
 } // namespace platform

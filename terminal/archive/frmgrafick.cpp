@@ -167,7 +167,7 @@ frmgrafick::~frmgrafick()
 frmgrafick::Operation::~Operation()
 {
     if (--w_.operations_ == 0 && w_.closed_)
-        w_.deleteLater();
+        platform::deleteLater(&w_);
 }
 
 // --- controls ----------------------------------------------------------------------------------------------------------

@@ -314,7 +314,8 @@ void frmgraph96::closeWith(std::optional<kovar::DayChartKey> key)
     closed_ = true;
     hide();
     Q_EMIT unloaded(key);
-    deleteLater();
+    // Not before the handler that closed it has returned, also when it waits meanwhile.
+    platform::deleteLater(this);
 }
 
 namespace kovar {

@@ -233,9 +233,14 @@ void frmTerminal::Timer11_Timer()
         if (!alive)
             return;
         if (found) {
-            const platform::MsgResult answer =
-                platform::msgBox(QStringLiteral("Modem gefunden, soll dieser Anschluß genutzt werden?"),
-                                 platform::MsgButtons::YesNo, platform::MsgIcon::None, QStringLiteral("Modemsuche"));
+            platform::MsgResult answer;
+            {
+                // The search keeps the port it switched to while the user decides whether to keep it.
+                const kovar::ControllerOperationGate::KeptForAnswer kept;
+                answer = platform::msgBox(QStringLiteral("Modem gefunden, soll dieser Anschluß genutzt werden?"),
+                                          platform::MsgButtons::YesNo, platform::MsgIcon::None,
+                                          QStringLiteral("Modemsuche"));
+            }
             if (!window || programEnded_)
                 return;
             if (answer == platform::MsgResult::Yes) {

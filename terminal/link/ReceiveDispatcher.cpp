@@ -1,6 +1,7 @@
 #include "link/ReceiveDispatcher.h"
 
 #include "platform/Handlers.h"
+#include "platform/Wait.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -13,6 +14,8 @@ ReceiveDispatcher::ReceiveDispatcher(QObject* parent)
     : QObject(parent)
 {
 }
+
+ReceiveDispatcher::~ReceiveDispatcher() = default;
 
 void ReceiveDispatcher::post(const QByteArray& chunk, Transport transport)
 {
@@ -70,30 +73,46 @@ void ReceiveDispatcher::deliverOne()
     queue_.pop_front();
     queuedBytes_ -= item.chunk.size();
     updateIntake();
+    const bool heldBack = heldLeft_ > 0;
+    if (heldBack)
+        --heldLeft_;
     if (item.dropped > 0) {
         droppedBytes_ -= item.dropped;
         if (gap_)
             gap_(item.dropped);
-        return;
-    }
-    // A handler of the chunk's own: a window the chain opens inside a wait (the LOG dialog on ESC ESC "R") opens
-    // beside that wait.
-    if (chain_)
+    } else if (chain_) {
+        // A handler of the chunk's own: a window the chain opens inside a wait (the LOG dialog on ESC ESC "R") opens
+        // beside that wait.
         platform::runHandler([chain = chain_, chunk = std::move(item.chunk), transport = item.transport] {
             chain(chunk, transport);
         });
+    }
+    if (heldBack)
+        settleTextHeld();
+}
+
+void ReceiveDispatcher::settleTextHeld()
+{
+    // The waits count again once the gate is open and the text it held back has been read.
+    if (holds_ == 0 && heldLeft_ == 0)
+        textHeld_.reset();
 }
 
 void ReceiveDispatcher::hold()
 {
     if (holds_++ > 0)
         return;
+    if (!textHeld_)
+        textHeld_ = std::make_unique<platform::ReceivedTextHeld>();
     updateIntake();
 }
 
 void ReceiveDispatcher::release()
 {
     if (holds_ > 0 && --holds_ == 0) {
+        // What waited behind the gate is read before the waits' counts go on.
+        heldLeft_ = int(queue_.size());
+        settleTextHeld();
         updateIntake();
         // The handler may have held the gate again.
         if (held())

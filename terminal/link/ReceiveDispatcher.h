@@ -7,6 +7,11 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
+
+namespace platform {
+class ReceivedTextHeld;
+}
 
 namespace kovar {
 
@@ -17,7 +22,8 @@ using Transport = LinkLine;
 // own signal: so a modal window or a wait opened inside the chain runs a nested event loop that still delivers the
 // next chunks (Qt does not emit readyRead again inside its own slot). Each chunk is handled completely, nested ones
 // first. While the gate is held (a question asked inside the chain is open), chunks wait in arrival order and are
-// handled after it, one at a time.
+// handled after it, one at a time. No wait judges text it was kept from reading: while the gate is held every wait's
+// count stands still (platform::ReceivedTextHeld), and goes on once the chunks held back have been handled.
 //
 // Intake. A transport that can make its peer wait (TCP/IP) is told to stop taking text while the gate is held and
 // while the chunks waiting to be handled reach the backlog bound, and to take it again once neither holds: its text
@@ -36,6 +42,7 @@ public:
     static constexpr qsizetype kBacklogLimit = 1024 * 1024;
 
     explicit ReceiveDispatcher(QObject* parent = nullptr);
+    ~ReceiveDispatcher() override;
 
     void setChain(Chain chain) { chain_ = std::move(chain); }
     void setGapHandler(GapHandler handler) { gap_ = std::move(handler); }
@@ -84,6 +91,7 @@ private:
         qint64 dropped = 0; // a gap: no chunk, this many characters dropped
     };
     void schedule(int events);
+    void settleTextHeld();
     void deliverOne();
     void updateIntake();
 
@@ -97,6 +105,10 @@ private:
     qsizetype backlogLimit_ = kBacklogLimit;
     int scheduled_ = 0;
     int holds_ = 0;
+    // While the gate is held, and until the chunks it held back (heldLeft_, at the queue's front) have been handled:
+    // the waits' counts stand still.
+    std::unique_ptr<platform::ReceivedTextHeld> textHeld_;
+    int heldLeft_ = 0;
     bool intakeStopped_ = false;
 };
 

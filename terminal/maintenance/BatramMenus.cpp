@@ -129,6 +129,8 @@ bool BatramMenus::preamble(int Index, const ControllerOperationGate::Hold& hold)
 
 std::optional<QString> BatramMenus::chooseBackupFile(int Index)
 {
+    // The backup keeps the line it has prepared (the controller's transfer program waits) while its file is chosen.
+    const ControllerOperationGate::KeptForAnswer kept;
     platform::FileDialogRequest request;
     request.title = QStringLiteral("Gepufferte Parameter-Datei erstellen");
     request.filter = kParameterFilter;
@@ -162,6 +164,8 @@ bool BatramMenus::armDump(const QString& path, ControllerOperationGate::Hold& ho
     const LinkLine line = hold.line().value_or(selectedLine());
     QString error;
     if (!host_->startDump(path, line, &error)) {
+        // The line is free before the box waits for its OK.
+        hold.release();
         transfer::showExclamation(error);
         return false;
     }
@@ -222,8 +226,12 @@ void BatramMenus::sendbatdelsa_Click(int Index)
         return;
     const QString question = Index == 1 ? QStringLiteral("Soll Delsa mit Reset gestoppt werden?")
                                         : QStringLiteral("Soll Orvik/Faron mit Reset gestoppt werden?");
-    const platform::MsgResult answer =
-        platform::msgBox(question, platform::MsgButtons::YesNo, platform::MsgIcon::Question, QString(), 1);
+    platform::MsgResult answer;
+    {
+        // The restore keeps the line for the reset the answer may ask for.
+        const ControllerOperationGate::KeptForAnswer kept;
+        answer = platform::msgBox(question, platform::MsgButtons::YesNo, platform::MsgIcon::Question, QString(), 1);
+    }
     if (!goesOn(hold))
         return;
     CommandSequence sequence(*sequenceHost_, QString());

@@ -261,6 +261,8 @@ CommandSequence::Outcome CommandSequence::runSteps(const Sequence& steps)
             break;
         }
         case SequenceStep::Question: {
+            // Between its command lines: the sequence keeps the line, so that nothing goes out in between.
+            const ControllerOperationGate::KeptForAnswer kept;
             const platform::MsgResult answer = platform::msgBox(s.question, platform::MsgButtons::YesNo,
                                                                 platform::MsgIcon::Question, QString(), 1);
             if (answer != platform::MsgResult::Yes)

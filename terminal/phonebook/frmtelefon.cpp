@@ -852,10 +852,10 @@ void frmtelefon::tearDownView()
     if (!view)
         return;
     // Ends a modal run of the window (a dialog still open on it ends as cancelled as it hides); the controls go once
-    // the handler that closed it has returned.
+    // the handler that closed it has returned, also when it waits meanwhile.
     view->done(QDialog::Rejected);
     view->hide();
-    view->deleteLater();
+    platform::deleteLater(view);
 }
 
 void frmtelefon::Timer99_Timer()

@@ -150,6 +150,40 @@ void ControllerOperationGate::Hold::onHangUpAsked(std::function<void()> asked)
         gate_->holds_.at(id_).onHangUpAsked = std::move(asked);
 }
 
+ControllerOperationGate::KeptForAnswer::KeptForAnswer() : handler_(platform::handlerNumber())
+{
+    ++instance().keptForAnswer_[handler_];
+}
+
+ControllerOperationGate::KeptForAnswer::~KeptForAnswer()
+{
+    std::map<std::uint64_t, int>& kept = instance().keptForAnswer_;
+    if (--kept[handler_] <= 0)
+        kept.erase(handler_);
+}
+
+ControllerOperationGate::ControllerOperationGate()
+    : personCheck_(platform::NoPersonWaitCheck::add([this](std::uint64_t handler) {
+          return holdKeptFromAPerson(handler);
+      }))
+{
+}
+
+ControllerOperationGate::~ControllerOperationGate()
+{
+    platform::NoPersonWaitCheck::remove(personCheck_);
+}
+
+QString ControllerOperationGate::holdKeptFromAPerson(std::uint64_t handler) const
+{
+    if (keptForAnswer_.count(handler))
+        return {};
+    for (const auto& [id, entry] : holds_)
+        if (entry.handler == handler && !entry.yielding)
+            return QStringLiteral("the line held by ") + entry.holder;
+    return {};
+}
+
 ControllerOperationGate& ControllerOperationGate::instance()
 {
     static ControllerOperationGate gate;
@@ -228,6 +262,7 @@ ControllerOperationGate::Hold ControllerOperationGate::add(const QString& holder
     const std::uint64_t id = next_++;
     Entry entry;
     entry.holder = holder;
+    entry.handler = platform::handlerNumber();
     entry.ended = ended;
     holds_.emplace(id, std::move(entry));
     notify();

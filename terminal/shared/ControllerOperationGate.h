@@ -98,6 +98,28 @@ public:
         std::uint64_t id_ = 0;
     };
 
+    // Marks, for its lifetime, that the running handler keeps its holds while a person answers a question or a file
+    // dialog of its own operation, on purpose: the line stays kept for what the answer decides (a panel's question
+    // between its command lines, the modem search's question about the port it has switched to, the file a transfer
+    // or a backup that owns the line asks for). What waits for the line meanwhile waits visibly or is refused; no wait
+    // judges text behind it. Elsewhere a hold must not live across a wait for a person: a handler that suspends for a
+    // window's answer with a hold of its own alive is named (platform::NoPersonWaitCheck).
+    class KeptForAnswer {
+    public:
+        KeptForAnswer();
+        ~KeptForAnswer();
+        KeptForAnswer(const KeptForAnswer&) = delete;
+        KeptForAnswer& operator=(const KeptForAnswer&) = delete;
+
+    private:
+        std::uint64_t handler_;
+    };
+
+    ControllerOperationGate();
+    ~ControllerOperationGate();
+    ControllerOperationGate(const ControllerOperationGate&) = delete;
+    ControllerOperationGate& operator=(const ControllerOperationGate&) = delete;
+
     // The gate of the program.
     static ControllerOperationGate& instance();
 
@@ -162,6 +184,8 @@ public:
 private:
     struct Entry {
         QString holder;
+        // The handler that took it (platform::handlerNumber).
+        std::uint64_t handler = 0;
         std::optional<LinkLine> line;
         bool bound = false;
         bool brief = false;
@@ -183,6 +207,8 @@ private:
     bool admitted(bool Entry::*admits) const;
     // A share for `holder` of the first hold that admits it, where every owner does (`admits`); else empty.
     Hold shareOfAdmitting(const QString& holder, bool Entry::*admits);
+    // The holder of a hold of `handler` that must not wait for a person now; empty when none.
+    QString holdKeptFromAPerson(std::uint64_t handler) const;
     // Looks at the waiting from the event loop.
     void scheduleWaiting();
     void runWaiting();
@@ -195,6 +221,9 @@ private:
     std::list<std::pair<int, Waiter>> waiting_;
     int nextWaiter_ = 1;
     bool waitingScheduled_ = false;
+    // Handlers whose holds are kept for an answer now, with how many marks each.
+    std::map<std::uint64_t, int> keptForAnswer_;
+    int personCheck_ = 0;
     QObject context_;
 };
 

@@ -44,7 +44,12 @@ AckTransfer::Outcome AckTransfer::run(int argument, const ControllerOperationGat
     host_.useLine(hold.line());
     host_.clearScanBuffer();
     ScannerFlag::clearUnheld(moduleState().awaitingModemOk);
-    const std::optional<QString> path = chooseFile();
+    std::optional<QString> path;
+    {
+        // The transfer owns the line from its menu item on: it keeps it while its file is chosen.
+        const ControllerOperationGate::KeptForAnswer kept;
+        path = chooseFile();
+    }
     if (!path)
         return Outcome::Cancelled;
     // The connection it was to go on may have ended while the dialog was open: then nothing is sent.

@@ -49,7 +49,12 @@ RawStream::Outcome RawStream::run(int argument, const ControllerOperationGate::H
     ControllerOperationGate::Hold hold;
     if (!admitTransfer(host_, member_.name, under, hold))
         return Outcome::Refused;
-    const std::optional<QString> path = chooseFile(argument);
+    std::optional<QString> path;
+    {
+        // The stream owns the line from its menu item on: it keeps it while its file is chosen.
+        const ControllerOperationGate::KeptForAnswer kept;
+        path = chooseFile(argument);
+    }
     if (!path)
         return Outcome::Cancelled;
     // The connection it was to go on may have ended while the dialog was open: then nothing is sent.

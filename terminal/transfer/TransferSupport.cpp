@@ -48,14 +48,15 @@ bool admitTransfer(TransferHost& host, const QString& holder, const ControllerOp
     // The file goes to the controller on the connection in use, or on the line of the sequence it is a step of: a
     // hang-up or a closed link ends the transfer. Its answers are not looked for while that line's text is recorded.
     const LinkLine line = hold.line().value_or(selectedLine());
+    // A refused start lets the line go before its box waits for the OK.
     if (host.protocolRecording(line)) {
-        showExclamation(RefusalTexts::Recording);
         hold.release();
+        showExclamation(RefusalTexts::Recording);
         return false;
     }
     if (host.linkInUse() == LinkInUse::None) {
-        showExclamation(RefusalTexts::NoLink);
         hold.release();
+        showExclamation(RefusalTexts::NoLink);
         return false;
     }
     hold.endsWithConnection(line);
@@ -77,9 +78,6 @@ std::optional<QString> chooseExistingFile(platform::FileDialogRequest request)
 
 TransferWatch::TransferWatch(TransferHost& host) : host_(host)
 {
-    wake_.setSingleShot(true);
-    wake_.setTimerType(Qt::PreciseTimer);
-    wake_.setInterval(kPacingWakeMs);
 }
 
 void TransferWatch::reset()
@@ -148,8 +146,9 @@ bool TransferWatch::wait(int ticks, const std::function<bool()>& until)
 QString TransferWatch::pace(double limit)
 {
     ModuleState& ms = moduleState();
-    const platform::WaitingLoop waiting;
-    platform::doEvents();
+    // The passes let the program's events run (beside the waits below, in a handler that may suspend).
+    platform::EventWait wait;
+    wait.pass(0);
     if (!checkAlive())
         return {};
     watchLink();
@@ -160,8 +159,7 @@ QString TransferWatch::pace(double limit)
             return error;
         if (pending < limit)
             return {};
-        wake_.start();
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        wait.pass(kPacingWakeMs);
         if (!checkAlive())
             return {};
         watchLink();

@@ -6,7 +6,6 @@
 #include "platform/Dialogs.h"
 
 #include <QString>
-#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -78,7 +77,8 @@ public:
     // A timed wait of `ticks` on the caller's counter, ending early when `until` holds; false when the caller's window
     // went meanwhile.
     bool wait(int ticks, const std::function<bool()>& until = {});
-    // Events are processed once, then again while `limit` or more characters wait to leave and transferStop is clear.
+    // Events run once, then again while `limit` or more characters wait to leave and transferStop is clear (a wait:
+    // beside the waits below it where the running handler may suspend).
     // The text of a failing query of the pending output, else empty.
     QString pace(double limit);
 
@@ -91,7 +91,6 @@ private:
     bool linkLost_ = false;
     LinkInUse startLink_ = LinkInUse::None;
     const ControllerOperationGate::Hold* hold_ = nullptr;
-    QTimer wake_;
 };
 
 } // namespace kovar::transfer

@@ -4,6 +4,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Text.h"
+#include "platform/Wait.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -353,3 +354,25 @@ INSTANTIATE_TEST_SUITE_P(Answers, WriteErrorTest, ::testing::Values(MsgResult::R
                          [](const auto& info) { return info.param == MsgResult::Retry ? "Retry" : "Cancel"; });
 
 } // namespace
+
+// While the gate is held no wait's count runs down, and it stays so until the chunks held behind the gate have been
+// handled: a wait whose answer lies in them reads it before its count goes on.
+TEST(ReceiveDispatcherTest, WaitsCountAgainOnlyOnceTheTextHeldBackHasBeenRead)
+{
+    kovar::ReceiveDispatcher dispatcher;
+    QList<bool> countsStoodWhileHandled;
+    dispatcher.setChain(
+        [&](const QByteArray&, Transport) { countsStoodWhileHandled.append(platform::ReceivedTextHeld::active()); });
+    {
+        const kovar::ReceiveDispatcher::Hold hold(&dispatcher);
+        EXPECT_TRUE(platform::ReceivedTextHeld::active());
+        dispatcher.post("OK", Transport::Serial);
+        dispatcher.post("\r\n", Transport::Serial);
+    }
+    EXPECT_TRUE(platform::ReceivedTextHeld::active()) << "the text held back has not been read yet";
+    dispatcher.drain();
+    EXPECT_FALSE(platform::ReceivedTextHeld::active());
+    dispatcher.post("weiter", Transport::Serial);
+    dispatcher.drain();
+    EXPECT_EQ(countsStoodWhileHandled, (QList<bool>{true, true, false}));
+}

@@ -126,8 +126,13 @@ TEST_F(BatramMenuTest, AFileThatCannotBeCreatedIsReportedAndNoDumpIsAskedFor)
     frmTerminal& w = startMain();
     cancelProgram(1);
     dialogs->expectFile(kBackupTitle, home.filePath(QStringLiteral("fehlt/24-05-17BAT.par")));
-    dialogs->expectMessage(QString(), platform::MsgResult::OK);
+    bool freeAtTheBox = false;
+    dialogs->expectMessage(QString(), platform::MsgResult::OK, [&] {
+        freeAtTheBox = gateFree();
+        return true;
+    });
     w.savebatdelsa_Click(1);
+    EXPECT_TRUE(freeAtTheBox) << "the line is let go before the box waits for its OK";
     EXPECT_EQ(dialogs->pending(), 0);
     EXPECT_EQ(dialogs->shown().last().icon, platform::MsgIcon::Exclamation);
     EXPECT_FALSE(kovar::moduleState().batramDumpActive);

@@ -14,11 +14,17 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -383,4 +389,274 @@ TEST_F(HandlerBesideAWait, AHandlerThatThrowsInItsFiberEndsAndReportsIt)
     EXPECT_TRUE(waitTicks(counter, 2));
     EXPECT_TRUE(thrown);
     EXPECT_TRUE(finished);
+}
+
+namespace {
+
+// A second form's wait of its own: its own ticker and counter.
+struct OtherForm {
+    FormTimer ticker{100, false};
+    WaitCounter counter{&ticker};
+};
+
+} // namespace
+
+// A handler answered during a wait goes on beside it: its own long wait suspends it between its looks instead of
+// running a loop inside the short wait, which ends on its count.
+TEST_F(HandlerBesideAWait, AnAnsweredHandlersLongWaitDoesNotStretchTheWaitItWasAnsweredIn)
+{
+    OtherForm other;
+    auto dialog = newDialog();
+    bool answered = false;
+    std::optional<bool> longWait;
+    QTimer::singleShot(0, [&] {
+        platform::runHandler([&] {
+            platform::execModal(*dialog);
+            answered = true;
+            longWait = waitTicks(other.counter, 400);
+        });
+    });
+    ASSERT_TRUE(waitTicks(counter, 2));
+    ASSERT_TRUE(dialog->isVisible());
+
+    QTimer::singleShot(0, [&] { dialog->accept(); });
+    EXPECT_TRUE(waitTicks(counter, 5));
+    EXPECT_TRUE(answered) << "answered during the 5-tick wait";
+    EXPECT_FALSE(longWait.has_value()) << "the 5-tick wait was held until the handler's 400-tick wait had ended";
+    EXPECT_GT(other.counter.value(), 300);
+    EXPECT_EQ(platform::waitingHandlers(), 1);
+
+    // Its wait goes on by itself and ends as its ticker stops.
+    other.ticker.setEnabled(false);
+    EXPECT_TRUE(kovartest::waitUntil([&] { return longWait.has_value(); }));
+    EXPECT_FALSE(longWait.value_or(true));
+    EXPECT_EQ(platform::waitingHandlers(), 0);
+}
+
+// Qt's promise on deleteLater holds for a handler that waits: a window it closed (deleted on close) or asked to be
+// deleted later, or its context that something else deletes later meanwhile, is still there when it goes on, and goes
+// once the handler has ended.
+TEST_F(HandlerBesideAWait, NothingAWaitingHandlerMayUseIsDeletedUnderIt)
+{
+    enum class Gone { ClosedByIt, DeletedLaterByIt, ItsContextDeletedLaterByOthers };
+    struct Case {
+        const char* name;
+        Gone gone;
+        bool question; // waits for a question's answer (else in a wait of its own)
+    };
+    for (const Case c : {Case{"closes it, waits for a question", Gone::ClosedByIt, true},
+                         Case{"closes it, waits", Gone::ClosedByIt, false},
+                         Case{"deletes it later, waits", Gone::DeletedLaterByIt, false},
+                         Case{"its context, deleted later by others", Gone::ItsContextDeletedLaterByOthers, true}}) {
+        SCOPED_TRACE(c.name);
+        OtherForm other;
+        auto dialog = newDialog();
+        QPointer<QWidget> window = new QWidget;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setObjectName(QStringLiteral("Fenster"));
+        window->show();
+        std::optional<QString> foundAfter;
+        QTimer::singleShot(0, [&] {
+            platform::runHandler(
+                [&] {
+                    if (c.gone == Gone::ClosedByIt)
+                        window->close();
+                    else if (c.gone == Gone::DeletedLaterByIt)
+                        platform::deleteLater(window);
+                    if (c.question)
+                        platform::execModal(*dialog);
+                    else
+                        waitTicks(other.counter, 10);
+                    foundAfter = window ? window->objectName() : QStringLiteral("gelöscht");
+                },
+                {}, c.gone == Gone::ItsContextDeletedLaterByOthers ? window.data() : nullptr);
+        });
+        if (c.gone == Gone::ItsContextDeletedLaterByOthers)
+            QTimer::singleShot(0, [&] { window->deleteLater(); });
+        // The wait's passes run the deferred deletes that may go.
+        EXPECT_TRUE(waitTicks(counter, 5));
+        EXPECT_FALSE(window.isNull()) << "deleted while the handler waits";
+        if (c.question)
+            dialog->accept();
+        EXPECT_TRUE(kovartest::waitUntil([&] { return foundAfter.has_value(); }));
+        EXPECT_EQ(foundAfter.value_or(QString()), QStringLiteral("Fenster"));
+        EXPECT_TRUE(kovartest::waitUntil([&] { return window.isNull(); })) << "deleted once the handler has ended";
+        delete window.data();
+    }
+}
+
+// A handler whose context is deleted outright while it waits does not go on into it: it ends as cancelled, its frames
+// unwound (what it holds is given back), and its `finished` comes.
+TEST_F(HandlerBesideAWait, AHandlerWhoseContextHasGoneEndsAsCancelled)
+{
+    struct Unwound {
+        bool& flag;
+        ~Unwound() { flag = true; }
+    };
+    for (const bool question : {true, false}) {
+        SCOPED_TRACE(question ? "waits for a question" : "waits in a wait");
+        OtherForm other;
+        auto dialog = newDialog();
+        auto* context = new QObject;
+        bool wentOn = false;
+        bool unwound = false;
+        bool finished = false;
+        QTimer::singleShot(0, [&] {
+            platform::runHandler(
+                [&] {
+                    const Unwound local{unwound};
+                    if (question)
+                        platform::execModal(*dialog);
+                    else
+                        waitTicks(other.counter, 1000);
+                    wentOn = true;
+                },
+                [&] { finished = true; }, context);
+        });
+        EXPECT_TRUE(waitTicks(counter, 3));
+        ASSERT_FALSE(finished);
+        delete context;
+        if (question)
+            dialog->accept();
+        EXPECT_TRUE(kovartest::waitUntil([&] { return finished; }));
+        EXPECT_FALSE(wentOn);
+        EXPECT_TRUE(unwound);
+        EXPECT_EQ(platform::suspendedHandlers() + platform::waitingHandlers(), 0);
+    }
+}
+
+// At the program's end the handlers that wait in a wait run to their ends (the event loop takes no next pass).
+TEST_F(HandlerBesideAWait, TheProgramsEndFinishesTheHandlersThatWait)
+{
+    OtherForm other;
+    bool ended = false;
+    QTimer::singleShot(0, [&] {
+        platform::runHandler([&] {
+            waitTicks(other.counter, 5);
+            waitTicks(other.counter, 5);
+            ended = true;
+        });
+    });
+    EXPECT_TRUE(waitTicks(counter, 2));
+    ASSERT_EQ(platform::waitingHandlers(), 1);
+    platform::finishWokenHandlers();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(platform::waitingHandlers(), 0);
+}
+
+namespace {
+
+// Collects the warnings logged while it lives.
+class Warnings {
+public:
+    Warnings() { previous_ = qInstallMessageHandler(&Warnings::collect); }
+    ~Warnings() { qInstallMessageHandler(previous_); }
+    QString text() const { return collected().join(u'\n'); }
+
+private:
+    static QStringList& collected()
+    {
+        static QStringList lines;
+        return lines;
+    }
+    static void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (type == QtWarningMsg)
+            collected().append(message);
+    }
+    QtMessageHandler previous_;
+};
+
+} // namespace
+
+// Where a handler that came during a wait cannot suspend, the window it opens runs a loop of its own and holds the
+// wait up: that is logged.
+TEST_F(HandlerBesideAWait, AWindowThatHoldsAWaitUpIsLogged)
+{
+    const Warnings warnings;
+    auto dialog = newDialog();
+    dialog->setWindowTitle(QStringLiteral("Festgehalten"));
+    QTimer::singleShot(0, [&] {
+        platform::runHandler([&] {
+            const platform::NoSuspend pinned;
+            QTimer::singleShot(0, dialog.get(), [&] { dialog->accept(); });
+            platform::execModal(*dialog);
+        });
+    });
+    EXPECT_TRUE(waitTicks(counter, 3));
+    EXPECT_TRUE(
+        warnings.text().contains(QStringLiteral("The window \"Festgehalten\" runs a loop of its own inside a wait")))
+        << warnings.text().toStdString();
+}
+
+// A hold that must not wait for a person, kept by a handler that waits for a window's answer, is named: a debug build
+// stops there, a release build logs it.
+TEST_F(HandlerBesideAWait, AHoldKeptAcrossAPersonsAnswerIsNamed)
+{
+    std::uint64_t holder = 0;
+    const int check = platform::NoPersonWaitCheck::add([&holder](std::uint64_t handler) {
+        return handler == holder ? QStringLiteral("die Leitung des Tests") : QString();
+    });
+    const auto askWhileHolding = [this, &holder] {
+        auto dialog = newDialog();
+        bool ended = false;
+        QTimer::singleShot(0, [&] {
+            platform::runHandler([&] {
+                holder = platform::handlerNumber();
+                platform::execModal(*dialog);
+                ended = true;
+            });
+        });
+        EXPECT_TRUE(waitTicks(counter, 2));
+        dialog->accept();
+        EXPECT_TRUE(kovartest::waitUntil([&] { return ended; }));
+    };
+#ifdef NDEBUG
+    const Warnings warnings;
+    askWhileHolding();
+    EXPECT_TRUE(warnings.text().contains(QStringLiteral("die Leitung des Tests"))) << warnings.text().toStdString();
+#else
+    EXPECT_DEATH(askWhileHolding(), "must not wait for a person");
+#endif
+    platform::NoPersonWaitCheck::remove(check);
+}
+
+namespace {
+
+// Recurses `depth` times in frames of `Bytes`, each touched at its lowest address only, as a runaway recursion over
+// large locals does.
+template <std::size_t Bytes>
+[[gnu::noinline]] int runaway(int depth)
+{
+    volatile char frame[Bytes];
+    frame[0] = char(depth);
+    return depth == 0 ? frame[0] : runaway<Bytes>(depth - 1) + frame[0];
+}
+
+template <std::size_t Bytes>
+void overflowInAFiber()
+{
+    Fiber fiber([] {
+        // Writable memory right below the guard pages: an overflow that stepped over them would run on there unnoticed.
+        const std::size_t below = 4 * 1024 * 1024;
+        char* guard = const_cast<char*>(Fiber::current()->stackBottom()) - Fiber::kGuardSize;
+        ::mmap(guard - below, below, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        runaway<Bytes>(int((Fiber::kStackSize + Fiber::kGuardSize) / Bytes) + 2);
+    });
+    fiber.resume();
+    std::fprintf(stderr, "the recursion ran on below its stack\n");
+    std::_Exit(0);
+}
+
+} // namespace
+
+// A runaway recursion on a fiber's stack (a handler's) ends in a crash at its guard pages, never in writes to what lies
+// below them (here writable memory of the program's own, as another fiber's stack would be): frames smaller than the
+// guard, and frames larger than it, which would step over it unless each of their pages is touched in order. The sizes
+// do not divide the stack's, so that the frame that crosses its bottom lands well below it, not just under it.
+TEST(FiberDeathTest, ARunawayRecursionEndsInACrashNotBelowItsStack)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(overflowInAFiber<40 * 1024>(), "") << "frames smaller than the guard";
+    EXPECT_DEATH(overflowInAFiber<1536 * 1024>(), "") << "frames larger than the guard";
 }

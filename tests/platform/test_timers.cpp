@@ -1,7 +1,9 @@
 #include "platform/FormTimer.h"
+#include "platform/Handlers.h"
 #include "platform/Wait.h"
 
 #include "support/TimeScale.h"
+#include "support/WaitUntil.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -12,6 +14,7 @@
 
 #include <ctime>
 #include <functional>
+#include <optional>
 
 using platform::FormTimer;
 using platform::WaitCounter;
@@ -126,40 +129,74 @@ protected:
 TEST_F(WaitTicks, InnerWaitRestartsTheCountdownAndTheOuterWaitEndsWithIt)
 {
     // The inner wait starts at the outer wait's second tick; whether it is longer or shorter than what the outer
-    // wait has left, both end together when the shared counter reaches 0.
+    // wait has left, both end together when the shared counter reaches 0, the inner one first. The inner wait runs
+    // nested in the outer wait's loop, or in a handler that came during the outer wait (it waits beside it, suspended
+    // between its looks).
     const struct {
         int outer;
         int inner;
-    } cases[] = {{5, 10}, {20, 3}};
+        bool inHandler;
+    } cases[] = {{5, 10, false}, {20, 3, false}, {5, 10, true}, {20, 3, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "outer " << c.outer << ", inner " << c.inner);
+        SCOPED_TRACE(testing::Message() << "outer " << c.outer << ", inner " << c.inner
+                                        << (c.inHandler ? ", in a handler" : ", nested"));
         FormTimer ticker(100, false);
         WaitCounter counter(&ticker);
         int ticks = 0;
         int ticksBeforeInner = -1;
         int ticksAfterInner = -1;
-        bool innerResult = false;
+        std::optional<bool> innerResult;
         QObject::connect(&ticker, &FormTimer::tick, [&] {
-            if (++ticks == 2)
-                QTimer::singleShot(0, [&] {
+            if (++ticks != 2)
+                return;
+            QTimer::singleShot(0, [&] {
+                const auto inner = [&] {
                     ticksBeforeInner = ticks;
-                    innerResult = waitTicks(counter, c.inner);
+                    const bool result = waitTicks(counter, c.inner);
                     ticksAfterInner = ticks;
-                });
+                    innerResult = result;
+                };
+                if (c.inHandler)
+                    platform::runHandler(inner);
+                else
+                    inner();
+            });
         });
         // A broken wait must fail, not hang: the deadline ends it, the wake timer makes it look at the deadline.
         QDeadlineTimer deadline(5000);
         QTimer wake;
         wake.start(50);
         EXPECT_TRUE(waitTicks(counter, c.outer, [&] { return !deadline.hasExpired(); }));
-        EXPECT_TRUE(innerResult);
+        const int ticksAtOuterEnd = ticks;
+        EXPECT_TRUE(innerResult.has_value()) << "the inner wait ends first, as in a nest";
+        ASSERT_TRUE(kovartest::waitUntil([&] { return innerResult.has_value(); }));
+        EXPECT_TRUE(*innerResult);
         ASSERT_GE(ticksBeforeInner, 2);
         ASSERT_LT(ticksBeforeInner, 5) << "the inner wait starts while the outer one still counts";
         EXPECT_EQ(ticksAfterInner, ticksBeforeInner + c.inner) << "the inner wait counts its full n from its start";
-        EXPECT_EQ(ticks, ticksAfterInner) << "the outer wait ends as soon as the shared counter reaches 0";
+        EXPECT_EQ(ticksAtOuterEnd, ticksAfterInner) << "the outer wait ends as soon as the shared counter reaches 0";
         EXPECT_EQ(counter.value(), 0);
         EXPECT_FALSE(ticker.enabled()) << "the ticker stops itself at 0";
     }
+}
+
+// While received text is held back (a question inside the receive chain is open), no wait runs out: its count stands
+// still however many ticks pass, and goes on once the text flows again.
+TEST_F(WaitTicks, WhileReceivedTextIsHeldBackTheCountStandsStill)
+{
+    std::optional<platform::ReceivedTextHeld> held;
+    held.emplace();
+    int ticks = 0;
+    std::optional<int> countWhileHeld;
+    QObject::connect(&ticker, &FormTimer::tick, [&] {
+        if (++ticks == 10) {
+            countWhileHeld = counter.value();
+            held.reset();
+        }
+    });
+    EXPECT_TRUE(waitTicks(counter, 3));
+    EXPECT_EQ(countWhileHeld, 3);
+    EXPECT_EQ(ticks, 13);
 }
 
 TEST_F(WaitTicks, ClearedFlagEndsTheWaitEarly)

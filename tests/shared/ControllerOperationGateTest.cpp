@@ -1,10 +1,19 @@
 #include "shared/ControllerOperationGate.h"
 
+#include "platform/FormTimer.h"
+#include "platform/Handlers.h"
+#include "platform/Modal.h"
+#include "platform/Wait.h"
+
+#include "support/TimeScale.h"
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QList>
 #include <QStringList>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -359,4 +368,70 @@ TEST(ControllerOperationGate, ThePoolDialJoinsARunOrARelogin)
     EXPECT_FALSE(gate.admitsHangUp()) << "a dial is no hang-up";
     ControllerOperationGate::Hold stream = relogin.share(QStringLiteral("mnusendonly_Click"));
     EXPECT_FALSE(gate.tryAcquireForDial(QStringLiteral("frmtelefon.DIALTELNET")).held());
+}
+
+// What waited for the line goes out as a handler of its own: when the line comes free during a wait, a window it opens
+// opens beside that wait, which ends on its count; it does not run the window's loop inside the wait.
+TEST(ControllerOperationGate, WhatWaitedForTheLineOpensItsWindowBesideTheWaitItComesIn)
+{
+    const kovartest::ScopedTimeScale scale(0.02);
+    ControllerOperationGate& gate = ControllerOperationGate::instance();
+    platform::FormTimer ticker(100, false);
+    platform::WaitCounter counter(&ticker);
+    QDialog dialog;
+    std::optional<int> answer;
+    ControllerOperationGate::Hold owner = gate.tryAcquire(QStringLiteral("frmquen.Command5_Click"));
+    ASSERT_TRUE(owner.held());
+    gate.whenFree({QStringLiteral("frmTerminal.Timer4"), {}, [&gate] { return gate.free(); },
+                   [&] { answer = platform::execModal(dialog); }});
+    bool heldUp = false;
+    QObject::connect(&ticker, &platform::FormTimer::tick, &dialog, [&] {
+        // The wait's count has run out while the window's own loop runs: the window holds the wait up.
+        if (counter.value() <= 0 && QThread::currentThread()->loopLevel() > 0) {
+            heldUp = true;
+            dialog.reject();
+        }
+    });
+
+    QTimer::singleShot(0, [&] { owner.release(); });
+    EXPECT_TRUE(platform::waitTicks(counter, 5));
+    EXPECT_FALSE(heldUp);
+    EXPECT_TRUE(dialog.isVisible()) << "the window stays open beside the ended wait";
+    EXPECT_FALSE(answer.has_value());
+    dialog.accept();
+    EXPECT_TRUE(kovartest::waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer.value_or(-1), QDialog::Accepted);
+}
+
+// A hold that lives on across a wait for a person is named for the handler that took it, unless that handler keeps it
+// for the answer on purpose; a share taken by another handler is that handler's.
+TEST(ControllerOperationGate, AHoldKeptAcrossAPersonsAnswerIsNamedUnlessKeptForTheAnswer)
+{
+    const kovartest::ScopedTimeScale scale(0.02);
+    ControllerOperationGate& gate = ControllerOperationGate::instance();
+    platform::FormTimer ticker(100, false);
+    platform::WaitCounter counter(&ticker);
+    QStringList whileHolding;
+    QStringList whileKept;
+    QStringList afterRelease;
+    QStringList otherHandler;
+    ControllerOperationGate::Hold outside = gate.tryAcquire(QStringLiteral("frmTerminal.Timer11_Timer"));
+    QTimer::singleShot(0, [&] {
+        platform::runHandler([&] {
+            otherHandler = platform::NoPersonWaitCheck::offending();
+            ControllerOperationGate::Hold share = outside.share(QStringLiteral("frmTerminal.mnuHangUp_Click"));
+            whileHolding = platform::NoPersonWaitCheck::offending();
+            {
+                const ControllerOperationGate::KeptForAnswer kept;
+                whileKept = platform::NoPersonWaitCheck::offending();
+            }
+            share.release();
+            afterRelease = platform::NoPersonWaitCheck::offending();
+        });
+    });
+    EXPECT_TRUE(platform::waitTicks(counter, 2));
+    EXPECT_EQ(otherHandler, QStringList());
+    EXPECT_EQ(whileHolding, QStringList{QStringLiteral("the line held by frmTerminal.mnuHangUp_Click")});
+    EXPECT_EQ(whileKept, QStringList());
+    EXPECT_EQ(afterRelease, QStringList());
 }

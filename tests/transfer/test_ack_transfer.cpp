@@ -17,6 +17,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using namespace kovar::transfer;
@@ -95,10 +97,15 @@ TEST_F(AckTransferTest, RefusedBeforeAnythingChanges)
         kovar::ControllerOperationGate::Hold other;
         if (c.why == Why::Busy)
             other = kovar::ControllerOperationGate::instance().tryAcquire(QStringLiteral("frmquen.Command5_Click"));
-        dialogs->expectMessage(c.text, platform::MsgResult::OK);
+        std::optional<bool> ownedAtTheBox;
+        dialogs->expectMessage(c.text, platform::MsgResult::OK, [&] {
+            ownedAtTheBox = kovar::ControllerOperationGate::instance().busy();
+            return true;
+        });
 
         AckTransfer transfer(member(MemberId::QuenText), host);
         EXPECT_EQ(transfer.run(1), Outcome::Refused);
+        EXPECT_EQ(ownedAtTheBox, c.why == Why::Busy) << "a refused transfer lets the line go before its box waits";
         EXPECT_EQ(dialogs->shown().last().icon, platform::MsgIcon::Exclamation);
         EXPECT_TRUE(host.writes.isEmpty());
         EXPECT_TRUE(host.progressLabels.isEmpty());
