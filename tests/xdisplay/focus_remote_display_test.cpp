@@ -1,7 +1,8 @@
 // Remote operation on a real X display, keys pressed through the X server: once the view switches to the remote
 // display, the remote display has the keyboard and shows it, no button of the main window shows a focus the keys do not
 // reach, and the keys, Alt+F1 among them, go to the controller: remote operation switched on by the controller over
-// the serial line, and started by itself after a TCP/IP dial from the phone book.
+// the serial line, and started by itself after a TCP/IP dial from the phone book. The keys follow the remote
+// display's own line, also while the other line is the one in use.
 #include "xdisplay/XFrameFixture.h"
 
 #include "phonebook/frmtelefon.h"
@@ -101,5 +102,33 @@ INSTANTIATE_TEST_SUITE_P(Starts, RemoteDisplayFocusTest,
                              return info.param == Start::ControllerPrintsFernbed ? "ControllerPrintsFernbed"
                                                                                  : "AutomaticStartAfterATcpDial";
                          });
+
+// A plant is connected over TCP/IP, the line in use, without remote operation; COM1's controller then switches its
+// display on. Down, Down and "+" pressed through the X server reach COM1's controller, and the plant gets none of them.
+using RemoteDisplayLineTest = kovartest::XFrameTest;
+
+TEST_F(RemoteDisplayLineTest, KeysPressedIntoTheDisplayOfCom1GoToCom1WhileTheSocketIsTheLineInUse)
+{
+    frmTerminal& w = showWithPortOpen();
+    kovar::settings().terminal.remoteAutoStart = Variant::fromInteger(0);
+    ASSERT_TRUE(connectSocket());
+    ASSERT_FALSE(w.link.fields.remoteActive);
+
+    pty.send("*FERNBED\r\n");
+    ASSERT_TRUE(waitUntil([&] { return w.Picture1->isVisible() && w.link.fields.remoteActive; }, 20000))
+        << "the remote display is not shown";
+    ASSERT_TRUE(kovar::moduleState().tcpMode) << "the socket stays the line in use";
+    w.activateWindow();
+    ASSERT_TRUE(kovartest::waitForShown(&w, true));
+    kovartest::syncWithServer();
+    ASSERT_EQ(QApplication::focusWidget(), w.Picture1);
+
+    sentOnSerial();
+    sentOnTcp();
+    pressKeys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("plus")});
+    EXPECT_TRUE(waitUntil([&] { return serialSent.contains("\n\n+"); }))
+        << sim::Recorder::readable(serialSent.bytes()).toStdString();
+    EXPECT_EQ(sim::Recorder::readable(sentOnTcp()).toStdString(), "") << "the plant got keys typed into COM1's display";
+}
 
 } // namespace
