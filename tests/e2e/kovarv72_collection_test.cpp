@@ -471,14 +471,16 @@ TEST_F(CollectionProgramTest, TwoRunsArmedInOneMinuteStandWholeInTheirLog)
     ASSERT_TRUE(kovartest::writeFileBytes(home.filePath(QStringLiteral("lan.par")),
                                           kovar::encodeNetworkSettings(network)));
 
-    // The terminal window shows each run's end whatever becomes of the log.
+    // The terminal window shows each run's end whatever becomes of the log; the log's end line of the second run is
+    // written after the window's, so both are awaited.
     const QString terminalCopy = home.filePath(QStringLiteral("terminal.txt"));
     env.insert(QStringLiteral("KOVAR_PROBE_TERMINAL"), terminalCopy);
     run(QStringLiteral("kovarv72_collection_probe"));
     ASSERT_TRUE(waitUntil(
         [&] {
             return QFile::exists(terminalCopy)
-                   && kovartest::fileBytes(terminalCopy).count(" Ende automatische Datenabholung  ") == 2;
+                   && kovartest::fileBytes(terminalCopy).count(" Ende automatische Datenabholung  ") == 2
+                   && logBytes().count(" Ende automatische Datenabholung  ") >= 2;
         },
         180000))
         << logBytes().toStdString();
