@@ -94,6 +94,26 @@ protected:
         g->close();
         ASSERT_TRUE(waitUntil([&] { return !frmgrafick::loaded(); }));
     }
+
+    // The plant asks for its download from the remote display: waits until the evaluation window has answered it (its
+    // closing Chr(8)) and closed, and gives what the plant got meanwhile.
+    static void answerPlantsRequest(sim::Simulator& simulator, QByteArray& sent)
+    {
+        sim::Recorder& plant = simulator.plantRecorder(0);
+        plant.clear();
+        simulator.plantAnswers(0).requestDownload();
+        ASSERT_TRUE(waitUntil([&] { return plant.bytes().endsWith('\x08') && !frmgrafick::loaded(); }, 60000))
+            << sim::Recorder::readable(plant.bytes()).toStdString();
+        sent = plant.bytes();
+    }
+
+    // The archive as `file` stores it.
+    static void readStored(const QString& file, kovar::OpenArchive& a)
+    {
+        kovar::ArchiveWindowState state;
+        state.archivePath = file;
+        ASSERT_TRUE(kovar::ReadArchive(a, state, kovar::ArchiveMessages::Silent).failure.isEmpty());
+    }
 };
 
 class RequestedDownloadTest : public DownloadRequestTest, public ::testing::WithParamInterface<int> {};
@@ -123,19 +143,17 @@ TEST_P(RequestedDownloadTest, StoresEveryValueOfTheRecordsAfterADownloadOfThatMa
     // Remote operation, and the plant asks: the evaluation window opens, sends "DUE5", stores, saves and closes.
     w.tbrButton(QStringLiteral("bildumschalt"))->trigger();
     ASSERT_TRUE(w.link.fields.remoteActive);
-    simulator.plantRecorder(0).clear();
-    simulator.plantAnswers(0).requestDownload();
-    ASSERT_TRUE(waitUntil([&] { return simulator.plantRecorder(0).bytes().endsWith('\x08') && !frmgrafick::loaded(); },
-                          60000))
-        << sim::Recorder::readable(simulator.plantRecorder(0).bytes()).toStdString();
-    const QByteArray sent = simulator.plantRecorder(0).bytes();
+    QByteArray sent;
+    answerPlantsRequest(simulator, sent);
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(sent, QByteArray("\x01" "DUE5\r" "OKOKOKOK\x08")) << sim::Recorder::readable(sent).toStdString();
     EXPECT_EQ(simulator.plantDownload(0).answersEr(), 0);
 
     kovar::OpenArchive a;
-    kovar::ArchiveWindowState state;
-    state.archivePath = file;
-    ASSERT_TRUE(kovar::ReadArchive(a, state, kovar::ArchiveMessages::Silent).failure.isEmpty());
+    readStored(file, a);
+    if (HasFatalFailure())
+        return;
     for (const QDate& day : {kByHand, kRequested})
         for (int q = 1; q <= 4; ++q)
             for (int k = 1; k <= channels; ++k)
@@ -172,20 +190,18 @@ TEST_F(DownloadRequestTest, ThePlantsRequestIsAnsweredOnTheSocketWhileTheSerialP
     ASSERT_EQ(w.link.fields.remoteLine, kovar::LinkLine::Tcp);
     kovar::moduleState().tcpMode = false;
     serialSent.clear();
-    simulator.plantRecorder(0).clear();
 
-    simulator.plantAnswers(0).requestDownload();
-    ASSERT_TRUE(waitUntil([&] { return simulator.plantRecorder(0).bytes().endsWith('\x08') && !frmgrafick::loaded(); },
-                          60000))
-        << sim::Recorder::readable(simulator.plantRecorder(0).bytes()).toStdString();
-    const QByteArray sent = simulator.plantRecorder(0).bytes();
+    QByteArray sent;
+    answerPlantsRequest(simulator, sent);
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(sent, QByteArray("\x01" "DUE5\r" "OKOKOKOK\x08")) << sim::Recorder::readable(sent).toStdString();
     EXPECT_EQ(sentOnSerial(), QByteArray()) << "the download went to COM1";
 
     kovar::OpenArchive a;
-    kovar::ArchiveWindowState state;
-    state.archivePath = file;
-    ASSERT_TRUE(kovar::ReadArchive(a, state, kovar::ArchiveMessages::Silent).failure.isEmpty());
+    readStored(file, a);
+    if (HasFatalFailure())
+        return;
     for (int q = 1; q <= 4; ++q)
         EXPECT_EQ(a.value(0, kRequested.month(), kRequested.day(), q, 1),
                   float(sim::DownloadPlant::value(kRequested, q, 1)));
