@@ -97,15 +97,8 @@ protected:
         qunsetenv("KOVAR_TCP1100");
     }
 
-    // The modem on COM1, with the plant's controller behind it. It takes "+++" without guard times: what is looked
-    // at here is the order of the bytes, and the hang-up then sends "+++" once.
-    void modemOnCom1()
-    {
-        modem.config().guardBeforeMs = 0;
-        modem.config().guardAfterMs = 0;
-        sim::chain(pty, {&modem, &modemController});
-        QObject::connect(&modem, &sim::HayesModem::connectedToPlant, &modemController, &sim::SimController::restart);
-    }
+    // The modem on COM1, with the plant's controller behind it, "+++" without guard times.
+    void modemOnCom1() { kovartest::modemWithPlant(pty, modem, modemController); }
 
     // The terminal on its port, with the phone book's file and the settings its settings area shows.
     frmTerminal& begin()

@@ -102,15 +102,8 @@ protected:
             qunsetenv(name);
     }
 
-    // The modem on COM1 with the plants' controller behind it; "+++" without guard times, so that a hang-up sends it
-    // once and the order of the bytes is what is looked at.
-    void modemOnCom1()
-    {
-        modem.config().guardBeforeMs = 0;
-        modem.config().guardAfterMs = 0;
-        sim::chain(pty, {&modem, &controller});
-        QObject::connect(&modem, &sim::HayesModem::connectedToPlant, &controller, &sim::SimController::restart);
-    }
+    // The modem on COM1 with the plants' controller behind it, "+++" without guard times.
+    void modemOnCom1() { kovartest::modemWithPlant(pty, modem, controller); }
 
     // The terminal on COM1, its phone book's file written and loaded once (its initialisation over), and the test
     // window on, so that a test can bring text from the line and know when it was handled.

@@ -3,6 +3,7 @@
 // seems to be (and a close of the program while the run ends it).
 #include "CollectedModemPlant.h"
 
+#include "support/DialSetUp.h"
 #include "support/LinkedFrameFixture.h"
 #include "support/OnceSent.h"
 
@@ -373,10 +374,7 @@ protected:
         CollectionPanelTest::SetUp();
         modem.config().connectDelayMs = 20;
         // A modem that takes "+++" without guard times: the terminal keeps none before its first "+++".
-        modem.config().guardBeforeMs = 0;
-        modem.config().guardAfterMs = 0;
-        sim::chain(pty, {&modem, &controller});
-        QObject::connect(&modem, &sim::HayesModem::connectedToPlant, &controller, &sim::SimController::restart);
+        kovartest::modemWithPlant(pty, modem, controller);
         QObject::connect(&modem, &sim::Stage::toFarSide, [this](const QByteArray& bytes) { farSide += bytes; });
         config.initDelayMs = 300;
         config.initRetryMs = 800;

@@ -5,6 +5,10 @@
 
 #include "support/FileChecks.h"
 
+#include "controller-sim/Endpoint.h"
+#include "controller-sim/HayesModem.h"
+#include "controller-sim/SimController.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QString>
@@ -58,6 +62,18 @@ inline ::testing::AssertionResult storePhoneBookRows(const QString& home, std::i
         r.Remarks = kovar::Variant::fromBytes(row.remarks);
     }
     return storePhoneBook(home);
+}
+
+// The modem on `line` with the plant's controller behind it, which starts afresh at every connect. The modem takes "+++"
+// without a guard time before it, so that a hang-up sends it once and what is looked at is the order of the bytes;
+// `guardAfterMs` is how long it waits after it before it answers.
+inline void modemWithPlant(sim::Endpoint& line, sim::HayesModem& modem, sim::SimController& controller,
+                           int guardAfterMs = 0)
+{
+    modem.config().guardBeforeMs = 0;
+    modem.config().guardAfterMs = guardAfterMs;
+    sim::chain(line, {&modem, &controller});
+    QObject::connect(&modem, &sim::HayesModem::connectedToPlant, &controller, &sim::SimController::restart);
 }
 
 } // namespace kovartest

@@ -54,10 +54,7 @@ protected:
         modem.config().connectDelayMs = 20;
         // The escape is answered 1.2 s after it (the hang-up waits 1.5 s for it): the hang-up lasts long enough for a
         // user's next keys.
-        modem.config().guardBeforeMs = 0;
-        modem.config().guardAfterMs = 1200;
-        sim::chain(pty, {&modem, &controller});
-        QObject::connect(&modem, &sim::HayesModem::connectedToPlant, &controller, &sim::SimController::restart);
+        kovartest::modemWithPlant(pty, modem, controller, 1200);
     }
 
     void TearDown() override
