@@ -31,6 +31,8 @@
 namespace {
 
 const QString kArchiveFilter = QStringLiteral("dat Dateien (*.dat)|*.dat");
+// The longest wait of a collection's download for the plant's login (ticks of Timer1).
+constexpr int kLoginWaitTicks = 100;
 
 } // namespace
 
@@ -403,6 +405,11 @@ void frmgrafick::startAutomaticDownload()
         press(schließen);
         return;
     }
+    // A plant behind a login reads what comes before the login's end as the answer to its prompt: the request waits
+    // until the login has ended or its window has run out (80 ticks of the same length; the bound only guards against
+    // a window that nobody ticks down any more).
+    if (!waitTicks(kLoginWaitTicks, [] { return kovar::plantLoginUnderWay(); }))
+        return;
     if (!waitTicks(10))
         return;
     press(opendathol);

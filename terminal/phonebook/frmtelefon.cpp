@@ -164,6 +164,7 @@ void frmtelefon::install(MainWindow mainWindow)
     };
     hooks.vortagcheck = [] { return instance().vortagcheckValue; };
     hooks.viertelcheck = [] { return instance().viertelcheckValue; };
+    hooks.loginUnderWay = [] { return exists() && instance().ipLogin.loginWindowOpen; };
 }
 
 frmtelefon& frmtelefon::ensureLoaded()

@@ -48,4 +48,10 @@ bool collectQuarterHourPackets()
     return read && read();
 }
 
+bool plantLoginUnderWay()
+{
+    const auto& read = phoneBookHooks().loginUnderWay;
+    return read && read();
+}
+
 } // namespace kovar

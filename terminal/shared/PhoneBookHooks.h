@@ -41,6 +41,9 @@ struct PhoneBookHooks {
     // values: reading them loads no window. Left empty: not ticked.
     std::function<bool()> vortagcheck;
     std::function<bool()> viertelcheck;
+    // The login window of the last dial is open: the plant's login has neither ended nor run out of time. Left empty:
+    // no login is under way.
+    std::function<bool()> loginUnderWay;
 };
 
 PhoneBookHooks& phoneBookHooks();
@@ -57,5 +60,7 @@ const ControllerOperationGate::Hold* collectionRunHold();
 // The phone book's `vortagcheck` and `viertelcheck` are ticked.
 bool collectUntilYesterday();
 bool collectQuarterHourPackets();
+// The plant's login on the connection the phone book dialled has not ended yet.
+bool plantLoginUnderWay();
 
 } // namespace kovar

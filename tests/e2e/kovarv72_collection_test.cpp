@@ -120,6 +120,18 @@ protected:
                                               kovar::encodePhoneBook(*legacy, *records)));
     }
 
+    // The plants' login on port 23 ("service", "geheim"), answered by the program.
+    void loginSettings()
+    {
+        kovar::NetworkSettings network;
+        network.defaultTcpPort = kovar::Variant::fromText(QStringLiteral("23"));
+        network.loginUser = kovar::Variant::fromText(QStringLiteral("service"));
+        network.loginPassword = kovar::Variant::fromText(QStringLiteral("geheim"));
+        network.autoLogin = kovar::Variant::fromBoolean(true);
+        ASSERT_TRUE(kovartest::writeFileBytes(home.filePath(QStringLiteral("lan.par")),
+                                              kovar::encodeNetworkSettings(network)));
+    }
+
     void run(const QString& binary)
     {
         program.setProcessEnvironment(env);
@@ -259,54 +271,62 @@ TEST_F(CollectionProgramTest, APlantGreetingWithConnectGetsTheDownloadAlone)
 }
 
 // A plant behind the login on its telnet port, its archive up to date, and a modem plant on the serial line in the
-// same run: the run owns the lines from its start to its end line. The collection's dial logs in while the entry,
-// with nothing to fetch, comes to its end; the start of remote operation that the login armed falls due after that
-// end and never comes: the plant gets no Ctrl-A after its password, and the serial line, in use again once the
-// plant's socket has closed, gets no "FERNBED".
-//
-// The login must end before the entry does, and the start it arms must fall due after that end: on twice the real
-// time scale the entry ends about 4 s after the connect and the armed start about 2.2 s after the password, and the
-// plant's prompts put the password at about 2.8 s, a second from either side on an idle machine. A machine too busy
-// to answer the prompts in time hangs up ahead of the password: such a run arms nothing, so it is checked like any
-// other and then run again, up to three times.
+// same run: the run owns the lines from its start to its end line. The plant asks for its user name and its password
+// later than the download would start after the connect: the entry waits for the login's end, and then, with nothing
+// to fetch, comes to its end. The start of remote operation that the login armed never comes, whether it falls due
+// while the run still owns the line or after the entry's end: the plant gets no Ctrl-A after its password, and the
+// serial line, in use again once the plant's socket has closed, gets no "FERNBED".
 TEST_F(CollectionProgramTest, ALoginPlantUpToDateGetsNoRemoteOperationOnAnyLine)
 {
     env.insert(QStringLiteral("KOVAR_TIME_SCALE"), QStringLiteral("2"));
-    bool loggedIn = false;
-    for (int attempt = 1; attempt <= 3 && !loggedIn; ++attempt) {
-        SCOPED_TRACE(attempt);
-        ASSERT_TRUE(QDir(logFolder).removeRecursively() && QDir().mkpath(logFolder));
-        simulate(false, false, true);
-        phoneBook({{1, "Anlage Login", "127.0.0.1", "port 23 Login", 0}, {2, "Anlage S\xfc" "d", "0531 222", ""}});
-        kovar::NetworkSettings network;
-        network.defaultTcpPort = kovar::Variant::fromText(QStringLiteral("23"));
-        network.loginUser = kovar::Variant::fromText(QStringLiteral("service"));
-        network.loginPassword = kovar::Variant::fromText(QStringLiteral("geheim"));
-        network.autoLogin = kovar::Variant::fromBoolean(true);
-        ASSERT_TRUE(kovartest::writeFileBytes(home.filePath(QStringLiteral("lan.par")),
-                                              kovar::encodeNetworkSettings(network)));
-        run(QStringLiteral("kovarv72_collection_probe"));
-        ASSERT_TRUE(waitUntil([&] { return runEnded(); }, 180000)) << logBytes().toStdString();
+    simulate(false, false, true);
+    phoneBook({{1, "Anlage Login", "127.0.0.1", "port 23 Login", 0}, {2, "Anlage S\xfc" "d", "0531 222", ""}});
+    loginSettings();
+    run(QStringLiteral("kovarv72_collection_probe"));
+    ASSERT_TRUE(waitUntil([&] { return runEnded(); }, 180000)) << logBytes().toStdString();
 
-        expectInOrder(logBytes(), {" lade Datei von:  Anlage Login\r\n", " starte Download",
-                                   " FERTIG! 0 neue 1/4h-Daten   ", " lade Datei von:  Anlage S\xfc" "d\r\n",
-                                   " CONNECT  \r\n", " FERTIG! 96 neue 1/4h-Daten   ",
-                                   " Ende automatische Datenabholung  "});
-        const QByteArray plant = simulator->plantRecorder(0).bytes();
-        const qsizetype password = plant.indexOf("geheim\r");
-        loggedIn = password >= 0;
-        EXPECT_FALSE(plant.mid(std::max<qsizetype>(password, 0)).contains('\x01'))
-            << sim::Recorder::readable(plant).toStdString();
-        EXPECT_FALSE(plant.contains("FERNBED"));
-        const QByteArray serial = simulator->ptyRecorder()->bytes();
-        EXPECT_FALSE(serial.contains("FERNBED")) << sim::Recorder::readable(serial).toStdString();
+    expectInOrder(logBytes(), {" lade Datei von:  Anlage Login\r\n", " starte Download",
+                               " FERTIG! 0 neue 1/4h-Daten   ", " lade Datei von:  Anlage S\xfc" "d\r\n",
+                               " CONNECT  \r\n", " FERTIG! 96 neue 1/4h-Daten   ",
+                               " Ende automatische Datenabholung  "});
+    const QByteArray plant = simulator->plantRecorder(0).bytes();
+    const qsizetype password = plant.indexOf("geheim\r");
+    ASSERT_GE(password, 0) << "the entry ended before the login: " << sim::Recorder::readable(plant).toStdString();
+    EXPECT_FALSE(plant.mid(password).contains('\x01')) << sim::Recorder::readable(plant).toStdString();
+    EXPECT_FALSE(plant.contains("FERNBED"));
+    const QByteArray serial = simulator->ptyRecorder()->bytes();
+    EXPECT_FALSE(serial.contains("FERNBED")) << sim::Recorder::readable(serial).toStdString();
 
-        program.terminate();
-        ASSERT_TRUE(program.waitForFinished(30000));
-        EXPECT_EQ(program.exitCode(), 0);
-        expectTodayStored(2);
-    }
-    EXPECT_TRUE(loggedIn) << "in no run did the collection's dial log in before the entry ended";
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 0);
+    expectTodayStored(2);
+}
+
+// A plant behind the login with days to fetch: its download request goes out after the password, not into the login
+// (where the plant drops it or takes it for an answer to its prompt), and the days are collected.
+TEST_F(CollectionProgramTest, ALoginPlantsDownloadWaitsForTheLogin)
+{
+    env.insert(QStringLiteral("KOVAR_TIME_SCALE"), QStringLiteral("2"));
+    simulate(false, false, true);
+    phoneBook({{1, "Anlage Login", "127.0.0.1", "port 23 Login"}});
+    loginSettings();
+    run(QStringLiteral("kovarv72_collection_probe"));
+    ASSERT_TRUE(waitUntil([&] { return runEnded(); }, 180000)) << logBytes().toStdString();
+
+    expectInOrder(logBytes(), {" lade Datei von:  Anlage Login\r\n", " starte Download",
+                               " FERTIG! 96 neue 1/4h-Daten   ", " Ende automatische Datenabholung  "});
+    EXPECT_FALSE(logBytes().contains("ABBRUCH")) << logBytes().toStdString();
+    const QByteArray plant = simulator->plantRecorder(0).bytes();
+    const qsizetype password = plant.indexOf("geheim\r");
+    ASSERT_GE(password, 0) << sim::Recorder::readable(plant).toStdString();
+    EXPECT_EQ(plant.indexOf('\x01'), plant.indexOf("\x01" "DUE4\r", password))
+        << sim::Recorder::readable(plant).toStdString();
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 0);
+    expectTodayStored(1);
 }
 
 // The first plant's formula B1 overflows in June of the first year (1e9 times a factor of 1e30): its download is
