@@ -7,7 +7,8 @@
 //
 // The keys go out in one run of xdotool, so that the key opening the window arrives while the first key's handler
 // waits, as a user's quick keys do; where a dial is chosen in the phone book, its keys go out once the hang-up has sent
-// its "+++" and waits for the modem's answer.
+// its "+++" and waits for the modem's answer. The modem answers the "+++" only once the phone book shows what is
+// checked, however long a busy machine takes to open it.
 #include "xdisplay/XFrameFixture.h"
 
 #include "maintenance/PanelFixture.h"
@@ -33,6 +34,10 @@
 #include <QFrame>
 #include <QPushButton>
 #include <QTimer>
+
+#include <functional>
+#include <optional>
+#include <utility>
 
 using kovartest::EveryPass;
 using kovartest::keysInto;
@@ -75,12 +80,47 @@ protected:
         serialSent.clear();
     }
 
+    // The modem takes the hang-up's "+++" only once `release` holds, however long the keys and the windows take (or
+    // once two minutes have passed): until then it reads nothing. The hang-up's wait for the answer does not run out
+    // before the modem has given it, however long a busy machine takes. `onEscape` runs once the "+++" has gone out;
+    // `escapeReleased` says whether `release` held when the modem took it.
+    void holdTheEscapeUntil(frmTerminal& w, std::function<bool()> release, std::function<void()> onEscape = {})
+    {
+        const auto escape = [this, onEscape](const QByteArray& out) {
+            if (escapeSent || out != "+++")
+                return;
+            escapeSent = escapeHeld = true;
+            pty.setReadingPaused(true);
+            if (onEscape)
+                QMetaObject::invokeMethod(&escapeContext, onEscape, Qt::QueuedConnection);
+        };
+        QObject::connect(&w.MSComm1, &platform::SerialPort::sent, &escapeContext, escape);
+        QObject::connect(&w.Timer5, &platform::FormTimer::tick, &escapeContext, [this, &w, release] {
+            if (escapeHeld) {
+                const bool ready = release();
+                if (ready || escapeGiveUp.hasExpired()) {
+                    escapeHeld = false;
+                    escapeReleased = ready;
+                    pty.setReadingPaused(false);
+                }
+            }
+            const bool answerAwaited = escapeHeld || (escapeSent && modem.mode() == sim::HayesModem::Mode::Online);
+            if (answerAwaited && !escapeGiveUp.hasExpired() && w.waitTicks.value() < 5)
+                w.waitTicks.setValue(5);
+        });
+    }
+
     // The hang-up's waits as they are: 1.5 s for each "OK".
     kovartest::ScopedTimeScale slower{1.0};
     // A fault that held the hang-up under the phone book shows when the phone book is closed here.
     kovartest::DialogDeadline deadline{std::chrono::seconds(120)};
     sim::HayesModem modem;
     sim::SimController controller;
+    QObject escapeContext;
+    bool escapeSent = false;
+    bool escapeHeld = false;
+    std::optional<bool> escapeReleased;
+    QDeadlineTimer escapeGiveUp{120000};
 };
 
 TEST_F(HangUpBesideThePhoneBookTest, TheHangUpSendsItsAthWhileThePhoneBookOpenedAtOnceStaysOpen)
@@ -89,25 +129,28 @@ TEST_F(HangUpBesideThePhoneBookTest, TheHangUpSendsItsAthWhileThePhoneBookOpened
     kovar::settings().terminal.remoteAutoStart = kovar::Variant::fromInteger(0);
     ASSERT_NO_FATAL_FAILURE(onLineWithAPlant());
 
-    // What the line had seen when the phone book appeared, and whether the phone book was open at the "ATH".
-    std::optional<QByteArray> sentWhenTheBookOpened;
+    // Whether the hang-up had sent its "+++" and the line had seen an "ATH" when the phone book appeared, and whether
+    // the phone book was open at the "ATH".
+    std::optional<std::pair<bool, bool>> escapeAndAthWhenTheBookOpened;
     std::optional<bool> bookOpenAtAth;
     const EveryPass watch([&] {
-        if (!sentWhenTheBookOpened && phoneBookShown())
-            sentWhenTheBookOpened = serialSent.bytes();
+        if (!escapeAndAthWhenTheBookOpened && phoneBookShown())
+            escapeAndAthWhenTheBookOpened = {escapeSent, serialSent.contains("ATH")};
         if (!bookOpenAtAth && serialSent.contains("ATH\r"))
             bookOpenAtAth = phoneBookShown();
     });
+    holdTheEscapeUntil(w, phoneBookShown);
 
     // "Anruf" > "Telefon auflegen", then "Anruf" > "Telefonnummer wählen...".
     kovartest::xdotool(keysInto(w, {QStringLiteral("alt+a"), QStringLiteral("a"), QStringLiteral("alt+a"),
                                     QStringLiteral("w")}));
     ASSERT_TRUE(waitUntil([&] { return bookOpenAtAth.has_value(); }, 60000))
         << sim::Recorder::readable(serialSent.bytes()).toStdString();
-    ASSERT_TRUE(sentWhenTheBookOpened.has_value());
-    EXPECT_TRUE(sentWhenTheBookOpened->startsWith("+++")) << "the hang-up had begun";
-    EXPECT_FALSE(sentWhenTheBookOpened->contains("ATH")) << "and not ended";
+    ASSERT_TRUE(escapeAndAthWhenTheBookOpened.has_value());
+    EXPECT_TRUE(escapeAndAthWhenTheBookOpened->first) << "the hang-up had begun";
+    EXPECT_FALSE(escapeAndAthWhenTheBookOpened->second) << "and not ended";
     EXPECT_TRUE(*bookOpenAtAth) << "the ATH went out while the phone book was open";
+    EXPECT_EQ(escapeReleased, true) << "the phone book showed while the hang-up waited";
     EXPECT_TRUE(waitUntil([&] { return modem.mode() == sim::HayesModem::Mode::Command; }));
     EXPECT_TRUE(waitUntil([&] { return w.panelText(QStringLiteral("projekt")) == QStringLiteral("offline"); }))
         << "the hang-up ended, confirmed";
@@ -128,12 +171,6 @@ TEST_F(HangUpBesideThePhoneBookTest, ADialChosenInThePhoneBookMeanwhileWaitsVisi
     ASSERT_TRUE(kovartest::storePhoneBookRows(home.path(), {{1, "Anlage West", "0531999"}}));
     ASSERT_NO_FATAL_FAILURE(onLineWithAPlant());
 
-    // The modem takes the hang-up's "+++" only once the phone book shows the waiting dial, however long the keys and
-    // the clicks take: the hang-up waits for its answer until then.
-    QObject context;
-    bool held = false;
-    bool heldUntilTheDialWaited = false;
-    QDeadlineTimer giveUp(120000);
     const auto dialShownWaiting = [] {
         if (!frmtelefon::exists() || !phoneBookShown())
             return false;
@@ -141,36 +178,24 @@ TEST_F(HangUpBesideThePhoneBookTest, ADialChosenInThePhoneBookMeanwhileWaitsVisi
         return book.dialWaiting() && book.labwaehlen->isVisibleTo(book.form())
                && book.labwaehlen->text() == frmtelefon::DialWaitsText;
     };
-    QObject::connect(&w.MSComm1, &platform::SerialPort::sent, &context, [&](const QByteArray& bytes) {
-        if (!held && !heldUntilTheDialWaited && bytes == "+++") {
-            held = true;
-            pty.setReadingPaused(true);
-            // "Anruf" > "Telefonnummer wählen...", while the hang-up waits for the modem's answer.
-            QMetaObject::invokeMethod(
-                &context, [&w] { kovartest::xdotool(keysInto(w, {QStringLiteral("alt+a"), QStringLiteral("w")})); },
-                Qt::QueuedConnection);
-        }
-    });
-    QObject::connect(&w.Timer5, &platform::FormTimer::tick, &context, [&] {
-        if (!held)
-            return;
-        if (dialShownWaiting() || giveUp.hasExpired()) {
-            held = false;
-            heldUntilTheDialWaited = dialShownWaiting();
+    // The modem takes the hang-up's "+++" only once the phone book shows the waiting dial; meanwhile the dial waits
+    // for the hang-up. "Anruf" > "Telefonnummer wählen..." is pressed while the hang-up waits for the modem's answer.
+    holdTheEscapeUntil(
+        w,
+        [&] {
+            if (!dialShownWaiting())
+                return false;
             EXPECT_FALSE(serialSent.contains("atd")) << "the dial waits for the hang-up";
-            pty.setReadingPaused(false);
-            return;
-        }
-        if (w.waitTicks.value() < 5)
-            w.waitTicks.setValue(5);
-    });
+            return true;
+        },
+        [&w] { kovartest::xdotool(keysInto(w, {QStringLiteral("alt+a"), QStringLiteral("w")})); });
 
     // In the phone book, as soon as it shows: row 2 chosen and "Wählen" pressed, with the mouse. (This runs inside the
     // hang-up's wait, which the keys below started.)
     bool chosen = false;
     bool selected = false;
     const EveryPass choose([&] {
-        if (chosen || !held || !phoneBookShown())
+        if (chosen || !escapeHeld || !phoneBookShown())
             return;
         chosen = true;
         frmtelefon& book = frmtelefon::instance();
@@ -191,7 +216,7 @@ TEST_F(HangUpBesideThePhoneBookTest, ADialChosenInThePhoneBookMeanwhileWaitsVisi
     EXPECT_TRUE(selected) << "row 2 was chosen";
     ASSERT_TRUE(waitUntil([&] { return serialSent.contains("atd0531999\r"); }, 60000))
         << sim::Recorder::readable(serialSent.bytes()).toStdString();
-    EXPECT_TRUE(heldUntilTheDialWaited) << "the phone book showed that the dial waited";
+    EXPECT_EQ(escapeReleased, true) << "the phone book showed that the dial waited";
     const QByteArray sent = serialSent.bytes();
     EXPECT_LT(sent.indexOf("ATH\r"), sent.indexOf("atd0531999\r")) << sim::Recorder::readable(sent).toStdString();
     EXPECT_TRUE(sent.startsWith("+++")) << sim::Recorder::readable(sent).toStdString();
