@@ -5,10 +5,11 @@
 //   A dial chosen there meanwhile waits, the phone book says so, and it goes out after the "ATH".
 // - A panel's "SB /TYB/ 57600", and the phone book opened during it: the port switches while the phone book is open.
 //
-// The keys go out in one run of xdotool, so that the key opening the window arrives while the first key's handler
-// waits, as a user's quick keys do; where a dial is chosen in the phone book, its keys go out once the hang-up has sent
-// its "+++" and waits for the modem's answer. The modem answers the "+++" only once the phone book shows what is
-// checked, however long a busy machine takes to open it.
+// The keys that open the phone book go out once the hang-up has sent its "+++" and waits for the modem's answer, as a
+// user's next keys do. (Typed in one run with the menu's keys, they could reach the menu's window on a busy machine:
+// the server still gave it the keyboard while the program closed it.) The modem answers the "+++" only once the phone
+// book shows what is checked, however long a busy machine takes to open it. The panel's sequence waits without a
+// menu: its click and the phone book's keys go out in one run of xdotool.
 #include "xdisplay/XFrameFixture.h"
 
 #include "maintenance/PanelFixture.h"
@@ -139,11 +140,12 @@ TEST_F(HangUpBesideThePhoneBookTest, TheHangUpSendsItsAthWhileThePhoneBookOpened
         if (!bookOpenAtAth && serialSent.contains("ATH\r"))
             bookOpenAtAth = phoneBookShown();
     });
-    holdTheEscapeUntil(w, phoneBookShown);
+    // "Anruf" > "Telefonnummer wählen..." as soon as the hang-up waits for the modem's answer.
+    holdTheEscapeUntil(w, phoneBookShown,
+                       [&w] { kovartest::xdotool(keysInto(w, {QStringLiteral("alt+a"), QStringLiteral("w")})); });
 
-    // "Anruf" > "Telefon auflegen", then "Anruf" > "Telefonnummer wählen...".
-    kovartest::xdotool(keysInto(w, {QStringLiteral("alt+a"), QStringLiteral("a"), QStringLiteral("alt+a"),
-                                    QStringLiteral("w")}));
+    // "Anruf" > "Telefon auflegen".
+    kovartest::xdotool(keysInto(w, {QStringLiteral("alt+a"), QStringLiteral("a")}));
     ASSERT_TRUE(waitUntil([&] { return bookOpenAtAth.has_value(); }, 60000))
         << sim::Recorder::readable(serialSent.bytes()).toStdString();
     ASSERT_TRUE(escapeAndAthWhenTheBookOpened.has_value());
