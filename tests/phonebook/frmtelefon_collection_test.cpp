@@ -385,7 +385,7 @@ protected:
     // The player's times are real ones: its init block (0.3 s after the request) comes after the terminal's 0.8 s of
     // dropped input (80 ms here), and a retry (0.8 s later) still before the download's 16-s watchdog (1.6 s here),
     // however a busy machine stretches either.
-    kovartest::ScopedTimeScale scale{0.1};
+    kovartest::ScopedTimeScale slower{0.1};
     sim::HayesModem modem;
     sim::SimController controller;
     sim::DownloadPlayer::Config config;
