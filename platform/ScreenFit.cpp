@@ -45,6 +45,9 @@ public:
     // the latest one: a fit to it would ask for it again (a move carries the size the program sees).
     QList<QSize> asked;
     QList<QPoint> placed; // the same for the places the program gave it
+    // Every place the program gave the window since its show, answered or not: a window manager may carry a request
+    // out again after a placing of its own (a maximize it gives up).
+    QList<QPoint> placedSinceShow;
 };
 
 WindowFit& fitOf(QWidget& window)
@@ -361,26 +364,46 @@ void post(QWidget& window, bool toContent)
         Qt::QueuedConnection);
 }
 
-// Notes a size or place the program gave the shown window (in `list`, oldest first), or one the window system
-// reported; true for a late answer to an earlier request, which the fit leaves alone (the answers to the later ones
-// follow it). Any other value reported (the latest asked, the window manager's, the user's) ends what was asked.
+// Notes a size or place the program gave the shown window in `list`, oldest first.
 template <typename T>
-bool lateAnswer(QList<T>& list, const T& value, bool reported)
+void noteRequest(QList<T>& list, const T& value)
 {
-    if (!reported) {
-        if (list.isEmpty() || list.last() != value)
-            list.append(value);
-        if (list.size() > 16)
-            list.removeFirst();
-        return false;
-    }
+    if (list.isEmpty() || list.last() != value)
+        list.append(value);
+    if (list.size() > 16)
+        list.removeFirst();
+}
+
+// What a size or place the window system reported is to the program's requests in `list`.
+enum class Answer {
+    Latest, // the answer to the latest request: what was asked is carried out
+    Late,   // a late answer to an earlier one, which the fit leaves alone (the answers to the later ones follow it)
+    Other,  // none asked for (the window manager's, the user's)
+};
+
+// Reads a reported size or place against the requests in `list`, and takes the requests it answers off it. A value
+// none asked for ends what was asked where `othersEnd`; otherwise the requests stay, to be answered after it (a window
+// manager may place a window as it maps it and carry out the program's request for its place only after that).
+template <typename T>
+Answer readAnswer(QList<T>& list, const T& value, bool othersEnd)
+{
     const qsizetype answered = list.indexOf(value);
-    if (answered < 0 || answered == list.size() - 1) {
-        list.clear();
-        return false;
+    if (answered < 0) {
+        if (othersEnd)
+            list.clear();
+        return Answer::Other;
     }
+    const bool latest = answered == list.size() - 1;
     list.remove(0, answered + 1);
-    return true;
+    return latest ? Answer::Latest : Answer::Late;
+}
+
+// Whether `value` is one the program asked for before the latest in `list`: a report of it is a late answer.
+template <typename T>
+bool askedEarlier(const QList<T>& list, const T& value)
+{
+    const qsizetype i = list.indexOf(value);
+    return i >= 0 && i < list.size() - 1;
 }
 
 // A resize of a shown window asks the window system for the new size at the place it reported last, a move for the
@@ -394,12 +417,8 @@ void askForWhatTheProgramSees(QWidget& window, const WindowFit& fit)
         return;
     const QRect asked = handle->geometry();
     const QRect seen = window.geometry();
-    const auto earlier = [](const auto& list, const auto& value) {
-        const qsizetype i = list.indexOf(value);
-        return i >= 0 && i < list.size() - 1;
-    };
-    if ((asked.topLeft() != seen.topLeft() && earlier(fit.placed, asked.topLeft()))
-        || (asked.size() != seen.size() && earlier(fit.asked, asked.size())))
+    if ((asked.topLeft() != seen.topLeft() && askedEarlier(fit.placed, asked.topLeft()))
+        || (asked.size() != seen.size() && askedEarlier(fit.asked, asked.size())))
         handle->setGeometry(seen);
 }
 
@@ -407,14 +426,22 @@ void windowEvent(QWidget& window, QEvent::Type type, bool spontaneous = false)
 {
     if (!guarded(&window))
         return;
+    bool placeAnswered = false;
     if ((type == QEvent::Move || type == QEvent::Resize) && window.isVisible()) {
         WindowFit& fit = fitOf(window);
-        lateAnswer(fit.placed, window.geometry().topLeft(), spontaneous);
         if (!spontaneous) {
-            lateAnswer(fit.asked, window.size(), false);
+            noteRequest(fit.placed, window.geometry().topLeft());
+            noteRequest(fit.placedSinceShow, window.geometry().topLeft());
+            noteRequest(fit.asked, window.size());
             askForWhatTheProgramSees(window, fit);
-        } else if (type == QEvent::Resize && lateAnswer(fit.asked, window.size(), true)) {
-            return;
+        } else {
+            // The window system carried out a place the program asked for: the frame it has there now may be another
+            // than the one the place was worked out with.
+            const Answer place = readAnswer(fit.placed, window.geometry().topLeft(), false);
+            placeAnswered = place == Answer::Latest
+                || (place == Answer::Other && fit.placedSinceShow.contains(window.geometry().topLeft()));
+            if (type == QEvent::Resize && readAnswer(fit.asked, window.size(), true) == Answer::Late)
+                return;
         }
     }
     if (type == QEvent::Show) {
@@ -424,6 +451,7 @@ void windowEvent(QWidget& window, QEvent::Type type, bool spontaneous = false)
         fit.shown = true;
         fit.asked.clear();
         fit.placed.clear();
+        fit.placedSinceShow.clear();
         // Fitted before it is first drawn, and again once the window system has placed it and drawn its frame.
         fitToScreen(window, true);
         post(window, false);
@@ -434,9 +462,9 @@ void windowEvent(QWidget& window, QEvent::Type type, bool spontaneous = false)
     WindowFit& fit = fitOf(window);
     if (fit.busy)
         return;
-    // A move alone is the user's (or the form's) choice; a move or an exposure that comes with another frame is the
-    // window system's.
-    if (type == QEvent::Resize || !fit.known || windowFrame(window) != fit.frame)
+    // A move alone is the user's (or the form's) choice. A move or an exposure that comes with another frame is the
+    // window system's, and so is the move that carries out the program's request for a place.
+    if (type == QEvent::Resize || !fit.known || windowFrame(window) != fit.frame || placeAnswered)
         post(window, false);
 }
 

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QProcess>
 #include <QResizeEvent>
@@ -247,6 +248,37 @@ TEST(ScreenFit, APanelClosedBeforeTheGrowIsAnsweredStillGivesBackItsRoom)
             << window.width() << " x " << window.height();
         ASSERT_TRUE(kovartest::waitForPlaced(&window));
         EXPECT_EQ(window.size(), QSize(720, 520));
+    }
+    platform::setScreenSize({});
+}
+
+// A window opened maximized again, larger than the area in its restored size (as the evaluation window is): however
+// the window manager frames and places it meanwhile (it may give up the maximize at the fit's request, and carry the
+// request out only after its own placing), the window ends wholly on the area, where the program sees it. Each round
+// the window manager gets another chance to answer in another order.
+TEST(ScreenFit, AWindowOpenedMaximizedAgainEndsWhollyOnTheArea)
+{
+    platform::keepWindowsOnScreen();
+    const bool played = !kovartest::onRealDisplay();
+    if (played)
+        platform::setScreenSize({1280, 800});
+    const QRect area = platform::availableScreenArea();
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        QMainWindow window;
+        auto* content = new QWidget;
+        (new QPushButton(QStringLiteral("Abbruch"), content))->setGeometry(10, 690, 100, 28);
+        window.setCentralWidget(content);
+        window.resize(1350, 720);
+        for (int shown = 0; shown < 2; ++shown) {
+            window.showMaximized();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            ASSERT_TRUE(kovartest::waitForPlaced(&window));
+            const QRect framed = window.geometry().marginsAdded(platform::windowFrame(window));
+            ASSERT_TRUE(area.contains(framed)) << "shown " << shown + 1 << " at " << framed.x() << "," << framed.y()
+                                               << " " << framed.width() << "x" << framed.height();
+            window.hide();
+        }
     }
     platform::setScreenSize({});
 }
