@@ -3,6 +3,7 @@
 #include "platform/FormControls.h"
 #include "platform/System.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
@@ -17,6 +18,8 @@
 #include <QWindow>
 
 #include <utility>
+
+#include <xcb/xcb.h>
 
 namespace platform {
 
@@ -48,6 +51,9 @@ public:
     // Every place the program gave the window since its show, answered or not: a window manager may carry a request
     // out again after a placing of its own (a maximize it gives up).
     QList<QPoint> placedSinceShow;
+    int reports = 0;           // how many places and sizes the window system has reported for it
+    bool lostCheckDue = false; // a look for a lost answer is posted
+    QRect askedAgain;          // what the program saw when it last asked again for it after a lost answer
 };
 
 WindowFit& fitOf(QWidget& window)
@@ -422,6 +428,63 @@ void askForWhatTheProgramSees(QWidget& window, const WindowFit& fit)
         handle->setGeometry(seen);
 }
 
+// The window system reported a place and size for the window. Where that is the place and size it reported before,
+// the toolkit passes it on to no one, although the program may have asked for another since (a window manager keeps a
+// window where it was against a request, or places it as it maps it): the window then stands where the program does not
+// see it. Once the toolkit has handed on what it does hand on, a window that the window system has elsewhere than the
+// program sees it, where that is no late answer to an earlier request, had its answer lost: the window system is asked
+// once more for what the program sees; should it keep the window where it is, the program takes its place and size.
+void lookForLostAnswer(QWidget& window, int hops)
+{
+    WindowFit& fit = fitOf(window);
+    if (fit.lostCheckDue && hops == 0)
+        return;
+    fit.lostCheckDue = true;
+    QMetaObject::invokeMethod(
+        &window,
+        [w = QPointer<QWidget>(&window), hops, reports = fit.reports] {
+            if (!w)
+                return;
+            // One more pass first: the toolkit hands the report on from its own queue. A report that came meanwhile
+            // (a window the user drags) starts the wait again.
+            WindowFit& f = fitOf(*w);
+            if (f.reports != reports) {
+                f.lostCheckDue = false;
+                lookForLostAnswer(*w, 0);
+                return;
+            }
+            if (hops < 1) {
+                lookForLostAnswer(*w, hops + 1);
+                return;
+            }
+            f.lostCheckDue = false;
+            QWindow* handle = w->windowHandle();
+            if (!w->isVisible() || !handle || !handle->handle() || !handle->isExposed() || f.busy)
+                return;
+            const QRect system = handle->geometry();
+            const QRect seen = w->geometry();
+            // Answers still on their way: what the program sees is a late answer to an earlier request. (Where it
+            // sees what it asked for last, asking for that once more changes nothing, also where the window system's
+            // place and size is a late answer and the answer to the latest is still to come.)
+            const bool awaited = (!f.placed.isEmpty() && f.placed.last() != seen.topLeft())
+                || (!f.asked.isEmpty() && f.asked.last() != seen.size());
+            if (system == seen || awaited)
+                return;
+            if (f.askedAgain != seen) {
+                f.askedAgain = seen;
+                noteRequest(f.placed, seen.topLeft());
+                noteRequest(f.asked, seen.size());
+                handle->setGeometry(seen);
+                return;
+            }
+            f.askedAgain = QRect();
+            f.busy = true;
+            w->setGeometry(system);
+            f.busy = false;
+        },
+        Qt::QueuedConnection);
+}
+
 void windowEvent(QWidget& window, QEvent::Type type, bool spontaneous = false)
 {
     if (!guarded(&window))
@@ -437,9 +500,11 @@ void windowEvent(QWidget& window, QEvent::Type type, bool spontaneous = false)
         } else {
             // The window system carried out a place the program asked for: the frame it has there now may be another
             // than the one the place was worked out with.
+            // (Not where the size that comes with it is a late answer: a fit then would ask for that size again.)
             const Answer place = readAnswer(fit.placed, window.geometry().topLeft(), false);
-            placeAnswered = place == Answer::Latest
-                || (place == Answer::Other && fit.placedSinceShow.contains(window.geometry().topLeft()));
+            placeAnswered = (place == Answer::Latest
+                             || (place == Answer::Other && fit.placedSinceShow.contains(window.geometry().topLeft())))
+                && (fit.asked.isEmpty() || fit.asked.last() == window.size());
             if (type == QEvent::Resize && readAnswer(fit.asked, window.size(), true) == Answer::Late)
                 return;
         }
@@ -486,9 +551,24 @@ void controlShownOrHidden(QWidget& control)
         post(*window, true);
 }
 
-class Guard : public QObject {
+class Guard : public QObject, public QAbstractNativeEventFilter {
 public:
     using QObject::QObject;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
+            return false;
+        const auto* configure = static_cast<const xcb_configure_notify_event_t*>(message);
+        if (QWidget* window = QWidget::find(WId(configure->window)); window && guarded(window) && window->isVisible()) {
+            ++fitOf(*window).reports;
+            lookForLostAnswer(*window, 0);
+        }
+        return false;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -538,6 +618,7 @@ void keepWindowsOnScreen()
         return;
     guard() = new Guard(qApp);
     qApp->installEventFilter(guard());
+    qApp->installNativeEventFilter(guard());
 }
 
 QScrollArea* windowScrollArea(const QWidget& window)
