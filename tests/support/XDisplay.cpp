@@ -317,8 +317,10 @@ XDisplay::XDisplay(Manager manager, int width, int height) : manager_(manager)
     if (::pipe(fds) != 0)
         giveUp("no pipe");
     const QByteArray screen = QByteArray::number(width) + 'x' + QByteArray::number(height) + "x24";
+    // No auto-repeat: on a busy machine a key can stay down longer than the repeat delay between the key presses sent
+    // through the server, and its repeats would be keys the test never pressed.
     server_ = spawn({"Xvfb", "-displayfd", QByteArray::number(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
-                     "-noreset", "+extension", "XTEST"},
+                     "-noreset", "+extension", "XTEST", "-r"},
                     fds[0]);
     ::close(fds[1]);
     if (server_ <= 0)
