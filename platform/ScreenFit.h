@@ -14,7 +14,9 @@ namespace platform {
 //   but is larger than the area (no window manager carried the maximize out) is fitted like any window larger than
 //   the area, which takes the area and lets its content scroll. The fit runs when a window shows, after every resize,
 //   and whenever its frame becomes known or changes (a window manager frames the window, a restore adds borders).
-//   Moving a window by hand is left alone.
+//   Moving a window by hand is left alone; a place the fit asked for is checked again whenever the window system
+//   carries it out. The program sees its windows where the window system has them: an answer of the window system
+//   that the toolkit passes on to no one (the place and size it reported before) is asked for again, or taken.
 // - A window whose controls are placed by hand shows at least the reach of the controls it showed first; a window
 //   laid out by its layout, its layout's minimum size. A window smaller than that, however it became smaller (the
 //   screen, the window manager, the user's hand), has its content in a scroll area; the scroll bars go once the window
