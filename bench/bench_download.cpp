@@ -41,8 +41,8 @@ public:
     void tellTooManyChannels() override {}
     void tellLineBusy() override {}
     bool hangUpWhenDone() const override { return false; }
-    void startHangUp() override {}
-    void startLateHangUp() override {}
+    void startHangUp(kovar::LinkLine) override {}
+    void startLateHangUp(kovar::LinkLine) override {}
     void closeWindow() override {}
 
     qsizetype answers = 0;

@@ -114,7 +114,7 @@ private:
                             "window ends with: %5")
                  .arg(int(step_))
                  .arg(done_ + 1)
-                 .arg(w.link.fields.remoteActive ? QStringLiteral("on") : QStringLiteral("off"))
+                 .arg(w.link.fields.remoteActive() ? QStringLiteral("on") : QStringLiteral("off"))
                  .arg(kovar::ControllerOperationGate::instance().holder())
                  .arg(QString(w.link.txtterm.text().right(300)).replace(u'\r', u'|')));
     }
@@ -166,7 +166,8 @@ private:
             return;
         }
         case Step::Dialling:
-            if (!w->link.fields.remoteActive || w->link.fields.remoteLine != kovar::LinkLine::Tcp || !gate.free())
+            if (!w->link.fields.remoteActive() || w->link.fields.lines.remoteLine() != kovar::LinkLine::Tcp
+                || !gate.free())
                 return;
             talk_.start();
             step_ = Step::Talking;
@@ -182,7 +183,7 @@ private:
             });
             return;
         case Step::HangingUp:
-            if (!hungUp_ || !gate.free() || w->link.fields.remoteActive)
+            if (!hungUp_ || !gate.free() || w->link.fields.remoteActive())
                 return;
             ++done_;
             say(QStringLiteral("cycle %1 rss_kib %2 heap_kib %3")

@@ -439,7 +439,7 @@ void DownloadSession::endCollection(const QByteArray& text)
 {
     host_.writeToTerminal(CollectionRunLog::terminalLine(text));
     CollectionRunLog::append(CollectionRunLog::entry(text + "   " + moduleState().shownFileNumber.toBytes()));
-    host_.startHangUp();
+    host_.startHangUp(line_);
     host_.closeWindow();
 }
 
@@ -528,7 +528,7 @@ void DownloadSession::finishCollection()
         f_.newRecordCount >= 2 ? " FERTIG! " + n + " neue 1/4h-Daten " : " FERTIG! " + n + "!!!!!!!!!! neue 1/4h-Daten "));
     CollectionRunLog::append(
         CollectionRunLog::downloadDone(f_.newRecordCount, moduleState().shownFileNumber.toBytes()));
-    host_.startHangUp();
+    host_.startHangUp(line_);
     host_.closeWindow();
 }
 
@@ -565,7 +565,7 @@ void DownloadSession::endDownload()
     case DownloadKind::ByHand:
         if (!host_.hangUpWhenDone())
             return;
-        host_.startLateHangUp();
+        host_.startLateHangUp(line_);
         host_.normaliseViewDate();
         host_.evaluateFormulas();
         host_.closeWindow();

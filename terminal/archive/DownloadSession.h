@@ -113,9 +113,10 @@ public:
         virtual void tellLineBusy() = 0;
         // checkauflegen is ticked.
         virtual bool hangUpWhenDone() const = 0;
-        // The main window's Timer20 (hang-up a second later) and Timer31 (remote operation ended, hang-up 20 s later).
-        virtual void startHangUp() = 0;
-        virtual void startLateHangUp() = 0;
+        // The main window's Timer20 (hang-up a second later) and Timer31 (remote operation ended, hang-up 20 s later),
+        // armed for the connection on the download's line.
+        virtual void startHangUp(LinkLine line) = 0;
+        virtual void startLateHangUp(LinkLine line) = 0;
         // Closes the window with saving.
         virtual void closeWindow() = 0;
     };

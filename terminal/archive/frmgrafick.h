@@ -88,9 +88,9 @@ public:
     struct Owner {
         QWidget* window = nullptr; // parent of the window
         // The main window's Timer20 (hang-up after a collected plant) and Timer31 (remote operation ended and hang-up
-        // 20 s later), switched on at the end of a download.
-        std::function<void()> startTimer20;
-        std::function<void()> startTimer31;
+        // 20 s later), switched on at the end of a download for the connection on its line.
+        std::function<void(kovar::LinkLine)> startTimer20;
+        std::function<void(kovar::LinkLine)> startTimer31;
     };
     // What the chart layer and the formulas register; a function left empty does nothing.
     struct Charts {

@@ -104,15 +104,15 @@ public:
                          platform::MsgIcon::Exclamation);
     }
     bool hangUpWhenDone() const override { return w_.checkauflegen->isChecked(); }
-    void startHangUp() override
+    void startHangUp(kovar::LinkLine line) override
     {
         if (owner().startTimer20)
-            owner().startTimer20();
+            owner().startTimer20(line);
     }
-    void startLateHangUp() override
+    void startLateHangUp(kovar::LinkLine line) override
     {
         if (owner().startTimer31)
-            owner().startTimer31();
+            owner().startTimer31(line);
     }
     void closeWindow() override { w_.Unload(); }
 
@@ -251,7 +251,8 @@ void frmgrafick::download_Click()
         if (openedByCollection_) {
             // Nobody answers a box in the collection: the plant is reported and the line given up.
             report(" Fehlerhafte Eingabe!");
-            downloadHost_->startHangUp();
+            // The plant's connection is on the line its dial made the line in use.
+            downloadHost_->startHangUp(kovar::selectedLine());
             Unload();
             return;
         }

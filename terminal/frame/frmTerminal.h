@@ -84,12 +84,12 @@ public:
     int16_t portOpenTicks = 0;
     int16_t resumeTicks = 0;
     int16_t visAliveCountdown = 0;
-    // Timer31 is hanging up and waiting; Timer3 then leaves the connection alone.
-    bool watchdogHangUp = false;
-    // The modem dialogue that is talking to the modem: initialisation, search or hang-up. They share the wait for
-    // the modem's "OK" and never overlap.
+    // Timer31 is hanging a connection up and waiting; Timer3 then leaves that connection alone.
+    bool watchdogHangUp() const;
+    // The modem dialogue that is talking to the modem on the serial port: initialisation, search or hang-up. They
+    // share the wait for the modem's "OK" and never overlap.
     enum class ModemDialogue { None, Init, Search, HangUp };
-    ModemDialogue modemDialogue() const { return modemDialogue_; }
+    ModemDialogue modemDialogue() const;
     int16_t cellWidth = 0;
     int16_t cellHeight = 0;
 
@@ -277,19 +277,19 @@ public:
     // with a box while another operation owns the line.
     void StartRemoteOperation();
     void StartVisualisation();
-    // Timer3, Timer4, Timer20 and Timer31 started for the connection in use now, Timer3 and Timer4 also for the
-    // connection of `line` (the line whose text ended or may start remote operation): each acts only on that
-    // connection and only while it is the one in use (a hang-up, another dial or connect ends it), and never while an
+    // Timer3, Timer4, Timer20, Timer24 and Timer31 armed for the connection of `line` (the line whose text ended or
+    // may start remote operation, the download's line, the pool modem's socket): each acts only on that connection,
+    // whichever line is in use, as long as it lasts (a hang-up, another dial or connect ends it), and never while an
     // operation owns the line (ControllerLink::lineFree). Timer3 and Timer4 wait behind an owner that lets go soon
     // (the modem initialisation, a hang-up, a dial, the remote start, the toolbar's end), Timer3 also behind the modem
     // search; behind any other Timer3 is left out and Timer4 not even started. Timer20 and Timer31 wait for the line.
-    // Timer4 is stopped at every hang-up of its line and when the plant closes its socket.
-    void startTimer3();
+    // Timer4 is stopped at every hang-up of its line and when the plant closes its socket. One timer serves both
+    // lines: it ticks while a connection has it armed.
     void startTimer3(kovar::LinkLine line);
-    void startTimer4();
     void startTimer4(kovar::LinkLine line);
-    void startTimer20();
-    void startTimer31();
+    void startTimer20(kovar::LinkLine line);
+    void startTimer24();
+    void startTimer31(kovar::LinkLine line);
 
     // The keyboard. The window sees every key first, whichever of its controls has the focus, and each press runs
     // Form_KeyDown, then, for a key that produces a character, Form_KeyPress, once; no control acts on a key itself.
@@ -299,7 +299,8 @@ public:
     void txtterm_KeyDown(int16_t& KeyCode, int16_t Shift);
     void txtterm_KeyPress(int16_t& KeyAscii);
     // The link of the line the keys go to (ControllerLink::keyLine) is up: the serial port is open, or the TCP/IP
-    // mode is on or the socket connected.
+    // mode is on or the socket connected. Only that line counts: with a remote operation on the socket, COM1 closed
+    // and the TCP/IP mode off, the keys still reach the plant.
     bool linkUp() const;
 
     // The start of a BATRAM dump into `path` on `line`, as the BATRAM save menus make it before they send the dump
@@ -437,22 +438,31 @@ private:
     // Timer3's and Timer4's question, asked without a loop of its own: `then` runs with the answer, unless the window
     // went or the program ended meanwhile.
     void askLater(const QString& question, std::function<void(bool yes)> then);
-    // Timer3's and Timer4's ends: the timer stops, also when it was started again while the handler ran.
-    void endTimer3();
-    void endTimer4();
+    using Armed = kovar::LineConnection::Armed;
+    // The run of what was armed for the connection on `line` is over; its timer stops unless the other line's
+    // connection has it armed.
+    void endRun(kovar::LinkLine line, Armed kind, platform::FormTimer& timer);
+    // The timer stops unless a connection has `kind` armed or its run under way.
+    void settleTimer(platform::FormTimer& timer, Armed kind);
+    // The name of a wait for the line of what was armed for `line`'s connection.
+    static QString waitName(const QString& what, kovar::LinkLine line);
+    // Timer20's hang-up after a collected plant is under way or waits for the line.
+    bool collectionHangUpUnderWay() const;
+    // The connection of the remote operation on `line` ended (ControllerLink::Hooks::remoteOperationOver).
+    void remoteOperationOver(kovar::LinkLine line, bool wasShown);
 
     // Toolbar actions that have no menu item of their own. The hang-up key: true when it ran (false when it was left
     // out, or waits for the line and runs once it is free). The end of remote operation by key owns its line through
     // its pauses, and is refused with a box while another operation owns the line.
     bool hangUpByKey();
     void endRemoteByKey();
-    // StartRemoteOperation; `sayWhenOwned`: a start refused because the line is owned says so (the key's, not
-    // Timer4's, which waited for the free line).
-    void runRemoteStart(bool sayWhenOwned);
+    // StartRemoteOperation on `line`; `sayWhenOwned`: a start refused because the line is owned says so (the key's,
+    // not Timer4's, which waited for the free line).
+    void runRemoteStart(bool sayWhenOwned, kovar::LinkLine line);
     void switchView();
-    // Remote operation on for the connection on `line`: the remote display shown and cleared, the emulator at its
-    // start.
-    void showRemoteDisplay(kovar::LinkLine line);
+    // Remote operation on for the connection on `line` (`starts`: it starts there; else it is already Shown again): the
+    // remote display shown and cleared, the emulator at its start.
+    void showRemoteDisplay(kovar::LinkLine line, bool starts = true);
     // A start of remote operation on `line` while the remote operation of the other line's open connection runs: it
     // is refused with a message, true. One remote operation at a time; the user ends the running one first.
     bool remoteStartRefused(kovar::LinkLine line);
@@ -487,9 +497,9 @@ private:
     void closeDirectLink();
     // The program closes the socket: the TCP/IP mode off, and the socket's connection ended (connectionEnded).
     void closeSocket();
-    // The program ends the connection on `line` (a hang-up, the socket closed): Timer4 stops when it was armed for
-    // that line, and what was armed for the connection no longer finds it.
-    void connectionEnded(kovar::LinkLine line);
+    // The program ends the connection on `line` (a hang-up, the socket closed: `lineClosed`): Timer4 stops when it was
+    // armed for that connection, and what was armed for it no longer finds it.
+    void connectionEnded(kovar::LinkLine line, bool lineClosed = false);
     // Remote operation off again without a word to the controller: the terminal window in front.
     void showTerminalView();
     // How a hang-up of the modem went: it did not run (left out, or it waits for the line and runs once it is free),
@@ -504,7 +514,10 @@ private:
     // connected the call meanwhile is hung up. True when the modem takes commands again.
     bool stopDialling(const kovar::ControllerOperationGate::Hold& under);
     // The initialisation or the search talks to the modem on the serial port.
-    bool modemTalks() const { return modemDialogue_ == ModemDialogue::Init || modemDialogue_ == ModemDialogue::Search; }
+    bool modemTalks() const
+    {
+        return link.connection(kovar::LinkLine::Serial).dialogue() != kovar::LineConnection::Dialogue::None;
+    }
     // A hang-up of `line` was asked for while the connection on it cannot end yet (the initialisation or the search
     // still talks to the modem there): the start of remote operation armed for that connection goes now.
     void dropRemoteStart(kovar::LinkLine line);
@@ -564,7 +577,7 @@ private:
     // One port of the modem search: "AT" straight to the port, twice at most; true when the modem answered.
     bool searchProbe(bool& alive);
     class ModemDialogueGuard;
-    ModemDialogue modemDialogue_ = ModemDialogue::None;
+    class HangUpGuard;
 
     bool programEnded_ = false;
     int exitCode_ = 0;
@@ -578,48 +591,11 @@ private:
     std::vector<platform::FormTimer*> heldForClose_;
     // The close stopped a collection's scheduler that was ticking.
     bool collectionHeldForClose_ = false;
-    // Timer3's or Timer4's run is not over yet (its question is open, or its hang-up or start waits).
-    bool timer3Running_ = false;
-    bool timer4Running_ = false;
-    // A hang-up of its connection was asked for while Timer4's question stood open: its answer starts nothing.
-    bool remoteStartDropped_ = false;
-    // Timer20's hang-up after a collected plant is not over yet (through the pool: until the socket has closed).
-    bool timer20Running_ = false;
-    // The connection whose remote operation the view switch put behind the terminal window last: the switch back
-    // shows it again while that connection lasts. Forgotten when remote operation starts or ends otherwise.
-    std::optional<kovar::LinkSession> viewSwitchedFrom_;
-    // The connection each of these timers was last started for.
-    kovar::LinkSession timer3Session_;
-    kovar::LinkSession timer4Session_;
-    kovar::LinkSession timer20Session_;
-    kovar::LinkSession timer31Session_;
     // What waits for the line, by name.
     kovar::LineWaits lineWaits_;
     QMap<QString, QLabel*> panels_;
     DevicePanelOpener devicePanelOpener_;
     std::shared_ptr<kovar::maintenance::BatramMenus> batramMenus_;
-    // A hang-up runs (its modem dialogue, a direct link's "E" and close, the pool's close after its modem): another
-    // one asked for meanwhile is left out.
-    bool hangUpRunning_ = false;
-    // Marks a hang-up as running for its scope.
-    class HangUpRunning {
-    public:
-        explicit HangUpRunning(frmTerminal* window)
-            : window_(window), before_(std::exchange(window->hangUpRunning_, true))
-        {
-        }
-        ~HangUpRunning()
-        {
-            if (window_)
-                window_->hangUpRunning_ = before_;
-        }
-        HangUpRunning(const HangUpRunning&) = delete;
-        HangUpRunning& operator=(const HangUpRunning&) = delete;
-
-    private:
-        QPointer<frmTerminal> window_;
-        bool before_;
-    };
 };
 
 // True when useOperatorTelnet is 1 (plants are reached through the operator's modem pool).

@@ -16,13 +16,13 @@ void frmTerminal::wireArchiveWindow()
     frmgrafick::Owner owner;
     owner.window = this;
     QPointer<frmTerminal> alive(this);
-    owner.startTimer20 = [alive] {
+    owner.startTimer20 = [alive](kovar::LinkLine line) {
         if (alive)
-            alive->startTimer20();
+            alive->startTimer20(line);
     };
-    owner.startTimer31 = [alive] {
+    owner.startTimer31 = [alive](kovar::LinkLine line) {
         if (alive)
-            alive->startTimer31();
+            alive->startTimer31(line);
     };
     frmgrafick::install(owner);
     frmgrafick::installFormulas();

@@ -22,6 +22,8 @@ bool remoteAutoStart()
     return kovar::settings().terminal.remoteAutoStart.isAbove(0);
 }
 
+using Armed = kovar::LineConnection::Armed;
+
 void callHook(const std::function<void()>& hook)
 {
     if (hook)
@@ -39,34 +41,43 @@ void frmTerminal::wireScanner()
     // Timer24 waits for the remote modem's CONNECT behind the pool modem, on the socket: a CONNECT on the serial port
     // is no answer to that dial.
     scan.stopTimer24 = [this](kovar::LinkLine line) {
-        if (line == kovar::LinkLine::Tcp)
-            Timer24.setEnabled(false);
+        if (line != kovar::LinkLine::Tcp)
+            return;
+        link.connection(line).armDone(Armed::PoolDialWatchdog);
+        Timer24.setEnabled(false);
     };
     scan.setProjectPanel = [this](const QString& text) { setPanelText(QStringLiteral("projekt"), text); };
     scan.showRemoteDisplay = [this] {
-        viewSwitchedFrom_.reset();
         txtterm->setVisible(false);
         Picture1->setVisible(true);
         clearPicture1();
     };
     scan.showTerminalWindow = [this] {
-        viewSwitchedFrom_.reset();
         txtterm->setVisible(true);
         Picture1->setVisible(false);
     };
 }
 
+void frmTerminal::remoteOperationOver(kovar::LinkLine, bool wasShown)
+{
+    // The connection of the remote operation on screen has ended: its screen is dead and its keys would reach no one.
+    // The terminal window comes to the front and the status bar no longer names the plant as in remote operation.
+    if (!wasShown)
+        return;
+    showTerminalView();
+    setPanelText(QStringLiteral("projekt"), QStringLiteral("offline"));
+}
+
 void frmTerminal::Winsock1_Connect()
 {
     kovar::ModuleState& ms = kovar::moduleState();
-    link.newSession(kovar::LinkLine::Tcp);
-    // A new far end: nothing an earlier pool modem dialled is waited for.
-    link.forgetDial(kovar::LinkLine::Tcp);
+    // A new far end: nothing an earlier connection or pool modem dialled is waited for.
+    link.lineEnded(kovar::LinkLine::Tcp);
     if (kovar::onOperatorPath()) {
         // Connected to a pool modem: it dials the plant half a second after the pause.
         Timer23.setEnabled(false);
         ms.tcpMode = true;
-        const kovar::LinkSession connection = link.session();
+        const kovar::LinkSession connection = link.sessionOn(kovar::LinkLine::Tcp);
         writeToTerminal(QStringLiteral("\nVerbindung zum Voltaris-Modem hergestellt!\r\n"));
         // The connect's own greeting goes to the pool modem, whatever runs on the serial port meanwhile.
         link.sendOn(kovar::LinkLine::Tcp, QByteArray(1, '\x11'));
@@ -74,7 +85,7 @@ void frmTerminal::Winsock1_Connect()
         if (!waitAlive(10))
             return;
         // A connection that ended during the pause (closed, replaced by another dial) is dialled through no more.
-        if (link.session() != connection)
+        if (link.sessionOn(kovar::LinkLine::Tcp) != connection)
             return;
         kovar::moduleState().showTcpText = true;
         callHook(kovar::phoneBookHooks().startTimer14);
@@ -86,11 +97,11 @@ void frmTerminal::Winsock1_Connect()
     link.sendOn(kovar::LinkLine::Tcp, QByteArray(1, '\x08'));
     writeToTerminal(QStringLiteral("\nVerbindung hergestellt\r\n"));
     ms.showTcpText = true;
-    // Remote operation follows a recent dial, unless a controller reset reconnects, a collection waits for the
-    // connect or a login is still to come (the login starts it then).
-    if (ms.dialAgeTicks < kovar::ModuleState::RemoteStartDialAge && !ms.tcpResetActive && !ms.autoCollectAwaitingConnect
+    // Remote operation follows a recent dial of the socket, unless a controller reset reconnects, a collection waits
+    // for the connect or a login is still to come (the login starts it then).
+    if (link.connection(kovar::LinkLine::Tcp).dialRecent() && !ms.tcpResetActive && !ms.autoCollectAwaitingConnect
         && ms.usernamePromptSeen && ms.passwordPromptSeen)
-        startTimer4();
+        startTimer4(kovar::LinkLine::Tcp);
     ms.autoCollectAwaitingConnect = false;
     kovar::EntryProtocol::append(kovar::EntryProtocol::connectEntry());
 }
@@ -113,14 +124,12 @@ void frmTerminal::Winsock1_Close()
 {
     // The plant or the pool ended the connection; the socket stays in its closed state until the program closes it
     // (Timer3, a hang-up, the next dial), so the connection's timers still do that as they would. What runs on the
-    // socket has lost its line, as at a hang-up; what runs on the serial port goes on. Remote operation starts on no
-    // connection that has gone: a Timer4 armed for the socket stops, also one that waits for the line.
+    // socket has lost its line, as at a hang-up, and its remote operation is over; what runs on the serial port goes
+    // on. Remote operation starts on no connection that has gone: a Timer4 armed for the socket stops, also one that
+    // waits for the line.
     link.connectionDropped(kovar::LinkLine::Tcp);
-    if (timer4Session_.tcp) {
-        if (!timer4Running_)
-            Timer4.setEnabled(false);
-        lineWaits_.cancel(QStringLiteral("Timer4"));
-    }
+    lineWaits_.cancel(waitName(QStringLiteral("Timer4"), kovar::LinkLine::Tcp));
+    settleTimer(Timer4, Armed::RemoteStart);
 }
 
 namespace {
@@ -157,15 +166,28 @@ void frmTerminal::Timer23_Timer()
 
 void frmTerminal::Timer24_Timer()
 {
+    // The watchdog of the pool modem's dial: the socket's connection it was started for only.
+    kovar::LineConnection& socket = link.connection(kovar::LinkLine::Tcp);
+    if (!socket.armed(Armed::PoolDialWatchdog)) {
+        Timer24.setEnabled(false);
+        return;
+    }
     if (!watchdogSecond(*this, 60))
         return;
     // The dial through the pool is given up with its socket.
-    link.dialTimedOut(kovar::LinkLine::Tcp);
+    socket.armDone(Armed::PoolDialWatchdog);
+    link.lineEnded(kovar::LinkLine::Tcp);
     kovar::ModuleState& ms = kovar::moduleState();
     writeToTerminal(QStringLiteral("\r\nModemeinwahl fehlgeschlagen (besetzt,...)"));
     if (ms.operatorRetryUsed)
         writeToTerminal(QStringLiteral("\r\n  Bitte nochmal versuchen\r\n"));
     Timer24.setEnabled(false);
+}
+
+void frmTerminal::startTimer24()
+{
+    link.connection(kovar::LinkLine::Tcp).arm(Armed::PoolDialWatchdog);
+    Timer24.setEnabled(true);
 }
 
 void frmTerminal::askLater(const QString& question, std::function<void(bool yes)> then)
@@ -184,40 +206,55 @@ void frmTerminal::closeSocket()
 {
     Winsock1.close();
     kovar::moduleState().tcpMode = false;
-    connectionEnded(kovar::LinkLine::Tcp);
+    connectionEnded(kovar::LinkLine::Tcp, true);
 }
 
-void frmTerminal::connectionEnded(kovar::LinkLine line)
+void frmTerminal::connectionEnded(kovar::LinkLine line, bool lineClosed)
 {
-    if (timer4Session_.tcp == (line == kovar::LinkLine::Tcp))
-        Timer4.setEnabled(false);
-    link.newSession(line);
+    // What was armed for the connection goes with it: Timer4's start too, also one that waits for the line.
+    lineWaits_.cancel(waitName(QStringLiteral("Timer4"), line));
+    if (lineClosed)
+        link.lineEnded(line);
+    else
+        link.newSession(line);
+    settleTimer(Timer4, Armed::RemoteStart);
 }
 
 void frmTerminal::showTerminalView()
 {
-    kovar::LinkFields& f = link.fields;
-    f.remoteActive = false;
-    f.edInfoMode = false;
+    link.fields.edInfoMode = false;
     txtterm->setVisible(true);
     Picture1->setVisible(false);
     picabs->setVisible(false);
 }
 
-void frmTerminal::startTimer3()
+QString frmTerminal::waitName(const QString& what, kovar::LinkLine line)
 {
-    startTimer3(kovar::selectedLine());
+    return what
+           + (line == kovar::LinkLine::Tcp ? QStringLiteral(" of the socket") : QStringLiteral(" of the serial port"));
+}
+
+void frmTerminal::settleTimer(platform::FormTimer& timer, Armed kind)
+{
+    // One timer serves both lines' connections: it runs while one of them has its kind armed or its run under way (a
+    // one-shot timer stops at the end of its run; its ticks meanwhile start nothing).
+    const kovar::LineConnections& lines = link.connections();
+    const auto inUse = [kind](const kovar::LineConnection& c) { return c.armed(kind) || c.running(kind); };
+    if (!inUse(lines.on(kovar::LinkLine::Serial)) && !inUse(lines.on(kovar::LinkLine::Tcp)))
+        timer.setEnabled(false);
+}
+
+bool frmTerminal::watchdogHangUp() const
+{
+    const kovar::LineConnections& lines = const_cast<frmTerminal*>(this)->link.connections();
+    return lines.on(kovar::LinkLine::Serial).running(Armed::DownloadHangUp)
+           || lines.on(kovar::LinkLine::Tcp).running(Armed::DownloadHangUp);
 }
 
 void frmTerminal::startTimer3(kovar::LinkLine line)
 {
-    timer3Session_ = link.sessionOn(line);
+    link.connection(line).arm(Armed::RemoteEnd);
     Timer3.setEnabled(true);
-}
-
-void frmTerminal::startTimer4()
-{
-    startTimer4(kovar::selectedLine());
 }
 
 void frmTerminal::startTimer4(kovar::LinkLine line)
@@ -227,63 +264,83 @@ void frmTerminal::startTimer4(kovar::LinkLine line)
     // initialisation, a hang-up, a dial) it waits (Timer4_Timer).
     if (!link.lineFree() && !kovar::ControllerOperationGate::instance().ownersPassSoon())
         return;
-    timer4Session_ = link.sessionOn(line);
+    link.connection(line).arm(Armed::RemoteStart);
     Timer4.setEnabled(true);
 }
 
-void frmTerminal::startTimer20()
+void frmTerminal::startTimer20(kovar::LinkLine line)
 {
-    timer20Session_ = link.session();
+    link.connection(line).arm(Armed::CollectionEnd);
     Timer20.setEnabled(true);
 }
 
-void frmTerminal::startTimer31()
+void frmTerminal::startTimer31(kovar::LinkLine line)
 {
-    timer31Session_ = link.session();
+    link.connection(line).arm(Armed::DownloadHangUp);
     Timer31.setEnabled(true);
 }
 
-void frmTerminal::endTimer3()
+void frmTerminal::endRun(kovar::LinkLine line, Armed kind, platform::FormTimer& timer)
 {
-    Timer3.setEnabled(false);
-    timer3Running_ = false;
+    link.connection(line).armDone(kind);
+    settleTimer(timer, kind);
 }
 
 void frmTerminal::Timer3_Timer()
 {
     // The scanner switched the text of the line whose remote operation ended off; it comes back in any case, every
     // line's, also at a tick that falls due while the question is open (an end of remote operation meanwhile).
-    link.fields.terminalOutputOn.setAll(true);
-    // One-shot, stopped at the end of its run: a tick that falls due while its question is open or its hang-up waits
-    // does not run it again, and a start made meanwhile (a second " - OFFLINE - ") asks nothing more.
-    if (timer3Running_)
-        return;
-    if (watchdogHangUp) {
-        endTimer3();
-        return;
+    for (kovar::LinkLine line : {kovar::LinkLine::Serial, kovar::LinkLine::Tcp})
+        link.connection(line).outputBackOn();
+    // One-shot for each connection it was armed for, stopped at the end of its run: a tick that falls due while its
+    // question is open or its hang-up waits does not run it again, and a start made meanwhile (a second
+    // " - OFFLINE - ") asks nothing more.
+    QPointer<frmTerminal> alive(this);
+    for (kovar::LinkLine line : {kovar::LinkLine::Serial, kovar::LinkLine::Tcp}) {
+        kovar::LineConnection& c = link.connection(line);
+        if (!c.armed(Armed::RemoteEnd))
+            continue;
+        // Timer31 hangs this connection up and waits: Timer3 leaves it alone.
+        if (c.running(Armed::DownloadHangUp)) {
+            c.armDone(Armed::RemoteEnd);
+            continue;
+        }
+        endAfterRemoteOperation(c.session());
+        if (!alive)
+            return;
     }
-    endAfterRemoteOperation(timer3Session_);
+    settleTimer(Timer3, Armed::RemoteEnd);
 }
 
 void frmTerminal::endAfterRemoteOperation(const kovar::LinkSession& armed)
 {
-    lineWaits_.cancel(QStringLiteral("Timer3"));
-    timer3Running_ = true;
-    // A connection that has ended meanwhile is neither closed nor hung up again (that would reach the connection in
-    // use now). Behind the modem's initialisation or search, and behind an owner that lets go soon (a hang-up, a dial
-    // waiting for its answer, the remote start, the toolbar's end, whose second "E" comes after the controller's
-    // " - OFFLINE - "), the end waits and goes out after them, on its own connection only; behind any other owner of
-    // the line (a collection run hangs up each plant itself) it is left out.
+    const kovar::LinkLine line = armed.line();
+    kovar::LineConnection& c = link.connection(line);
+    if (!c.startRun(Armed::RemoteEnd))
+        return;
+    lineWaits_.cancel(waitName(QStringLiteral("Timer3"), line));
+    // A controller right on COM1, with no modem call, is ended only while COM1 is the line in use: its "+++" and "ATH"
+    // would go to that controller.
+    if (line == kovar::LinkLine::Serial && !c.modemOnline() && kovar::selectedLine() != kovar::LinkLine::Serial) {
+        endRun(line, Armed::RemoteEnd, Timer3);
+        return;
+    }
+    // A connection that has ended meanwhile is neither closed nor hung up again (that would reach the connection on
+    // its line now). Behind the modem's initialisation or search, and behind an owner that lets go soon (a hang-up, a
+    // dial waiting for its answer, the remote start, the toolbar's end, whose second "E" comes after the controller's
+    // " - OFFLINE - "), the end waits and goes out after them, on its own connection only, whichever line is in use;
+    // behind any other owner of the line (a collection run hangs up each plant itself) it is left out.
     const auto mayEnd = [this, armed] { return link.mayActOn(armed); };
     if (!mayEnd()) {
         const bool passesSoon = modemTalks() || kovar::ControllerOperationGate::instance().ownersPassSoon();
-        const bool behindTheModem = passesSoon && link.session() == armed;
-        endTimer3();
+        const bool behindTheModem = passesSoon && link.sessionOn(line) == armed;
+        endRun(line, Armed::RemoteEnd, Timer3);
         if (behindTheModem) {
             QPointer<frmTerminal> alive(this);
-            waitForLine(QStringLiteral("Timer3"), armed, [] { return kovar::ControllerOperationGate::instance().free(); },
+            waitForLine(waitName(QStringLiteral("Timer3"), line), armed,
+                        [] { return kovar::ControllerOperationGate::instance().free(); },
                         [alive, armed] {
-                            if (alive && !alive->watchdogHangUp && !alive->timer3Running_)
+                            if (alive && !alive->link.connection(armed.line()).running(Armed::DownloadHangUp))
                                 alive->endAfterRemoteOperation(armed);
                         });
         }
@@ -292,7 +349,7 @@ void frmTerminal::endAfterRemoteOperation(const kovar::LinkSession& armed)
 
     QPointer<frmTerminal> alive(this);
     const bool tcp = armed.tcp;
-    const auto end = [this, alive, tcp] {
+    const auto end = [this, alive, tcp, line] {
         if (tcp) {
             const bool operatorPath = kovar::onOperatorPath();
             closeSocket();
@@ -304,7 +361,7 @@ void frmTerminal::endAfterRemoteOperation(const kovar::LinkSession& armed)
             hangUp(kovar::LinkLine::Serial);
         }
         if (alive)
-            endTimer3();
+            endRun(line, Armed::RemoteEnd, Timer3);
     };
     if (remoteAutoStart()) {
         end();
@@ -312,94 +369,96 @@ void frmTerminal::endAfterRemoteOperation(const kovar::LinkSession& armed)
     }
     askLater(tcp ? QStringLiteral("Soll die TCP/IP Verbindung getrennt werden")
                  : QStringLiteral("Soll das Modem aufgelegt werden"),
-             [this, end, mayEnd](bool yes) {
+             [this, end, mayEnd, line](bool yes) {
                  if (yes && mayEnd())
                      end();
                  else
-                     endTimer3();
+                     endRun(line, Armed::RemoteEnd, Timer3);
              });
-}
-
-void frmTerminal::endTimer4()
-{
-    Timer4.setEnabled(false);
-    timer4Running_ = false;
 }
 
 void frmTerminal::Timer4_Timer()
 {
-    // One-shot, stopped at the end of its run: a tick that falls due while its question is open or its start still
-    // waits does not run it again, and a start made meanwhile (a second "CONNECT") asks nothing more.
-    if (timer4Running_)
-        return;
-    // A start armed for one connection never goes out on another (a hang-up, a dial or a close ended it).
-    const kovar::LinkSession armed = timer4Session_;
-    if (link.session() != armed) {
-        endTimer4();
-        return;
-    }
-    // An operation that owns the line keeps it. Behind one that lets go soon (the modem initialisation, a hang-up, a
-    // dial) the start waits and goes out once the line is free, on this connection only; behind any other it is left
-    // out, as at its start.
-    if (!link.lineFree()) {
-        endTimer4();
-        if (!kovar::ControllerOperationGate::instance().ownersPassSoon())
+    // One-shot for each connection it was armed for, stopped at the end of its run: a tick that falls due while its
+    // question is open or its start still waits does not run it again, and a start made meanwhile (a second "CONNECT")
+    // asks nothing more.
+    QPointer<frmTerminal> alive(this);
+    for (kovar::LinkLine line : {kovar::LinkLine::Serial, kovar::LinkLine::Tcp}) {
+        kovar::LineConnection& c = link.connection(line);
+        if (!c.armed(Armed::RemoteStart))
+            continue;
+        const kovar::LinkSession armed = c.session();
+        // The question is asked for the line in use: a start armed for the other line's connection is left out.
+        if (kovar::selectedLine() != line) {
+            c.armDone(Armed::RemoteStart);
+            continue;
+        }
+        // An operation that owns the line keeps it. Behind one that lets go soon (the modem initialisation, a hang-up,
+        // a dial) the start waits and goes out once the line is free, on this connection only; behind any other it is
+        // left out, as at its start.
+        if (!link.lineFree()) {
+            c.armDone(Armed::RemoteStart);
+            if (!kovar::ControllerOperationGate::instance().ownersPassSoon())
+                continue;
+            waitForLine(waitName(QStringLiteral("Timer4"), line), armed,
+                        [] { return kovar::ControllerOperationGate::instance().free(); },
+                        [alive, armed] {
+                            if (alive && alive->link.mayActOn(armed))
+                                alive->askRemoteStart(armed);
+                        });
+            continue;
+        }
+        askRemoteStart(armed);
+        if (!alive)
             return;
-        QPointer<frmTerminal> alive(this);
-        waitForLine(QStringLiteral("Timer4"), armed, [] { return kovar::ControllerOperationGate::instance().free(); },
-                    [alive, armed] {
-                        if (alive && alive->link.mayActOn(armed))
-                            alive->askRemoteStart(armed);
-                    });
-        return;
     }
-    askRemoteStart(armed);
+    settleTimer(Timer4, Armed::RemoteStart);
 }
 
 void frmTerminal::askRemoteStart(const kovar::LinkSession& armed)
 {
+    const kovar::LinkLine line = armed.line();
+    kovar::LineConnection& c = link.connection(line);
     // Not asked while the other line's remote operation runs: the start would be refused.
-    if (remoteStartRefused(armed.line())) {
-        endTimer4();
+    if (remoteStartRefused(line)) {
+        endRun(line, Armed::RemoteStart, Timer4);
         return;
     }
-    timer4Running_ = true;
-    remoteStartDropped_ = false;
+    if (!c.startRun(Armed::RemoteStart))
+        return;
     QPointer<frmTerminal> alive(this);
-    const auto start = [this, alive, armed] {
+    const auto start = [this, alive, armed, line] {
         // Asked again after the question, which may have stood open for long: the plant may have closed the socket
         // meanwhile (its connection keeps its number until the program closes what is left of it), or the user asked
         // for its hang-up.
-        if (link.mayActOn(armed) && link.lineOpen(armed.line()) && !remoteStartDropped_)
-            runRemoteStart(false);
+        kovar::LineConnection& connection = link.connection(line);
+        if (link.mayActOn(armed) && link.lineOpen(line)
+            && connection.armState(Armed::RemoteStart) != kovar::LineConnection::ArmState::Dropped)
+            runRemoteStart(false, line);
         if (alive)
-            endTimer4();
+            endRun(line, Armed::RemoteStart, Timer4);
     };
     if (remoteAutoStart()) {
         start();
         return;
     }
-    askLater(QStringLiteral("Soll die Fernbedienung gestartet werden"), [this, start](bool yes) {
+    askLater(QStringLiteral("Soll die Fernbedienung gestartet werden"), [this, start, line](bool yes) {
         if (yes)
             start();
         else
-            endTimer4();
+            endRun(line, Armed::RemoteStart, Timer4);
     });
 }
 
 void frmTerminal::Timer9_Timer()
 {
     kovar::ModuleState& ms = kovar::moduleState();
-    if (ms.dialAgeTicks < 1000)
-        ++ms.dialAgeTicks;
+    // Each line's dial ages on its own; a dial whose CONNECT could no longer start remote operation waits no longer
+    // (the pool's dial has its own watchdog, Timer24), and the line is free again.
+    link.connection(kovar::LinkLine::Serial).ageBy(1);
+    link.connection(kovar::LinkLine::Tcp).ageBy(1);
     if (ms.connectAgeTicks < 1000)
         ++ms.connectAgeTicks;
-    // A dial whose CONNECT could no longer start remote operation waits no longer: a modem has given up by then (the
-    // pool's dial has its own watchdog, Timer24), and the line is free again.
-    if (ms.dialAgeTicks >= kovar::ModuleState::RemoteStartDialAge) {
-        link.dialTimedOut(kovar::LinkLine::Serial);
-        link.dialTimedOut(kovar::LinkLine::Tcp);
-    }
 }
 
 QStringList frmTerminal::socketStateCaptions()
@@ -443,19 +502,29 @@ void frmTerminal::closeDirectLink()
 void frmTerminal::Timer20_Timer()
 {
     Timer20.setEnabled(false);
-    timer20HangUp(timer20Session_);
+    QPointer<frmTerminal> alive(this);
+    for (kovar::LinkLine line : {kovar::LinkLine::Serial, kovar::LinkLine::Tcp}) {
+        kovar::LineConnection& c = link.connection(line);
+        if (!c.armed(Armed::CollectionEnd))
+            continue;
+        c.armDone(Armed::CollectionEnd);
+        timer20HangUp(c.session());
+        if (!alive)
+            return;
+    }
 }
 
 void frmTerminal::timer20HangUp(const kovar::LinkSession& armed)
 {
     // The connection of the collected plant only: one that has ended meanwhile is not ended again (that would reach
-    // the connection in use now). While anything but the run owns the line (a download winding down), the hang-up
-    // waits for it.
-    if (link.session() != armed)
+    // the connection on its line now). While anything but the run owns the line (a download winding down), the
+    // hang-up waits for it.
+    const kovar::LinkLine line = armed.line();
+    if (link.sessionOn(line) != armed)
         return;
     if (!kovar::ControllerOperationGate::instance().admitsHangUp()) {
         QPointer<frmTerminal> alive(this);
-        waitForLine(QStringLiteral("Timer20"), armed,
+        waitForLine(waitName(QStringLiteral("Timer20"), line), armed,
                     [] { return kovar::ControllerOperationGate::instance().admitsHangUp(); },
                     [alive, armed] {
                         if (alive)
@@ -463,60 +532,85 @@ void frmTerminal::timer20HangUp(const kovar::LinkSession& armed)
                     });
         return;
     }
-    if (kovar::onOperatorPath()) {
+    kovar::LineConnection& c = link.connection(line);
+    if (armed.tcp && kovar::onOperatorPath()) {
         // The remote modem hangs up through the pool modem, then the socket to the pool closes. Until then the
         // collection takes no next plant, whose run would hang the same connection up once more.
         QPointer<frmTerminal> alive(this);
-        timer20Running_ = true;
+        c.startRun(Armed::CollectionEnd);
         hangUpSocket(true);
         if (alive)
-            timer20Running_ = false;
+            link.connection(line).armDone(Armed::CollectionEnd);
         return;
     }
-    if (kovar::moduleState().tcpMode) {
+    if (armed.tcp) {
         closeDirectLink();
         return;
     }
     hangUp(kovar::LinkLine::Serial);
 }
 
+bool frmTerminal::collectionHangUpUnderWay() const
+{
+    auto& self = const_cast<frmTerminal&>(*this);
+    for (kovar::LinkLine line : {kovar::LinkLine::Serial, kovar::LinkLine::Tcp})
+        if (self.link.connection(line).running(Armed::CollectionEnd)
+            || self.lineWaits_.waiting(waitName(QStringLiteral("Timer20"), line)))
+            return true;
+    return false;
+}
+
 void frmTerminal::Timer31_Timer()
 {
     Timer31.setEnabled(false);
-    timer31HangUp(timer31Session_);
+    QPointer<frmTerminal> alive(this);
+    for (kovar::LinkLine line : {kovar::LinkLine::Serial, kovar::LinkLine::Tcp}) {
+        kovar::LineConnection& c = link.connection(line);
+        if (!c.armed(Armed::DownloadHangUp))
+            continue;
+        c.armDone(Armed::DownloadHangUp);
+        timer31HangUp(c.session());
+        if (!alive)
+            return;
+    }
 }
 
 void frmTerminal::timer31HangUp(const kovar::LinkSession& armed)
 {
     // Armed by a download for its connection: a connection that has ended meanwhile is not hung up again. While an
     // operation owns the line (a collection run hangs up each plant itself), the hang-up waits for the line.
-    if (link.session() != armed)
+    const kovar::LinkLine line = armed.line();
+    if (link.sessionOn(line) != armed)
         return;
     if (!link.lineFree()) {
         QPointer<frmTerminal> alive(this);
-        waitForLine(QStringLiteral("Timer31"), armed, [] { return kovar::ControllerOperationGate::instance().free(); },
+        waitForLine(waitName(QStringLiteral("Timer31"), line), armed,
+                    [] { return kovar::ControllerOperationGate::instance().free(); },
                     [alive, armed] {
                         if (alive)
                             alive->timer31HangUp(armed);
                     });
         return;
     }
-    watchdogHangUp = true;
-    link.fields.terminalOutputOn.set(armed.line(), true);
+    kovar::LineConnection& c = link.connection(line);
+    // Running until the wait behind the hang-up is over (watchdogHangUp): Timer3 leaves this connection alone.
+    if (!c.startRun(Armed::DownloadHangUp))
+        return;
+    c.outputBackOn();
     // Off before the hang-up, so that the hang-up sends no "E" to end it; a remote operation of the other line's
     // connection goes on.
-    if (link.fields.remoteLine == armed.line())
-        link.fields.remoteActive = false;
+    if (c.remoteSwitchedOff())
+        remoteOperationOver(line, true);
     QPointer<frmTerminal> alive(this);
     if (armed.tcp && !kovar::onOperatorPath()) {
         // A direct link has no modem to hang up: keystrokes would go to the controller.
         closeDirectLink();
     } else {
-        hangUp(armed.line());
+        hangUp(line);
         if (!alive)
             return;
     }
     if (!waitAlive(50))
         return;
-    watchdogHangUp = false;
+    link.connection(line).armDone(Armed::DownloadHangUp);
 }

@@ -180,8 +180,9 @@ void frmTerminal::sendMacro(const QByteArray& text, kovar::LinkLine line)
 
 bool frmTerminal::remoteStartRefused(kovar::LinkLine line)
 {
+    // The other line's remote operation runs, shown or behind the terminal window, on a line still open.
     const std::optional<kovar::LinkLine> running = link.remoteOperationLine();
-    if (!running || *running == line || !link.lineOpen(*running))
+    if (!running || *running == line)
         return false;
     exclaimLater(*running == kovar::LinkLine::Tcp ? RemoteRunsOverTcpText : RemoteRunsOverSerialText);
     return true;
@@ -189,14 +190,14 @@ bool frmTerminal::remoteStartRefused(kovar::LinkLine line)
 
 void frmTerminal::StartRemoteOperation()
 {
-    runRemoteStart(true);
+    // Remote operation the user starts belongs to the connection in use.
+    runRemoteStart(true, kovar::selectedLine());
 }
 
-void frmTerminal::runRemoteStart(bool sayWhenOwned)
+void frmTerminal::runRemoteStart(bool sayWhenOwned, kovar::LinkLine line)
 {
-    // Remote operation the terminal starts belongs to the connection in use; the controller of the other line's
-    // running remote operation would go on sending its screen, never ended, into the terminal window.
-    const kovar::LinkLine line = kovar::selectedLine();
+    // The controller of the other line's running remote operation would go on sending its screen, never ended, into
+    // the terminal window.
     if (remoteStartRefused(line))
         return;
     // Ctrl-A, the pause and "FERNBED" CR are one command line: the start owns the line in use through its pause, so
@@ -222,7 +223,7 @@ void frmTerminal::runRemoteStart(bool sayWhenOwned)
     // pause (a hang-up asked for meanwhile ends it and goes out after the pause), nor one the plant closed meanwhile.
     // The terminal window comes back then.
     if (hold.connectionEnded() || link.sessionOn(line) != connection || (linkOpen && !link.lineOpen(line))) {
-        if (link.fields.remoteActive)
+        if (link.connection(line).remoteSwitchedOff())
             showTerminalView();
         return;
     }

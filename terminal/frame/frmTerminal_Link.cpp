@@ -51,6 +51,7 @@ void frmTerminal::wireLink()
         EmulateRemoteDisplay(chunk, transport);
     };
     hooks.FeedVisualisation = [this](const QByteArray& chunk) { visualisation.FeedVisualisation(chunk); };
+    hooks.remoteOperationOver = [this](kovar::LinkLine line, bool wasShown) { remoteOperationOver(line, wasShown); };
     link.setHooks(std::move(hooks));
     visualisation.setHooks({[this](int ticks) { return waitAlive(ticks); }});
 
@@ -140,11 +141,8 @@ void frmTerminal::endRemoteByKey()
         if (!waitAlive(10))
             return;
     }
-    link.fields.remoteActive = false;
-    viewSwitchedFrom_.reset();
-    // The controller's confirmation comes on that line.
-    link.fields.remoteLine = line;
-    link.fields.remoteJustEnded = true;
+    // The controller's confirmation comes on that line, and ends its connection for 8 s to come.
+    link.connection(line).remoteEndedByKey();
     Timer30.setEnabled(true);
     txtterm->setVisible(true);
     Picture1->setVisible(false);
@@ -152,7 +150,8 @@ void frmTerminal::endRemoteByKey()
 
 void frmTerminal::Timer30_Timer()
 {
-    link.fields.remoteJustEnded = false;
+    for (kovar::LinkLine line : {kovar::LinkLine::Serial, kovar::LinkLine::Tcp})
+        link.connection(line).justEndedExpires();
     Timer30.setEnabled(false);
 }
 

@@ -71,27 +71,28 @@ void frmTerminal::clearAll()
 
 void frmTerminal::switchView()
 {
-    kovar::LinkFields& f = link.fields;
-    if (f.remoteActive) {
-        const kovar::LinkSession hidden = link.sessionOn(f.remoteLine);
+    // The remote operation on screen goes behind the terminal window and still runs (its controller is not told).
+    kovar::LineConnections& lines = link.connections();
+    if (const std::optional<kovar::LinkLine> shown = lines.shownLine()) {
+        lines.on(*shown).remoteHidden(kovar::LineConnection::Remote::BehindView);
         showTerminalView();
-        viewSwitchedFrom_ = hidden;
         return;
     }
-    // Back to the remote operation that the switch hid, while its connection lasts (its controller was not told);
-    // otherwise remote operation for the connection in use.
-    kovar::LinkLine line = kovar::selectedLine();
-    if (viewSwitchedFrom_ && link.sessionOn(viewSwitchedFrom_->line()) == *viewSwitchedFrom_)
-        line = viewSwitchedFrom_->line();
-    showRemoteDisplay(line);
+    // Back to the remote operation behind the terminal window (the view switch's or the LOG file's), while its
+    // connection lasts; otherwise remote operation for the connection in use.
+    if (const std::optional<kovar::LinkLine> behind = link.remoteOperationLine()) {
+        lines.on(*behind).remoteBroughtBack();
+        showRemoteDisplay(*behind, false);
+        return;
+    }
+    showRemoteDisplay(kovar::selectedLine());
 }
 
-void frmTerminal::showRemoteDisplay(kovar::LinkLine line)
+void frmTerminal::showRemoteDisplay(kovar::LinkLine line, bool starts)
 {
     kovar::LinkFields& f = link.fields;
-    viewSwitchedFrom_.reset();
-    f.remoteActive = true;
-    f.remoteLine = line;
+    if (starts)
+        link.connections().startRemote(line);
     txtterm->setVisible(false);
     Picture1->setVisible(true);
     clearPicture1();

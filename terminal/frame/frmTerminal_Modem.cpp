@@ -16,19 +16,23 @@
 
 #include <QPointer>
 
-// Marks a modem dialogue as running for its scope; the mark and the modem's awaited "OK" go with the dialogue, also
-// when it ends early.
+// Marks a modem dialogue (the initialisation, the search) as running on the serial port's connection for its scope;
+// the mark and the modem's awaited "OK" go with the dialogue, also when it ends early. With no dialogue it only gives
+// the awaited "OK" up at its end (a dial's stop).
 class frmTerminal::ModemDialogueGuard {
 public:
-    ModemDialogueGuard(frmTerminal* window, ModemDialogue dialogue) : window_(window)
+    ModemDialogueGuard(frmTerminal* window, kovar::LineConnection::Dialogue dialogue)
+        : window_(window), dialogue_(dialogue)
     {
-        window->modemDialogue_ = dialogue;
+        if (dialogue != kovar::LineConnection::Dialogue::None)
+            window->link.connection(kovar::LinkLine::Serial).dialogueBegins(dialogue);
     }
     ~ModemDialogueGuard()
     {
         if (!window_)
             return;
-        window_->modemDialogue_ = ModemDialogue::None;
+        if (dialogue_ != kovar::LineConnection::Dialogue::None)
+            window_->link.connection(kovar::LinkLine::Serial).dialogueEnds();
         // An "OK" that comes after the dialogue answers nothing: it must not clear the scan buffer of what follows
         // (a CONNECT in the same text, say).
         window_->modemOk_.release();
@@ -38,9 +42,57 @@ public:
 
 private:
     QPointer<frmTerminal> window_;
+    kovar::LineConnection::Dialogue dialogue_;
 };
 
+// Marks a hang-up as running on its line's connection for its scope (LineConnection::hangUpBegins): the answer to its
+// "E"s arms nothing, and a second hang-up of the line is left out. It ends confirmed or not as `confirmed` says; a
+// hang-up that runs as a step of another one on the same line (the pool's modem before the socket's close) leaves the
+// mark to that one.
+class frmTerminal::HangUpGuard {
+public:
+    HangUpGuard(frmTerminal* window, kovar::LinkLine line) : window_(window), line_(line)
+    {
+        kovar::LineConnection& c = window->link.connection(line);
+        owner_ = !c.hangingUp();
+        if (owner_)
+            c.hangUpBegins();
+    }
+    ~HangUpGuard()
+    {
+        if (window_ && owner_)
+            window_->link.hangUpEnds(line_, confirmed);
+        if (window_)
+            window_->modemOk_.release();
+    }
+    HangUpGuard(const HangUpGuard&) = delete;
+    HangUpGuard& operator=(const HangUpGuard&) = delete;
+
+    bool confirmed = false;
+
+private:
+    QPointer<frmTerminal> window_;
+    kovar::LinkLine line_;
+    bool owner_ = false;
+};
+
+frmTerminal::ModemDialogue frmTerminal::modemDialogue() const
+{
+    const kovar::LineConnection& serial = link.connection(kovar::LinkLine::Serial);
+    switch (serial.dialogue()) {
+    case kovar::LineConnection::Dialogue::Init:
+        return ModemDialogue::Init;
+    case kovar::LineConnection::Dialogue::Search:
+        return ModemDialogue::Search;
+    case kovar::LineConnection::Dialogue::None:
+        break;
+    }
+    return serial.hangingUp() ? ModemDialogue::HangUp : ModemDialogue::None;
+}
+
 namespace {
+
+using Armed = kovar::LineConnection::Armed;
 
 constexpr int kAtWait = 10;     // ticks an "AT" waits for its "OK"
 constexpr int kHangUpWait = 15; // ticks "+++" and "ATH" wait for theirs
@@ -118,19 +170,31 @@ void frmTerminal::modinit_Click()
 
 void frmTerminal::Timer6_Timer()
 {
-    // A tick that comes while the initialisation itself waits for its modem is left out. The phone book's first load
-    // and the resume ask for it without the user: behind a hang-up, which leaves the modem in command mode, it waits
-    // and the next tick tries again.
-    if (modemDialogue_ == ModemDialogue::Init || (!initAskedByMenu_ && modemDialogue_ == ModemDialogue::HangUp))
+    // A tick that comes while the initialisation itself waits for its modem is left out.
+    if (modemDialogue() == ModemDialogue::Init)
         return;
     const bool byMenu = std::exchange(initAskedByMenu_, false);
+    kovar::ControllerOperationGate& gate = kovar::ControllerOperationGate::instance();
+    if (!byMenu) {
+        // The phone book's first load and the resume ask for it without the user. Their "AT" lines go to no call and
+        // no remote operation on the serial port: they would reach the plant's controller (a controller right on
+        // COM1 too); it is left out then. Behind an owner that lets go soon (a hang-up, which leaves the modem in
+        // command mode, a dial's wait, the remote start's pause, the toolbar's end) it waits, and the next tick
+        // tries again.
+        const kovar::LineConnection& serial = link.connection(kovar::LinkLine::Serial);
+        if (serial.call() == kovar::LineConnection::Call::Online || serial.remoteRunning()) {
+            Timer6.setEnabled(false);
+            return;
+        }
+        if (!link.lineFree() && gate.ownersPassSoon())
+            return;
+    }
     // The modem is on the serial port: its commands go there only, also while a TCP/IP link is in use (over TCP/IP
     // they would reach a plant's controller or the pool's connected line). The initialisation owns the line while it
     // waits for their answers, so that nothing else sends into its waits (a visualisation's "v" meets the modem's
     // "OK", say). While another operation owns the line (a hang-up, a dial's wait, the remote start, a collection's
-    // download) it is left out, and says so when the menu asked for it; the port's own end ends it.
-    kovar::ControllerOperationGate::Hold hold =
-        kovar::ControllerOperationGate::instance().tryAcquire(QStringLiteral("frmTerminal.Timer6_Timer"));
+    // download) the menu's is left out and says so; the port's own end ends it.
+    kovar::ControllerOperationGate::Hold hold = gate.tryAcquire(QStringLiteral("frmTerminal.Timer6_Timer"));
     if (!hold) {
         Timer6.setEnabled(false);
         if (byMenu)
@@ -143,7 +207,7 @@ void frmTerminal::Timer6_Timer()
     hold.brief();
     // The timer stays on until the end: reading the phone book's init field may load the phone book for the first
     // time, which switches this timer on, and that must not start the initialisation a second time.
-    ModemDialogueGuard guard(this, ModemDialogue::Init);
+    ModemDialogueGuard guard(this, kovar::LineConnection::Dialogue::Init);
     QPointer<frmTerminal> alive(this);
     const auto toModem = [this, alive, &hold](const QByteArray& command) {
         if (!alive || hold.connectionEnded()) {
@@ -204,7 +268,7 @@ bool frmTerminal::searchProbe(bool& alive)
 void frmTerminal::Timer11_Timer()
 {
     // A tick that comes while the search itself waits for a modem is left out.
-    if (modemDialogue_ == ModemDialogue::Search)
+    if (modemDialogue() == ModemDialogue::Search)
         return;
     // The search takes the serial port over, port by port: it owns the line to its end, and never takes it from
     // another operation.
@@ -217,12 +281,10 @@ void frmTerminal::Timer11_Timer()
         sayTheLineIsOwned();
         return;
     }
-    ModemDialogueGuard guard(this, ModemDialogue::Search);
+    ModemDialogueGuard guard(this, kovar::LineConnection::Dialogue::Search);
     QPointer<frmTerminal> window(this);
     // The search opens and closes the port on every number.
-    link.newSession(kovar::LinkLine::Serial);
-    link.fields.modemOnline = false;
-    link.forgetDial(kovar::LinkLine::Serial);
+    link.lineEnded(kovar::LinkLine::Serial);
     writeToTerminal(QStringLiteral("suche Modem an COM1 - COM128\r\n\r\n"));
     for (int n = 1; n <= kLastSearchPort; ++n) {
         writeToTerminal(QStringLiteral("teste COM%1").arg(n));
@@ -253,7 +315,7 @@ void frmTerminal::Timer11_Timer()
                                                              + QStringLiteral("  ") + MSComm1.settings());
                 // The port stays open on this number; lamps and menu keep showing the last toggle. Its connection is
                 // a new one: a hang-up asked for during the search hangs up nothing there.
-                link.newSession(kovar::LinkLine::Serial);
+                link.lineEnded(kovar::LinkLine::Serial);
                 Timer11.setEnabled(false);
                 return;
             }
@@ -268,7 +330,7 @@ void frmTerminal::Timer11_Timer()
         MSComm1.setCommPort(portNumberFromSettings(kovar::settings().terminal.commPort));
     } catch (const platform::ControlError&) {
     }
-    link.newSession(kovar::LinkLine::Serial);
+    link.lineEnded(kovar::LinkLine::Serial);
     Timer11.setEnabled(false);
 }
 
@@ -333,13 +395,10 @@ void frmTerminal::mnuHangUp_Click()
 
 void frmTerminal::dropRemoteStart(kovar::LinkLine line)
 {
-    if (timer4Session_.line() != line)
-        return;
-    if (timer4Running_)
-        remoteStartDropped_ = true;
-    else
-        Timer4.setEnabled(false);
-    lineWaits_.cancel(QStringLiteral("Timer4"));
+    // Armed: it goes; under way (its question open): its answer starts nothing.
+    link.connection(line).disarm(Armed::RemoteStart);
+    lineWaits_.cancel(waitName(QStringLiteral("Timer4"), line));
+    settleTimer(Timer4, Armed::RemoteStart);
 }
 
 frmTerminal::HangUpResult frmTerminal::hangUp(kovar::LinkLine line, const kovar::ControllerOperationGate::Hold* under)
@@ -351,27 +410,18 @@ frmTerminal::HangUpResult frmTerminal::hangUp(kovar::LinkLine line, const kovar:
         dropRemoteStart(line);
     else
         connectionEnded(line);
-    // A hang-up asked for while one runs is left out.
-    if (hangUpRunning_ && !under)
+    // A hang-up asked for while one runs on its line is left out: a hang-up goes out once.
+    if (link.connection(line).hangingUp() && !under)
         return HangUpResult::NotRun;
     const kovar::ControllerOperationGate::Hold hold = lineForHangUp(line, [this, line] { hangUp(line); }, under);
     if (!hold)
         return HangUpResult::NotRun;
-    HangUpRunning running(this);
-    ModemDialogueGuard guard(this, ModemDialogue::HangUp);
-    QPointer<frmTerminal> alive(this);
+    HangUpGuard running(this, line);
 
-    // Only the remote operation of this line's connection is ended: the other line's goes on.
-    if (link.fields.remoteActive && link.fields.remoteLine == line && !sendEndKeys(line))
+    // Only the remote operation of this line's connection is ended, also one behind the terminal window: the other
+    // line's goes on. The controller's answer to these "E"s is this hang-up's and arms nothing.
+    if (link.connection(line).remoteRunning() && !sendEndKeys(line))
         return HangUpResult::NotRun;
-    // After remote operation the terminal output of its line comes back on within a second (Timer3).
-    if (!link.fields.terminalOutputOn.on(line)) {
-        platform::waitTicks(waitTicks, 10, [alive, line] {
-            return alive && !alive->programEnded() && !alive->link.fields.terminalOutputOn.on(line);
-        });
-        if (!alive || programEnded_)
-            return HangUpResult::NotRun;
-    }
 
     link.sendOn(line, "+++");
     if (!waitModemOk(kHangUpWait, line))
@@ -386,8 +436,7 @@ frmTerminal::HangUpResult frmTerminal::hangUp(kovar::LinkLine line, const kovar:
         return HangUpResult::NotRun;
     if (!modemAnswered_)
         return HangUpResult::Unconfirmed;
-    if (line == kovar::LinkLine::Serial)
-        link.fields.modemOnline = false;
+    running.confirmed = true;
     setPanelText(QStringLiteral("projekt"), QStringLiteral("offline"));
     kovar::EntryProtocol::append(kovar::EntryProtocol::hangUpEntry());
     return HangUpResult::Confirmed;
@@ -402,14 +451,14 @@ bool frmTerminal::stopDialling(const kovar::ControllerOperationGate::Hold& under
     hold.brief();
     QPointer<frmTerminal> alive(this);
     {
-        ModemDialogueGuard guard(this, ModemDialogue::HangUp);
+        ModemDialogueGuard guard(this, kovar::LineConnection::Dialogue::None);
         link.send(hold, "AT\r");
         if (!waitModemOk(kHangUpWait, kovar::LinkLine::Serial))
             return false;
     }
     // The call connected before the stop reached the modem: it is hung up, and the dial goes out only when the modem
     // confirms that.
-    if (link.fields.modemOnline && link.lineOpen(kovar::LinkLine::Serial))
+    if (link.connection(kovar::LinkLine::Serial).modemOnline() && link.lineOpen(kovar::LinkLine::Serial))
         return hangUp(kovar::LinkLine::Serial, &hold) == HangUpResult::Confirmed;
     return alive && modemAnswered_;
 }
@@ -417,7 +466,7 @@ bool frmTerminal::stopDialling(const kovar::ControllerOperationGate::Hold& under
 bool frmTerminal::hangUpSocket(bool throughPool)
 {
     // A second hang-up while one runs is left out.
-    if (hangUpRunning_)
+    if (link.connection(kovar::LinkLine::Tcp).hangingUp())
         return false;
     // The socket's connection ends at once, as a dropped line ends it: what was armed for it (the start of remote
     // operation after its connect, say) acts no more, also while the hang-up itself waits for the line (behind the
@@ -427,17 +476,20 @@ bool frmTerminal::hangUpSocket(bool throughPool)
         lineForHangUp(kovar::LinkLine::Tcp, [this, throughPool] { hangUpSocket(throughPool); });
     if (!hold)
         return false;
-    HangUpRunning running(this);
     QPointer<frmTerminal> alive(this);
-    if (throughPool) {
-        hangUp(kovar::LinkLine::Tcp, &hold);
-        if (!alive || programEnded_ || !waitAlive(20))
-            return false;
-    } else if (link.fields.remoteActive && link.fields.remoteLine == kovar::LinkLine::Tcp) {
-        // Its "E" and the pause behind it own the line as a modem's hang-up does.
-        link.sendOn(kovar::LinkLine::Tcp, "E");
-        if (!waitAlive(20))
-            return false;
+    {
+        HangUpGuard running(this, kovar::LinkLine::Tcp);
+        if (throughPool) {
+            hangUp(kovar::LinkLine::Tcp, &hold);
+            if (!alive || programEnded_ || !waitAlive(20))
+                return false;
+        } else if (link.connection(kovar::LinkLine::Tcp).remoteRunning()) {
+            // Its "E" and the pause behind it own the line as a modem's hang-up does.
+            link.sendOn(kovar::LinkLine::Tcp, "E");
+            if (!waitAlive(20))
+                return false;
+        }
+        running.confirmed = true;
     }
     closeSocket();
     return true;

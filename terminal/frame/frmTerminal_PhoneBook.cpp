@@ -18,7 +18,9 @@ void frmTerminal::wirePhoneBook()
     access.resetSecondsCounter = [this] { secondsCounter = 0; };
     access.MSComm1 = &MSComm1;
     access.Winsock1 = &Winsock1;
-    access.startTimer4 = [this] { startTimer4(); };
+    // The login is the socket's: the remote operation it starts belongs to the socket's connection.
+    access.startTimer4 = [this] { startTimer4(kovar::LinkLine::Tcp); };
+    access.startTimer24 = [this] { startTimer24(); };
     access.Timer23 = &Timer23;
     access.Timer24 = &Timer24;
     access.setSettingsPanel = [this](const QString& text) { setPanelText(QStringLiteral("Settings"), text); };
@@ -29,7 +31,7 @@ void frmTerminal::wirePhoneBook()
     // while the hang-up after a collected plant still ends the connection would hang it up twice: the collection asks
     // again later.
     access.endConnection = [this] {
-        if (modemDialogue_ != ModemDialogue::None || timer20Running_ || lineWaits_.waiting(QStringLiteral("Timer20")))
+        if (modemDialogue() != ModemDialogue::None || collectionHangUpUnderWay())
             return false;
         return hangUpByKey();
     };

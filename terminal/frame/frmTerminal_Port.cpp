@@ -31,9 +31,7 @@ void frmTerminal::mnuOpen_Click()
         errorText = e.description();
     }
     // The port's connection, if any, ends with the toggle; what runs on the socket goes on.
-    link.newSession(kovar::LinkLine::Serial);
-    link.fields.modemOnline = false;
-    link.forgetDial(kovar::LinkLine::Serial);
+    link.lineEnded(kovar::LinkLine::Serial);
     // A closed port stops a running transfer's send loop.
     if (!MSComm1.portOpen())
         kovar::moduleState().transferStop = true;
@@ -52,9 +50,7 @@ void frmTerminal::MSComm1_Lost()
 {
     // The port closed itself because its device went away: its connection is over, and every indicator says closed,
     // as after the toggle's close. What runs on the socket goes on.
-    link.newSession(kovar::LinkLine::Serial);
-    link.fields.modemOnline = false;
-    link.forgetDial(kovar::LinkLine::Serial);
+    link.lineEnded(kovar::LinkLine::Serial);
     showPortState();
 }
 

@@ -110,8 +110,7 @@ void frmTerminal::Form_Load()
     display.screen.blankAll();
     link.fields.cursorRow = 1;
     link.fields.cursorCol = 1;
-    link.fields.remoteActive = false;
-    link.fields.terminalOutputOn.setAll(true);
+    // Both lines' connections start without remote operation and with their text shown (LineConnection).
 
     portOpenTicks = 0;
     Timer26.setEnabled(true);

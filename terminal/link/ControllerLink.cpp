@@ -34,13 +34,7 @@ ControllerLink::ControllerLink()
     scan.protocolEntry = [](const QByteArray& entry) { EntryProtocol::append(entry); };
     scan.runLog = [](const QByteArray& bytes) { CollectionRunLog::append(bytes); };
     scan.callerName = [] { return phoneBookCallerName(); };
-    // A CONNECT on the serial line is the modem's: its connection stays open until a hang-up is confirmed.
-    scan.connected = [this](LinkLine line) {
-        if (line == LinkLine::Serial)
-            fields.modemOnline = true;
-    };
-    // The dial's answer gives its line back.
-    scan.dialAnswered = [this](LinkLine line) { dialHold_[line == LinkLine::Tcp ? 1 : 0].release(); };
+    scan.lineOpen = [this](LinkLine line) { return lineOpen(line); };
     dispatcher.setChain([this](const QByteArray& chunk, Transport transport) {
         DispatchReceivedChunk(chunk, transport);
     });
@@ -83,8 +77,10 @@ void ControllerLink::SendToController(const QByteArray& text, bool secret)
 
 std::optional<LinkLine> ControllerLink::remoteOperationLine() const
 {
-    if (fields.remoteActive || fields.remoteSuspendedByLog)
-        return fields.remoteLine;
+    // One whose line is no longer open is over, also where its end came without a word.
+    const std::optional<LinkLine> running = fields.lines.runningLine();
+    if (running && lineOpen(*running))
+        return running;
     return std::nullopt;
 }
 
@@ -97,6 +93,7 @@ void ControllerLink::sendOn(LinkLine line, const QByteArray& text, bool secret)
 {
     if (moduleState().testWindowOn)
         TestWindow::dumpSent(txttest10, text, secret);
+    connection(line).sent(text);
 
     if (line == LinkLine::Tcp) {
         platform::TcpSocket* socket = transports_.Winsock1;
@@ -148,25 +145,36 @@ LinkSession ControllerLink::session() const
     return sessionOn(selectedLine());
 }
 
-LinkSession ControllerLink::sessionOn(LinkLine line) const
+void ControllerLink::lineEnded(LinkLine line)
 {
-    const bool tcp = line == LinkLine::Tcp;
-    return {tcp, tcp ? tcpSession_ : serialSession_};
+    LineConnection& c = connection(line);
+    const bool ran = c.remoteRunning();
+    const bool shown = c.remoteShown();
+    c.lineEnded();
+    if (ran && hooks_.remoteOperationOver)
+        hooks_.remoteOperationOver(line, shown);
 }
 
-void ControllerLink::newSession(LinkLine line)
+void ControllerLink::hangUpEnds(LinkLine line, bool confirmed)
 {
-    ++(line == LinkLine::Tcp ? tcpSession_ : serialSession_);
-    // A dial given up on the old connection whose modem has answered is past: the next CONNECT may count again. One
-    // whose modem may still dial stays, so that a dial stops it first.
-    if (fields.dialWaitOn(line) == DialWait::Stopped)
-        fields.dialWaitOn(line) = DialWait::None;
-    connectionDropped(line);
+    LineConnection& c = connection(line);
+    if (!c.hangingUp())
+        return;
+    const bool ran = c.remoteRunning();
+    const bool shown = c.remoteShown();
+    c.hangUpEnds(confirmed);
+    if (ran && !c.remoteRunning() && hooks_.remoteOperationOver)
+        hooks_.remoteOperationOver(line, shown);
 }
 
 void ControllerLink::connectionDropped(LinkLine line)
 {
-    ControllerOperationGate::instance().connectionEnded(line);
+    LineConnection& c = connection(line);
+    const bool ran = c.remoteRunning();
+    const bool shown = c.remoteShown();
+    c.peerEnded();
+    if (ran && hooks_.remoteOperationOver)
+        hooks_.remoteOperationOver(line, shown);
 }
 
 int ControllerLink::pendingOutput() const
@@ -193,7 +201,7 @@ bool ControllerLink::lineFree() const
 
 bool ControllerLink::mayActOn(const LinkSession& armed) const
 {
-    return lineFree() && session() == armed;
+    return lineFree() && sessionOn(armed.line()) == armed;
 }
 
 bool ControllerLink::sendOfOwnAccord(const QByteArray& text, const std::optional<LinkSession>& armed)
@@ -206,40 +214,11 @@ bool ControllerLink::sendOfOwnAccord(const QByteArray& text, const std::optional
     return true;
 }
 
-void ControllerLink::awaitDialAnswer(LinkLine line, ControllerOperationGate::Hold hold)
-{
-    ControllerOperationGate::Hold& kept = dialHold_[line == LinkLine::Tcp ? 1 : 0];
-    kept = std::move(hold);
-    fields.dialWaitOn(line) = DialWait::Awaited;
-    if (!kept)
-        return;
-    kept.brief();
-    // A hang-up, the line closed or lost, or another dial's new connection on the line ends the wait.
-    kept.endsWithConnection(line, [this, line] { giveUpDial(line); });
-}
-
 ControllerOperationGate::Hold ControllerLink::giveUpDial(LinkLine line)
 {
-    ControllerOperationGate::Hold hold = std::move(dialHold_[line == LinkLine::Tcp ? 1 : 0]);
-    if (fields.dialWaitOn(line) == DialWait::Awaited)
-        fields.dialWaitOn(line) = DialWait::Stopping;
-    // Unbound: whatever takes it over sends on the line without the dial's end ending it.
-    hold.sendsOn(line);
-    return hold;
-}
-
-void ControllerLink::dialTimedOut(LinkLine line)
-{
-    if (fields.dialWaitOn(line) != DialWait::Awaited)
-        return;
-    fields.dialWaitOn(line) = DialWait::Stopped;
-    dialHold_[line == LinkLine::Tcp ? 1 : 0].release();
-}
-
-void ControllerLink::forgetDial(LinkLine line)
-{
-    dialHold_[line == LinkLine::Tcp ? 1 : 0].release();
-    fields.dialWaitOn(line) = DialWait::None;
+    if (!connection(line).dialAwaited())
+        return {};
+    return connection(line).dialGivenUp();
 }
 
 bool ControllerLink::connectionOpen() const
@@ -248,7 +227,7 @@ bool ControllerLink::connectionOpen() const
     if (socket && socket->state() == platform::TcpSocket::Connected)
         return true;
     const platform::SerialPort* port = transports_.MSComm1;
-    return fields.modemOnline && port && port->portOpen();
+    return connection(LinkLine::Serial).modemOnline() && port && port->portOpen();
 }
 
 QString ControllerLink::takeSendError()
@@ -323,7 +302,7 @@ void ControllerLink::DispatchReceivedChunk(const QByteArray& received, Transport
 
     // Remote operation belongs to one line's connection: the other line's text goes to the terminal window as it
     // would without remote operation, never into that remote display or the visualisation's data block.
-    if (!fields.remoteActive || fields.remoteLine != transport) {
+    if (!fields.lines.on(transport).remoteShown()) {
         if (transport == Transport::Serial || ms.showTcpText)
             output.ShowTerminalText(chunk, transport);
         return;
@@ -360,6 +339,12 @@ void NewLinkSession(LinkLine line)
 {
     if (ControllerLink* link = ControllerLink::instance())
         link->newSession(line);
+}
+
+void LinkLineEnded(LinkLine line)
+{
+    if (ControllerLink* link = ControllerLink::instance())
+        link->lineEnded(line);
 }
 
 void InsertIntoTerminal(const QByteArray& text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/ControllerScanner.h"
+#include "link/LineConnection.h"
 #include "link/LinkFields.h"
 #include "link/LinkSession.h"
 #include "link/ReceiveDispatcher.h"
@@ -64,6 +65,9 @@ public:
         // The later stages for remote operation: the visualisation feed and the remote-display emulator.
         std::function<void(const QByteArray& chunk)> FeedVisualisation;
         std::function<void(const QByteArray& chunk, Transport transport)> EmulateRemoteDisplay;
+        // The connection of the remote operation on `line` ended (its line closed or lost, its partner gone, its call
+        // hung up): `wasShown`, its screen was on the remote display.
+        std::function<void(LinkLine line, bool wasShown)> remoteOperationOver;
     };
 
     ControllerLink();
@@ -83,8 +87,8 @@ public:
     // open; otherwise the text is dropped. A secret text shows as '*' in the test window. For what the terminal sends
     // of its own accord: an operation sends on its own line (send), the user's keys on theirs (keyLine).
     void SendToController(const QByteArray& text, bool secret = false);
-    // The line of the remote operation that runs, also while the opening of the LOG file has switched it to the
-    // terminal window; none while none runs.
+    // The line of the remote operation that runs, shown or behind the terminal window (by the view switch or the
+    // LOG file), on a line that is still open; none while none runs.
     std::optional<LinkLine> remoteOperationLine() const;
     // Where the user's keys go: to the controller whose remote operation runs, whichever line is in use; without
     // remote operation, the line in use.
@@ -101,17 +105,27 @@ public:
 
     // Where SendToController would send now.
     LinkInUse linkInUse() const;
-    // The connection SendToController sends on now.
+    // The connection of each line, and the one on `line`.
+    LineConnections& connections() { return fields.lines; }
+    LineConnection& connection(LinkLine line) { return fields.lines.on(line); }
+    const LineConnection& connection(LinkLine line) const { return fields.lines.on(line); }
+    // The connection SendToController sends on now (the line in use: for what the user types or chooses only).
     LinkSession session() const;
     // The connection on `line` now.
-    LinkSession sessionOn(LinkLine line) const;
-    // A connection on `line` ends or a new one begins there: a hang-up, a dial, a connect of the socket or its close,
-    // the serial port opened, closed or lost. The operations that lived on that line's connection end with it
-    // (ControllerOperationGate::connectionEnded); those on the other line go on.
-    void newSession(LinkLine line);
+    LinkSession sessionOn(LinkLine line) const { return connection(line).session(); }
+    // A connection on `line` ends or a new one begins there: a hang-up, a dial. The operations that lived on that
+    // line's connection end with it (ControllerOperationGate::connectionEnded); those on the other line go on.
+    void newSession(LinkLine line) { connection(line).begin(); }
+    // The line itself ended or was replaced: the serial port opened, closed, lost or searched, the socket closed or
+    // connected anew. As newSession, and the modem there is taken to be in command mode and the remote operation of
+    // the connection is over.
+    void lineEnded(LinkLine line);
     // The peer dropped the connection on `line` (the socket closed from the other end): the operations that lived on
-    // it end with it, while the timers armed for it still close what is left of it.
+    // it end with it and so does its remote operation, while the timers armed for it still close what is left of it.
     void connectionDropped(LinkLine line);
+    // A hang-up of the connection on `line` ends (LineConnection::hangUpEnds): confirmed, its call is gone and with it
+    // the remote operation that ran over it.
+    void hangUpEnds(LinkLine line, bool confirmed);
     // Bytes handed to that transport and not yet on their way: on the serial port its output buffer count (Qt's
     // buffer and the kernel's queue); on TCP/IP the bytes the socket has not yet passed to the system. 0 when
     // nothing is in use.
@@ -132,7 +146,7 @@ public:
     // that a timer armed) asks here and goes out only while no operation owns the line; what was armed for one
     // connection acts only on that connection.
     bool lineFree() const;
-    // The line is free and `armed` is still the connection in use.
+    // The line is free and `armed` is still the connection on its line.
     bool mayActOn(const LinkSession& armed) const;
     // Sends a text of the terminal's own accord, only while the line is free: with `armed`, on that connection and
     // only while it lasts; without, on the line in use. Otherwise it is dropped. True when it went to the send routine.
@@ -142,24 +156,19 @@ public:
     bool connectionOpen() const;
 
     // --- a dial's wait for its answer ------------------------------------------------------------------------------
-    // A dial owns its line from its dial string to its modem's answer (LinkFields::dialWait): the modem's CONNECT or
+    // A dial owns its line from its dial string to its modem's answer (LineConnection::Call): the modem's CONNECT or
     // failure ("NO CARRIER", "BUSY", "NO DIALTONE", "ERROR"), the end of its connection (a hang-up, the line closed or
     // replaced), a dial that replaces it, or its watchdog. The dial string of `hold` has gone out on `line`: the hold
-    // is kept here until then. What waits for the line may wait for it.
-    void awaitDialAnswer(LinkLine line, ControllerOperationGate::Hold hold);
-    // A dial waits for its answer on `line`.
-    bool dialAwaited(LinkLine line) const { return fields.dialWaitOn(line) == DialWait::Awaited; }
+    // is kept by that line's connection until then. What waits for the line may wait for it.
+    void awaitDialAnswer(LinkLine line, ControllerOperationGate::Hold hold)
+    {
+        connection(line).dialSent(std::move(hold));
+    }
+    bool dialAwaited(LinkLine line) const { return connection(line).dialAwaited(); }
     // The dial that waits on `line` is given up before its answer: what its modem still says of it starts nothing.
     // Its hold, for a dial that takes its place (empty when none waited).
     ControllerOperationGate::Hold giveUpDial(LinkLine line);
-    // No answer came in time (the modem has long given up by itself, or will never answer): the dial's wait ends, and
-    // a CONNECT that still comes starts nothing.
-    void dialTimedOut(LinkLine line);
-    // The modem on `line` may still dial a call that was given up: a dial stops it before its own dial string.
-    bool dialMayGoOn(LinkLine line) const { return fields.dialWaitOn(line) == DialWait::Stopping; }
-    // The modem on `line` is another one or was reset (the serial port toggled, lost or searched; the socket
-    // connected anew): nothing of an earlier dial is waited for.
-    void forgetDial(LinkLine line);
+    bool dialMayGoOn(LinkLine line) const { return connection(line).dialMayGoOn(); }
 
     // The transport events; they read what arrived and post it to the dispatcher.
     void MSComm1_OnComm();
@@ -195,17 +204,14 @@ private:
     LinkTransports transports_;
     QString sendError_;
     CaptureReceiveBox* captureBox_ = nullptr;
-    // The hold of the dial that waits for its answer, per line (index as LinkFields::dialWait).
-    ControllerOperationGate::Hold dialHold_[2];
-    // The number of the connection on each line.
-    quint64 serialSession_ = 0;
-    quint64 tcpSession_ = 0;
 };
 
 // The one send routine for every window: through the main window's link.
 void SendToController(const QByteArray& text, bool secret = false);
 // The main window's link begins a new connection on `line` (ControllerLink::newSession).
 void NewLinkSession(LinkLine line);
+// The main window's link: the line itself ended or was replaced (ControllerLink::lineEnded).
+void LinkLineEnded(LinkLine line);
 
 // Inserts text (code page 1252) into the terminal window at its caret and puts the caret at the end, as the
 // collection's lines are written.

@@ -81,7 +81,10 @@ bool ControllerScanner::answersFlag(const bool& flag) const
 
 bool ControllerScanner::displayIsOurs() const
 {
-    return !fields_.remoteActive || fields_.remoteLine == from_;
+    // The other line's remote operation keeps the display, also behind the terminal window, while its line is open.
+    const LineConnection& other = fields_.lines.other(from_);
+    const LinkLine otherLine = other.line();
+    return !other.remoteRunning() || (hooks_.lineOpen && !hooks_.lineOpen(otherLine));
 }
 
 void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk, LinkLine from)
@@ -114,7 +117,7 @@ void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk, LinkLi
 
     // From here on, a step that clears the buffer hides every later keyword of this line's buffer.
     if (text.find(key_.fernbed) >= 0) {
-        if (!fields_.remoteActive) {
+        if (displayIsOurs() && !fields_.lines.on(from_).remoteShown()) {
             remoteOn(false);
             protocolEntry(EntryProtocol::remoteEntry());
         }
@@ -189,8 +192,7 @@ void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk, LinkLi
 
 void ControllerScanner::remoteOn(bool editor)
 {
-    fields_.remoteActive = true;
-    fields_.remoteLine = from_;
+    fields_.lines.startRemote(from_);
     if (hooks_.showRemoteDisplay)
         hooks_.showRemoteDisplay();
     fields_.edInfoMode = editor;
@@ -201,20 +203,22 @@ void ControllerScanner::remoteOn(bool editor)
 
 void ControllerScanner::remoteEnded()
 {
-    // Remote operation running, or just ended by the toolbar, belongs to one line's connection: the other line's end
-    // text changes nothing of it, not even the status panel that shows its plant.
-    const bool remote = fields_.remoteActive || fields_.remoteJustEnded;
-    if (remote && fields_.remoteLine != from_)
+    // Remote operation running (shown or behind the terminal window), or just ended by the toolbar, belongs to one
+    // line's connection: the other line's end text changes nothing of it, not even the status panel that shows its
+    // plant.
+    LineConnection& ours = fields_.lines.on(from_);
+    const bool remote = ours.remoteRunning() || ours.remoteJustEnded();
+    if (!remote && (!displayIsOurs() || fields_.lines.other(from_).remoteJustEnded()))
         return;
     setPanel(QStringLiteral("online mit: ") + moduleState().projectName);
     // Also right after the toolbar ended remote operation: the controller's confirmation then ends the connection.
     if (!remote)
         return;
-    // Only this line's text stays out of the terminal window until Timer3; the other line's goes on.
-    fields_.terminalOutputOn.set(from_, false);
-    if (hooks_.startTimer3)
+    // Only this line's text stays out of the terminal window until Timer3; the other line's goes on. The answer to a
+    // hang-up's own "E"s ends the remote operation and arms nothing.
+    const LineConnection::RemoteEnd end = ours.remoteEndedByController();
+    if (end.armsEnd && hooks_.startTimer3)
         hooks_.startTimer3(from_);
-    fields_.remoteActive = false;
     if (hooks_.showTerminalWindow)
         hooks_.showTerminalWindow();
     if (hooks_.endVisualisationFeed)
@@ -241,7 +245,7 @@ void ControllerScanner::remoteHeader(Header header, qsizetype nameOffset, qsizet
     // The name as received; a shorter rest of the buffer gives a shorter name.
     ms.projectName = platform::fromCp1252(text.text().mid(at + nameOffset, 40));
     setPanel(QStringLiteral("Fernbed.: ") + ms.projectName);
-    if (!fields_.remoteActive)
+    if (!fields_.remoteActive())
         protocolEntry(EntryProtocol::remoteEntry());
 }
 
@@ -257,17 +261,15 @@ void ControllerScanner::identificationPrompt(ScanBuffer::Key key, qsizetype need
 
 void ControllerScanner::dialAnswers()
 {
-    DialWait& dial = fields_.dialWaitOn(from_);
-    if (dial == DialWait::None || dial == DialWait::Stopped)
+    LineConnection& connection = fields_.lines.on(from_);
+    const LineConnection::Call call = connection.call();
+    if (call != LineConnection::Call::Dialling && call != LineConnection::Call::StoppingDial)
         return;
     ScanBuffer& text = buffer();
     const auto has = [&text](ScanBuffer::Key key) { return text.find(key) >= 0; };
-    if (dial == DialWait::Awaited) {
-        if (has(key_.noCarrier) || has(key_.busy) || has(key_.noDialtone) || has(key_.error)) {
-            dial = DialWait::None;
-            if (hooks_.dialAnswered)
-                hooks_.dialAnswered(from_);
-        }
+    if (call == LineConnection::Call::Dialling) {
+        if (has(key_.noCarrier) || has(key_.busy) || has(key_.noDialtone) || has(key_.error))
+            connection.dialAnswered(LineConnection::Answer::Failure);
         return;
     }
     // A modem stopped while it dialled says so, or reports how the dial ended: either way it takes commands again, and
@@ -275,7 +277,8 @@ void ControllerScanner::dialAnswers()
     const bool failed = has(key_.busy) || has(key_.noDialtone);
     if (!failed && !has(key_.noCarrier) && !has(key_.ok))
         return;
-    dial = DialWait::Stopped;
+    connection.dialAnswered(failed || has(key_.noCarrier) ? LineConnection::Answer::Failure
+                                                          : LineConnection::Answer::LastWord);
     ModuleState& ms = moduleState();
     if (failed && ms.awaitingModemOk && answersFlag(ms.awaitingModemOk)) {
         ms.awaitingModemOk = false;
@@ -286,25 +289,16 @@ void ControllerScanner::dialAnswers()
 void ControllerScanner::connectSeen()
 {
     ModuleState& ms = moduleState();
-    DialWait& dial = fields_.dialWaitOn(from_);
-    if (dial == DialWait::Stopping || dial == DialWait::Stopped) {
-        // The CONNECT of a dial that was replaced or hung up: the modem is online (a dial hangs it up first), and
-        // nothing else follows from it: no greeting, no remote operation, no collection, no protocol line.
-        dial = DialWait::Stopped;
-        if (hooks_.connected)
-            hooks_.connected(from_);
+    LineConnection& connection = fields_.lines.on(from_);
+    if (!connection.dialAnswered(LineConnection::Answer::Connect)) {
+        // The CONNECT of a dial that was replaced or hung up, or one that meets a hang-up: the modem is online (a dial
+        // hangs it up first), and nothing else follows from it: no greeting, no remote operation, no collection, no
+        // protocol line.
         clearBuffer();
         return;
     }
-    if (dial == DialWait::Awaited) {
-        dial = DialWait::None;
-        if (hooks_.dialAnswered)
-            hooks_.dialAnswered(from_);
-    }
     if (hooks_.stopTimer24)
         hooks_.stopTimer24(from_);
-    if (hooks_.connected)
-        hooks_.connected(from_);
     send(QByteArray(1, '\x11'));
     // The collection's CONNECT comes on the line its entry was dialled on; before the dial no line's counts.
     const bool collections = ms.autoCollectAwaitingConnect && answersFlag(ms.autoCollectAwaitingConnect)
@@ -319,8 +313,9 @@ void ControllerScanner::connectSeen()
             // The pool's CONNECT after a controller reset reconnected: the plant's login prompts count again from
             // now on, and no remote operation starts in the middle of the restart.
             ms.connectAgeTicks = 0;
-        } else if (ms.dialAgeTicks < ModuleState::RemoteStartDialAge && hooks_.startTimer4) {
-            // Remote operation follows only a dial of the last minute or so, on the connection that said CONNECT.
+        } else if (connection.dialRecent() && hooks_.startTimer4) {
+            // Remote operation follows only a dial of the last minute or so on this line, on the connection that said
+            // CONNECT.
             hooks_.startTimer4(from_);
         }
         clearBuffer();

@@ -23,8 +23,9 @@ class TerminalLog;
 // belongs to. It never waits and never asks: questions and hang-ups are left to the timers it starts.
 //
 // A keyword acts only on the connection of the line that brought it. Remote operation belongs to the connection of
-// one line (LinkFields::remoteLine): while it runs, the other line's "*FERNBED", "*EDINFO", header rows,
-// " - OFFLINE - " and "   Fernbedienung beendet   " neither take it over nor end it nor rename its plant. The login
+// one line (LineConnection::remote): while it runs, shown or behind the terminal window, the other line's "*FERNBED",
+// "*EDINFO", header rows, " - OFFLINE - " and "   Fernbedienung beendet   " neither take it over nor end it nor
+// rename its plant. The login
 // prompts count from the socket only (the login is the socket's), and a CONNECT stops the pool's dial watchdog only
 // when the socket brought it.
 class ControllerScanner {
@@ -40,10 +41,9 @@ public:
         std::function<void(LinkLine line)> startTimer3;
         std::function<void(LinkLine line)> startTimer4;
         std::function<void(LinkLine line)> stopTimer24;
-        // A "CONNECT" on `line` was acted on, or came for a dial that was given up: the modem there is online.
-        std::function<void(LinkLine line)> connected;
-        // The dial awaited on `line` has its modem's answer: a CONNECT or a failure (LinkFields::dialWait).
-        std::function<void(LinkLine line)> dialAnswered;
+        // The line is open (the socket connected, the serial port open): a remote operation on a line that is no
+        // longer open keeps nothing from the other line. Unset: every line counts as open.
+        std::function<bool(LinkLine line)> lineOpen;
         // The status panel "projekt".
         std::function<void(const QString& text)> setProjectPanel;
         // `txtterm` hidden and the remote display `Picture1` shown and cleared; or the other way round.
@@ -105,7 +105,7 @@ private:
     ScanBuffer& buffer() { return txtvergl(from_); }
     void clearBuffer() { buffer().clear(); }
 
-    // Remote operation is free for this line: none runs, or it runs on this line's connection.
+    // Remote operation is free for this line: none runs on the other line's open connection.
     bool displayIsOurs() const;
     void remoteOn(bool editor);
     void remoteEnded();
@@ -113,7 +113,7 @@ private:
     void identificationPrompt(ScanBuffer::Key key, qsizetype needMore);
     // A flag that waits for an answer and may have been raised for one line: this line's text answers it.
     bool answersFlag(const bool& flag) const;
-    // The modem's answer to a dial (LinkFields::dialWait): a failure ends the dial's wait; the last word of a dial
+    // The modem's answer to a dial (LineConnection::Call): a failure ends the dial's wait; the last word of a dial
     // that was given up says that the modem is back in command mode.
     void dialAnswers();
     void connectSeen();

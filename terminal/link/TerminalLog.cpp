@@ -144,10 +144,10 @@ void TerminalLog::mnuOpenLog_Click()
     if (hooks_.menuState)
         hooks_.menuState(true);
 
-    if (fields_.remoteActive) {
-        fields_.remoteActive = false;
+    // The remote operation on screen goes behind the terminal window and still runs.
+    if (const std::optional<LinkLine> shown = fields_.lines.shownLine()) {
+        fields_.lines.on(*shown).remoteHidden(LineConnection::Remote::BehindLog);
         fields_.edInfoMode = false;
-        fields_.remoteSuspendedByLog = true;
         if (hooks_.suspendRemoteDisplay)
             hooks_.suspendRemoteDisplay();
     }
@@ -162,9 +162,14 @@ void TerminalLog::mnuCloseLog_Click()
     if (hooks_.menuState)
         hooks_.menuState(false);
 
-    if (fields_.remoteSuspendedByLog) {
-        fields_.remoteSuspendedByLog = false;
-        fields_.remoteActive = true;
+    // The remote operation the LOG put behind the terminal window comes back, if it still runs (its connection may have
+    // ended meanwhile, or the view switch brought it back already).
+    LineConnection* behind = nullptr;
+    for (LinkLine line : {LinkLine::Serial, LinkLine::Tcp})
+        if (fields_.lines.on(line).remote() == LineConnection::Remote::BehindLog)
+            behind = &fields_.lines.on(line);
+    if (behind) {
+        behind->remoteBroughtBack();
         fields_.edInfoMode = false;
         fields_.emulatorState = 0;
         fields_.cursorRow = 1;

@@ -70,7 +70,7 @@ void TerminalOutput::ShowTerminalText(QByteArray text, LinkLine line)
         txtterm_.setSelLength(1);
     }
 
-    if (fields_.terminalOutputOn.on(line))
+    if (fields_.lines.on(line).outputOn())
         txtterm_.setSelText(platform::fromCp1252(edited.text));
 
     if (fields_.timeStamps && log_.isOpen())

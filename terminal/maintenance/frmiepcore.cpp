@@ -136,6 +136,10 @@ void frmiepcore::Commandreset_Click()
         socket->close();
     if (!self)
         return;
+    // The socket's connection has ended: nothing armed for it acts on the one the re-login opens.
+    kovar::LinkLineEnded(kovar::LinkLine::Tcp);
+    if (!self)
+        return;
     ms.tcpMode = false;
     if (!sequence.wait(50)) {
         hungUp();

@@ -80,14 +80,16 @@ public:
         std::function<void(const QByteArray&)> setSnapshot;    // the snapshot box txtsnapshot (cp1252 bytes)
         std::function<void()> startModemInit;                  // enables the main window's Timer6
         std::function<void()> resetSecondsCounter;             // the main window's secondsCounter := 0
-        // What the dial and the login use: the connection controls, the connection timers (Timer4, started for the
-        // connection in use, starts remote operation; Timer23 and Timer24 watch the pool connect and the remote
-        // modem's CONNECT), the panel "Settings", the terminal window and how long the phone book has been loaded.
+        // What the dial and the login use: the connection controls, the connection timers (Timer4, armed for the
+        // socket's connection after the login, starts remote operation; Timer23 watches the pool connect, Timer24,
+        // armed for the socket's connection, the remote modem's CONNECT), the panel "Settings", the terminal window and
+        // how long the phone book has been loaded.
         platform::SerialPort* MSComm1 = nullptr;
         platform::TcpSocket* Winsock1 = nullptr;
         std::function<void()> startTimer4;
         platform::FormTimer* Timer23 = nullptr;
         platform::FormTimer* Timer24 = nullptr;
+        std::function<void()> startTimer24;
         std::function<void(const QString&)> setSettingsPanel;
         std::function<void(const QString&)> writeToTerminal;
         std::function<int32_t()> secondsCounter;

@@ -211,7 +211,12 @@ void frmtelefon::dialEntry(int entry, const kovar::ControllerOperationGate::Hold
     ms.tcpMode = false;
     // A dial replaces the connection on its line and the login state: the login window of an earlier dial answers no
     // more (prompt flags that this dial sets would make it answer on the new line). The other line's connection stays.
-    kovar::NewLinkSession(replaced);
+    // A dial of the socket closes it, and the connection there is over with its remote operation; a modem dial
+    // replaces the serial port's connection, whose call the modem still carries until it is hung up.
+    if (replaced == kovar::LinkLine::Tcp)
+        kovar::LinkLineEnded(replaced);
+    else
+        kovar::NewLinkSession(replaced);
     ipLogin.loginWindowOpen = false;
     kovar::CheckNumberIsPlain(entry);
     // The run's CONNECT comes on the line its entry is dialled on.
@@ -267,7 +272,8 @@ void frmtelefon::dialEntry(int entry, const kovar::ControllerOperationGate::Hold
         // connect that call). A modem still dialling is stopped first, one still online is hung up, and one that
         // confirms neither is not dialled at all (its "atd" would reach the plant's controller as text).
         const bool stillDialling = link && link->dialMayGoOn(kovar::LinkLine::Serial);
-        if (link && link->lineOpen(kovar::LinkLine::Serial) && (stillDialling || link->fields.modemOnline)) {
+        if (link && link->lineOpen(kovar::LinkLine::Serial)
+            && (stillDialling || link->connection(kovar::LinkLine::Serial).modemOnline())) {
             QPointer<frmtelefon> alive(this);
             const auto& makeReady = stillDialling ? main_.stopDialling : main_.hangUpModem;
             const bool ready = makeReady && makeReady(hold);
@@ -285,11 +291,13 @@ void frmtelefon::dialEntry(int entry, const kovar::ControllerOperationGate::Hold
         }
         stopDialTimers();
         dialledEntryIndex = entry;
-        // A connect of an earlier dial still under way (or a socket left connected) is given up: it would take the
-        // TCP/IP mode back when it comes, and ask about remote operation for a connection that was replaced.
-        if (main_.Winsock1 && main_.Winsock1->state() != platform::TcpSocket::Closed) {
+        // A connect of an earlier dial still under way is given up: it would take the TCP/IP mode back when it comes,
+        // and ask about remote operation for a connection that was replaced. A connected socket is the other line's
+        // connection and stays, with its remote operation; a collection run, which owns both lines, closes it too.
+        if (main_.Winsock1 && main_.Winsock1->state() != platform::TcpSocket::Closed
+            && (under || main_.Winsock1->state() != platform::TcpSocket::Connected)) {
             main_.Winsock1->close();
-            kovar::NewLinkSession(kovar::LinkLine::Tcp);
+            kovar::LinkLineEnded(kovar::LinkLine::Tcp);
         }
         hold.sendsOn(kovar::LinkLine::Serial);
         if (link) {
@@ -310,7 +318,9 @@ void frmtelefon::dialEntry(int entry, const kovar::ControllerOperationGate::Hold
         main_.setProjectPanel(QStringLiteral("angewählt: ") + ms.projectName);
     if (main_.setSnapshot)
         main_.setSnapshot(record.Snapshot.toBytes());
-    ms.dialAgeTicks = 0;
+    // The dial's age is its own line's: the modem's serial port, the plant's socket.
+    if (link)
+        link->connection(replaced).dialled();
     if (plan.loginExpected) {
         ipLogin.open();
         Timer20.setEnabled(true);
@@ -396,11 +406,14 @@ void frmtelefon::DIALTELNET()
     ms.projectName = record.Name.toString();
     if (main_.setProjectPanel)
         main_.setProjectPanel(QStringLiteral("angewählt: ") + ms.projectName);
-    ms.dialAgeTicks = 0;
+    link->connection(kovar::LinkLine::Tcp).dialled();
     if (main_.setSnapshot)
         main_.setSnapshot(record.Snapshot.toBytes());
     ms.connectTimeoutSeconds = 0;
-    enable(main_.Timer24, true);
+    if (main_.startTimer24)
+        main_.startTimer24();
+    else
+        enable(main_.Timer24, true);
     if (!ms.autoCollectBusy)
         cmdOK_Click();
 }

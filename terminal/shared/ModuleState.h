@@ -47,11 +47,9 @@ struct ModuleState {
     // that line's scan buffer. None: any line's.
     std::optional<LinkLine> answerLine;
 
-    // Connection ages in 2-s ticks (Timer9 counts them up to 1000): since the last dial and since the last connect.
-    int16_t dialAgeTicks = 0;
+    // The age of the last connect in 2-s ticks (Timer9 counts it up to 1000). The age of each line's last dial is that
+    // line's connection's (LineConnection::dialAgeTicks).
     int16_t connectAgeTicks = 0;
-    // A connect or CONNECT starts remote operation only while the last dial is younger than this.
-    static constexpr int16_t RemoteStartDialAge = 31;
     // Seconds counted by the connect and dial watchdogs (Timer23, Timer24).
     int16_t connectTimeoutSeconds = 0;
     // The connect to the operator's pool has been retried through its second modem.

@@ -65,8 +65,8 @@ public:
     void tellTooManyChannels() override { calls += "box "; }
     void tellLineBusy() override { calls += "busy "; }
     bool hangUpWhenDone() const override { return hangUp; }
-    void startHangUp() override { calls += "Timer20 "; }
-    void startLateHangUp() override { calls += "Timer31 "; }
+    void startHangUp(kovar::LinkLine) override { calls += "Timer20 "; }
+    void startLateHangUp(kovar::LinkLine) override { calls += "Timer31 "; }
     void closeWindow() override
     {
         calls += "close ";

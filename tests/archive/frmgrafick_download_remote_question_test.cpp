@@ -43,7 +43,7 @@ TEST_F(RemoteQuestionTest, TheQuestionNeverOpensInsideADownload)
     QObject::connect(&window->Timer4, &platform::FormTimer::tick, [&timer4Ticks] { ++timer4Ticks; });
 
     // The connect armed the start; the download takes the line before Timer4's first tick.
-    window->startTimer4();
+    window->startTimer4(kovar::selectedLine());
     ASSERT_TRUE(window->Timer4.enabled());
     w->download->click();
     ASSERT_TRUE(waitUntil([&] { return player.finished(); }, 60000)) << w->labstatus->text().toStdString();
@@ -51,12 +51,12 @@ TEST_F(RemoteQuestionTest, TheQuestionNeverOpensInsideADownload)
     EXPECT_GE(timer4Ticks, 1) << "Timer4 ticked inside the download";
     EXPECT_FALSE(window->Timer4.enabled());
     EXPECT_TRUE(dialogs->shown().isEmpty()) << dialogs->shownTexts().join(u'|').toStdString();
-    EXPECT_FALSE(window->link.fields.remoteActive);
+    EXPECT_FALSE(window->link.fields.remoteActive());
     EXPECT_FALSE(tcpSent.contains("FERNBED"));
     // The line free again, a new connect's start asks as always.
     ASSERT_TRUE(waitUntil([] { return !kovar::ControllerOperationGate::instance().busy(); }));
     dialogs->expectMessage(QStringLiteral("Soll die Fernbedienung gestartet werden"), platform::MsgResult::No);
-    window->startTimer4();
+    window->startTimer4(kovar::selectedLine());
     EXPECT_TRUE(waitUntil([&] { return dialogs->pending() == 0 && !window->Timer4.enabled(); }));
 }
 

@@ -258,7 +258,7 @@ protected:
             EXPECT_TRUE(waitUntil([&] { return w.txtempfBytes().contains("DUE5\r\n"); }));
             EXPECT_TRUE(waitUntil([&] { return w.txtempf->toPlainText().contains(QStringLiteral("DUE5")); }));
             // Remote operation, in which the request came over TCP/IP, has ended meanwhile.
-            window->link.fields.remoteActive = false;
+            window->link.connection(kovar::LinkLine::Tcp).remoteSwitchedOff();
             w.schließen->click();
         });
         ASSERT_TRUE(closed);
@@ -282,8 +282,7 @@ TEST_F(RequestTest, OverTcpAsThePlantAsks)
 {
     ASSERT_TRUE(connectSocket());
     requestOver(plant, tcpSent, [this](sim::SimController& controller) {
-        window->link.fields.remoteActive = true;
-        window->link.fields.remoteLine = kovar::LinkLine::Tcp;
+        window->link.fields.lines.startRemote(kovar::LinkLine::Tcp);
         controller.send(sim::ScreenWriter().requestDownload());
     });
 }

@@ -1,6 +1,7 @@
 // Downloads of the evaluation window from the simulated controller (kovar-sim's download player) over the serial line
 // through its modem and over TCP/IP: by hand with quarter-hour and four-hour packets, at the controller's request, and
 // with each fault the controller can make. The archive file is checked after the window closed.
+#include "support/ConnectionMoves.h"
 #include "GrafickFixture.h"
 
 #include "support/HoldingStage.h"
@@ -73,7 +74,7 @@ protected:
         else
             sim::chain(pty, {modem.get(), controller.get()});
         // Dialled by hand long ago, as far as the terminal knows: its CONNECT starts no remote operation.
-        ms().dialAgeTicks = 1000;
+        kovartest::dialledTicksAgo(1000);
         window->MSComm1.output("ATD0531123\r");
         // The terminal answers the modem's CONNECT with Chr(17); that answer belongs to the dial, not to what follows.
         ASSERT_TRUE(waitUntil([&] {
@@ -285,8 +286,7 @@ TEST_F(DownloadTest, AtTheControllersRequestTheRecordsComeAtOnceAndTheWindowClos
     file = path(QStringLiteral("nord.dat"));
     writeArchive(file);
     select(file);
-    window->link.fields.remoteActive = true;
-    window->link.fields.remoteLine = kovar::LinkLine::Tcp;
+    window->link.fields.lines.startRemote(kovar::LinkLine::Tcp);
     controller->send(sim::ScreenWriter().requestDownload());
     ASSERT_TRUE(waitUntil([&] { return player->finished() && !frmgrafick::loaded(); }, 60000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -588,7 +588,7 @@ TEST_F(DownloadTest, StartingRemoteOperationEndsTheListeningOfATimedOutDownload)
     ASSERT_TRUE(waitUntil([&] {
         return QString::fromStdString(kovartest::layer(t.display.screen, 0)).contains(QStringLiteral("Anlage Nord"));
     })) << kovartest::layer(t.display.screen, 0);
-    EXPECT_TRUE(t.link.fields.remoteActive);
+    EXPECT_TRUE(t.link.fields.remoteActive());
     EXPECT_FALSE(w->txtempfBytes().contains("Anlage Nord"));
     EXPECT_EQ(w->labstatus->text(), QStringLiteral("Timeout (keine Reaktion)"));
     EXPECT_EQ(player->answersOk(), 2) << "nothing more is answered";

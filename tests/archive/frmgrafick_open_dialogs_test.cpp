@@ -44,7 +44,7 @@ TEST_F(GrafickTest, TheControllerClosesTheWindowWhileItsFileDialogAndTheLogDialo
 {
     ASSERT_TRUE(connectSocket());
     window->tbrButton(QStringLiteral("bildumschalt"))->trigger();
-    ASSERT_TRUE(window->link.fields.remoteActive);
+    ASSERT_TRUE(window->link.fields.remoteActive());
     select(path(QStringLiteral("p.dat")));
     RealDialogs real(*dialogs);
 

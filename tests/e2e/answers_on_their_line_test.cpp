@@ -3,6 +3,7 @@
 // the end of a LOG (ESC ESC "E"), the caller name after an identification prompt, Chr(17) after "CONNECT" and the
 // Chr(8) that ends a recorded protocol (from either line), also when the other line's text comes in between. And a
 // modem waiting for its "OK" on COM1 is not answered by an "OK" of the plant.
+#include "support/ConnectionMoves.h"
 #include "support/FileChecks.h"
 #include "support/LinkedFrameFixture.h"
 
@@ -44,7 +45,7 @@ protected:
         ASSERT_TRUE(connectSocket());
         ASSERT_TRUE(kovar::moduleState().tcpMode);
         // The last dial is long past: a CONNECT asks nothing about remote operation.
-        kovar::moduleState().dialAgeTicks = 1000;
+        kovartest::dialledTicksAgo(1000);
         // A protocol file to record into.
         protocol = home.filePath(QStringLiteral("anlage.txt"));
         ASSERT_TRUE(kovartest::writeFileBytes(protocol, "neu angelegt am:  11.12.2024\r\n"));

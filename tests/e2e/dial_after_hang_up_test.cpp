@@ -8,6 +8,8 @@
 //
 // A dial goes out only to a modem that has hung up: one that does not confirm the hang-up before the dial, or a serial
 // port lost while the dial waited, refuses the dial with a box. A dial that waits is kept when the phone book closes.
+#include "ModemAndPlantFixture.h"
+
 #include "support/DialSetUp.h"
 #include "support/LinkedFrameFixture.h"
 #include "support/OnceSent.h"
@@ -39,18 +41,7 @@ using sim::Recorder;
 
 namespace {
 
-const QString kStartQuestion = QStringLiteral("Soll die Fernbedienung gestartet werden");
-
-// The rows of the test's phone book.
-enum Row { HostPlant = 0, ModemPlant = 1, OtherModemPlant = 2 };
-const QByteArray kOtherNumber = "0 44 12 90";
-
-sim::ControllerAnswers::Config named(const QByteArray& plantName)
-{
-    sim::ControllerAnswers::Config config;
-    config.plantName = plantName;
-    return config;
-}
+using namespace kovartest::modemandplant;
 
 // Watches a hang-up and the dial chosen during it: what the terminal hands to either line, in the order it does, one
 // piece per write ("tcp:E com1:atd...<13>"), and whether the hang-up was over when the dial string was written.
@@ -80,81 +71,7 @@ private:
     QStringList pieces_;
 };
 
-class LineTakenDialTest : public kovartest::LinkedFrameTest {
-protected:
-    void SetUp() override
-    {
-        LinkedFrameTest::SetUp();
-        kovar::resetPhoneBook();
-        qputenv("KOVAR_TCP1100", QByteArray::number(plant.port()));
-        sim::chain(plant, {&plantController});
-    }
-
-    void TearDown() override
-    {
-        LinkedFrameTest::TearDown();
-        kovar::resetPhoneBook();
-        qunsetenv("KOVAR_TCP1100");
-    }
-
-    // The modem on COM1, with the plant's controller behind it, "+++" without guard times.
-    void modemOnCom1() { kovartest::modemWithPlant(pty, modem, modemController); }
-
-    // The terminal on its port, with the phone book's file and the settings its settings area shows.
-    frmTerminal& begin()
-    {
-        EXPECT_TRUE(startWithPortOpen());
-        kovartest::dialSettings(0, false);
-        kovar::NetworkSettings& n = kovar::settings().network;
-        n.defaultTcpPort = Variant::fromText(QStringLiteral("23"));
-        n.autoLogin = Variant::fromBoolean(false);
-        EXPECT_TRUE(kovartest::storePhoneBookRows(home.path(),
-                                                  {{HostPlant, "Anlage Netz", "127.0.0.1", "port 1100"},
-                                                   {ModemPlant, "Anlage Nord", "0 57 21, 123", "Modemzugang"},
-                                                   {OtherModemPlant, "Anlage West", kOtherNumber, "Modemzugang"}}));
-        return *window;
-    }
-
-    // Shows the phone book (loading it when it is not loaded); it stays open until a dial closes it.
-    static frmtelefon& showPhoneBook()
-    {
-        frmtelefon& book = frmtelefon::instance().loadToShow();
-        book.form()->show();
-        book.Timer99.setEnabled(false);
-        return book;
-    }
-
-    // Selects a row with the mouse and presses "Wählen".
-    static void dial(frmtelefon& book, Row row)
-    {
-        QTest::mouseClick(book.Picture1[row], Qt::LeftButton);
-        ASSERT_EQ(kovar::moduleState().selectedEntryIndex, int(row));
-        book.Command1->click();
-    }
-
-    // Dials `row` from the phone book, answers the question after the connect with Yes and waits until the
-    // controller's start screen shows.
-    void remoteOperationWith(Row row, sim::SimController& controller, const QByteArray& plantName)
-    {
-        dialogs->expectMessage(kStartQuestion, MsgResult::Yes);
-        dial(showPhoneBook(), row);
-        ASSERT_TRUE(waitUntil([&] {
-            return controller.commandLines().contains("FERNBED") && screenShows(plantName);
-        })) << terminalText().toStdString();
-        ASSERT_TRUE(window->link.fields.remoteActive);
-    }
-
-    bool screenShows(const QByteArray& text) const
-    {
-        return QByteArray::fromStdString(kovartest::layer(window->screenBuffer, 0)).contains(text);
-    }
-
-    sim::HayesModem modem;
-    sim::SimController modemController;
-    sim::ControllerAnswers modemAnswers{modemController, named("Anlage Nord")};
-    sim::SimController plantController;
-    sim::ControllerAnswers plantAnswers{plantController, named("Anlage Netz")};
-};
+class LineTakenDialTest : public kovartest::ModemAndPlantTest {};
 
 // --- "Telefon auflegen" on a direct TCP/IP link, and a modem dial at once ------------------------------------------
 
@@ -163,13 +80,15 @@ struct HangUpKey {
     std::function<void(frmTerminal&)> press;
     // What the plant gets of the hang-up.
     QByteArray toPlant;
+    // The hang-up closes the socket; else the plant's connection stays, as the modem dial leaves it alone.
+    bool closesSocket;
     friend void PrintTo(const HangUpKey& k, std::ostream* os) { *os << k.name; }
 };
 
 class TcpHangUpThenModemDialTest : public LineTakenDialTest, public ::testing::WithParamInterface<HangUpKey> {};
 
 // Every byte of the hang-up goes to the plant, none to the modem on COM1 (whose "+++" and "ATH" would hang up nothing
-// there, or end the dial); the modem dial waits until the hang-up is over.
+// there, or end the dial); the modem dial waits until the hang-up is over, and replaces only COM1's connection.
 TEST_P(TcpHangUpThenModemDialTest, HangUpBytesReachThePlantAndTheDialFollowsOnCom1)
 {
     const HangUpKey& key = GetParam();
@@ -190,7 +109,8 @@ TEST_P(TcpHangUpThenModemDialTest, HangUpBytesReachThePlantAndTheDialFollowsOnCo
     watch.hangUpOver = true;
 
     ASSERT_TRUE(dialAtOnce.ran);
-    ASSERT_TRUE(waitUntil([&] { return modem.carrier() && dialogs->pending() == 0 && !plant.isOpen(); }))
+    ASSERT_TRUE(waitUntil(
+        [&] { return modem.carrier() && dialogs->pending() == 0 && plant.isOpen() != key.closesSocket; }))
         << watch.order().toStdString();
     ASSERT_TRUE(watch.overAtDial.has_value()) << "no dial went out: " << watch.order().toStdString();
     EXPECT_TRUE(*watch.overAtDial) << "the dial went out inside the hang-up: " << watch.order().toStdString();
@@ -204,9 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, TcpHangUpThenModemDialTest,
     ::testing::Values(
         // The menu's hang-up talks to the modem it finds on the line: over TCP/IP that is the plant.
-        HangUpKey{"Menu", [](frmTerminal& w) { w.mnuHangUp->trigger(); }, "EE++++++ATH\r"},
+        HangUpKey{"Menu", [](frmTerminal& w) { w.mnuHangUp->trigger(); }, "EE++++++ATH\r", false},
         // The toolbar's key ends remote operation and closes the socket.
-        HangUpKey{"ToolbarKey", [](frmTerminal& w) { w.tbrButton(QStringLiteral("HangUpPhone"))->trigger(); }, "E"}),
+        HangUpKey{"ToolbarKey", [](frmTerminal& w) { w.tbrButton(QStringLiteral("HangUpPhone"))->trigger(); }, "E",
+                  true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- "Telefon auflegen" on the modem's line, and "Wählen" at once ---------------------------------------------------
@@ -275,7 +196,10 @@ TEST_P(DialOnAModemStillOnlineTest, GoesOutOnlyAfterAConfirmedHangUp)
     frmTerminal& w = beginWithAModemThatHangsUp(confirms);
     dialogs->expectMessage(kStartQuestion, MsgResult::No);
     dial(showPhoneBook(), ModemPlant);
-    ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0 && w.link.fields.modemOnline; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return dialogs->pending() == 0
+               && w.link.connection(kovar::LinkLine::Serial).modemOnline();
+    }));
     frmtelefon& book = showPhoneBook();
     sentOnSerial();
 
@@ -369,7 +293,10 @@ TEST_F(LineTakenDialTest, ADialWaitingWhileTheSerialPortIsLostIsRefused)
     openPhoneBook();
     dialogs->expectMessage(kStartQuestion, MsgResult::No);
     dial(showPhoneBook(), ModemPlant);
-    ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0 && w.link.fields.modemOnline; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return dialogs->pending() == 0
+               && w.link.connection(kovar::LinkLine::Serial).modemOnline();
+    }));
     frmtelefon& book = showPhoneBook();
 
     bool lost = false;

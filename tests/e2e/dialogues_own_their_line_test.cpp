@@ -9,6 +9,7 @@
 // phone book's first load asks for meanwhile gets nothing of them, and the end of the connection that the controller's
 // answer to the toolbar's end arms waits for it. A hang-up that dropped the start of remote operation keeps it
 // dropped, also when its question is answered "Ja" before that hang-up could go out.
+#include "support/ConnectionMoves.h"
 #include "ControllerLineFixture.h"
 
 #include "support/DialSetUp.h"
@@ -122,7 +123,7 @@ protected:
         window->testwindow_Click();
         // The dials stay recent, however slow the machine: a dial's wait ends by its answer, not by its age.
         window->Timer9.setEnabled(false);
-        kovar::moduleState().dialAgeTicks = 0;
+        kovartest::dialledTicksAgo(0);
         return *window;
     }
 
@@ -159,7 +160,10 @@ protected:
         modem.config().connectDelayMs = 0;
         dialogs->expectMessage(kStartQuestion, answer);
         dial(showPhoneBook(), row);
-        ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0 && window->link.fields.modemOnline; }));
+        ASSERT_TRUE(waitUntil([&] {
+            return dialogs->pending() == 0
+                   && window->link.connection(kovar::LinkLine::Serial).modemOnline();
+        }));
         ASSERT_TRUE(waitUntil([&] { return window->link.lineFree(); }));
     }
 
@@ -298,7 +302,7 @@ TEST_P(WhileADialWaitsTest, TheModemDialoguesAndTheRemoteStartAreRefused)
     EXPECT_EQ(writes.pieces, QList<QByteArray>());
     EXPECT_EQ(modem.mode(), sim::HayesModem::Mode::Dialing);
     EXPECT_EQ(modem.commands().last(), "ATD" + kNorth);
-    EXPECT_FALSE(w.link.fields.remoteActive);
+    EXPECT_FALSE(w.link.fields.remoteActive());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -310,8 +314,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // "Telefon auflegen" while the modem dials ends the dial's wait at once: the hang-up goes out (its first "+" stops the
-// dial, "NO CARRIER" confirms its "+++", "OK" its "ATH"), and a CONNECT that still comes for row 1's call starts no
-// remote operation: no greeting, no question.
+// dial, "NO CARRIER" confirms its "+++", "OK" its "ATH"). With the modem's last word the dial's stop is over: a dial
+// the user then types into the terminal window connects as any call does, its CONNECT greeted with Chr(17) and
+// followed by the remote start.
 TEST_F(DialogueLineTest, AHangUpDuringADialsWaitEndsIt)
 {
     modemOnCom1();
@@ -325,11 +330,17 @@ TEST_F(DialogueLineTest, AHangUpDuringADialsWaitEndsIt)
     EXPECT_EQ(readable(sentOnSerial()), readable("+++ATH\r"));
     EXPECT_EQ(panel(), QStringLiteral("offline")) << "the modem confirmed the hang-up";
     EXPECT_NE(modem.mode(), sim::HayesModem::Mode::Dialing);
+    EXPECT_EQ(w.link.connection(kovar::LinkLine::Serial).call(), kovar::LineConnection::Call::Idle);
 
-    ASSERT_NO_FATAL_FAILURE(bring(kovar::LinkLine::Serial, "\r\nCONNECT 9600\r\n"));
-    EXPECT_FALSE(w.Timer4.enabled());
-    EXPECT_EQ(readable(sentOnSerial()), "");
-    EXPECT_TRUE(dialogs->shown().isEmpty());
+    modem.config().connectDelayMs = 0;
+    dialogs->expectMessage(kStartQuestion, MsgResult::Yes);
+    for (char c : QByteArray("atd" + kWest + "\r")) {
+        int16_t key = static_cast<unsigned char>(c);
+        w.Form_KeyPress(key);
+    }
+    ASSERT_TRUE(waitUntil([&] { return serialSent.contains("FERNBED\r"); }));
+    EXPECT_EQ(readable(sentOnSerial()), readable("atd" + kWest + "\r\x11\x01" "FERNBED\r"));
+    EXPECT_EQ(dialogs->pending(), 0);
 }
 
 // A modem dial while COM1 is closed sends nothing, and no answer can come: it owns nothing afterwards, and "Modem
@@ -364,7 +375,10 @@ TEST_F(DialogueLineTest, ATcpDialLeavesTheModemCallAndItsEndAlone)
     qputenv("KOVAR_TCP1100", QByteArray::number(plant.port()));
     frmTerminal& w = begin();
     ASSERT_NO_FATAL_FAILURE(connected(North, MsgResult::Yes));
-    ASSERT_TRUE(waitUntil([&] { return controller.commandLines().contains("FERNBED") && w.link.fields.remoteActive; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return controller.commandLines().contains("FERNBED")
+               && w.link.fields.remoteActive();
+    }));
     sentOnSerial();
 
     bool refused = false;
@@ -403,7 +417,7 @@ TEST_F(DialogueLineTest, ThePoolModemsDialOwnsTheSocketUntilItsAnswer)
     openPhoneBook();
     // The dial stays recent and its watchdog quiet, however slow the machine.
     w.Timer9.setEnabled(false);
-    kovar::moduleState().dialAgeTicks = 0;
+    kovartest::dialledTicksAgo(0);
     QObject context;
     QObject::connect(&w.Winsock1, &platform::TcpSocket::sent, &context, [&w](const QByteArray& bytes) {
         if (bytes.startsWith("atd"))
@@ -425,7 +439,7 @@ TEST_F(DialogueLineTest, ThePoolModemsDialOwnsTheSocketUntilItsAnswer)
 
     EXPECT_EQ(toPool, QList<QByteArray>());
     EXPECT_EQ(pool.modem(0).mode(), sim::HayesModem::Mode::Dialing);
-    EXPECT_FALSE(w.link.fields.remoteActive);
+    EXPECT_FALSE(w.link.fields.remoteActive());
 }
 
 // --- the start of remote operation and a hang-up --------------------------------------------------------------------
@@ -478,7 +492,7 @@ TEST_F(DialogueLineTest, ARemoteStartDroppedByAWaitingHangUpStaysDroppedWhenAnsw
 
     EXPECT_EQ(readable(sentOnSerial()), readable("AT\rAT\r+++ATH\r"));
     EXPECT_FALSE(controller.commandLines().contains("FERNBED"));
-    EXPECT_FALSE(w.link.fields.remoteActive);
+    EXPECT_FALSE(w.link.fields.remoteActive());
     EXPECT_EQ(panel(), QStringLiteral("offline"));
 }
 
@@ -491,6 +505,8 @@ struct PausedLine {
     // The pause in ticks of 100 ms in front of the piece that begins with `afterPause`.
     int pauseTicks;
     QByteArray afterPause;
+    // The dialogue leaves a remote operation running on COM1, into which no initialisation goes.
+    bool remoteRuns;
     friend void PrintTo(const PausedLine& l, std::ostream* os) { *os << l.name; }
 };
 
@@ -499,8 +515,9 @@ class PausedLineTest : public kovartest::ControllerLineTest, public ::testing::W
 // A dialogue that pauses between its bytes owns the line through its pauses: the remote start (Ctrl-A, 2.2 s,
 // "FERNBED" CR), the toolbar's end ("E", 1 s, "E", 1 s) and a function key's macro (Ctrl-A, a tick, its text, a
 // tick, CR), on a controller right on COM1. The phone book is opened for the first time in the run right after the
-// first byte, and its first load's initialisation falls due in the pause: it is left out, and the controller gets the
-// dialogue's bytes with their pauses and nothing in between.
+// first byte, and its first load's initialisation falls due in the pause: the controller gets the dialogue's bytes with
+// their pauses and nothing in between. The initialisation waits for the dialogue's end and goes out then; after the
+// remote start it is left out, since its "AT" lines would go into the remote operation that runs on COM1.
 TEST_P(PausedLineTest, ThePhoneBooksFirstInitialisationGetsNothingOfThePause)
 {
     const PausedLine& l = GetParam();
@@ -534,25 +551,34 @@ TEST_P(PausedLineTest, ThePhoneBooksFirstInitialisationGetsNothingOfThePause)
     ASSERT_GT(after, 0) << readable(serialSent.bytes());
     EXPECT_GE(serialSent.gap(after - 1, after), qint64(l.pauseTicks * 100 * platform::FormTimer::timeScale() * 0.9))
         << serialSent.dump().toStdString();
-    EXPECT_FALSE(w.Timer6.enabled()) << "the initialisation was left out";
-    // Nothing in between, and no "AT" after them.
-    EXPECT_EQ(readable(sentOnSerial()), readable(l.bytes));
-    EXPECT_FALSE(w.link.txtterm.text().contains(QStringLiteral("initialisiere Modem")));
+    if (l.remoteRuns) {
+        EXPECT_FALSE(w.Timer6.enabled()) << "the initialisation was left out";
+        // Nothing in between, and no "AT" after them.
+        EXPECT_EQ(readable(sentOnSerial()), readable(l.bytes));
+        EXPECT_FALSE(w.link.txtterm.text().contains(QStringLiteral("initialisiere Modem")));
+        return;
+    }
+    // The initialisation goes out once the dialogue is over, whole, after its bytes.
+    ASSERT_TRUE(waitUntil([&] { return !w.Timer6.enabled() && w.link.lineFree(); }));
+    const QByteArray sent = sentOnSerial();
+    EXPECT_EQ(readable(sent.left(l.bytes.size())), readable(l.bytes));
+    EXPECT_TRUE(sent.mid(l.bytes.size()).startsWith("AT\r")) << readable(sent);
+    EXPECT_TRUE(w.link.txtterm.text().contains(QStringLiteral("initialisiere Modem")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Dialogues, PausedLineTest,
     ::testing::Values(
         PausedLine{"RemoteStart", [](frmTerminal& w) { w.tbrButton(QStringLiteral("fernbed"))->trigger(); },
-                   "\x01" "FERNBED\r", 22, "FERNBED"},
+                   "\x01" "FERNBED\r", 22, "FERNBED", true},
         PausedLine{"ToolbarEnd", [](frmTerminal& w) { w.tbrButton(QStringLiteral("notfernbed"))->trigger(); }, "EE",
-                   10, "E"},
+                   10, "E", false},
         PausedLine{"FunctionKeyMacro",
                    [](frmTerminal& w) {
                        int16_t f11 = 122;
                        w.Form_KeyDown(f11, 0);
                    },
-                   "\x01lu\r", 1, "lu"}),
+                   "\x01lu\r", 1, "lu", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The controller ends remote operation over TCP/IP at the toolbar's first "E", and Timer3 falls due while the toolbar's
@@ -566,7 +592,10 @@ TEST_F(ToolbarEndTest, TheConnectionsEndWaitsForItsPause)
     // The end of the connection asks first.
     kovar::settings().terminal.remoteAutoStart = Variant::fromInteger(0);
     w.tbrButton(QStringLiteral("fernbed"))->trigger();
-    ASSERT_TRUE(waitUntil([&] { return controller.commandLines().contains("FERNBED") && w.link.fields.remoteActive; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return controller.commandLines().contains("FERNBED")
+               && w.link.fields.remoteActive();
+    }));
     ASSERT_TRUE(waitUntil([&] { return w.link.lineFree(); }));
     tcpSent.clear();
 

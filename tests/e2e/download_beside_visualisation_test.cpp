@@ -105,7 +105,7 @@ TEST_F(DownloadBesideVisualisationTest, TheDownloadGetsTheLineAloneAndTheVisuali
             ++requests;
     });
     w.tbrButton(QStringLiteral("bildumschalt"))->trigger();
-    ASSERT_TRUE(w.link.fields.remoteActive);
+    ASSERT_TRUE(w.link.fields.remoteActive());
     kovar::moduleState().visualisationPath = QStringLiteral("c:\\Programme\\Kovar\\halvoriavis.exe");
     w.tbrButton(QStringLiteral("visualstart"))->trigger();
     programs.pid = w.visualisation.visualisationPid;

@@ -4,6 +4,7 @@
 // its start texts and its header leave the plant's remote operation alone; a CONNECT on COM1 answers nothing of a pool
 // dial; a BATRAM backup and an acknowledged transfer on COM1 take no answer from a plant that keeps writing; and one
 // line's modem "OK" leaves the other line's half-received keyword in place.
+#include "support/ConnectionMoves.h"
 #include "support/FileChecks.h"
 #include "support/DialSetUp.h"
 #include "support/LinkedFrameFixture.h"
@@ -81,7 +82,7 @@ protected:
         ASSERT_TRUE(startWithPortOpen());
         ASSERT_TRUE(connectSocket());
         // The last dial is long past: a CONNECT asks nothing about remote operation unless a test dials.
-        kovar::moduleState().dialAgeTicks = 1000;
+        kovartest::dialledTicksAgo(1000);
         window->testwindow_Click();
         sentOnSerial();
         sentOnTcp();
@@ -187,18 +188,18 @@ TEST_P(RemoteBesideTest, TheCom1ControllersTextLeavesThePlantsRemoteOperation)
     w.tbrButton(QStringLiteral("fernbed"))->trigger();
     const QString panel = QStringLiteral("Fernbed.: ") + QStringLiteral("Anlage Sued").leftJustified(40);
     ASSERT_TRUE(waitUntil([&] { return plantAnswers->remoteOn() && w.panelText(QStringLiteral("projekt")) == panel; }));
-    ASSERT_TRUE(w.link.fields.remoteActive);
-    ASSERT_EQ(w.link.fields.remoteLine, LinkLine::Tcp);
+    ASSERT_TRUE(w.link.fields.remoteActive());
+    ASSERT_EQ(w.link.fields.lines.remoteLine(), LinkLine::Tcp);
     const QString project = kovar::moduleState().projectName;
     // The start's command line.
     EXPECT_EQ(readable(sentOnTcp()), "<1>FERNBED<13>");
 
     bring(LinkLine::Serial, GetParam().bytes);
 
-    EXPECT_TRUE(w.link.fields.remoteActive);
-    EXPECT_EQ(w.link.fields.remoteLine, LinkLine::Tcp);
+    EXPECT_TRUE(w.link.fields.remoteActive());
+    EXPECT_EQ(w.link.fields.lines.remoteLine(), LinkLine::Tcp);
     EXPECT_FALSE(w.link.fields.edInfoMode);
-    EXPECT_TRUE(w.link.fields.terminalOutputOn.allOn());
+    EXPECT_TRUE(kovartest::bothLinesShown(w.link));
     EXPECT_FALSE(w.Timer3.enabled()) << "the end of the plant's connection was armed";
     EXPECT_FALSE(w.Picture1->isHidden());
     EXPECT_TRUE(w.txtterm->isHidden());
@@ -214,7 +215,7 @@ TEST_P(RemoteBesideTest, TheCom1ControllersTextLeavesThePlantsRemoteOperation)
     ASSERT_TRUE(waitUntil([&] { return !plant.isOpen() && w.Winsock1.state() != platform::TcpSocket::Connected; }));
     EXPECT_TRUE(w.link.txtterm.text().contains(QStringLiteral("Verbindung beendet\r\n\r\n")))
         << w.link.txtterm.text().toStdString();
-    EXPECT_FALSE(w.link.fields.remoteActive);
+    EXPECT_FALSE(w.link.fields.remoteActive());
     EXPECT_EQ(sentOnSerial(), QByteArray()) << "the end keys went to the plant";
     EXPECT_TRUE(dialogs->shown().isEmpty());
 }
@@ -238,18 +239,18 @@ TEST_F(EachLineTest, TheToolbarsEndGoesToTheLineWhoseRemoteOperationItEnds)
         return;
     frmTerminal& w = *window;
     bring(LinkLine::Serial, "FERNBED\r\n*FERNBED\r\n");
-    ASSERT_TRUE(w.link.fields.remoteActive);
-    ASSERT_EQ(w.link.fields.remoteLine, LinkLine::Serial);
+    ASSERT_TRUE(w.link.fields.remoteActive());
+    ASSERT_EQ(w.link.fields.lines.remoteLine(), LinkLine::Serial);
     ASSERT_TRUE(kovar::moduleState().tcpMode);
 
     w.tbrButton(QStringLiteral("notfernbed"))->trigger();
     EXPECT_EQ(readable(sentOnSerial()), "EE");
     EXPECT_EQ(readable(sentOnTcp()), "");
-    EXPECT_FALSE(w.link.fields.remoteActive);
+    EXPECT_FALSE(w.link.fields.remoteActive());
 
     bring(LinkLine::Serial, " - OFFLINE - \r\n");
     EXPECT_TRUE(w.panelText(QStringLiteral("projekt")).startsWith(QStringLiteral("online mit: ")));
-    ASSERT_TRUE(waitUntil([&] { return !w.Timer3.enabled() && w.link.fields.terminalOutputOn.allOn(); }));
+    ASSERT_TRUE(waitUntil([&] { return !w.Timer3.enabled() && kovartest::bothLinesShown(w.link); }));
     EXPECT_EQ(w.Winsock1.state(), int(platform::TcpSocket::Connected));
     EXPECT_TRUE(plant.isOpen());
     EXPECT_EQ(readable(sentOnSerial()), "");
@@ -335,7 +336,7 @@ TEST_P(PoolBesideCom1Test, Com1sConnectAnswersNothingOfThePoolDial)
         ASSERT_TRUE(waitUntil([&] { return !w.Timer4.enabled() && poolHasAll(); }));
         EXPECT_EQ(readable(poolSent.bytes()), readable("\x11" "atd" + number + "\r" "\x11" "\x01" "FERNBED\r"));
         EXPECT_FALSE(w.Timer24.enabled());
-        EXPECT_EQ(w.link.fields.remoteLine, LinkLine::Tcp);
+        EXPECT_EQ(w.link.fields.lines.remoteLine(), LinkLine::Tcp);
     } else {
         ASSERT_TRUE(waitUntil([&] {
             return w.link.txtterm.text().contains(QStringLiteral("Modemeinwahl fehlgeschlagen (besetzt,...)"));
@@ -481,11 +482,11 @@ TEST_F(EachLineTest, TheModemsOkLeavesThePlantsHalfKeyword)
     ASSERT_TRUE(waitUntil([&] { return !w.Timer6.enabled(); }));
     ASSERT_TRUE(w.link.txtterm.text().contains(QStringLiteral("Modem ist initialisiert")))
         << w.link.txtterm.text().toStdString();
-    EXPECT_FALSE(w.link.fields.remoteActive);
+    EXPECT_FALSE(w.link.fields.remoteActive());
 
     bring(LinkLine::Tcp, "BED\r\n");
-    EXPECT_TRUE(w.link.fields.remoteActive);
-    EXPECT_EQ(w.link.fields.remoteLine, LinkLine::Tcp);
+    EXPECT_TRUE(w.link.fields.remoteActive());
+    EXPECT_EQ(w.link.fields.lines.remoteLine(), LinkLine::Tcp);
     EXPECT_FALSE(w.Picture1->isHidden());
 }
 

@@ -69,7 +69,7 @@ protected:
         EXPECT_TRUE(connectSocket());
         w.tbrButton(QStringLiteral("fernbed"))->trigger();
         EXPECT_TRUE(waitUntil([&] {
-            return plantController.commandLines().contains("FERNBED") && w.link.fields.remoteActive
+            return plantController.commandLines().contains("FERNBED") && w.link.fields.remoteActive()
                 && tcpSent.contains("FERNBED\r");
         }));
         tcpSent.clear();
@@ -203,7 +203,7 @@ TEST_F(HangUpBehindModemDialogueTest, TheHangUpKeyDuringTheFirstInitialisationEn
 
     EXPECT_EQ(readable(tcpSent.bytes()), readable("\b")) << "the connect's Chr(8) only";
     EXPECT_FALSE(plantController.commandLines().contains("FERNBED"));
-    EXPECT_FALSE(w.link.fields.remoteActive);
+    EXPECT_FALSE(w.link.fields.remoteActive());
     EXPECT_EQ(plant.sessions(), 1);
     EXPECT_EQ(readable(serialSent.bytes()), readable("AT\rAT\r")) << "the initialisation ran to its end";
     EXPECT_TRUE(w.link.txtterm.text().contains(QStringLiteral("Modem meldet sich nicht")));
@@ -226,7 +226,7 @@ TEST_F(HangUpBehindModemDialogueTest, TheMenusInitialisationTalksToTheModemOnCom
     EXPECT_TRUE(w.link.txtterm.text().endsWith(QStringLiteral("\r\nModem ist initialisiert\r\n")))
         << w.link.txtterm.text().toStdString();
     EXPECT_EQ(readable(sentOnTcp()), "");
-    EXPECT_TRUE(w.link.fields.remoteActive);
+    EXPECT_TRUE(w.link.fields.remoteActive());
     EXPECT_TRUE(w.Picture1->isVisibleTo(&w));
 }
 

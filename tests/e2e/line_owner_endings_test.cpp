@@ -207,7 +207,7 @@ protected:
         w.visualisation.txttoterm_Change("neuanf");
         EXPECT_TRUE(waitUntil([&] { return line.bytes().count('v') > requests; })) << "the visualisation's request";
         w.link.fields.visLinkActive = false;
-        w.startTimer4();
+        w.startTimer4(kovar::selectedLine());
         EXPECT_TRUE(w.Timer4.enabled()) << "a remote-operation start";
         w.Timer4.setEnabled(false);
         for (const QString& holder : {kovar::DownloadSession::kHolder, kovar::CollectionScheduler::kHolder}) {

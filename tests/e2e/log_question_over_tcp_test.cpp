@@ -1,6 +1,7 @@
 // The LOG's write-error question over TCP/IP, on the main window's real socket to a simulated plant, with the LOG in a
 // real file whose writes fail at the process's file-size limit ("File too large"): while the question is open the
 // plant's text waits at the plant, and after "Wiederholen" the LOG holds every byte in order.
+#include "support/ConnectionMoves.h"
 #include "support/FileChecks.h"
 #include "support/LinkedFrameFixture.h"
 
@@ -47,7 +48,8 @@ TEST_P(LogQuestionOverTcpTest, TheTextWaitsAtThePlantAndTheLogGetsEveryByteInOrd
     openLog();
     ASSERT_TRUE(w.link.log.isOpen());
     // The window is not what is looked at here: with its output off the test spends its time on the LOG.
-    w.link.fields.terminalOutputOn.setAll(false);
+kovartest::switchOutputOff(w.link.connection(kovar::LinkLine::Serial));
+    kovartest::switchOutputOff(w.link.connection(kovar::LinkLine::Tcp));
 
     const QByteArray head = numberedLines(3000, "Kopf");
     const QByteArray lines = numberedLines(6000000);

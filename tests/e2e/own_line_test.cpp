@@ -157,8 +157,7 @@ TEST_F(OwnLineTest, TheHangUpKeyEndsAStreamOverTcpBeforeItsE)
         return;
     frmTerminal& w = *window;
     const QByteArray content = writeFile(kLarge);
-    w.link.fields.remoteActive = true;
-    w.link.fields.remoteLine = kovar::LinkLine::Tcp;
+    w.link.fields.lines.startRemote(kovar::LinkLine::Tcp);
     plant.setReadingPaused(true);
     whileStalled([&] { w.tbrButton(QStringLiteral("HangUpPhone"))->trigger(); });
     dialogs->expectFile(QStringLiteral("Datei senden"), path);

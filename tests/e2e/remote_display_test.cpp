@@ -33,7 +33,7 @@ protected:
             EXPECT_TRUE(connectSocket());
         }
         window->tbrButton(QStringLiteral("bildumschalt"))->trigger();
-        EXPECT_TRUE(window->link.fields.remoteActive);
+        EXPECT_TRUE(window->link.fields.remoteActive());
         return *window;
     }
 
@@ -308,7 +308,7 @@ TEST_P(NarrowPictureTest, ShowsTheCellsThatFitAndGoesOn)
     send(Line::Serial, ScreenWriter().moveTo(2, 80).text("!").moveTo(1, 2).text("#"));
     ASSERT_TRUE(waitUntil([&] { return cell(2, 1) == '#'; }));
     EXPECT_EQ(cell(80, 2), '!');
-    EXPECT_TRUE(w.link.fields.remoteActive);
+    EXPECT_TRUE(w.link.fields.remoteActive());
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, NarrowPictureTest,

@@ -5,6 +5,7 @@
 // dialog during which the other line wrote; a recording of one line hides no transfer answer of the other; Timer31's
 // hang-up of one line leaves the other line's remote operation on; and the toolbar's end without a running display
 // takes the line in use, so that the plant's confirmation ends its connection.
+#include "support/ConnectionMoves.h"
 #include "support/DialSetUp.h"
 #include "support/FileChecks.h"
 #include "support/LinkedFrameFixture.h"
@@ -68,7 +69,7 @@ protected:
         kovar::ModuleState& ms = kovar::moduleState();
         if (dialled) {
             // Dialled a moment ago and no login expected: the connect asks whether remote operation is to start.
-            ms.dialAgeTicks = 0;
+            kovartest::dialledTicksAgo(0);
             ms.usernamePromptSeen = true;
             ms.passwordPromptSeen = true;
         }
@@ -77,7 +78,7 @@ protected:
             ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0 && !window->Timer4.enabled(); }));
         }
         // A CONNECT asks nothing about remote operation from here on.
-        ms.dialAgeTicks = 1000;
+        kovartest::dialledTicksAgo(1000);
         window->testwindow_Click();
         sentOnSerial();
         sentOnTcp();
@@ -92,8 +93,8 @@ protected:
         ASSERT_TRUE(waitUntil([&] {
             return plantAnswers->remoteOn() && w.panelText(QStringLiteral("projekt")) == panel;
         }));
-        ASSERT_TRUE(w.link.fields.remoteActive);
-        ASSERT_EQ(w.link.fields.remoteLine, LinkLine::Tcp);
+        ASSERT_TRUE(w.link.fields.remoteActive());
+        ASSERT_EQ(w.link.fields.lines.remoteLine(), LinkLine::Tcp);
         sentOnTcp();
     }
 
@@ -103,8 +104,8 @@ protected:
         bring(LinkLine::Serial, "*FERNBED\r\n");
         bring(LinkLine::Serial, ScreenWriter().clearScreen().moveTo(1, 1).text("COM1-Regler Keller").moveTo(3, 2)
                                     .text("Vorlauf 55 Grad"));
-        ASSERT_TRUE(window->link.fields.remoteActive);
-        ASSERT_EQ(window->link.fields.remoteLine, LinkLine::Serial);
+        ASSERT_TRUE(window->link.fields.remoteActive());
+        ASSERT_EQ(window->link.fields.lines.remoteLine(), LinkLine::Serial);
         ASSERT_TRUE(kovar::moduleState().tcpMode) << "the socket stays the line in use";
     }
 
@@ -141,7 +142,7 @@ TEST_F(RemoteOnItsLineTest, KeysTypedIntoTheDisplayReachTheControllerWhoseScreen
     if (HasFatalFailure())
         return;
     frmTerminal& w = *window;
-    ASSERT_FALSE(w.link.fields.remoteActive);
+    ASSERT_FALSE(w.link.fields.remoteActive());
     kovar::settings().terminal.fkeyTexts[2] = Variant::fromText(QStringLiteral("<01>lu<13>"));
     com1StartsItsRemoteOperation();
     if (HasFatalFailure())
@@ -163,7 +164,7 @@ TEST_F(RemoteOnItsLineTest, KeysTypedIntoTheDisplayReachTheControllerWhoseScreen
 
     // COM1's remote operation ended from the toolbar: the keys follow the line in use again.
     w.tbrButton(QStringLiteral("notfernbed"))->trigger();
-    ASSERT_TRUE(waitUntil([&] { return !w.link.fields.remoteActive; }));
+    ASSERT_TRUE(waitUntil([&] { return !w.link.fields.remoteActive(); }));
     EXPECT_EQ(readable(sentOnSerial()), "EE");
     typeKeys();
     ASSERT_TRUE(waitUntil([&] { return tcpSent.size() >= keys.size(); })) << readable(tcpSent.bytes());
@@ -191,7 +192,7 @@ TEST_F(RemoteOnItsLineTest, TheOtherLinesTextReachesTheWindowWhileOneLinesRemote
     // COM1's chunks handled while the plant's text was switched off.
     int com1WhileOff = 0;
     w.link.dispatcher.setChain([&](const QByteArray& chunk, kovar::Transport transport) {
-        if (transport == kovar::Transport::Serial && !w.link.fields.terminalOutputOn.on(LinkLine::Tcp))
+        if (transport == kovar::Transport::Serial && !w.link.fields.lines.on(LinkLine::Tcp).outputOn())
             ++com1WhileOff;
         w.link.DispatchReceivedChunk(chunk, transport);
     });
@@ -205,7 +206,7 @@ TEST_F(RemoteOnItsLineTest, TheOtherLinesTextReachesTheWindowWhileOneLinesRemote
 
     w.tbrButton(QStringLiteral("notfernbed"))->trigger();
     ASSERT_TRUE(waitUntil([&] { return !plant.isOpen() && w.Winsock1.state() != platform::TcpSocket::Connected; }));
-    ASSERT_TRUE(w.link.fields.terminalOutputOn.allOn());
+    ASSERT_TRUE(kovartest::bothLinesShown(w.link));
     const int last = written + 2;
     ASSERT_TRUE(waitUntil([&] { return written >= last; }));
     writer.stop();
@@ -252,7 +253,7 @@ TEST_F(RemoteOnItsLineTest, ALinesEndDuringTimer3sQuestionKeepsItsTextOffOnlyUnt
         if (step == 0) {
             step = 1;
             pty.send("*FERNBED\r\n");
-        } else if (step == 1 && w.link.fields.remoteActive && w.link.fields.remoteLine == LinkLine::Serial) {
+        } else if (step == 1 && w.link.fields.remoteActive() && w.link.fields.lines.remoteLine() == LinkLine::Serial) {
             step = 2;
             pty.send(" - OFFLINE - \r\n");
         } else if (step == 2 && com1Ended) {
@@ -269,7 +270,7 @@ TEST_F(RemoteOnItsLineTest, ALinesEndDuringTimer3sQuestionKeepsItsTextOffOnlyUnt
     w.link.txtterm.clear();
     bring(LinkLine::Serial, "COM1 nach dem Ende\r\n");
     EXPECT_TRUE(w.link.txtterm.text().contains(QStringLiteral("COM1 nach dem Ende"))) << "COM1's text stays off";
-    EXPECT_TRUE(w.link.fields.terminalOutputOn.allOn());
+    EXPECT_TRUE(kovartest::bothLinesShown(w.link));
 }
 
 // --- the display's recording -------------------------------------------------------------------------------------
@@ -294,7 +295,7 @@ TEST_P(DisplayRecordingTest, TheRecordingIsTheLineOfTheChunkThatBroughtItsStart)
         return;
     frmTerminal& w = *window;
     bring(LinkLine::Tcp, "*FERNBED\r\n");
-    ASSERT_EQ(w.link.fields.remoteLine, LinkLine::Tcp);
+    ASSERT_EQ(w.link.fields.lines.remoteLine(), LinkLine::Tcp);
     if (c.protocolFile)
         useProtocolFile();
 
@@ -393,13 +394,13 @@ TEST_F(RemoteOnItsLineTest, Timer31sHangUpOfThePlantLeavesCom1sRemoteOperation)
     if (HasFatalFailure())
         return;
 
-    w.startTimer31();
-    ASSERT_TRUE(waitUntil([&] { return !w.Timer31.enabled() && !w.watchdogHangUp; }));
+    w.startTimer31(kovar::selectedLine());
+    ASSERT_TRUE(waitUntil([&] { return !w.Timer31.enabled() && !w.watchdogHangUp(); }));
     ASSERT_TRUE(waitUntil([&] { return !plant.isOpen(); }));
     EXPECT_TRUE(w.link.txtterm.text().contains(QStringLiteral("Verbindung beendet")));
 
-    EXPECT_TRUE(w.link.fields.remoteActive) << "COM1's display was dropped";
-    EXPECT_EQ(w.link.fields.remoteLine, LinkLine::Serial);
+    EXPECT_TRUE(w.link.fields.remoteActive()) << "COM1's display was dropped";
+    EXPECT_EQ(w.link.fields.lines.remoteLine(), LinkLine::Serial);
     EXPECT_FALSE(w.Picture1->isHidden());
     EXPECT_EQ(readable(sentOnSerial()), "");
     QTest::keyClick(w.Picture1, Qt::Key_Down);
@@ -417,9 +418,12 @@ TEST_F(RemoteOnItsLineTest, TheToolbarsEndWithoutADisplayTakesTheLineInUse)
     frmTerminal& w = *window;
     bring(LinkLine::Serial, "*FERNBED\r\n");
     bring(LinkLine::Serial, " - OFFLINE - \r\n");
-    ASSERT_FALSE(w.link.fields.remoteActive);
-    ASSERT_EQ(w.link.fields.remoteLine, LinkLine::Serial);
-    ASSERT_TRUE(waitUntil([&] { return !w.Timer3.enabled() && w.link.fields.terminalOutputOn.allOn(); }));
+    ASSERT_FALSE(w.link.fields.remoteActive());
+    ASSERT_FALSE(w.link.fields.lines.remoteLine()) << "COM1's remote operation is over";
+    ASSERT_TRUE(waitUntil([&] {
+        return !w.Timer3.enabled() && w.link.connection(LinkLine::Serial).outputOn()
+               && w.link.connection(LinkLine::Tcp).outputOn();
+    }));
     ASSERT_TRUE(plant.isOpen()) << "COM1's end closed the plant's socket";
 
     w.tbrButton(QStringLiteral("notfernbed"))->trigger();
@@ -451,15 +455,15 @@ TEST_F(RemoteOnItsLineTest, AStartWhileTheOtherLinesRemoteOperationRunsIsRefused
     ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0; }));
     EXPECT_EQ(readable(sentOnTcp()), "");
     EXPECT_EQ(readable(sentOnSerial()), "");
-    EXPECT_TRUE(w.link.fields.remoteActive);
-    EXPECT_EQ(w.link.fields.remoteLine, LinkLine::Serial);
+    EXPECT_TRUE(w.link.fields.remoteActive());
+    EXPECT_EQ(w.link.fields.lines.remoteLine(), LinkLine::Serial);
 
     w.tbrButton(QStringLiteral("notfernbed"))->trigger();
     EXPECT_EQ(readable(sentOnSerial()), "EE");
     w.tbrButton(QStringLiteral("fernbed"))->trigger();
     ASSERT_TRUE(waitUntil([&] { return tcpSent.contains("FERNBED\r"); }));
     EXPECT_EQ(readable(sentOnTcp()), "<1>FERNBED<13>");
-    EXPECT_EQ(w.link.fields.remoteLine, LinkLine::Tcp);
+    EXPECT_EQ(w.link.fields.lines.remoteLine(), LinkLine::Tcp);
     EXPECT_EQ(dialogs->shown().size(), 1);
 }
 
@@ -476,10 +480,10 @@ TEST_F(RemoteOnItsLineTest, TheViewSwitchBringsBackTheRemoteOperationItHid)
         return;
 
     w.tbrButton(QStringLiteral("bildumschalt"))->trigger();
-    ASSERT_FALSE(w.link.fields.remoteActive);
+    ASSERT_FALSE(w.link.fields.remoteActive());
     w.tbrButton(QStringLiteral("bildumschalt"))->trigger();
-    ASSERT_TRUE(w.link.fields.remoteActive);
-    EXPECT_EQ(w.link.fields.remoteLine, LinkLine::Serial);
+    ASSERT_TRUE(w.link.fields.remoteActive());
+    EXPECT_EQ(w.link.fields.lines.remoteLine(), LinkLine::Serial);
 
     w.link.txtterm.clear();
     bring(LinkLine::Serial, ScreenWriter().moveTo(5, 2).text("Pumpe ein"));

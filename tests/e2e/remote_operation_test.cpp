@@ -40,7 +40,7 @@ TEST_P(RemoteStartTest, FernbedStartsTheControllersRemoteOperation)
 
     w.tbrButton(QStringLiteral("fernbed"))->trigger();
 
-    EXPECT_TRUE(w.link.fields.remoteActive);
+    EXPECT_TRUE(w.link.fields.remoteActive());
     EXPECT_FALSE(w.Picture1->isHidden());
     EXPECT_TRUE(w.txtterm->isHidden());
     ASSERT_TRUE(waitUntil([&] { return recorder().size() >= 9; }));
@@ -88,7 +88,7 @@ TEST_F(ControllerLineTest, FernbedWithoutALinkSwitchesTheViewAndWaits)
     w.tbrButton(QStringLiteral("fernbed"))->trigger();
     const int tick = platform::FormTimer::scaled(100);
     EXPECT_GE(clock.elapsed(), 21 * tick);
-    EXPECT_TRUE(w.link.fields.remoteActive);
+    EXPECT_TRUE(w.link.fields.remoteActive());
     EXPECT_FALSE(w.Picture1->isHidden());
     EXPECT_TRUE(protocolAdded().endsWith("  *FERNBED "));
     w.mnuOpen_Click();

@@ -142,7 +142,7 @@ TEST_P(RequestedDownloadTest, StoresEveryValueOfTheRecordsAfterADownloadOfThatMa
 
     // Remote operation, and the plant asks: the evaluation window opens, sends "DUE5", stores, saves and closes.
     w.tbrButton(QStringLiteral("bildumschalt"))->trigger();
-    ASSERT_TRUE(w.link.fields.remoteActive);
+    ASSERT_TRUE(w.link.fields.remoteActive());
     QByteArray sent;
     answerPlantsRequest(simulator, sent);
     if (HasFatalFailure())
@@ -186,8 +186,8 @@ TEST_F(DownloadRequestTest, ThePlantsRequestIsAnsweredOnTheSocketWhileTheSerialP
     if (HasFatalFailure())
         return;
     w.tbrButton(QStringLiteral("bildumschalt"))->trigger();
-    ASSERT_TRUE(w.link.fields.remoteActive);
-    ASSERT_EQ(w.link.fields.remoteLine, kovar::LinkLine::Tcp);
+    ASSERT_TRUE(w.link.fields.remoteActive());
+    ASSERT_EQ(w.link.fields.lines.remoteLine(), kovar::LinkLine::Tcp);
     kovar::moduleState().tcpMode = false;
     serialSent.clear();
 

@@ -1,5 +1,6 @@
 // Controller text on its way from the simulator through the main window's real port and socket into the terminal
 // window and the LOG file.
+#include "support/ConnectionMoves.h"
 #include "support/LinkedFrameFixture.h"
 
 #include <QAction>
@@ -111,8 +112,10 @@ TEST_P(ShowTest, SwitchesDecideWhatIsShown)
     kovar::moduleState().showTcpText = c.showTcpText;
     // The line's own switch decides: the other line's is set the other way.
     const kovar::LinkLine line = c.line == Line::Serial ? kovar::LinkLine::Serial : kovar::LinkLine::Tcp;
-    w.link.fields.terminalOutputOn.setAll(!c.terminalOutputOn);
-    w.link.fields.terminalOutputOn.set(line, c.terminalOutputOn);
+    kovartest::switchOutputOff(w.link.connection(c.terminalOutputOn ? (line == kovar::LinkLine::Serial
+                                                                            ? kovar::LinkLine::Tcp
+                                                                            : kovar::LinkLine::Serial)
+                                                                     : line));
     // The test window lists each chunk before the chain goes on with it: once the list is complete, so is the chain.
     w.testwindow->trigger();
 
@@ -147,9 +150,10 @@ TEST_F(LinkedFrameTest, FiftyMegabytesWithoutAKeywordKeepTheScanBufferAtItsCap)
     ASSERT_TRUE(startWithPortOpen());
     frmTerminal& w = *window;
     // A dial long ago: the CONNECT is answered and written down, and starts no remote operation.
-    kovar::moduleState().dialAgeTicks = 1000;
+    kovartest::dialledTicksAgo(1000);
     // The terminal window is not what is looked at here: with its output off the test takes a few seconds.
-    w.link.fields.terminalOutputOn.setAll(false);
+kovartest::switchOutputOff(w.link.connection(kovar::LinkLine::Serial));
+    kovartest::switchOutputOff(w.link.connection(kovar::LinkLine::Tcp));
     qint64 received = 0;
     qsizetype beyondCap = 0;
     w.link.dispatcher.setChain([&](const QByteArray& chunk, kovar::Transport transport) {

@@ -55,7 +55,7 @@ protected:
             EXPECT_TRUE(w.MSComm1.portOpen());
         }
         w.tbrButton(QStringLiteral("bildumschalt"))->trigger();
-        EXPECT_TRUE(w.link.fields.remoteActive);
+        EXPECT_TRUE(w.link.fields.remoteActive());
         return w;
     }
 

@@ -1,6 +1,7 @@
 // The main window watching its connections, against the simulator over a real pty and real sockets: the scanner's
 // CONNECT and its remote-operation start, the socket's connect and error events, the connect and dial watchdogs, the
 // socket lamp and the timers that end a connection.
+#include "support/ConnectionMoves.h"
 #include "support/LinkedFrameFixture.h"
 #include "support/OnceSent.h"
 
@@ -13,6 +14,7 @@
 #include "shared/ControllerOperationGate.h"
 #include "shared/EntryProtocol.h"
 #include "shared/PhoneBookHooks.h"
+#include "shared/ScannerFlag.h"
 
 #include "transfer/frmCancelSend.h"
 
@@ -106,7 +108,7 @@ protected:
         hooks.startTimer3 = [this, start = hooks.startTimer3](kovar::LinkLine line) {
             start(line);
             ++timer3Starts;
-            outputRestedAtTimer3 = !window->link.fields.terminalOutputOn.on(line);
+            outputRestedAtTimer3 = !window->link.fields.lines.on(line).outputOn();
         };
     }
 
@@ -165,7 +167,7 @@ protected:
     {
         frmTerminal& w = *window;
         const qsizetype shownBefore = dialogs->shownTexts().size();
-        kovar::moduleState().dialAgeTicks = 0;
+        kovartest::dialledTicksAgo(0);
         if (autoStart == 0)
             dialogs->expectMessage(kStartQuestion, MsgResult::No);
 
@@ -248,10 +250,10 @@ TEST_F(ModemConnectTest, ConnectSeventySecondsAfterTheDialOnlyAnswers)
 {
     frmTerminal& w = begin(0);
     modem.config().dialResult = sim::HayesModem::DialResult::Silent;
-    kovar::moduleState().dialAgeTicks = 0;
+    kovartest::dialledTicksAgo(0);
     w.link.SendToController("ATD4711\r");
     // Timer9 counts the dial's age in 2-s ticks.
-    ASSERT_TRUE(waitUntil([] { return kovar::moduleState().dialAgeTicks >= 35; }));
+    ASSERT_TRUE(waitUntil([&] { return w.link.connection(kovar::LinkLine::Serial).dialAgeTicks() >= 35; }));
 
     pty.send("\r\nCONNECT 9600\r\n");
     ASSERT_TRUE(waitUntil([&] { return serialSent.contains("\x11"); }));
@@ -286,6 +288,31 @@ TEST_F(ConnectionTest, ControllerEndsTheLogWithTheFollowingChunk)
 }
 
 // --- over TCP: the operator's pool and a plant -------------------------------------------------------------------
+
+// A dial through the pool was given up before its answer, and its pool modem may still have dialled on. A new connect to
+// a pool modem is a new far end: nothing of that dial is waited for, and the CONNECT the new pool modem reports for
+// the collection's dial counts (greeted with Chr(17), the collection's CONNECT taken).
+TEST_F(ConnectionTest, ANewPoolConnectionKeepsNothingOfAGivenUpDial)
+{
+    frmTerminal& w = begin(1);
+    kovar::LineConnection& socket = w.link.connection(kovar::LinkLine::Tcp);
+    socket.dialSent();
+    socket.dialGivenUp();
+    ASSERT_TRUE(socket.dialMayGoOn());
+    operatorPath(true);
+    sim::ModemPool pool({0});
+    sim::Recorder poolSent;
+    poolSent.attach(pool.endpoint(0));
+    connectPool(pool.port(0));
+    ASSERT_TRUE(waitUntil([&] { return timer14 == 1 && poolSent.contains("\x11"); }));
+    EXPECT_FALSE(socket.dialMayGoOn());
+
+    const kovar::ScannerFlag awaited(kovar::moduleState().autoCollectAwaitingConnect, kovar::LinkLine::Tcp);
+    pool.endpoint(0).send("\r\nCONNECT 9600\r\n");
+    ASSERT_TRUE(waitUntil([&] { return !kovar::moduleState().autoCollectAwaitingConnect; }))
+        << "the collection's CONNECT was not taken";
+    EXPECT_TRUE(waitUntil([&] { return poolSent.bytes().count('\x11') == 2; }));
+}
 
 TEST_F(ConnectionTest, OperatorPathConnectGreetsThePoolAndDialsASecondLater)
 {
@@ -371,7 +398,7 @@ TEST_P(DirectConnectTest, GreetsThePlantAndStartsRemoteOperationOnlyWhenNothingE
     // The dial's age stays as the case sets it, however slowly the connect comes on a loaded machine.
     w.Timer9.setEnabled(false);
     kovar::ModuleState& ms = kovar::moduleState();
-    ms.dialAgeTicks = int16_t(c.dialAgeTicks);
+    kovartest::dialledTicksAgo(c.dialAgeTicks);
     kovar::ControllerOperationGate::Hold owner;
     if (c.lineOwned)
         owner = kovar::ControllerOperationGate::instance().tryAcquire(QStringLiteral("frmiepcore.Commandreset_Click"));
@@ -461,7 +488,8 @@ protected:
         w.link.SendToController("atd4711\r");
         start = int(terminal().size());
         kovar::moduleState().connectTimeoutSeconds = 0;
-        w.Timer24.setEnabled(true);
+        // Armed for the socket's connection, as the pool dial arms it.
+        w.startTimer24();
     }
     QString sinceDial() const { return terminal().mid(start); }
 
@@ -621,8 +649,7 @@ TEST_P(EndTest, Timer3EndsTheConnectionByItsPath)
     }
     operatorPath(c.path == EndCase::Operator);
     // Remote operation on the connection that ends it.
-    w.link.fields.remoteActive = true;
-    w.link.fields.remoteLine = c.path == EndCase::Modem ? kovar::LinkLine::Serial : kovar::LinkLine::Tcp;
+    w.link.fields.lines.startRemote(c.path == EndCase::Modem ? kovar::LinkLine::Serial : kovar::LinkLine::Tcp);
     QString question;
     if (c.autoStart == 0) {
         question = c.path == EndCase::Modem ? kHangUpQuestion : kCloseQuestion;
@@ -635,7 +662,7 @@ TEST_P(EndTest, Timer3EndsTheConnectionByItsPath)
     EXPECT_TRUE(outputRestedAtTimer3) << "the output rests until Timer3";
     ASSERT_TRUE(waitUntil([&] { return !w.Timer3.enabled(); }));
 
-    EXPECT_TRUE(w.link.fields.terminalOutputOn.allOn());
+    EXPECT_TRUE(kovartest::bothLinesShown(w.link));
     EXPECT_EQ(dialogs->shownTexts(), question.isEmpty() ? QStringList{} : QStringList{question});
     EXPECT_EQ(terminal(), c.text);
     if (c.path != EndCase::Modem) {
@@ -664,8 +691,7 @@ TEST_F(ConnectionTest, Timer3BehindTheModemInitialisationEndsTheConnectionAfterI
 {
     frmTerminal& w = begin(1);
     ASSERT_TRUE(connectSocket());
-    w.link.fields.remoteActive = true;
-    w.link.fields.remoteLine = kovar::LinkLine::Tcp;
+    w.link.fields.lines.startRemote(kovar::LinkLine::Tcp);
     QSignalSpy timer3Ticks(&w.Timer3, &platform::FormTimer::tick);
     // The end comes once the initialisation has written its first "AT"; its first wait lasts until Timer3 has ticked.
     QObject context;
@@ -704,10 +730,10 @@ TEST_P(Timer3OnceTest, ASecondEndWhileTheQuestionIsOpenAsksNothingMore)
     frmTerminal& w = begin(0);
     ASSERT_TRUE(connectSocket());
     plant.send("*FERNBED\r\n");
-    ASSERT_TRUE(waitUntil([&] { return w.link.fields.remoteActive; }));
+    ASSERT_TRUE(waitUntil([&] { return w.link.fields.remoteActive(); }));
     if (byKey) {
         w.tbrButton(QStringLiteral("notfernbed"))->trigger();
-        ASSERT_TRUE(w.link.fields.remoteJustEnded);
+        ASSERT_TRUE(w.link.fields.lines.remoteJustEnded());
         // The short period stays open for the whole test, however slow the machine.
         w.Timer30.setEnabled(false);
     }
@@ -724,7 +750,7 @@ TEST_P(Timer3OnceTest, ASecondEndWhileTheQuestionIsOpenAsksNothingMore)
             plant.send("*FERNBED\r\n");
             step = AwaitRemote;
         }
-        if (step == Start || (step == AwaitRemote && w.link.fields.remoteActive)) {
+        if (step == Start || (step == AwaitRemote && w.link.fields.remoteActive())) {
             plant.send(" - OFFLINE - zwei");
             step = Sent;
         }
@@ -759,7 +785,7 @@ TEST_F(ConnectionTest, Timer4AsksOnceAlsoWhenASecondConnectComesWhileItsQuestion
     frmTerminal& w = begin(0);
     // The dial stays recent, however slow the machine.
     w.Timer9.setEnabled(false);
-    kovar::moduleState().dialAgeTicks = 0;
+    kovartest::dialledTicksAgo(0);
     bool questionOpen = false;
     int ticksWhileOpen = 0;
     QObject::connect(&w.Timer4, &platform::FormTimer::tick, &w, [&] { ticksWhileOpen += questionOpen; });
@@ -788,14 +814,15 @@ TEST_F(ConnectionTest, Timer3StaysSilentWhileTheWatchdogHangsUp)
 {
     frmTerminal& w = begin(0);
     ASSERT_TRUE(connectSocket());
-    w.watchdogHangUp = true;
-    w.link.fields.remoteActive = true;
-    w.link.fields.remoteLine = kovar::LinkLine::Tcp;
+    // Timer31 hangs the socket's connection up and waits.
+    w.link.connection(kovar::LinkLine::Tcp).startRun(kovar::LineConnection::Armed::DownloadHangUp);
+    ASSERT_TRUE(w.watchdogHangUp());
+    w.link.fields.lines.startRemote(kovar::LinkLine::Tcp);
     watchTimer3Starts();
     plant.send(" - OFFLINE - ");
     ASSERT_TRUE(waitUntil([&] { return timer3Starts == 1; }));
     ASSERT_TRUE(waitUntil([&] { return !w.Timer3.enabled(); }));
-    EXPECT_TRUE(w.link.fields.terminalOutputOn.allOn());
+    EXPECT_TRUE(kovartest::bothLinesShown(w.link));
     EXPECT_TRUE(dialogs->shown().isEmpty());
     EXPECT_EQ(w.Winsock1.state(), int(TcpSocket::Connected));
     EXPECT_TRUE(kovar::moduleState().tcpMode);
@@ -810,9 +837,9 @@ TEST_F(ConnectionTest, Timer31HangsUpWithoutSendingE)
         if (direct) {
             ASSERT_TRUE(connectSocket());
         }
-        w.link.fields.remoteActive = true;
-        w.link.fields.remoteLine = direct ? kovar::LinkLine::Tcp : kovar::LinkLine::Serial;
-        w.link.fields.terminalOutputOn.setAll(false);
+        kovartest::switchOutputOff(w.link.connection(kovar::LinkLine::Serial));
+        kovartest::switchOutputOff(w.link.connection(kovar::LinkLine::Tcp));
+        w.link.fields.lines.startRemote(direct ? kovar::LinkLine::Tcp : kovar::LinkLine::Serial);
         const kovar::LinkLine armed = direct ? kovar::LinkLine::Tcp : kovar::LinkLine::Serial;
         // Looks at the window from inside Timer31's wait.
         struct During {
@@ -823,13 +850,13 @@ TEST_F(ConnectionTest, Timer31HangsUpWithoutSendingE)
         QTimer probe;
         probe.setInterval(1);
         QObject::connect(&probe, &QTimer::timeout, [&] {
-            if (w.watchdogHangUp && !during.seen)
-                during = {true, w.link.fields.remoteActive, w.link.fields.terminalOutputOn.on(armed)};
+            if (w.watchdogHangUp() && !during.seen)
+                during = {true, w.link.fields.remoteActive(), w.link.fields.lines.on(armed).outputOn()};
         });
         probe.start();
 
-        w.startTimer31();
-        ASSERT_TRUE(waitUntil([&] { return during.seen && !w.watchdogHangUp; }));
+        w.startTimer31(kovar::selectedLine());
+        ASSERT_TRUE(waitUntil([&] { return during.seen && !w.watchdogHangUp(); }));
         EXPECT_FALSE(during.remoteActive);
         EXPECT_TRUE(during.terminalOutputOn);
         EXPECT_TRUE(dialogs->shown().isEmpty());
@@ -856,7 +883,7 @@ TEST_F(ConnectionTest, Timer20EndsTheCollectedConnectionByItsPath)
             ASSERT_TRUE(connectSocket());
         }
         operatorPath(c.operatorPath);
-        w.startTimer20();
+        w.startTimer20(kovar::selectedLine());
         ASSERT_TRUE(waitUntil([&] { return !w.Timer20.enabled(); }));
         if (c.operatorPath) {
             // The pool modem hangs up first; the socket closes after a pause.
@@ -873,34 +900,45 @@ TEST_F(ConnectionTest, ConnectionAgesStopAtOneThousand)
 {
     frmTerminal& w = begin(1);
     kovar::ModuleState& ms = kovar::moduleState();
-    ms.dialAgeTicks = 998;
+    kovartest::dialledTicksAgo(998);
     ms.connectAgeTicks = 990;
     QSignalSpy ticks(&w.Timer9, &platform::FormTimer::tick);
     ASSERT_TRUE(waitUntil([&] { return ticks.count() >= 12; }));
-    EXPECT_EQ(ms.dialAgeTicks, 1000);
+    EXPECT_EQ(w.link.connection(kovar::LinkLine::Serial).dialAgeTicks(), 1000);
+    EXPECT_EQ(w.link.connection(kovar::LinkLine::Tcp).dialAgeTicks(), 1000);
     EXPECT_EQ(ms.connectAgeTicks, 1000);
 }
 
 // A dial that no modem answers owns the line only as long as its CONNECT could still start remote operation: then the
-// line is free again, and a CONNECT that comes for that dial after all starts nothing.
+// line is free again, and the dial's wait is over: a CONNECT that comes for that dial after all is a CONNECT long after
+// the dial, greeted with Chr(17) and written into the protocol once, with no remote operation.
 TEST_F(ConnectionTest, ADialThatNothingAnswersGivesTheLineBackWithItsAge)
 {
     frmTerminal& w = begin(1);
     w.testwindow_Click();
-    kovar::ModuleState& ms = kovar::moduleState();
-    ms.dialAgeTicks = 0;
+    kovartest::dialledTicksAgo(0);
+    const QString protocol = home.filePath(QStringLiteral("anlage.txt"));
+    {
+        QFile f(protocol);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("neu angelegt am:  11.12.2024\r\n");
+    }
+    kovar::moduleState().protocolFilePath = protocol;
+    kovar::moduleState().protocolFileValid = kovar::EntryProtocol::isUsable(protocol);
     QSignalSpy ticks(&w.Timer9, &platform::FormTimer::tick);
     w.link.awaitDialAnswer(kovar::LinkLine::Serial, gate().tryAcquire(QStringLiteral("frmtelefon.Command1_Click")));
     ASSERT_FALSE(w.link.lineFree());
 
     ASSERT_TRUE(waitUntil([&] { return w.link.lineFree(); }, 60000));
-    EXPECT_GE(ticks.count(), kovar::ModuleState::RemoteStartDialAge);
+    EXPECT_GE(ticks.count(), kovar::LineConnection::RemoteStartDialAge);
+    EXPECT_EQ(w.link.connection(kovar::LinkLine::Serial).call(), kovar::LineConnection::Call::Idle);
 
-    // However recent the dial looks now.
-    ms.dialAgeTicks = 0;
     ASSERT_NO_FATAL_FAILURE(bring(kovar::LinkLine::Serial, "\r\nCONNECT 9600\r\n"));
     EXPECT_FALSE(w.Timer4.enabled());
-    EXPECT_EQ(sentOnSerial(), QByteArray()) << "no greeting";
+    EXPECT_EQ(sentOnSerial(), QByteArray("\x11")) << "the greeting";
+    QFile f(protocol);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().count("  CONNECT "), 1) << "one protocol line";
 }
 
 // A start of remote operation armed for one connection goes out on that connection only, and never while an operation
@@ -930,7 +968,7 @@ TEST_F(ConnectionTest, Timer4StartsNothingOnAnotherConnectionOrAnOwnedLine)
         }
         int ticks = 0;
         QObject::connect(&w.Timer4, &platform::FormTimer::tick, &w, [&ticks] { ++ticks; });
-        w.startTimer4();
+        w.startTimer4(kovar::selectedLine());
         c.then(w);
         if (!c.tcp) {
             // At once: the hang-up's own waits would let Timer4 tick and give up by itself.
@@ -942,7 +980,7 @@ TEST_F(ConnectionTest, Timer4StartsNothingOnAnotherConnectionOrAnOwnedLine)
         if (c.tcp) {
             EXPECT_EQ(sentOnTcp(), QByteArray());
         }
-        EXPECT_FALSE(w.link.fields.remoteActive);
+        EXPECT_FALSE(w.link.fields.remoteActive());
         EXPECT_TRUE(dialogs->shown().isEmpty());
         lineOwner.release();
         window.reset();
@@ -954,8 +992,8 @@ TEST_F(ConnectionTest, Timer4StartsNothingOnAnotherConnectionOrAnOwnedLine)
 // connection that ends meanwhile takes the command line with it (the plant closes its socket, or a hang-up asked for
 // meanwhile ends the connection and goes out after the pause), and the terminal window comes back. What else asks for
 // the line meanwhile gets none of the pause: the hang-up after a collected plant waits and closes the socket after
-// "FERNBED", and an operation that would start (a collection run falling due, a controller reset's re-login) finds
-// the line owned.
+// "FERNBED" (the remote operation it started is over with its connection), and an operation that would start (a
+// collection run falling due, a controller reset's re-login) finds the line owned.
 TEST_F(ConnectionTest, TheCommandLineOfARemoteStartFollowsItsCtrlAOnly)
 {
     struct Case {
@@ -977,10 +1015,10 @@ TEST_F(ConnectionTest, TheCommandLineOfARemoteStartFollowsItsCtrlAOnly)
         // The hang-up after a collected plant.
         {"the connection's end after a collected plant",
          [](frmTerminal& w) {
-             w.startTimer20();
+             w.startTimer20(kovar::selectedLine());
              w.Timer20_Timer();
          },
-         "\x01" "FERNBED\r", true, true},
+         "\x01" "FERNBED\r", false, true},
         {"a collection run falls due", takeLine("frmtelefon.Timer2_Timer"), "\x01" "FERNBED\r", true, false},
         {"a controller reset's re-login", takeLine("frmiepcore.Commandreset_Click"), "\x01" "FERNBED\r", true, false},
     };
@@ -1002,7 +1040,7 @@ TEST_F(ConnectionTest, TheCommandLineOfARemoteStartFollowsItsCtrlAOnly)
         }));
         EXPECT_EQ(c.connectionEnds ? tcpSent.bytes() : sentOnTcp(), c.toPlant);
         EXPECT_EQ(sentOnSerial(), QByteArray()) << "nothing on the serial line";
-        EXPECT_EQ(w.link.fields.remoteActive, c.remoteOn);
+        EXPECT_EQ(w.link.fields.remoteActive(), c.remoteOn);
         EXPECT_EQ(w.Picture1->isVisibleTo(&w), c.remoteOn);
         EXPECT_EQ(w.txtterm->isVisibleTo(&w), !c.remoteOn);
         EXPECT_EQ(w.Winsock1.state() != int(TcpSocket::Connected), c.connectionEnds);
@@ -1029,14 +1067,16 @@ TEST_F(ConnectionTest, Timer3AndTimer31LeaveWhatTheyWereNotStartedFor)
         ASSERT_TRUE(connectSocket());
         platform::FormTimer& timer = c.timer31 ? w.Timer31 : w.Timer3;
         if (c.timer31)
-            w.startTimer31();
+            w.startTimer31(kovar::selectedLine());
         else
-            w.startTimer3();
+            w.startTimer3(kovar::selectedLine());
         kovar::ControllerOperationGate::Hold run;
         if (c.run) {
             run = kovar::ControllerOperationGate::instance().tryAcquire(QStringLiteral("frmtelefon.Timer2_Timer"));
         } else {
+            // The program closes the socket (a controller reset does so): the connection on its line has ended.
             w.Winsock1.close();
+            kovar::LinkLineEnded(kovar::LinkLine::Tcp);
             kovar::moduleState().tcpMode = false;
         }
         ASSERT_TRUE(waitUntil([&] { return !timer.enabled(); }, 60000));
@@ -1084,15 +1124,15 @@ TEST_P(SerialEndTest, WhatIsArmedForTheSocketStillActsOnIt)
     platform::FormTimer* timer = nullptr;
     switch (c.armed) {
     case Armed::Timer3:
-        w.startTimer3();
+        w.startTimer3(kovar::selectedLine());
         timer = &w.Timer3;
         break;
     case Armed::Timer4:
-        w.startTimer4();
+        w.startTimer4(kovar::selectedLine());
         timer = &w.Timer4;
         break;
     case Armed::Timer31:
-        w.startTimer31();
+        w.startTimer31(kovar::selectedLine());
         timer = &w.Timer31;
         break;
     case Armed::VisualisationRequest:
@@ -1161,7 +1201,7 @@ TEST_P(Timer4LineTest, StopsOnlyWithTheEndOfItsOwnLine)
     if (armedForTheSocket) {
         ASSERT_TRUE(connectSocket());
     }
-    w.startTimer4();
+    w.startTimer4(kovar::selectedLine());
     w.Timer4.setInterval(0);
     if (armedForTheSocket) {
         w.resumeTicks = 9;
@@ -1195,7 +1235,7 @@ TEST_F(ConnectionTest, APeerCloseRightAfterTheConnectStartsNoRemoteOperation)
         // The dial stays recent, however slow the machine; no login is due.
         w.Timer9.setEnabled(false);
         kovar::ModuleState& ms = kovar::moduleState();
-        ms.dialAgeTicks = 0;
+        kovartest::dialledTicksAgo(0);
         ms.usernamePromptSeen = true;
         ms.passwordPromptSeen = true;
         kovar::ControllerOperationGate::Hold hangUp;
@@ -1229,7 +1269,7 @@ TEST_F(ConnectionTest, APeerCloseRightAfterTheConnectStartsNoRemoteOperation)
         // Nothing of a start: no question (an unexpected one fails the test), no remote display, nothing sent.
         EXPECT_TRUE(dialogs->shown().isEmpty());
         EXPECT_FALSE(w.Timer4.enabled());
-        EXPECT_FALSE(w.link.fields.remoteActive);
+        EXPECT_FALSE(w.link.fields.remoteActive());
         EXPECT_TRUE(w.txtterm->isVisibleTo(&w));
         EXPECT_FALSE(w.Picture1->isVisibleTo(&w));
         EXPECT_FALSE(tcpSent.contains("\x01")) << sim::Recorder::readable(tcpSent.bytes()).toStdString();
@@ -1245,7 +1285,7 @@ TEST_F(ConnectionTest, TheStartQuestionWaitsBehindTheModemInitialisation)
     frmTerminal& w = begin(0);
     w.Timer9.setEnabled(false);
     kovar::ModuleState& ms = kovar::moduleState();
-    ms.dialAgeTicks = 0;
+    kovartest::dialledTicksAgo(0);
     ms.usernamePromptSeen = true;
     ms.passwordPromptSeen = true;
     lineOwner = gate().tryAcquire(QStringLiteral("frmTerminal.Timer6_Timer"));
@@ -1253,7 +1293,7 @@ TEST_F(ConnectionTest, TheStartQuestionWaitsBehindTheModemInitialisation)
     dialogs->expectMessage(kStartQuestion, MsgResult::No);
 
     w.Winsock1.connectTo(QStringLiteral("127.0.0.1"), plant.port());
-    ASSERT_TRUE(waitUntil([&] { return gate().waiting(QStringLiteral("frmTerminal.Timer4")); }));
+    ASSERT_TRUE(waitUntil([&] { return gate().waiting(QStringLiteral("frmTerminal.Timer4 of the socket")); }));
     EXPECT_EQ(dialogs->pending(), 1) << "asked into the initialisation";
 
     lineOwner.release();
@@ -1271,7 +1311,7 @@ TEST_F(ConnectionTest, ARemoteStartOnASocketThePlantClosedStartsNothing)
         frmTerminal& w = begin(autoStart);
         w.Timer9.setEnabled(false);
         kovar::ModuleState& ms = kovar::moduleState();
-        ms.dialAgeTicks = 0;
+        kovartest::dialledTicksAgo(0);
         ms.usernamePromptSeen = true;
         ms.passwordPromptSeen = true;
         QSignalSpy closed(&w.Winsock1, &TcpSocket::closed);
@@ -1296,7 +1336,7 @@ TEST_F(ConnectionTest, ARemoteStartOnASocketThePlantClosedStartsNothing)
         // Long enough for the command line after the start's pause.
         ASSERT_TRUE(programSecondsPass(3));
 
-        EXPECT_FALSE(w.link.fields.remoteActive);
+        EXPECT_FALSE(w.link.fields.remoteActive());
         EXPECT_TRUE(w.txtterm->isVisibleTo(&w));
         EXPECT_FALSE(w.picipunterbr->isVisibleTo(&w));
         EXPECT_FALSE(tcpSent.contains("FERNBED")) << sim::Recorder::readable(tcpSent.bytes()).toStdString();
@@ -1331,7 +1371,7 @@ TEST_P(Timer20Test, WaitsForTheRunsDownloadAndEndsItsOwnConnectionOnly)
     if (!c.replaced)
         download = run.share(QStringLiteral("frmgrafick.download_Click"));
     QSignalSpy ticks(&w.Timer20, &platform::FormTimer::tick);
-    w.startTimer20();
+    w.startTimer20(kovar::selectedLine());
 
     if (c.replaced) {
         w.Timer20.setEnabled(false);
@@ -1470,7 +1510,7 @@ TEST_P(Timer31Test, WaitsForTheLineThenHangsUpItsConnection)
     // A file sent by hand owns the line.
     lineOwner = gate().tryAcquire(QStringLiteral("frmTerminal.mnusendonly_Click"));
     QSignalSpy ticks(&w.Timer31, &platform::FormTimer::tick);
-    w.startTimer31();
+    w.startTimer31(kovar::selectedLine());
     ASSERT_TRUE(waitUntil([&] { return ticks.count() >= 1 && !w.Timer31.enabled(); }, 60000));
     if (c.portToggled) {
         w.mnuOpen_Click();
@@ -1489,7 +1529,7 @@ TEST_P(Timer31Test, WaitsForTheLineThenHangsUpItsConnection)
     } else {
         expectHungUp(c.direct);
     }
-    ASSERT_TRUE(waitUntil([&] { return !w.watchdogHangUp; }));
+    ASSERT_TRUE(waitUntil([&] { return !w.watchdogHangUp(); }));
     EXPECT_TRUE(dialogs->shown().isEmpty());
 }
 

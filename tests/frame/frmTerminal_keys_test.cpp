@@ -88,7 +88,7 @@ protected:
     }
 
     // The control that has the focus in the view shown.
-    QWidget* focusOfView() const { return window->link.fields.remoteActive ? window->Picture1 : window->txtterm; }
+    QWidget* focusOfView() const { return window->link.fields.remoteActive() ? window->Picture1 : window->txtterm; }
 
     void press(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
                const QString& text = QString())
@@ -104,7 +104,7 @@ TEST_P(KeyTableTest, EveryKeySendsItsCodesOnceAndNeverEditsTheTextArea)
     frmTerminal& w = startKeyboard();
     if (GetParam())
         w.tbrButton(QStringLiteral("bildumschalt"))->trigger();
-    ASSERT_EQ(w.link.fields.remoteActive, GetParam());
+    ASSERT_EQ(w.link.fields.remoteActive(), GetParam());
     w.writeToTerminal(QStringLiteral("Anfang\r\n"));
     const QString shown = terminalText();
 
@@ -115,7 +115,7 @@ TEST_P(KeyTableTest, EveryKeySendsItsCodesOnceAndNeverEditsTheTextArea)
     }
     EXPECT_EQ(w.link.txtterm.text(), QStringLiteral("Anfang\r\n"));
     EXPECT_EQ(terminalText(), shown);
-    EXPECT_EQ(w.link.fields.remoteActive, GetParam()) << "no key switches the view";
+    EXPECT_EQ(w.link.fields.remoteActive(), GetParam()) << "no key switches the view";
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, KeyTableTest, ::testing::Values(false, true),
@@ -196,7 +196,7 @@ TEST_P(MenuKeysTest, KeysInAnOpenMenuAreTheMenusAndSentOnlyOnceItIsClosed)
     const MenuKeyRow& row = GetParam();
     frmTerminal& w = startKeyboard();
     w.tbrButton(QStringLiteral("bildumschalt"))->trigger();
-    ASSERT_TRUE(w.link.fields.remoteActive);
+    ASSERT_TRUE(w.link.fields.remoteActive());
     focusOn(w.Picture1);
     openWithAlt(row.menuLetter, w.*row.opened, w.Picture1);
 

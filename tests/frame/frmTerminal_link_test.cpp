@@ -1,5 +1,6 @@
 // The main window's link wiring: which line a text goes out on, the test window, the LOG file's menus and the toolbar
 // and menu actions that send to the controller.
+#include "support/ConnectionMoves.h"
 #include "support/LinkedFrameFixture.h"
 
 #include "shared/ControllerOperationGate.h"
@@ -122,7 +123,7 @@ TEST_F(LogMenuTest, OpenProposesTheDateNameRemembersItAndSwitchesMenusAndViews)
     kovar::settings().terminal.lastTransferPaths[4] = Variant::fromText(logPath(QStringLiteral("old.log")));
     // Remote operation is shown: the LOG takes it back to the terminal window until it closes.
     w.tbrButton(QStringLiteral("bildumschalt"))->trigger();
-    ASSERT_TRUE(w.link.fields.remoteActive);
+    ASSERT_TRUE(w.link.fields.remoteActive());
 
     dialogs->expectFile(QStringLiteral("LOG-Datei öffnen"), logPath());
     w.mnuOpenLog->trigger();
@@ -132,7 +133,7 @@ TEST_F(LogMenuTest, OpenProposesTheDateNameRemembersItAndSwitchesMenusAndViews)
     EXPECT_EQ(fileDialogs->fileRequests[0].initDir, home.path());
     EXPECT_EQ(readStoredSettings().terminal.lastTransferPaths[4].toString(), logPath()) << "saved at once";
     expectLogMenus(true);
-    EXPECT_FALSE(w.link.fields.remoteActive);
+    EXPECT_FALSE(w.link.fields.remoteActive());
     EXPECT_FALSE(w.txtterm->isHidden());
     EXPECT_TRUE(w.Picture1->isHidden());
 
@@ -142,7 +143,7 @@ TEST_F(LogMenuTest, OpenProposesTheDateNameRemembersItAndSwitchesMenusAndViews)
     w.mnuCloseLog->trigger();
     expectLogMenus(false);
     EXPECT_FALSE(w.link.log.isOpen());
-    EXPECT_TRUE(w.link.fields.remoteActive);
+    EXPECT_TRUE(w.link.fields.remoteActive());
     EXPECT_TRUE(w.txtterm->isHidden());
     EXPECT_FALSE(w.Picture1->isHidden());
 
@@ -247,7 +248,8 @@ TEST_F(LogMenuTest, OverTcpTextWaitsAtThePlantWhileTheQuestionIsOpenAndTheLogGet
     bool failing = true;
     openFailingLog(failing);
     // The window is not what is looked at here: with its output off the test spends its time on the LOG.
-    w.link.fields.terminalOutputOn.setAll(false);
+    kovartest::switchOutputOff(w.link.connection(kovar::LinkLine::Serial));
+    kovartest::switchOutputOff(w.link.connection(kovar::LinkLine::Tcp));
 
     const QByteArray lines = numberedLines(6000000);
     bool sent = false;
@@ -335,12 +337,12 @@ TEST_P(EndRemoteTest, SendsEAndESecondApartAndShowsTheTerminal)
     kovartest::ScopedTimeScale slower(0.1);
     if (GetParam())
         w.tbrButton(QStringLiteral("bildumschalt"))->trigger();
-    ASSERT_EQ(w.link.fields.remoteActive, GetParam());
+    ASSERT_EQ(w.link.fields.remoteActive(), GetParam());
 
     w.tbrButton(QStringLiteral("notfernbed"))->trigger();
 
-    EXPECT_FALSE(w.link.fields.remoteActive);
-    EXPECT_TRUE(w.link.fields.remoteJustEnded);
+    EXPECT_FALSE(w.link.fields.remoteActive());
+    EXPECT_TRUE(w.link.fields.lines.remoteJustEnded());
     EXPECT_TRUE(w.Timer30.enabled());
     EXPECT_FALSE(w.txtterm->isHidden());
     EXPECT_TRUE(w.Picture1->isHidden());
@@ -352,7 +354,7 @@ TEST_P(EndRemoteTest, SendsEAndESecondApartAndShowsTheTerminal)
     EXPECT_LT(serialSent.gap(0, 1), 10 * tick + 2000) << serialSent.dump().toStdString();
 
     // Timer30 ends the short period after the key.
-    EXPECT_TRUE(waitUntil([&] { return !w.link.fields.remoteJustEnded; }));
+    EXPECT_TRUE(waitUntil([&] { return !w.link.fields.lines.remoteJustEnded(); }));
     EXPECT_FALSE(w.Timer30.enabled());
 }
 
@@ -367,7 +369,7 @@ TEST_F(LinkedFrameTest, ViewSwitchAndClearSendNothing)
     QAction* switchKey = w.tbrButton(QStringLiteral("bildumschalt"));
     switchKey->trigger();
     switchKey->trigger();
-    EXPECT_FALSE(w.link.fields.remoteActive);
+    EXPECT_FALSE(w.link.fields.remoteActive());
     EXPECT_FALSE(w.txtterm->isHidden());
     w.tbrButton(QStringLiteral("clearall"))->trigger();
     EXPECT_TRUE(w.link.txtterm.text().isEmpty());
@@ -395,14 +397,16 @@ TEST_P(HangUpTest, KeyEndsTheLinkByItsKind)
     ASSERT_TRUE(connectSocket());
     kovar::phoneBookHooks().telnetChecked = [&c] { return c.operatorTelnet; };
     kovar::moduleState().entryIsHost = c.entryIsHost;
-    w.link.fields.remoteActive = c.remoteActive;
-    w.link.fields.remoteLine = kovar::LinkLine::Tcp;
+    if (c.remoteActive)
+        w.link.fields.lines.startRemote(kovar::LinkLine::Tcp);
 
     EXPECT_EQ(processesEvents([&] { w.tbrButton(QStringLiteral("HangUpPhone"))->trigger(); }), c.waits);
 
     EXPECT_EQ(w.Winsock1.state(), int(platform::TcpSocket::Closed));
     EXPECT_FALSE(kovar::moduleState().tcpMode);
-    EXPECT_EQ(w.link.fields.remoteActive, c.remoteActive) << "the view is left as it is";
+    // A remote operation whose connection has ended is over: the terminal window is in front.
+    EXPECT_FALSE(w.link.fields.remoteActive());
+    EXPECT_TRUE(w.txtterm->isVisibleTo(&w));
     // What went out before the close has arrived once the plant sees the close.
     EXPECT_TRUE(waitUntil([&] { return !plant.isOpen(); }));
     EXPECT_EQ(tcpSent.bytes(), c.sent);
@@ -430,15 +434,14 @@ TEST_F(LinkedFrameTest, TheHangUpKeyOfTheSocketLeavesCom1sRemoteOperationAlone)
     frmTerminal& w = *window;
     ASSERT_TRUE(connectSocket());
     kovar::phoneBookHooks().telnetChecked = [] { return false; };
-    w.link.fields.remoteActive = true;
-    w.link.fields.remoteLine = kovar::LinkLine::Serial;
+    w.link.fields.lines.startRemote(kovar::LinkLine::Serial);
 
     w.tbrButton(QStringLiteral("HangUpPhone"))->trigger();
     ASSERT_TRUE(waitUntil([&] { return !plant.isOpen(); }));
 
     EXPECT_EQ(tcpSent.bytes(), QByteArray());
     EXPECT_EQ(sentOnSerial(), QByteArray());
-    EXPECT_TRUE(w.link.fields.remoteActive);
+    EXPECT_TRUE(w.link.fields.remoteActive());
 }
 
 TEST_F(LinkedFrameTest, ASecondHangUpKeyWhileTheFirstEndsRemoteOperationIsLeftOut)
@@ -447,8 +450,7 @@ TEST_F(LinkedFrameTest, ASecondHangUpKeyWhileTheFirstEndsRemoteOperationIsLeftOu
     frmTerminal& w = *window;
     ASSERT_TRUE(connectSocket());
     kovar::phoneBookHooks().telnetChecked = [] { return false; };
-    w.link.fields.remoteActive = true;
-    w.link.fields.remoteLine = kovar::LinkLine::Tcp;
+    w.link.fields.lines.startRemote(kovar::LinkLine::Tcp);
     QAction* key = w.tbrButton(QStringLiteral("HangUpPhone"));
     int closes = 0;
     QObject::connect(&plant, &sim::Endpoint::closed, &w, [&closes] { ++closes; });

@@ -262,7 +262,7 @@ TEST_F(MenuTest, ViewSwitchTwiceReturnsAndClearAllResetsTheDisplayState)
     w.link.fields.cursorRow = 7;
 
     switchKey->trigger();
-    EXPECT_TRUE(w.link.fields.remoteActive);
+    EXPECT_TRUE(w.link.fields.remoteActive());
     EXPECT_TRUE(w.txtterm->isHidden());
     EXPECT_FALSE(w.Picture1->isHidden());
     EXPECT_FALSE(w.link.fields.edInfoMode);
@@ -271,7 +271,7 @@ TEST_F(MenuTest, ViewSwitchTwiceReturnsAndClearAllResetsTheDisplayState)
 
     w.picabs->show();
     switchKey->trigger();
-    EXPECT_FALSE(w.link.fields.remoteActive);
+    EXPECT_FALSE(w.link.fields.remoteActive());
     EXPECT_FALSE(w.txtterm->isHidden());
     EXPECT_TRUE(w.Picture1->isHidden());
     EXPECT_TRUE(w.picabs->isHidden());

@@ -1,5 +1,6 @@
 // The modem dialogues of the main window against the simulated Hayes modem over real ptys: the initialisation, the
 // search on COM1 to COM128 and the hang-up, and how they keep out of each other's way.
+#include "support/ConnectionMoves.h"
 #include "support/LinkedFrameFixture.h"
 #include "support/OnceSent.h"
 
@@ -70,7 +71,7 @@ protected:
     // Dials with the modem and waits until it is on line (the dial is old, so the CONNECT starts nothing).
     void goOnline()
     {
-        kovar::moduleState().dialAgeTicks = 100;
+        kovartest::dialledTicksAgo(100);
         window->link.SendToController("ATD4711\r");
         ASSERT_TRUE(waitUntil([&] { return modem.mode() == sim::HayesModem::Mode::Online; }));
         ASSERT_TRUE(waitUntil([&] { return serialSent.contains("\x11"); }));
@@ -307,7 +308,7 @@ TEST_F(ModemDialogueTest, HangUpEndsRemoteOperationFirst)
     modemOnLine();
     frmTerminal& w = begin();
     ASSERT_NO_FATAL_FAILURE(goOnline());
-    w.link.fields.remoteActive = true;
+    w.link.fields.lines.startRemote(kovar::LinkLine::Serial);
 
     w.mnuHangUp_Click();
 
@@ -327,13 +328,12 @@ TEST_F(ModemDialogueTest, HangUpLeavesTheRemoteOperationOfTheSocketAlone)
     modemOnLine();
     frmTerminal& w = begin();
     ASSERT_NO_FATAL_FAILURE(goOnline());
-    w.link.fields.remoteActive = true;
-    w.link.fields.remoteLine = kovar::LinkLine::Tcp;
+    w.link.fields.lines.startRemote(kovar::LinkLine::Tcp);
 
     w.mnuHangUp_Click();
 
     EXPECT_EQ(sentOnSerial(), QByteArray("+++ATH\r"));
-    EXPECT_TRUE(w.link.fields.remoteActive);
+    EXPECT_TRUE(w.link.fields.remoteActive());
     EXPECT_EQ(w.panelText(QStringLiteral("projekt")), QStringLiteral("offline"));
 }
 
@@ -448,7 +448,7 @@ TEST_F(ModemDialogueTest, AnUnansweredDialogueLeavesNoOkAwaited)
         EXPECT_FALSE(sentOnSerial().isEmpty());
 
         timer4 = 0;
-        kovar::moduleState().dialAgeTicks = 0;
+        kovartest::dialledTicksAgo(0);
         pty.send("\r\nOK\r\n\r\nCONNECT 9600\r\n");
         ASSERT_TRUE(waitUntil([&] { return serialSent.contains("\x11"); }));
         EXPECT_EQ(timer4, 1);

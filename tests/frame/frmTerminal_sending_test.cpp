@@ -1,6 +1,7 @@
 // The development menu's file-sending items and their callers against the simulated controller on the serial line:
 // the dialogs and the remembered paths, the settings files written at once, the checksum, the BATRAM menus' copy, the
 // toolbar key and the refusals.
+#include "support/ConnectionMoves.h"
 #include "transfer/RawStream.h"
 #include "transfer/frmCancelSend.h"
 
@@ -401,7 +402,7 @@ TEST_F(HangUpDuringStreamTest, TheStreamEndsBeforeTheHangUpGoesOut)
 {
     ASSERT_TRUE(startWithPortOpen());
     frmTerminal& w = *window;
-    kovar::moduleState().dialAgeTicks = 1000; // dialled long ago: the CONNECT starts no remote operation
+    kovartest::dialledTicksAgo(1000); // dialled long ago: the CONNECT starts no remote operation
     w.MSComm1.output("ATD0531123\r");
     ASSERT_TRUE(waitUntil([&] { return modem.carrier() && serialSent.contains("\x11"); }));
     serialSent.clear();

@@ -1,3 +1,4 @@
+#include "support/ConnectionMoves.h"
 #include "support/FileChecks.h"
 #include "support/FrameFixture.h"
 
@@ -55,8 +56,8 @@ TEST_F(FrameTest, FirstStartInEmptyFolderWritesDefaultsAndCountsTheStart)
     EXPECT_FALSE(w.MSComm1.portOpen());
     EXPECT_EQ(w.link.fields.cursorRow, 1);
     EXPECT_EQ(w.link.fields.cursorCol, 1);
-    EXPECT_FALSE(w.link.fields.remoteActive);
-    EXPECT_TRUE(w.link.fields.terminalOutputOn.allOn());
+    EXPECT_FALSE(w.link.fields.remoteActive());
+    EXPECT_TRUE(kovartest::bothLinesShown(w.link));
     EXPECT_EQ(w.screenBuffer[80][29].ch, ' ');
     // Remote operation starts after CONNECT without asking: step 16's default, shown by the menu's check mark.
     EXPECT_TRUE(w.fernbedauto->isChecked());

@@ -60,7 +60,7 @@ protected:
     {
         EXPECT_TRUE(startWithPortOpen());
         window->tbrButton(QStringLiteral("bildumschalt"))->trigger();
-        EXPECT_TRUE(window->link.fields.remoteActive);
+        EXPECT_TRUE(window->link.fields.remoteActive());
         return *window;
     }
     void clickStart() { window->tbrButton(QStringLiteral("visualstart"))->trigger(); }
@@ -341,7 +341,7 @@ TEST_F(VisualisationTest, ABlockADownloadTookIsAskedForAgainOnceTheLineIsFree)
 TEST_F(VisualisationTest, ItsRequestsGoToTheControllerWhoseRemoteOperationRuns)
 {
     frmTerminal& w = startRemote();
-    ASSERT_EQ(w.link.fields.remoteLine, kovar::LinkLine::Serial);
+    ASSERT_EQ(w.link.fields.lines.remoteLine(), kovar::LinkLine::Serial);
     ASSERT_TRUE(connectSocket());
     ASSERT_TRUE(kovar::moduleState().tcpMode);
     startFollowed();

@@ -1,3 +1,4 @@
+#include "support/ConnectionMoves.h"
 #include "LinkFixture.h"
 
 #include "link/ReceiveDispatcher.h"
@@ -123,10 +124,9 @@ TEST_P(RouteTest, ChunkGoesWhereTheFlagsSay)
     kovar::moduleState().showTcpText = r.showTcpText;
     const Transport other = r.transport == Transport::Tcp ? Transport::Serial : Transport::Tcp;
     // The chunk's line's switch decides; the other line's is set the other way.
-    link.fields.terminalOutputOn.set(r.transport, r.outputOn);
-    link.fields.terminalOutputOn.set(other, !r.outputOn);
-    link.fields.remoteActive = r.remote;
-    link.fields.remoteLine = r.remoteOfOtherLine ? other : r.transport;
+    kovartest::switchOutputOff(link.fields.lines.on(r.outputOn ? other : r.transport));
+    if (r.remote)
+        link.fields.lines.startRemote(r.remoteOfOtherLine ? other : r.transport);
     link.fields.visLinkActive = r.visLink;
     link.fields.timeStamps = r.stamps;
 
@@ -204,7 +204,7 @@ TEST_F(LinkTest, ChunkArrivingDuringModalRunsNestedFirst)
         order << QStringLiteral("end ") + QString::fromLatin1(chunk);
     };
     link.setHooks(hooks);
-    link.fields.remoteActive = true;
+    link.fields.lines.startRemote(kovar::LinkLine::Serial);
 
     receive({"outer"});
 

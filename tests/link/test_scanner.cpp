@@ -1,4 +1,5 @@
 // The keyword scanner on its own: flags and buffer before, a chunk, and what it leaves behind and makes happen.
+#include "support/ConnectionMoves.h"
 #include "link/ControllerScanner.h"
 #include "link/TerminalLog.h"
 
@@ -57,16 +58,31 @@ struct Flags {
 
     bool operator==(const Flags&) const = default;
 
+    // The serial port's connection is brought where the flags say through its own moves: a text switched off is
+    // the end of a remote operation by its controller; the remote operation, shown or just ended, is the serial
+    // port's.
     void apply(kovar::LinkFields& f) const
     {
-        f.remoteActive = remoteActive;
-        f.remoteJustEnded = remoteJustEnded;
+        const std::pair<kovar::LinkLine, bool> switches[] = {{kovar::LinkLine::Serial, serialOutputOn},
+                                                             {kovar::LinkLine::Tcp, tcpOutputOn}};
+        for (auto [line, on] : switches) {
+            kovar::LineConnection& c = f.lines.on(line);
+            if (!on) {
+                c.remoteStarts();
+                c.remoteEndedByController();
+                c.armDone(kovar::LineConnection::Armed::RemoteEnd);
+            }
+            c.ageBy(dialAgeTicks - c.dialAgeTicks());
+        }
+        kovar::LineConnection& serial = f.lines.on(kovar::LinkLine::Serial);
+        if (remoteActive)
+            serial.remoteStarts();
+        else if (remoteJustEnded)
+            serial.remoteEndedByKey();
         f.edInfoMode = edInfoMode;
         f.emulatorState = int16_t(emulatorState);
         f.cursorRow = int16_t(cursorRow);
         f.cursorCol = int16_t(cursorCol);
-        f.terminalOutputOn.set(kovar::LinkLine::Serial, serialOutputOn);
-        f.terminalOutputOn.set(kovar::LinkLine::Tcp, tcpOutputOn);
         kovar::ModuleState& ms = kovar::moduleState();
         ms.awaitingModemOk = awaitingModemOk;
         ms.awaitingLineFeed = awaitingLineFeed;
@@ -78,7 +94,6 @@ struct Flags {
         ms.transferPosition = transferPosition;
         ms.autoCollectAwaitingConnect = autoCollectAwaitingConnect;
         ms.autoCollectLogOn = autoCollectLogOn;
-        ms.dialAgeTicks = int16_t(dialAgeTicks);
         ms.connectAgeTicks = int16_t(connectAgeTicks);
         ms.protocolRecording = protocolRecording;
         ms.projectName = projectName;
@@ -88,11 +103,12 @@ struct Flags {
     static Flags read(const kovar::LinkFields& f)
     {
         const kovar::ModuleState& ms = kovar::moduleState();
-        return Flags{f.remoteActive, f.remoteJustEnded, f.edInfoMode, f.emulatorState, f.cursorRow, f.cursorCol,
-                     f.terminalOutputOn.on(kovar::LinkLine::Serial), f.terminalOutputOn.on(kovar::LinkLine::Tcp),
-                     ms.awaitingModemOk, ms.awaitingLineFeed, ms.answerCode, ms.awaitingAnswer,
-                     ms.usernamePromptSeen, ms.passwordPromptSeen, ms.awaitingResumePosition, ms.transferPosition,
-                     ms.autoCollectAwaitingConnect, ms.autoCollectLogOn, ms.dialAgeTicks, ms.connectAgeTicks,
+        return Flags{f.remoteActive(), f.lines.remoteJustEnded(), f.edInfoMode, f.emulatorState, f.cursorRow,
+                     f.cursorCol, f.lines.on(kovar::LinkLine::Serial).outputOn(),
+                     f.lines.on(kovar::LinkLine::Tcp).outputOn(), ms.awaitingModemOk, ms.awaitingLineFeed,
+                     ms.answerCode, ms.awaitingAnswer, ms.usernamePromptSeen, ms.passwordPromptSeen,
+                     ms.awaitingResumePosition, ms.transferPosition, ms.autoCollectAwaitingConnect,
+                     ms.autoCollectLogOn, f.lines.on(kovar::LinkLine::Serial).dialAgeTicks(), ms.connectAgeTicks,
                      ms.protocolRecording, ms.projectName, ms.tcpResetActive};
     }
 
@@ -138,7 +154,6 @@ public:
         };
         h.runLog = [this](const QByteArray& b) { effects << QStringLiteral("runLog ") + readable(b); };
         h.callerName = [] { return QByteArray("Anrufer"); };
-        h.dialAnswered = [this, on](kovar::LinkLine line) { effects << QStringLiteral("dialAnswered") + on(line); };
     }
 
     void feed(QByteArray chunk, kovar::LinkLine from = kovar::LinkLine::Serial)
@@ -375,7 +390,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScanTable, ::testing::ValuesIn(kCases),
 TEST_F(ScannerTest, HandOverComesLastWithTheBuffer)
 {
     Harness h;
-    h.fields.remoteActive = true;
+    h.fields.lines.startRemote(kovar::LinkLine::Serial);
     QByteArray seen;
     h.scanner.hooks().recordAndDump = [&](kovar::ScanBuffer& b, kovar::LinkLine) {
         h.effects << QStringLiteral("handOver");
@@ -506,8 +521,8 @@ TEST_F(ScannerTest, AFlagRaisedForOneLineIsAnsweredByThatLinesTextOnly)
         SCOPED_TRACE(c.name);
         kovar::ModuleState& ms = kovar::moduleState();
         ms = {};
-        ms.dialAgeTicks = 1000;
         Harness h;
+        kovartest::dialledTicksAgo(h.fields, 1000);
         std::optional<kovar::ScannerFlag> raised;
         if (c.flag)
             raised.emplace(ms.*c.flag, LinkLine::Serial);
@@ -657,9 +672,10 @@ TEST_P(OtherLine, ActsOnNothingOfThisLine)
         held.clear();
         ms.projectName = QStringLiteral("Kessel");
         ms.autoCollectLogOn = true;
-        h.fields.remoteActive = !c.justEnded;
-        h.fields.remoteJustEnded = c.justEnded;
-        h.fields.remoteLine = ours;
+        if (c.justEnded)
+            h.fields.lines.on(ours).remoteEndedByKey();
+        else
+            h.fields.lines.startRemote(ours);
         h.fields.emulatorState = 3;
         h.fields.cursorRow = 5;
         h.fields.cursorCol = 7;
@@ -701,16 +717,16 @@ TEST_P(OtherLine, ActsOnNothingOfThisLine)
         expected.passwordPromptSeen = after.passwordPromptSeen;
     }
     EXPECT_EQ(Flags::read(h.fields), expected);
-    EXPECT_EQ(h.fields.remoteLine, ours);
+    EXPECT_EQ(h.fields.lines.remoteLine(), ours);
     EXPECT_EQ(oursIn(h.effects), QStringList()) << h.effects.join(QStringLiteral(" | ")).toStdString();
 
     // This line's own end of remote operation still comes through, and ends its connection; only this line's text
     // stays out of the terminal window until Timer3.
     h.effects.clear();
     h.feed("LINE - ", ours);
-    EXPECT_FALSE(h.fields.remoteActive);
-    EXPECT_FALSE(h.fields.terminalOutputOn.on(ours));
-    EXPECT_TRUE(h.fields.terminalOutputOn.on(other)) << "the other line's text was switched off too";
+    EXPECT_FALSE(h.fields.remoteActive());
+    EXPECT_FALSE(h.fields.lines.on(ours).outputOn());
+    EXPECT_TRUE(h.fields.lines.on(other).outputOn()) << "the other line's text was switched off too";
     EXPECT_TRUE(h.effects.contains(ours == LinkLine::Tcp ? QStringLiteral("timer3 tcp") : QStringLiteral("timer3")))
         << h.effects.join(QStringLiteral(" | ")).toStdString();
 
@@ -769,7 +785,7 @@ TEST_F(ScannerTest, TheCollectionCountsOnlyTheConnectOfTheLineItsEntryWasDialled
     Harness h;
     kovar::ModuleState& ms = kovar::moduleState();
     ms.autoCollectLogOn = true;
-    ms.dialAgeTicks = 1000;
+    kovartest::dialledTicksAgo(h.fields, 1000);
     kovar::ScannerFlag awaited(ms.autoCollectAwaitingConnect);
 
     h.feed("\r\nCONNECT 9600\r\n", LinkLine::Serial);
@@ -787,13 +803,27 @@ TEST_F(ScannerTest, TheCollectionCountsOnlyTheConnectOfTheLineItsEntryWasDialled
 
 // --- a dial's wait for its modem's answer ---------------------------------------------------------------------------
 
+using Call = kovar::LineConnection::Call;
+
+// The serial port's call brought to `call` through its moves.
+void bringTo(kovar::LineConnection& c, Call call)
+{
+    if (call == Call::Idle)
+        return;
+    c.dialSent();
+    if (call == Call::StoppingDial)
+        c.dialGivenUp();
+    else if (call == Call::Online)
+        c.dialAnswered(kovar::LineConnection::Answer::Connect);
+}
+
 struct DialCase {
     const char* name;
-    // Where the serial port's dial stands before the chunk, and whether a stop waits for the modem's "OK" there.
-    kovar::DialWait before;
+    // Where the serial port's call stands before the chunk, and whether a stop waits for the modem's "OK" there.
+    Call before;
     bool awaitingModemOk;
     QByteArray chunk;
-    kovar::DialWait after;
+    Call after;
     bool modemOkAfter;
     QStringList effects;
     kovar::LinkLine from = kovar::LinkLine::Serial;
@@ -804,44 +834,43 @@ class DialAnswers : public ScannerTest, public ::testing::WithParamInterface<Dia
 
 // The modem's CONNECT or failure ends the wait of the dial it answers (which gives its line back); "OK" or other text
 // does not. Once the dial was given up (replaced, hung up) its CONNECT starts nothing, neither greeting, nor remote
-// operation, nor protocol line; and the modem's word that it stopped dialling answers the stop that waits for it.
+// operation, nor protocol line; the modem's word that it stopped dialling answers the stop that waits for it, and ends
+// the stop: a CONNECT after it is a CONNECT as any other.
 TEST_P(DialAnswers, EndTheWaitOfTheDialTheyAnswerOnly)
 {
-    using kovar::DialWait;
     const DialCase& c = GetParam();
     Harness h;
-    h.fields.dialWaitOn(kovar::LinkLine::Serial) = c.before;
+    kovar::LineConnection& serial = h.fields.lines.on(kovar::LinkLine::Serial);
+    bringTo(serial, c.before);
     std::optional<kovar::ScannerFlag> modemOk;
     if (c.awaitingModemOk)
         modemOk.emplace(kovar::moduleState().awaitingModemOk, kovar::LinkLine::Serial);
 
     h.feed("\r\n" + c.chunk + "\r\n", c.from);
 
-    EXPECT_EQ(int(h.fields.dialWaitOn(kovar::LinkLine::Serial)), int(c.after));
+    EXPECT_STREQ(kovar::LineConnection::name(serial.call()), kovar::LineConnection::name(c.after));
     EXPECT_EQ(kovar::moduleState().awaitingModemOk, c.modemOkAfter);
     EXPECT_EQ(h.effects, c.effects);
 }
 
-using kovar::DialWait;
-const QStringList kConnectOfTheDial{"dialAnswered", "stop24", "send <17>", "timer4", "protocol  CONNECT "};
+const QStringList kConnectOfTheDial{"stop24", "send <17>", "timer4", "protocol  CONNECT "};
 
 const DialCase kDialCases[] = {
-    {"ConnectAnswersTheDial", DialWait::Awaited, false, "CONNECT 9600", DialWait::None, false, kConnectOfTheDial},
-    {"NoCarrierEndsTheDial", DialWait::Awaited, false, "NO CARRIER", DialWait::None, false, {"dialAnswered"}},
-    {"BusyEndsTheDial", DialWait::Awaited, false, "BUSY", DialWait::None, false, {"dialAnswered"}},
-    {"NoDialtoneEndsTheDial", DialWait::Awaited, false, "NO DIALTONE", DialWait::None, false, {"dialAnswered"}},
-    {"ErrorEndsTheDial", DialWait::Awaited, false, "ERROR", DialWait::None, false, {"dialAnswered"}},
-    {"OkEndsNoDial", DialWait::Awaited, false, "OK", DialWait::Awaited, false, {}},
-    {"TheOtherLinesConnectAnswersNoDialHere", DialWait::Awaited, false, "CONNECT 9600", DialWait::Awaited, false,
+    {"ConnectAnswersTheDial", Call::Dialling, false, "CONNECT 9600", Call::Online, false, kConnectOfTheDial},
+    {"NoCarrierEndsTheDial", Call::Dialling, false, "NO CARRIER", Call::Idle, false, {}},
+    {"BusyEndsTheDial", Call::Dialling, false, "BUSY", Call::Idle, false, {}},
+    {"NoDialtoneEndsTheDial", Call::Dialling, false, "NO DIALTONE", Call::Idle, false, {}},
+    {"ErrorEndsTheDial", Call::Dialling, false, "ERROR", Call::Idle, false, {}},
+    {"OkEndsNoDial", Call::Dialling, false, "OK", Call::Dialling, false, {}},
+    {"TheOtherLinesConnectAnswersNoDialHere", Call::Dialling, false, "CONNECT 9600", Call::Dialling, false,
      {"stop24 tcp", "send tcp <17>", "timer4 tcp", "protocol  CONNECT "}, kovar::LinkLine::Tcp},
-    {"ConnectOfAGivenUpDialStartsNothing", DialWait::Stopping, false, "CONNECT 9600", DialWait::Stopped, false, {}},
-    {"ConnectAfterTheModemStoppedStartsNothing", DialWait::Stopped, false, "CONNECT 9600", DialWait::Stopped, false,
-     {}},
-    {"NoCarrierAnswersTheStop", DialWait::Stopping, true, "NO CARRIER", DialWait::Stopped, false, {}},
-    {"BusyAnswersTheStop", DialWait::Stopping, true, "BUSY", DialWait::Stopped, false, {}},
-    {"NoDialtoneAnswersTheStop", DialWait::Stopping, true, "NO DIALTONE", DialWait::Stopped, false, {}},
-    {"BusyAnswersNoOtherWait", DialWait::None, true, "BUSY", DialWait::None, true, {}},
-    {"AConnectWithoutADialActsAsAlways", DialWait::None, false, "CONNECT 9600", DialWait::None, false,
+    {"ConnectOfAGivenUpDialStartsNothing", Call::StoppingDial, false, "CONNECT 9600", Call::Online, false, {}},
+    {"NoCarrierAnswersTheStop", Call::StoppingDial, true, "NO CARRIER", Call::Idle, false, {}},
+    {"OkAnswersTheStop", Call::StoppingDial, false, "OK", Call::Idle, false, {}},
+    {"BusyAnswersTheStop", Call::StoppingDial, true, "BUSY", Call::Idle, false, {}},
+    {"NoDialtoneAnswersTheStop", Call::StoppingDial, true, "NO DIALTONE", Call::Idle, false, {}},
+    {"BusyAnswersNoOtherWait", Call::Idle, true, "BUSY", Call::Idle, true, {}},
+    {"AConnectWithoutADialActsAsAlways", Call::Idle, false, "CONNECT 9600", Call::Online, false,
      {"stop24", "send <17>", "timer4", "protocol  CONNECT "}},
 };
 
@@ -861,8 +890,8 @@ TEST_F(ScannerTest, AClearingKeywordOfOneLineLeavesTheOtherLinesHalfKeyword)
     EXPECT_FALSE(ms.awaitingModemOk);
     EXPECT_EQ(h.scanner.txtvergl(LinkLine::Tcp).text(), QByteArray("*FERN"));
     h.feed("BED\r\n", LinkLine::Tcp);
-    EXPECT_TRUE(h.fields.remoteActive);
-    EXPECT_EQ(h.fields.remoteLine, LinkLine::Tcp);
+    EXPECT_TRUE(h.fields.remoteActive());
+    EXPECT_EQ(h.fields.lines.shownLine(), LinkLine::Tcp);
 }
 
 } // namespace

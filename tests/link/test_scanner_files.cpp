@@ -150,7 +150,7 @@ TEST_F(ScannerFilesTest, EndOfRemoteTellsARunningVisualisationToQuit)
         link.txttovis.changed = [assignments](const QByteArray&) { ++*assignments; };
         link.txttovis.setText({});
         *assignments = 0;
-        link.fields.remoteActive = true;
+        link.fields.lines.startRemote(kovar::LinkLine::Serial);
         link.fields.visLinkActive = feedOn;
 
         receive({" - OFF", "LINE - "});
@@ -158,9 +158,10 @@ TEST_F(ScannerFilesTest, EndOfRemoteTellsARunningVisualisationToQuit)
         EXPECT_FALSE(link.fields.visLinkActive);
         EXPECT_EQ(link.txttovis.text(), feedOn ? QByteArray("BEENDEN") : QByteArray()) << "feed " << feedOn;
         EXPECT_EQ(*assignments, feedOn ? 1 : 0);
-        EXPECT_FALSE(link.fields.remoteActive);
-        EXPECT_FALSE(link.fields.terminalOutputOn.on(kovar::LinkLine::Serial));
-        link.fields.terminalOutputOn.setAll(true);
+        EXPECT_FALSE(link.fields.remoteActive());
+        EXPECT_FALSE(link.fields.lines.on(kovar::LinkLine::Serial).outputOn());
+        link.fields.lines.on(kovar::LinkLine::Serial).outputBackOn();
+        link.fields.lines.on(kovar::LinkLine::Serial).armDone(kovar::LineConnection::Armed::RemoteEnd);
     }
 }
 

@@ -167,20 +167,21 @@ TEST_F(TerminalLogTest, FailedOpenAfterAnEarlierLogShowsTheMenusClosed)
 
 TEST_F(TerminalLogTest, OpeningDuringRemoteOperationSuspendsItUntilClose)
 {
-    link.fields.remoteActive = true;
+    link.fields.lines.startRemote(kovar::LinkLine::Serial);
     link.fields.edInfoMode = true;
     openLog();
-    EXPECT_FALSE(link.fields.remoteActive);
+    EXPECT_FALSE(link.fields.remoteActive());
     EXPECT_FALSE(link.fields.edInfoMode);
-    EXPECT_TRUE(link.fields.remoteSuspendedByLog);
+    EXPECT_EQ(link.fields.lines.on(kovar::LinkLine::Serial).remote(), kovar::LineConnection::Remote::BehindLog)
+        << "behind the terminal window it still runs";
     EXPECT_EQ(views, QStringList{"terminal"});
 
     link.fields.emulatorState = 3;
     link.fields.cursorRow = 7;
     link.fields.cursorCol = 9;
     link.log.mnuCloseLog_Click();
-    EXPECT_TRUE(link.fields.remoteActive);
-    EXPECT_FALSE(link.fields.remoteSuspendedByLog);
+    EXPECT_TRUE(link.fields.remoteActive());
+    EXPECT_EQ(link.fields.lines.on(kovar::LinkLine::Serial).remote(), kovar::LineConnection::Remote::Shown);
     EXPECT_EQ(link.fields.emulatorState, 0);
     EXPECT_EQ(link.fields.cursorRow, 1);
     EXPECT_EQ(link.fields.cursorCol, 1);

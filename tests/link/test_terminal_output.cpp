@@ -1,3 +1,4 @@
+#include "support/ConnectionMoves.h"
 #include "LinkFixture.h"
 
 #include "link/TextBoxView.h"
@@ -34,8 +35,7 @@ TEST_P(ShowTerminalTextTest, EditsShowsAndLogs)
     link.txtterm.setText(c.window);
     link.fields.timeStamps = c.timeStamps;
     // The switch of the line the text came on decides; the other line's is set the other way.
-    link.fields.terminalOutputOn.set(Transport::Tcp, c.outputOn);
-    link.fields.terminalOutputOn.set(Transport::Serial, !c.outputOn);
+    kovartest::switchOutputOff(link.fields.lines.on(c.outputOn ? Transport::Serial : Transport::Tcp));
 
     link.output.ShowTerminalText(c.chunk, Transport::Tcp);
 

@@ -265,8 +265,6 @@ TEST_F(TcpResetTest, AHangUpDuringTheReloginNeverCutsTheRestartLines)
         }
         clock.restart(tcpSent);
         window->link.txtterm.clear();
-        window->link.fields.remoteActive = true;
-        window->link.fields.remoteLine = kovar::LinkLine::Tcp;
         if (!c.restartSent)
             dialogs->expectMessage(frmiepcore::ReloginAbandonedBox, platform::MsgResult::OK);
         bool passwordSent = false;
@@ -277,7 +275,14 @@ TEST_F(TcpResetTest, AHangUpDuringTheReloginNeverCutsTheRestartLines)
             if (hungUp || !passwordSent || bytes != c.after)
                 return;
             hungUp = true;
-            QMetaObject::invokeMethod(&context, [this] { window->mnuHangUp_Click(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &context,
+                [this] {
+                    // Remote operation runs on the reconnected socket's connection (the reset ended the one before).
+                    window->link.fields.lines.startRemote(kovar::LinkLine::Tcp);
+                    window->mnuHangUp_Click();
+                },
+                Qt::QueuedConnection);
         });
 
         control(p, "Commandreset")->click();
@@ -300,7 +305,7 @@ TEST_F(TcpResetTest, AHangUpDuringTheReloginNeverCutsTheRestartLines)
                 << window->link.txtterm.text().toStdString();
             EXPECT_EQ(dialogs->pending(), 0);
         }
-        window->link.fields.remoteActive = false;
+        window->link.connection(kovar::LinkLine::Tcp).remoteSwitchedOff();
     }
 }
 
@@ -330,7 +335,14 @@ TEST_F(TcpResetTest, AHangUpInTheResetsOwnWaitStopsTheReset)
             if (hungUp)
                 return;
             hungUp = true;
-            QMetaObject::invokeMethod(&context, [this] { window->mnuHangUp_Click(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &context,
+                [this] {
+                    // Remote operation runs on the reconnected socket's connection (the reset ended the one before).
+                    window->link.fields.lines.startRemote(kovar::LinkLine::Tcp);
+                    window->mnuHangUp_Click();
+                },
+                Qt::QueuedConnection);
         };
         QTimer poll;
         if (when == When::AfterTheCommand) {

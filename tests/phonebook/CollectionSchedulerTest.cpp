@@ -1,5 +1,6 @@
 // The automatic collection's scheduler on its own: the start date, the start time, the walk over the marked entries,
 // the pause, the dial, the end of a run, the resume and the run log.
+#include "support/ConnectionMoves.h"
 #include "phonebook/CollectionScheduler.h"
 
 #include "link/ControllerScanner.h"
@@ -496,7 +497,7 @@ TEST_F(SchedulerTest, TheConnectAnEntryAwaitsIsAwaitedNoLongerOnceTheRunEnds)
         kovar::ControllerScanner scanner(fields, log);
         int timer4 = 0;
         scanner.hooks().startTimer4 = [&timer4](kovar::LinkLine) { ++timer4; };
-        ms().dialAgeTicks = 0;
+        kovartest::dialledTicksAgo(fields, 0);
         QByteArray chunk("\r\nCONNECT 9600\r\n");
         scanner.ScanControllerMessages(chunk);
         EXPECT_EQ(timer4, 1) << "the user's dial starts remote operation";

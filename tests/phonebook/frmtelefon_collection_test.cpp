@@ -1,6 +1,7 @@
 // The phone book's side of the automatic collection on a real main window: an entry's collection mode, the start
 // panel, arming a run, "Abbruch", a run whose plant has no archive, and a run armed while a connection is open or
 // seems to be (and a close of the program while the run ends it).
+#include "support/ConnectionMoves.h"
 #include "CollectedModemPlant.h"
 
 #include "support/DialSetUp.h"
@@ -337,7 +338,7 @@ TEST_F(CollectionPanelTest, TheRunOwnsTheLineUntilItsEndOrAbbruch)
             if (inPause || book.scheduler.startState != 1 || book.scheduler.pauseTicks < 1 || ms.autoCollectBusy)
                 return;
             inPause = true;
-            w.startTimer4();
+            w.startTimer4(kovar::selectedLine());
             timer4InPause = w.Timer4.enabled();
             w.Timer4.setEnabled(false);
             w.visualisation.txttoterm_Change("neuanf");
@@ -353,7 +354,7 @@ TEST_F(CollectionPanelTest, TheRunOwnsTheLineUntilItsEndOrAbbruch)
 
         EXPECT_TRUE(waitUntil([&] { return serialSent.contains("v"); })) << "the waiting request";
         EXPECT_EQ(sentOnSerial(), QByteArray("v"));
-        w.startTimer4();
+        w.startTimer4(kovar::selectedLine());
         EXPECT_TRUE(w.Timer4.enabled());
         w.Timer4.setEnabled(false);
         if (abbruch) {
@@ -554,7 +555,7 @@ TEST_F(TwoPlantRunTest, AbbruchLeavesTheLineToTheRunsDownloadUntilItsEnd)
         book.abbruch->click();
         dialogs->expectMessage(kovar::ControllerOperationGate::BusyText, MsgResult::OK);
         w.modinit_Click();
-        w.startTimer4();
+        w.startTimer4(kovar::selectedLine());
         timer4Started = w.Timer4.enabled();
         w.visualisation.txttoterm_Change("neuanf");
     });
@@ -601,7 +602,7 @@ protected:
     // A dial by hand, long ago as far as the terminal knows (its CONNECT asks nothing): the modem is on line.
     void modemConnectedByHand()
     {
-        kovar::moduleState().dialAgeTicks = 1000;
+        kovartest::dialledTicksAgo(1000);
         window->link.SendToController("ATD4711\r");
         ASSERT_TRUE(waitUntil([&] { return modem.mode() == sim::HayesModem::Mode::Online; }));
         ASSERT_TRUE(waitUntil([&] { return serialSent.contains("\x11"); }));
@@ -676,7 +677,7 @@ TEST_F(RunOnAnOpenLineTest, TheRemoteOperationQuestionNeverOpensInsideARun)
     ASSERT_NO_FATAL_FAILURE(modemConnectedByHand());
     int timer4Ticks = 0;
     QObject::connect(&w.Timer4, &platform::FormTimer::tick, [&timer4Ticks] { ++timer4Ticks; });
-    w.startTimer4();
+    w.startTimer4(kovar::selectedLine());
     ASSERT_TRUE(w.Timer4.enabled());
     kovar::ControllerOperationGate::Hold run =
         kovar::ControllerOperationGate::instance().tryAcquire(kovar::CollectionScheduler::kHolder);
@@ -685,7 +686,7 @@ TEST_F(RunOnAnOpenLineTest, TheRemoteOperationQuestionNeverOpensInsideARun)
     ASSERT_TRUE(waitUntil([&] { return timer4Ticks >= 1 && !w.Timer4.enabled(); }));
 
     EXPECT_TRUE(dialogs->shown().isEmpty()) << dialogs->shownTexts().join(u'|').toStdString();
-    EXPECT_FALSE(w.link.fields.remoteActive);
+    EXPECT_FALSE(w.link.fields.remoteActive());
     EXPECT_FALSE(serialSent.contains("FERNBED"));
 }
 
@@ -738,7 +739,7 @@ TEST_F(RunOnAnOpenLineTest, TheRunWaitsForTheHangUpAfterItsPlantThroughThePool)
         book.Timer2_Timer();
     });
     pauseEnds.start();
-    w.startTimer20();
+    w.startTimer20(kovar::selectedLine());
     ASSERT_TRUE(waitUntil([&] { return book.scheduler.startState == 2; }, 30000));
 
     const QByteArray sent = tcpSent.bytes();

@@ -215,11 +215,17 @@ TEST_F(DialingTest, ADialWhileTheModemIsOnlineHangsItUpFirst)
     book.Timer99.setEnabled(false);
     dialogs->expectMessage(kStartQuestion, MsgResult::No);
     dial(book, ModemPlant);
-    ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0 && w.link.fields.modemOnline; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return dialogs->pending() == 0
+               && w.link.connection(kovar::LinkLine::Serial).modemOnline();
+    }));
 
     dialogs->expectMessage(kStartQuestion, MsgResult::No);
     dial(book, ModemPlant);
-    ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0 && w.link.fields.modemOnline; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return dialogs->pending() == 0
+               && w.link.connection(kovar::LinkLine::Serial).modemOnline();
+    }));
 
     const QByteArray serial = sentOnSerial();
     const qsizetype second = serial.lastIndexOf("atd");

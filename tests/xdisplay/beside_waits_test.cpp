@@ -10,6 +10,7 @@
 // the server still gave it the keyboard while the program closed it.) The modem answers the "+++" only once the phone
 // book shows what is checked, however long a busy machine takes to open it. The panel's sequence waits without a
 // menu: its click and the phone book's keys go out in one run of xdotool.
+#include "support/ConnectionMoves.h"
 #include "xdisplay/XFrameFixture.h"
 
 #include "maintenance/PanelFixture.h"
@@ -74,7 +75,7 @@ protected:
     void onLineWithAPlant()
     {
         modemInitDoneEarlier();
-        kovar::moduleState().dialAgeTicks = 1000;
+        kovartest::dialledTicksAgo(1000);
         window->link.SendToController("ATD4711\r");
         ASSERT_TRUE(waitUntil([&] { return modem.mode() == sim::HayesModem::Mode::Online; }));
         ASSERT_TRUE(waitUntil([&] { return serialSent.contains("\x11"); }));

@@ -80,7 +80,7 @@ TEST_P(RemoteDisplayFocusTest, TheRemoteDisplayHasTheKeyboardAndTheKeysReachTheC
         pty.send("*FERNBED\r\n");
     else
         dialThePlant();
-    ASSERT_TRUE(waitUntil([&] { return w.Picture1->isVisible() && w.link.fields.remoteActive; }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return w.Picture1->isVisible() && w.link.fields.remoteActive(); }, 20000))
         << "the remote display is not shown";
     kovartest::syncWithServer();
 
@@ -112,10 +112,10 @@ TEST_F(RemoteDisplayLineTest, KeysPressedIntoTheDisplayOfCom1GoToCom1WhileTheSoc
     frmTerminal& w = showWithPortOpen();
     kovar::settings().terminal.remoteAutoStart = Variant::fromInteger(0);
     ASSERT_TRUE(connectSocket());
-    ASSERT_FALSE(w.link.fields.remoteActive);
+    ASSERT_FALSE(w.link.fields.remoteActive());
 
     pty.send("*FERNBED\r\n");
-    ASSERT_TRUE(waitUntil([&] { return w.Picture1->isVisible() && w.link.fields.remoteActive; }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return w.Picture1->isVisible() && w.link.fields.remoteActive(); }, 20000))
         << "the remote display is not shown";
     ASSERT_TRUE(kovar::moduleState().tcpMode) << "the socket stays the line in use";
     w.activateWindow();

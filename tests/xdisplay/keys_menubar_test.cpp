@@ -27,7 +27,7 @@ protected:
         return w;
     }
 
-    QWidget* focusOfView() const { return window->link.fields.remoteActive ? window->Picture1 : window->txtterm; }
+    QWidget* focusOfView() const { return window->link.fields.remoteActive() ? window->Picture1 : window->txtterm; }
 
     // Presses the keys and waits until the marker key's character reached the line: what was sent before it.
     QByteArray sentBefore(const QStringList& keys, const QByteArray& marker)

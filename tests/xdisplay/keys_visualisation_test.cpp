@@ -27,7 +27,7 @@ TEST_F(VisualisationKeysTest, TheStartedVisualisationHasTheKeyboardAndAKeyEndsIt
     frmTerminal& w = start();
     ASSERT_TRUE(waitUntil([&] { return !w.Timer26.enabled() && w.MSComm1.portOpen(); }));
     w.tbrButton(QStringLiteral("bildumschalt"))->trigger();
-    ASSERT_TRUE(w.link.fields.remoteActive);
+    ASSERT_TRUE(w.link.fields.remoteActive());
     w.show();
     w.activateWindow();
     ASSERT_TRUE(kovartest::waitForShown(&w, true)) << "the main window never got the keyboard";

@@ -90,7 +90,7 @@ protected:
     void remoteOperationOnCom1(frmTerminal& w)
     {
         pty.send("*FERNBED\r\n");
-        ASSERT_TRUE(waitUntil([&] { return w.link.fields.remoteActive; }));
+        ASSERT_TRUE(waitUntil([&] { return w.link.fields.remoteActive(); }));
     }
 
     // Types the LOG's name into the open dialog and confirms it; waits until the LOG is open.

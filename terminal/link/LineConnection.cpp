@@ -1,0 +1,417 @@
+#include "link/LineConnection.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+
+namespace kovar {
+
+namespace {
+
+LineConnection::IllegalMoveHandler& illegalMoveHandler()
+{
+    static LineConnection::IllegalMoveHandler handler;
+    return handler;
+}
+
+// A typed command line longer than this is no dial string worth waiting for.
+constexpr qsizetype kTypedLineLimit = 80;
+
+} // namespace
+
+LineConnection::LineConnection(LinkLine line) : line_(line) {}
+
+void LineConnection::setIllegalMoveHandler(IllegalMoveHandler handler)
+{
+    illegalMoveHandler() = std::move(handler);
+}
+
+void LineConnection::illegal(const char* move, const char* state) const
+{
+    if (const IllegalMoveHandler& handler = illegalMoveHandler()) {
+        handler(move, state);
+        return;
+    }
+    qWarning("LineConnection (%s): %s refused in state %s", line_ == LinkLine::Tcp ? "socket" : "serial port", move,
+             state);
+    Q_ASSERT_X(false, move, state);
+}
+
+const char* LineConnection::name(Call call)
+{
+    switch (call) {
+    case Call::Idle:
+        return "Idle";
+    case Call::Dialling:
+        return "Dialling";
+    case Call::StoppingDial:
+        return "StoppingDial";
+    case Call::Online:
+        return "Online";
+    case Call::HangingUp:
+        return "HangingUp";
+    }
+    return "?";
+}
+
+const char* LineConnection::name(Remote remote)
+{
+    switch (remote) {
+    case Remote::None:
+        return "None";
+    case Remote::Shown:
+        return "Shown";
+    case Remote::BehindView:
+        return "BehindView";
+    case Remote::BehindLog:
+        return "BehindLog";
+    case Remote::JustEnded:
+        return "JustEnded";
+    }
+    return "?";
+}
+
+const char* LineConnection::name(ArmState state)
+{
+    switch (state) {
+    case ArmState::Off:
+        return "Off";
+    case ArmState::Armed:
+        return "Armed";
+    case ArmState::Running:
+        return "Running";
+    case ArmState::Dropped:
+        return "Dropped";
+    }
+    return "?";
+}
+
+// --- the connection --------------------------------------------------------------------------------------------
+
+void LineConnection::begin()
+{
+    ++number_;
+    // Nothing armed for the old connection acts on this one. A run under way finishes as it began; it finds its
+    // connection gone when it looks.
+    for (ArmState& state : armed_)
+        if (state == ArmState::Armed)
+            state = ArmState::Off;
+    if (armed_[index(Armed::RemoteStart)] == ArmState::Running)
+        armed_[index(Armed::RemoteStart)] = ArmState::Dropped;
+    outputOn_ = true;
+    typedLine_.clear();
+    // Last, because the operations' own ends may move this connection (a dial that waits is given up).
+    ControllerOperationGate::instance().connectionEnded(line_);
+}
+
+void LineConnection::lineEnded()
+{
+    begin();
+    enterIdle();
+    remote_ = Remote::None;
+}
+
+void LineConnection::peerEnded()
+{
+    disarm(Armed::RemoteStart);
+    if (remoteRunning() || remote_ == Remote::JustEnded)
+        remote_ = Remote::None;
+    ControllerOperationGate::instance().connectionEnded(line_);
+}
+
+void LineConnection::enterIdle()
+{
+    call_ = Call::Idle;
+    before_ = Call::Idle;
+    typedLine_.clear();
+    dialHold_.release();
+}
+
+// --- the call --------------------------------------------------------------------------------------------------
+
+void LineConnection::dialSent(ControllerOperationGate::Hold hold)
+{
+    if (call_ == Call::Online || call_ == Call::HangingUp) {
+        illegal("dialSent", name(call_));
+        return;
+    }
+    call_ = Call::Dialling;
+    typedLine_.clear();
+    dialHold_ = std::move(hold);
+    if (!dialHold_)
+        return;
+    dialHold_.brief();
+    // A hang-up, the line closed or lost, or another dial's new connection on the line ends the wait.
+    dialHold_.endsWithConnection(line_, [this] {
+        if (call_ == Call::Dialling) {
+            // Nobody takes the hold over: it goes.
+            ControllerOperationGate::Hold given = dialGivenUp();
+        }
+    });
+}
+
+bool LineConnection::dialAnswered(Answer answer)
+{
+    switch (call_) {
+    case Call::Dialling:
+        if (answer == Answer::LastWord)
+            return false;
+        dialHold_.release();
+        call_ = answer == Answer::Connect ? Call::Online : Call::Idle;
+        return answer == Answer::Connect;
+    case Call::StoppingDial:
+        // The given-up dial's modem says its last word: online when the call got through before the stop reached it
+        // (the next dial hangs it up first), else back in command mode. Either way it starts nothing.
+        call_ = answer == Answer::Connect ? Call::Online : Call::Idle;
+        typedLine_.clear();
+        return false;
+    case Call::HangingUp:
+        // Nothing starts during a hang-up; a call that got through meanwhile is online if the hang-up fails.
+        if (answer == Answer::Connect)
+            before_ = Call::Online;
+        return false;
+    case Call::Idle:
+    case Call::Online:
+        if (answer == Answer::Connect)
+            call_ = Call::Online;
+        return answer == Answer::Connect;
+    }
+    return false;
+}
+
+ControllerOperationGate::Hold LineConnection::dialGivenUp()
+{
+    if (call_ != Call::Dialling) {
+        illegal("dialGivenUp", name(call_));
+        return {};
+    }
+    call_ = Call::StoppingDial;
+    ControllerOperationGate::Hold hold = std::move(dialHold_);
+    // Unbound: whatever takes it over sends on the line without the dial's end ending it.
+    hold.sendsOn(line_);
+    return hold;
+}
+
+void LineConnection::dialTimedOut()
+{
+    if (call_ != Call::Dialling && call_ != Call::StoppingDial) {
+        illegal("dialTimedOut", name(call_));
+        return;
+    }
+    enterIdle();
+}
+
+void LineConnection::hangUpBegins()
+{
+    if (call_ == Call::HangingUp) {
+        illegal("hangUpBegins", name(call_));
+        return;
+    }
+    before_ = call_;
+    call_ = Call::HangingUp;
+    typedLine_.clear();
+    dialHold_.release();
+}
+
+void LineConnection::hangUpEnds(bool confirmed)
+{
+    if (call_ != Call::HangingUp) {
+        illegal("hangUpEnds", name(call_));
+        return;
+    }
+    if (confirmed) {
+        enterIdle();
+        // The call is gone, and the remote operation that ran over it with it.
+        if (remote_ != Remote::JustEnded)
+            remote_ = Remote::None;
+        return;
+    }
+    switch (before_) {
+    case Call::Online:
+        call_ = Call::Online;
+        break;
+    case Call::Dialling:
+    case Call::StoppingDial:
+        call_ = Call::StoppingDial;
+        break;
+    default:
+        call_ = Call::Idle;
+        break;
+    }
+    before_ = Call::Idle;
+}
+
+void LineConnection::sent(const QByteArray& bytes)
+{
+    if (call_ != Call::StoppingDial)
+        return;
+    for (char c : bytes) {
+        if (c != '\r') {
+            if (typedLine_.size() < kTypedLineLimit)
+                typedLine_.append(c);
+            continue;
+        }
+        const QByteArray command = typedLine_.trimmed().toUpper();
+        typedLine_.clear();
+        // "ATD..." in any case: the stopped modem dials the number typed, and its answers are this dial's.
+        if (command.startsWith("ATD")) {
+            call_ = Call::Dialling;
+            return;
+        }
+    }
+}
+
+// --- the dial's age --------------------------------------------------------------------------------------------
+
+void LineConnection::ageBy(int ticks)
+{
+    dialAge_ = int16_t(std::clamp<int>(dialAge_ + std::max(ticks, 0), 0, DialAgeLimit));
+    // A dial whose CONNECT could no longer start remote operation waits no longer: a modem has given up by then, and
+    // the line is free again. The same for a stop that was never answered.
+    if (!dialRecent() && (call_ == Call::Dialling || call_ == Call::StoppingDial))
+        dialTimedOut();
+}
+
+// --- its remote operation -----------------------------------------------------------------------------------------
+
+void LineConnection::remoteStarts()
+{
+    remote_ = Remote::Shown;
+}
+
+void LineConnection::remoteHidden(Remote behind)
+{
+    if (remote_ != Remote::Shown || (behind != Remote::BehindView && behind != Remote::BehindLog)) {
+        illegal("remoteHidden", name(remote_));
+        return;
+    }
+    remote_ = behind;
+}
+
+void LineConnection::remoteBroughtBack()
+{
+    if (remote_ != Remote::BehindView && remote_ != Remote::BehindLog) {
+        illegal("remoteBroughtBack", name(remote_));
+        return;
+    }
+    remote_ = Remote::Shown;
+}
+
+void LineConnection::remoteEndedByKey()
+{
+    remote_ = Remote::JustEnded;
+}
+
+void LineConnection::justEndedExpires()
+{
+    if (remote_ == Remote::JustEnded)
+        remote_ = Remote::None;
+}
+
+LineConnection::RemoteEnd LineConnection::remoteEndedByController()
+{
+    RemoteEnd end;
+    if (!remoteRunning() && remote_ != Remote::JustEnded)
+        return end;
+    end.ended = true;
+    end.wasShown = remote_ == Remote::Shown;
+    // The confirmation of the toolbar's end leaves its 8 s to run (Timer30).
+    if (remote_ != Remote::JustEnded)
+        remote_ = Remote::None;
+    // The answer to a hang-up's own "E"s belongs to that hang-up: it arms nothing.
+    if (call_ == Call::HangingUp)
+        return end;
+    end.armsEnd = true;
+    outputOn_ = false;
+    arm(Armed::RemoteEnd);
+    return end;
+}
+
+bool LineConnection::remoteSwitchedOff()
+{
+    const bool ran = remoteRunning();
+    remote_ = Remote::None;
+    return ran;
+}
+
+// --- what is armed -------------------------------------------------------------------------------------------------
+
+void LineConnection::arm(Armed kind)
+{
+    ArmState& state = armed_[index(kind)];
+    if (state == ArmState::Off)
+        state = ArmState::Armed;
+}
+
+bool LineConnection::startRun(Armed kind)
+{
+    ArmState& state = armed_[index(kind)];
+    if (state == ArmState::Running || state == ArmState::Dropped)
+        return false;
+    state = ArmState::Running;
+    return true;
+}
+
+void LineConnection::disarm(Armed kind)
+{
+    ArmState& state = armed_[index(kind)];
+    if (state == ArmState::Armed)
+        state = ArmState::Off;
+    else if (state == ArmState::Running && kind == Armed::RemoteStart)
+        state = ArmState::Dropped;
+}
+
+// --- the modem dialogue -------------------------------------------------------------------------------------------
+
+void LineConnection::dialogueBegins(Dialogue dialogue)
+{
+    if (dialogue_ != Dialogue::None || dialogue == Dialogue::None) {
+        illegal("dialogueBegins", dialogue_ == Dialogue::Init ? "Init" : dialogue_ == Dialogue::Search ? "Search" : "None");
+        return;
+    }
+    dialogue_ = dialogue;
+}
+
+// --- both lines ------------------------------------------------------------------------------------------------
+
+std::optional<LinkLine> LineConnections::shownLine() const
+{
+    if (serial_.remoteShown())
+        return LinkLine::Serial;
+    if (tcp_.remoteShown())
+        return LinkLine::Tcp;
+    return std::nullopt;
+}
+
+std::optional<LinkLine> LineConnections::runningLine() const
+{
+    if (serial_.remoteRunning())
+        return LinkLine::Serial;
+    if (tcp_.remoteRunning())
+        return LinkLine::Tcp;
+    return std::nullopt;
+}
+
+void LineConnections::startRemote(LinkLine line)
+{
+    other(line).remoteSwitchedOff();
+    on(line).remoteStarts();
+}
+
+std::optional<LinkLine> LineConnections::remoteLine() const
+{
+    if (const std::optional<LinkLine> line = runningLine())
+        return line;
+    return justEndedLine();
+}
+
+std::optional<LinkLine> LineConnections::justEndedLine() const
+{
+    if (serial_.remoteJustEnded())
+        return LinkLine::Serial;
+    if (tcp_.remoteJustEnded())
+        return LinkLine::Tcp;
+    return std::nullopt;
+}
+
+} // namespace kovar
