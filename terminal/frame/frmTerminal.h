@@ -446,6 +446,8 @@ private:
     void settleTimer(platform::FormTimer& timer, Armed kind);
     // The name of a wait for the line of what was armed for `line`'s connection.
     static QString waitName(const QString& what, kovar::LinkLine line);
+    // The tick of a timer that serves both lines: `run` for each connection `kind` was armed for.
+    void runArmed(Armed kind, void (frmTerminal::*run)(const kovar::LinkSession&));
     // Timer20's hang-up after a collected plant is under way or waits for the line.
     bool collectionHangUpUnderWay() const;
     // The connection of the remote operation on `line` ended (ControllerLink::Hooks::remoteOperationOver).

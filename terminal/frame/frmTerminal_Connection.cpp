@@ -246,9 +246,8 @@ void frmTerminal::settleTimer(platform::FormTimer& timer, Armed kind)
 
 bool frmTerminal::watchdogHangUp() const
 {
-    const kovar::LineConnections& lines = const_cast<frmTerminal*>(this)->link.connections();
-    return lines.on(kovar::LinkLine::Serial).running(Armed::DownloadHangUp)
-           || lines.on(kovar::LinkLine::Tcp).running(Armed::DownloadHangUp);
+    return link.connection(kovar::LinkLine::Serial).running(Armed::DownloadHangUp)
+           || link.connection(kovar::LinkLine::Tcp).running(Armed::DownloadHangUp);
 }
 
 void frmTerminal::startTimer3(kovar::LinkLine line)
@@ -499,19 +498,25 @@ void frmTerminal::closeDirectLink()
     writeToTerminal(QStringLiteral("Verbindung beendet\r\n\r\n"));
 }
 
-void frmTerminal::Timer20_Timer()
+void frmTerminal::runArmed(Armed kind, void (frmTerminal::*run)(const kovar::LinkSession&))
 {
-    Timer20.setEnabled(false);
+    // For each connection it was armed for, once.
     QPointer<frmTerminal> alive(this);
     for (kovar::LinkLine line : {kovar::LinkLine::Serial, kovar::LinkLine::Tcp}) {
         kovar::LineConnection& c = link.connection(line);
-        if (!c.armed(Armed::CollectionEnd))
+        if (!c.armed(kind))
             continue;
-        c.armDone(Armed::CollectionEnd);
-        timer20HangUp(c.session());
+        c.armDone(kind);
+        (this->*run)(c.session());
         if (!alive)
             return;
     }
+}
+
+void frmTerminal::Timer20_Timer()
+{
+    Timer20.setEnabled(false);
+    runArmed(Armed::CollectionEnd, &frmTerminal::timer20HangUp);
 }
 
 void frmTerminal::timer20HangUp(const kovar::LinkSession& armed)
@@ -552,10 +557,9 @@ void frmTerminal::timer20HangUp(const kovar::LinkSession& armed)
 
 bool frmTerminal::collectionHangUpUnderWay() const
 {
-    auto& self = const_cast<frmTerminal&>(*this);
     for (kovar::LinkLine line : {kovar::LinkLine::Serial, kovar::LinkLine::Tcp})
-        if (self.link.connection(line).running(Armed::CollectionEnd)
-            || self.lineWaits_.waiting(waitName(QStringLiteral("Timer20"), line)))
+        if (link.connection(line).running(Armed::CollectionEnd)
+            || lineWaits_.waiting(waitName(QStringLiteral("Timer20"), line)))
             return true;
     return false;
 }
@@ -563,16 +567,7 @@ bool frmTerminal::collectionHangUpUnderWay() const
 void frmTerminal::Timer31_Timer()
 {
     Timer31.setEnabled(false);
-    QPointer<frmTerminal> alive(this);
-    for (kovar::LinkLine line : {kovar::LinkLine::Serial, kovar::LinkLine::Tcp}) {
-        kovar::LineConnection& c = link.connection(line);
-        if (!c.armed(Armed::DownloadHangUp))
-            continue;
-        c.armDone(Armed::DownloadHangUp);
-        timer31HangUp(c.session());
-        if (!alive)
-            return;
-    }
+    runArmed(Armed::DownloadHangUp, &frmTerminal::timer31HangUp);
 }
 
 void frmTerminal::timer31HangUp(const kovar::LinkSession& armed)

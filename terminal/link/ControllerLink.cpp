@@ -145,36 +145,31 @@ LinkSession ControllerLink::session() const
     return sessionOn(selectedLine());
 }
 
-void ControllerLink::lineEnded(LinkLine line)
+void ControllerLink::moveConnection(LinkLine line, const std::function<void(LineConnection&)>& move)
 {
     LineConnection& c = connection(line);
     const bool ran = c.remoteRunning();
     const bool shown = c.remoteShown();
-    c.lineEnded();
-    if (ran && hooks_.remoteOperationOver)
-        hooks_.remoteOperationOver(line, shown);
-}
-
-void ControllerLink::hangUpEnds(LinkLine line, bool confirmed)
-{
-    LineConnection& c = connection(line);
-    if (!c.hangingUp())
-        return;
-    const bool ran = c.remoteRunning();
-    const bool shown = c.remoteShown();
-    c.hangUpEnds(confirmed);
+    move(c);
+    // The remote operation that ran over the connection is over with it.
     if (ran && !c.remoteRunning() && hooks_.remoteOperationOver)
         hooks_.remoteOperationOver(line, shown);
 }
 
+void ControllerLink::lineEnded(LinkLine line)
+{
+    moveConnection(line, [](LineConnection& c) { c.lineEnded(); });
+}
+
+void ControllerLink::hangUpEnds(LinkLine line, bool confirmed)
+{
+    if (connection(line).hangingUp())
+        moveConnection(line, [confirmed](LineConnection& c) { c.hangUpEnds(confirmed); });
+}
+
 void ControllerLink::connectionDropped(LinkLine line)
 {
-    LineConnection& c = connection(line);
-    const bool ran = c.remoteRunning();
-    const bool shown = c.remoteShown();
-    c.peerEnded();
-    if (ran && hooks_.remoteOperationOver)
-        hooks_.remoteOperationOver(line, shown);
+    moveConnection(line, [](LineConnection& c) { c.peerEnded(); });
 }
 
 int ControllerLink::pendingOutput() const

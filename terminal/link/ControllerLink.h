@@ -107,6 +107,7 @@ public:
     LinkInUse linkInUse() const;
     // The connection of each line, and the one on `line`.
     LineConnections& connections() { return fields.lines; }
+    const LineConnections& connections() const { return fields.lines; }
     LineConnection& connection(LinkLine line) { return fields.lines.on(line); }
     const LineConnection& connection(LinkLine line) const { return fields.lines.on(line); }
     // The connection SendToController sends on now (the line in use: for what the user types or chooses only).
@@ -199,6 +200,8 @@ public:
 
 private:
     void light(Lamp lamp);
+    // A move of the connection on `line` that may end its remote operation: the hook hears of it.
+    void moveConnection(LinkLine line, const std::function<void(LineConnection&)>& move);
 
     Hooks hooks_;
     LinkTransports transports_;

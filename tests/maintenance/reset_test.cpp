@@ -335,14 +335,7 @@ TEST_F(TcpResetTest, AHangUpInTheResetsOwnWaitStopsTheReset)
             if (hungUp)
                 return;
             hungUp = true;
-            QMetaObject::invokeMethod(
-                &context,
-                [this] {
-                    // Remote operation runs on the reconnected socket's connection (the reset ended the one before).
-                    window->link.fields.lines.startRemote(kovar::LinkLine::Tcp);
-                    window->mnuHangUp_Click();
-                },
-                Qt::QueuedConnection);
+            QMetaObject::invokeMethod(&context, [this] { window->mnuHangUp_Click(); }, Qt::QueuedConnection);
         };
         QTimer poll;
         if (when == When::AfterTheCommand) {
