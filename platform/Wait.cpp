@@ -28,6 +28,7 @@ int waitingLoops = 0;
 int runningLoops = 0;
 int textHolds = 0;
 std::uint64_t waitsStarted = 0;
+std::uint64_t timedWaitsStarted = 0;
 
 } // namespace
 
@@ -81,10 +82,35 @@ WaitCounter::WaitCounter(FormTimer* ticker, QObject* parent) : QObject(parent), 
     connect(ticker_, &FormTimer::tick, this, &WaitCounter::tick);
 }
 
+class WaitCounter::RunningWait {
+public:
+    RunningWait(WaitCounter& counter, WaitKind kind) : counter_(&counter), number_(++timedWaitsStarted)
+    {
+        counter.waits_.emplace_back(number_, kind);
+    }
+    // However the wait ends (also unwound, its handler cancelled), it no longer decides how the count runs.
+    ~RunningWait()
+    {
+        if (counter_)
+            std::erase_if(counter_->waits_, [this](const auto& w) { return w.first == number_; });
+    }
+    RunningWait(const RunningWait&) = delete;
+    RunningWait& operator=(const RunningWait&) = delete;
+
+private:
+    QPointer<WaitCounter> counter_;
+    std::uint64_t number_;
+};
+
+bool WaitCounter::standsStill() const
+{
+    // A wait for an answer must not run out while the answer may lie in the text held back; a pause runs on.
+    return ReceivedTextHeld::active() && !waits_.empty() && waits_.back().second == WaitKind::Answer;
+}
+
 void WaitCounter::tick()
 {
-    // A wait for an answer must not run out while the answer may lie in the text held back.
-    if (ReceivedTextHeld::active())
+    if (standsStill())
         return;
     value_ -= 1;
     if (value_ < 1)
@@ -120,7 +146,7 @@ void EventWait::pass(int wakeAfterMs)
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
-bool waitTicks(WaitCounter& counter, int n, const std::function<bool()>& keepWaiting)
+bool waitTicks(WaitCounter& counter, int n, WaitKind kind, const std::function<bool()>& keepWaiting)
 {
     FormTimer* ticker = counter.ticker();
     if (ticker->inHandler()) {
@@ -131,6 +157,7 @@ bool waitTicks(WaitCounter& counter, int n, const std::function<bool()>& keepWai
     QPointer<FormTimer> tickerAlive(ticker);
     counter.setValue(n);
     ticker->setEnabled(true);
+    const WaitCounter::RunningWait running(counter, kind);
     EventWait wait;
     const int interval = FormTimer::scaled(std::max(ticker->interval(), 1));
     for (;;) {
@@ -142,8 +169,15 @@ bool waitTicks(WaitCounter& counter, int n, const std::function<bool()>& keepWai
             return false;
         if (!alive)
             return false;
-        if (counter.value() <= 0)
+        if (counter.value() <= 0) {
+            // Run out by a pause begun later on the same counter while the text that may hold the answer is held
+            // back: the wait looks at its end again once that text has been read.
+            if (kind == WaitKind::Answer && ReceivedTextHeld::active()) {
+                wait.pass(interval);
+                continue;
+            }
             return true;
+        }
         if (!tickerAlive || !tickerAlive->enabled())
             return false;
         // Wakes at least once per tick interval even when nothing else happens; the ticker's ticks and anything that

@@ -95,7 +95,7 @@ bool frmTerminal::waitModemOk(int ticks, kovar::LinkLine line)
     // Only the modem's own line answers it.
     modemOk_ = kovar::ScannerFlag(kovar::moduleState().awaitingModemOk, line);
     QPointer<frmTerminal> alive(this);
-    platform::waitTicks(waitTicks, ticks, [alive] {
+    platform::waitTicks(waitTicks, ticks, platform::WaitKind::Answer, [alive] {
         return alive && !alive->programEnded() && alive->modemOk_.waiting();
     });
     if (!alive)
@@ -366,7 +366,7 @@ frmTerminal::HangUpResult frmTerminal::hangUp(kovar::LinkLine line, const kovar:
         return HangUpResult::NotRun;
     // After remote operation the terminal output of its line comes back on within a second (Timer3).
     if (!link.fields.terminalOutputOn.on(line)) {
-        platform::waitTicks(waitTicks, 10, [alive, line] {
+        platform::waitTicks(waitTicks, 10, platform::WaitKind::Pause, [alive, line] {
             return alive && !alive->programEnded() && !alive->link.fields.terminalOutputOn.on(line);
         });
         if (!alive || programEnded_)
@@ -431,12 +431,12 @@ bool frmTerminal::hangUpSocket(bool throughPool)
     QPointer<frmTerminal> alive(this);
     if (throughPool) {
         hangUp(kovar::LinkLine::Tcp, &hold);
-        if (!alive || programEnded_ || !waitAlive(20))
+        if (!alive || programEnded_ || !waitAlive(20, platform::WaitKind::Pause))
             return false;
     } else if (link.fields.remoteActive && link.fields.remoteLine == kovar::LinkLine::Tcp) {
         // Its "E" and the pause behind it own the line as a modem's hang-up does.
         link.sendOn(kovar::LinkLine::Tcp, "E");
-        if (!waitAlive(20))
+        if (!waitAlive(20, platform::WaitKind::Pause))
             return false;
     }
     closeSocket();

@@ -197,7 +197,7 @@ TEST_F(HandlerBesideAWait, InsideAWaitTheWindowOpensBesideItAndTheHandlerGoesOnW
             handlerEnded = true;
         });
     });
-    EXPECT_TRUE(waitTicks(counter, 5)) << "the wait ran out on its count";
+    EXPECT_TRUE(waitTicks(counter, 5, platform::WaitKind::Pause)) << "the wait ran out on its count";
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(dialog->isModal());
     EXPECT_EQ(QApplication::activeModalWidget(), dialog.get());
@@ -232,7 +232,7 @@ TEST_F(HandlerBesideAWait, AWindowThatGoesWhileItsHandlerWaitsEndsTheWait)
                 ended = true;
             });
         });
-        EXPECT_TRUE(waitTicks(counter, 3));
+        EXPECT_TRUE(waitTicks(counter, 3, platform::WaitKind::Pause));
         ASSERT_FALSE(ended);
         if (c.deleted) {
             delete dialog.data();
@@ -305,7 +305,7 @@ TEST_F(HandlerBesideAWait, AHandlerSuspendsOnlyWhereNoLoopOrForeignFrameLiesOnIt
         SCOPED_TRACE(cases[i].name);
         std::optional<bool> may;
         QTimer::singleShot(0, [&] { platform::runHandler([&] { may = cases[i].inside(); }); });
-        EXPECT_TRUE(waitTicks(counter, 2));
+        EXPECT_TRUE(waitTicks(counter, 2, platform::WaitKind::Pause));
         ASSERT_TRUE(may.has_value());
         EXPECT_EQ(*may, expected[i]);
     }
@@ -321,7 +321,7 @@ TEST_F(HandlerBesideAWait, AHandlerSuspendsOnlyWhereNoLoopOrForeignFrameLiesOnIt
             mayAfterClick = platform::maySuspend();
         });
     });
-    EXPECT_TRUE(waitTicks(counter, 2));
+    EXPECT_TRUE(waitTicks(counter, 2, platform::WaitKind::Pause));
     ASSERT_TRUE(end);
     end();
     EXPECT_TRUE(kovartest::waitUntil([&] { return mayAfterClick.has_value(); }));
@@ -342,7 +342,7 @@ TEST_F(HandlerBesideAWait, ATimersHandlerWaitingForAnAnswerTakesNoTicks)
         if (++ticks == 1)
             platform::execModal(*dialog);
     });
-    EXPECT_TRUE(waitTicks(counter, 30));
+    EXPECT_TRUE(waitTicks(counter, 30, platform::WaitKind::Pause));
     EXPECT_EQ(ticks, 1) << "no tick while the handler waits for its window";
     EXPECT_TRUE(timer.inHandler());
     EXPECT_TRUE(dialog->isVisible());
@@ -365,7 +365,7 @@ TEST_F(HandlerBesideAWait, RunModalWaitsForItsWindowsOwnEnd)
             returned = true;
         });
     });
-    EXPECT_TRUE(waitTicks(counter, 3));
+    EXPECT_TRUE(waitTicks(counter, 3, platform::WaitKind::Pause));
     ASSERT_TRUE(end);
     EXPECT_FALSE(returned);
     end();
@@ -386,7 +386,7 @@ TEST_F(HandlerBesideAWait, AHandlerThatThrowsInItsFiberEndsAndReportsIt)
             thrown = true;
         }
     });
-    EXPECT_TRUE(waitTicks(counter, 2));
+    EXPECT_TRUE(waitTicks(counter, 2, platform::WaitKind::Pause));
     EXPECT_TRUE(thrown);
     EXPECT_TRUE(finished);
 }
@@ -413,14 +413,14 @@ TEST_F(HandlerBesideAWait, AnAnsweredHandlersLongWaitDoesNotStretchTheWaitItWasA
         platform::runHandler([&] {
             platform::execModal(*dialog);
             answered = true;
-            longWait = waitTicks(other.counter, 400);
+            longWait = waitTicks(other.counter, 400, platform::WaitKind::Pause);
         });
     });
-    ASSERT_TRUE(waitTicks(counter, 2));
+    ASSERT_TRUE(waitTicks(counter, 2, platform::WaitKind::Pause));
     ASSERT_TRUE(dialog->isVisible());
 
     QTimer::singleShot(0, [&] { dialog->accept(); });
-    EXPECT_TRUE(waitTicks(counter, 5));
+    EXPECT_TRUE(waitTicks(counter, 5, platform::WaitKind::Pause));
     EXPECT_TRUE(answered) << "answered during the 5-tick wait";
     EXPECT_FALSE(longWait.has_value()) << "the 5-tick wait was held until the handler's 400-tick wait had ended";
     EXPECT_GT(other.counter.value(), 300);
@@ -466,7 +466,7 @@ TEST_F(HandlerBesideAWait, NothingAWaitingHandlerMayUseIsDeletedUnderIt)
                     if (c.question)
                         platform::execModal(*dialog);
                     else
-                        waitTicks(other.counter, 10);
+                        waitTicks(other.counter, 10, platform::WaitKind::Pause);
                     foundAfter = window ? window->objectName() : QStringLiteral("gelöscht");
                 },
                 {}, c.gone == Gone::ItsContextDeletedLaterByOthers ? window.data() : nullptr);
@@ -474,7 +474,7 @@ TEST_F(HandlerBesideAWait, NothingAWaitingHandlerMayUseIsDeletedUnderIt)
         if (c.gone == Gone::ItsContextDeletedLaterByOthers)
             QTimer::singleShot(0, [&] { window->deleteLater(); });
         // The wait's passes run the deferred deletes that may go.
-        EXPECT_TRUE(waitTicks(counter, 5));
+        EXPECT_TRUE(waitTicks(counter, 5, platform::WaitKind::Pause));
         EXPECT_FALSE(window.isNull()) << "deleted while the handler waits";
         if (c.question)
             dialog->accept();
@@ -508,12 +508,12 @@ TEST_F(HandlerBesideAWait, AHandlerWhoseContextHasGoneEndsAsCancelled)
                     if (question)
                         platform::execModal(*dialog);
                     else
-                        waitTicks(other.counter, 1000);
+                        waitTicks(other.counter, 1000, platform::WaitKind::Pause);
                     wentOn = true;
                 },
                 [&] { finished = true; }, context);
         });
-        EXPECT_TRUE(waitTicks(counter, 3));
+        EXPECT_TRUE(waitTicks(counter, 3, platform::WaitKind::Pause));
         ASSERT_FALSE(finished);
         delete context;
         if (question)
@@ -532,12 +532,12 @@ TEST_F(HandlerBesideAWait, TheProgramsEndFinishesTheHandlersThatWait)
     bool ended = false;
     QTimer::singleShot(0, [&] {
         platform::runHandler([&] {
-            waitTicks(other.counter, 5);
-            waitTicks(other.counter, 5);
+            waitTicks(other.counter, 5, platform::WaitKind::Pause);
+            waitTicks(other.counter, 5, platform::WaitKind::Pause);
             ended = true;
         });
     });
-    EXPECT_TRUE(waitTicks(counter, 2));
+    EXPECT_TRUE(waitTicks(counter, 2, platform::WaitKind::Pause));
     ASSERT_EQ(platform::waitingHandlers(), 1);
     platform::finishWokenHandlers();
     EXPECT_TRUE(ended);
@@ -583,7 +583,7 @@ TEST_F(HandlerBesideAWait, AWindowThatHoldsAWaitUpIsLogged)
             platform::execModal(*dialog);
         });
     });
-    EXPECT_TRUE(waitTicks(counter, 3));
+    EXPECT_TRUE(waitTicks(counter, 3, platform::WaitKind::Pause));
     EXPECT_TRUE(
         warnings.text().contains(QStringLiteral("The window \"Festgehalten\" runs a loop of its own inside a wait")))
         << warnings.text().toStdString();
@@ -607,7 +607,7 @@ TEST_F(HandlerBesideAWait, AHoldKeptAcrossAPersonsAnswerIsNamed)
                 ended = true;
             });
         });
-        EXPECT_TRUE(waitTicks(counter, 2));
+        EXPECT_TRUE(waitTicks(counter, 2, platform::WaitKind::Pause));
         dialog->accept();
         EXPECT_TRUE(kovartest::waitUntil([&] { return ended; }));
     };
