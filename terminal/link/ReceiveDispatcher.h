@@ -23,8 +23,8 @@ using Transport = LinkLine;
 // next chunks (Qt does not emit readyRead again inside its own slot). Each chunk is handled completely, nested ones
 // first. While the gate is held (a question asked inside the chain is open), chunks wait in arrival order and are
 // handled after it, one at a time. No wait judges text it was kept from reading: while the gate is held the count of
-// every wait for an answer stands still (platform::ReceivedTextHeld, platform::WaitKind), and goes on once the chunks
-// held back have been handled.
+// every wait for an answer stands still (platform::ReceivedTextHeld, platform::WaitKind), and goes on as the last
+// chunk held back is taken, before its chain runs.
 //
 // Intake. A transport that can make its peer wait (TCP/IP) is told to stop taking text while the gate is held and
 // while the chunks waiting to be handled reach the backlog bound, and to take it again once neither holds: its text
@@ -106,7 +106,7 @@ private:
     qsizetype backlogLimit_ = kBacklogLimit;
     int scheduled_ = 0;
     int holds_ = 0;
-    // While the gate is held, and until the chunks it held back (heldLeft_, at the queue's front) have been handled:
+    // While the gate is held, and until the last of the chunks it held back (heldLeft_, at the queue's front) is taken:
     // the counts of the waits for an answer stand still.
     std::unique_ptr<platform::ReceivedTextHeld> textHeld_;
     int heldLeft_ = 0;
