@@ -525,6 +525,56 @@ TEST_F(HandlerBesideAWait, AHandlerWhoseContextHasGoneEndsAsCancelled)
     }
 }
 
+// A form timer's handler has its form as its context, as a button's and a key's have: a form deleted later while the
+// handler waits stays until the handler has ended, and a form deleted outright ends the handler as cancelled.
+TEST_F(HandlerBesideAWait, AFormTimersHandlerHasItsFormAsItsContext)
+{
+    struct Unwound {
+        bool& flag;
+        ~Unwound() { flag = true; }
+    };
+    for (const bool outright : {false, true}) {
+        SCOPED_TRACE(outright ? "the form deleted outright" : "the form deleted later");
+        OtherForm other;
+        QPointer<QWidget> form = new QWidget;
+        auto* timer = new FormTimer(100, true, form);
+        bool started = false;
+        bool wentOn = false;
+        bool unwound = false;
+        std::optional<bool> formThereAfter;
+        timer->onTick(form.data(), [&, timer] {
+            timer->setEnabled(false);
+            started = true;
+            const Unwound local{unwound};
+            waitTicks(other.counter, 10, platform::WaitKind::Pause);
+            wentOn = true;
+            formThereAfter = !form.isNull();
+        });
+        // The timer's tick comes during the wait: its handler waits beside it.
+        EXPECT_FALSE(waitTicks(counter, 1000, platform::WaitKind::Pause, [&] { return !started; }));
+        ASSERT_TRUE(started);
+        ASSERT_EQ(platform::waitingHandlers(), 1);
+        if (outright) {
+            delete form.data();
+        } else {
+            QTimer::singleShot(0, [&] { form->deleteLater(); });
+            // The wait's passes run the deferred deletes that may go.
+            EXPECT_TRUE(waitTicks(counter, 3, platform::WaitKind::Pause));
+            EXPECT_FALSE(form.isNull()) << "deleted while its timer's handler waits";
+        }
+        EXPECT_TRUE(kovartest::waitUntil([&] { return unwound; })) << "the handler did not end";
+        if (outright) {
+            EXPECT_FALSE(wentOn) << "the handler went on into the form deleted under it";
+        } else {
+            EXPECT_TRUE(wentOn);
+            EXPECT_EQ(formThereAfter, std::optional<bool>(true));
+            EXPECT_TRUE(kovartest::waitUntil([&] { return form.isNull(); })) << "deleted once the handler has ended";
+        }
+        EXPECT_EQ(platform::waitingHandlers(), 0);
+        delete form.data();
+    }
+}
+
 // At the program's end the handlers that wait in a wait run to their ends (the event loop takes no next pass).
 TEST_F(HandlerBesideAWait, TheProgramsEndFinishesTheHandlersThatWait)
 {
