@@ -23,12 +23,14 @@
 
 #include <sys/mman.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 using platform::Fiber;
@@ -683,14 +685,35 @@ template <std::size_t Bytes>
     return depth == 0 ? frame[0] : runaway<Bytes>(depth - 1) + frame[0];
 }
 
+constexpr std::size_t kBelowTheGuard = 4 * 1024 * 1024;
+
+// Maps writable memory right below the running fiber's guard pages. Empty when it lies there, else why not (an older
+// kernel takes MAP_FIXED_NOREPLACE for a mere hint and may put it elsewhere).
+std::string mapBelowTheGuard()
+{
+    char* guard = const_cast<char*>(Fiber::current()->stackBottom()) - Fiber::kGuardSize;
+    void* wanted = guard - kBelowTheGuard;
+    void* got = ::mmap(wanted, kBelowTheGuard, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    if (got == MAP_FAILED)
+        return std::string("mmap below the guard failed: ") + std::strerror(errno);
+    if (got != wanted) {
+        ::munmap(got, kBelowTheGuard);
+        return "mmap placed the memory elsewhere, not below the guard";
+    }
+    return {};
+}
+
 template <std::size_t Bytes>
 void overflowInAFiber()
 {
     Fiber fiber([] {
         // Writable memory right below the guard pages: an overflow that stepped over them would run on there unnoticed.
-        const std::size_t below = 4 * 1024 * 1024;
-        char* guard = const_cast<char*>(Fiber::current()->stackBottom()) - Fiber::kGuardSize;
-        ::mmap(guard - below, below, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        // Without it a crash would come from unmapped memory and prove nothing about the guard: that is no death.
+        if (const std::string failed = mapBelowTheGuard(); !failed.empty()) {
+            std::fprintf(stderr, "%s\n", failed.c_str());
+            std::_Exit(0);
+        }
         runaway<Bytes>(int((Fiber::kStackSize + Fiber::kGuardSize) / Bytes) + 2);
     });
     fiber.resume();
@@ -706,6 +729,18 @@ void overflowInAFiber()
 // do not divide the stack's, so that the frame that crosses its bottom lands well below it, not just under it.
 TEST(FiberDeathTest, ARunawayRecursionEndsInACrashNotBelowItsStack)
 {
+    // Where this system cannot map memory below a fiber's guard, the test has nothing to prove.
+    std::string failed;
+    Fiber probe([&failed] {
+        failed = mapBelowTheGuard();
+        if (failed.empty()) {
+            char* guard = const_cast<char*>(Fiber::current()->stackBottom()) - Fiber::kGuardSize;
+            ::munmap(guard - kBelowTheGuard, kBelowTheGuard);
+        }
+    });
+    probe.resume();
+    if (!failed.empty())
+        GTEST_SKIP() << "no memory of the test's own below a fiber's guard pages: " << failed;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(overflowInAFiber<40 * 1024>(), "") << "frames smaller than the guard";
     EXPECT_DEATH(overflowInAFiber<1536 * 1024>(), "") << "frames larger than the guard";
