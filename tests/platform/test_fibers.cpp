@@ -49,6 +49,18 @@ int deepFrames(int bytes)
     return bytes <= int(sizeof frame) ? here : here + deepFrames(bytes - int(sizeof frame));
 }
 
+// Runs `atTheBottom` under about `bytes` of frames of 64 KiB, each with a local of its own.
+void underFrames(int bytes, const std::function<void()>& atTheBottom)
+{
+    volatile char frame[64 * 1024];
+    std::memset(const_cast<char*>(frame), 1, sizeof frame);
+    if (bytes <= int(sizeof frame))
+        atTheBottom();
+    else
+        underFrames(bytes - int(sizeof frame), atTheBottom);
+    frame[0] = 0;
+}
+
 } // namespace
 
 // A fiber suspends in the middle of nested calls and goes on there with its locals as they were; each suspend returns
@@ -98,7 +110,7 @@ TEST(Fiber, ExceptionsEndingsAndDeepFrames)
     const int stacksBefore = Fiber::stacksInUse();
     Fiber throwing([] {
         Fiber::suspend();
-        throw std::runtime_error("kaputt");
+        underFrames(1024 * 1024, [] { throw std::runtime_error("kaputt"); });
     });
     throwing.resume();
     try {
@@ -110,7 +122,10 @@ TEST(Fiber, ExceptionsEndingsAndDeepFrames)
     EXPECT_EQ(throwing.state(), Fiber::State::Finished);
 
     {
-        Fiber abandoned([] { Fiber::suspend(); });
+        // Left deep down, as the throw above left its frames: the next fiber on the stack (the pool gives the last
+        // stack back first) finds no trace of them (a sanitizer build would report the next fiber's locals lying
+        // where these frames' were).
+        Fiber abandoned([] { underFrames(1024 * 1024, [] { Fiber::suspend(); }); });
         abandoned.resume();
         EXPECT_EQ(Fiber::stacksInUse(), stacksBefore + 1);
     }
