@@ -26,8 +26,6 @@
 #include <memory>
 #include <vector>
 
-#include <sys/resource.h>
-
 using kovar::Variant;
 using kovartest::waitUntil;
 
@@ -419,13 +417,7 @@ TEST_P(StopBesideTheLogQuestionTest, TheProgramEndsThroughItsCloseWhileTheQuesti
     env.insert(QStringLiteral("KOVAR_PROBE_DIALOGS"), dialogs);
     env.insert(QStringLiteral("KOVAR_PROBE_THEN"), QStringLiteral("modinit"));
     env.insert(QStringLiteral("KOVAR_PROBE_KEEP_OPEN"), QStringLiteral("File too large"));
-    kovartest::prepareTerminal(program, env);
-    program.setProgram(QStringLiteral(KOVAR_BIN_DIR "/kovarv72_log_probe"));
-    program.setChildProcessModifier([] {
-        ::signal(SIGXFSZ, SIG_DFL);
-        const rlimit limit{kLimit, kLimit};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    });
+    kovartest::prepareLogProbeUnderFileSizeLimit(program, env, kLimit);
     program.start();
     ASSERT_TRUE(program.waitForStarted(10000));
     const auto shown = [&] { return QString::fromUtf8(kovartest::fileBytes(dialogs)); };

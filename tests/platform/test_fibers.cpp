@@ -410,6 +410,12 @@ TEST_F(HandlerBesideAWait, AHandlerThatThrowsInItsFiberEndsAndReportsIt)
 
 namespace {
 
+// Notes on its destruction that the frames of the handler that holds it were unwound.
+struct Unwound {
+    bool& flag;
+    ~Unwound() { flag = true; }
+};
+
 // A second form's wait of its own: its own ticker and counter.
 struct OtherForm {
     FormTimer ticker{100, false};
@@ -506,10 +512,6 @@ TEST_F(HandlerBesideAWait, NothingAWaitingHandlerMayUseIsDeletedUnderIt)
 // unwound (what it holds is given back), and its `finished` comes.
 TEST_F(HandlerBesideAWait, AHandlerWhoseContextHasGoneEndsAsCancelled)
 {
-    struct Unwound {
-        bool& flag;
-        ~Unwound() { flag = true; }
-    };
     for (const bool question : {true, false}) {
         SCOPED_TRACE(question ? "waits for a question" : "waits in a wait");
         OtherForm other;
@@ -546,10 +548,6 @@ TEST_F(HandlerBesideAWait, AHandlerWhoseContextHasGoneEndsAsCancelled)
 // handler waits stays until the handler has ended, and a form deleted outright ends the handler as cancelled.
 TEST_F(HandlerBesideAWait, AFormTimersHandlerHasItsFormAsItsContext)
 {
-    struct Unwound {
-        bool& flag;
-        ~Unwound() { flag = true; }
-    };
     for (const bool outright : {false, true}) {
         SCOPED_TRACE(outright ? "the form deleted outright" : "the form deleted later");
         OtherForm other;
