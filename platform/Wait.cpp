@@ -28,7 +28,6 @@ int waitingLoops = 0;
 int runningLoops = 0;
 int textHolds = 0;
 std::uint64_t waitsStarted = 0;
-std::uint64_t timedWaitsStarted = 0;
 
 } // namespace
 
@@ -84,28 +83,31 @@ WaitCounter::WaitCounter(FormTimer* ticker, QObject* parent) : QObject(parent), 
 
 class WaitCounter::RunningWait {
 public:
-    RunningWait(WaitCounter& counter, WaitKind kind) : counter_(&counter), number_(++timedWaitsStarted)
-    {
-        counter.waits_.emplace_back(number_, kind);
-    }
+    RunningWait(WaitCounter& counter, WaitKind kind) : counter_(&counter), kind_(kind) { ++running(counter); }
     // However the wait ends (also unwound, its handler cancelled), it no longer decides how the count runs.
     ~RunningWait()
     {
         if (counter_)
-            std::erase_if(counter_->waits_, [this](const auto& w) { return w.first == number_; });
+            --running(*counter_);
     }
     RunningWait(const RunningWait&) = delete;
     RunningWait& operator=(const RunningWait&) = delete;
 
 private:
+    int& running(WaitCounter& counter) const
+    {
+        return kind_ == WaitKind::Answer ? counter.answersRunning_ : counter.pausesRunning_;
+    }
+
     QPointer<WaitCounter> counter_;
-    std::uint64_t number_;
+    WaitKind kind_;
 };
 
 bool WaitCounter::standsStill() const
 {
-    // A wait for an answer must not run out while the answer may lie in the text held back; a pause runs on.
-    return ReceivedTextHeld::active() && !waits_.empty() && waits_.back().second == WaitKind::Answer;
+    // A wait for an answer must not run out while the answer may lie in the text held back; a pause runs on, and
+    // keeps the count it shares running.
+    return ReceivedTextHeld::active() && answersRunning_ > 0 && pausesRunning_ == 0;
 }
 
 void WaitCounter::tick()
@@ -170,8 +172,8 @@ bool waitTicks(WaitCounter& counter, int n, WaitKind kind, const std::function<b
         if (!alive)
             return false;
         if (counter.value() <= 0) {
-            // Run out by a pause begun later on the same counter while the text that may hold the answer is held
-            // back: the wait looks at its end again once that text has been read.
+            // Run out while the text that may hold the answer is held back (a pause on the same counter kept the count
+            // running): the wait looks at its end again once that text has been read.
             if (kind == WaitKind::Answer && ReceivedTextHeld::active()) {
                 wait.pass(interval);
                 continue;

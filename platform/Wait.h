@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <utility>
-#include <vector>
 
 namespace platform {
 
@@ -27,9 +25,10 @@ enum class WaitKind {
 
 // A form's tick counter and the timer that counts it down (the main window's `waitTicks` with its 100-ms `Timer5`).
 // Every tick subtracts 1; when the counter is below 1 the ticker stops itself. All waits of one form share the one
-// counter: a wait started inside another restarts the countdown, and the outer wait ends when it reaches 0. The count
-// is the one of the wait begun last of those that run on it: while received text is held back, it stands still when
-// that wait waits for an answer, and runs on when it is a pause.
+// counter: a wait started inside another restarts the countdown, and the outer wait ends when it reaches 0. While
+// received text is held back, the count stands still as long as every wait that runs on it waits for an answer; a
+// pause that shares it keeps it running, so that no wait for an answer stretches a pause (the wait for an answer then
+// judges its answer only once the text has been read, see waitTicks).
 class WaitCounter : public QObject {
     Q_OBJECT
 public:
@@ -42,19 +41,20 @@ public:
 
     // The tick handler (the form's `Timer5_Timer`).
     void tick();
-    // True while its ticks are not counted: received text is held back and the wait begun last of those that run on
-    // it waits for an answer.
+    // True while its ticks are not counted: received text is held back, and the waits that run on it wait for an
+    // answer, none of them a pause.
     bool standsStill() const;
 
 private:
     friend bool waitTicks(WaitCounter& counter, int n, WaitKind kind, const std::function<bool()>& keepWaiting);
-    // A wait's place among those that run on the counter, for its lifetime.
+    // Counts a wait among those that run on the counter, for its lifetime.
     class RunningWait;
 
     FormTimer* ticker_;
     int value_ = 0;
-    // The kinds of the waits that run on it now, in the order they began.
-    std::vector<std::pair<std::uint64_t, WaitKind>> waits_;
+    // The waits that run on it now, of each kind.
+    int answersRunning_ = 0;
+    int pausesRunning_ = 0;
 };
 
 // Marks, for its lifetime, a loop of our own that runs events in the middle of the code that started it (a wait, a
@@ -100,8 +100,8 @@ private:
 // it suspends the handler between its looks instead, so that it holds up no wait below it (EventWait). Either way it
 // may suspend: code after a wait must check that its window still exists.
 // `kind` says whether the wait judges received text (WaitKind): a wait for an answer whose count ran out while
-// received text is held back (a pause begun after it on the same counter ran it down) goes on waiting until that text
-// has been read, looks at keepWaiting once more, and only then ends on its count.
+// received text is held back (a pause on the same counter kept it running) goes on waiting until that text has been
+// read, looks at keepWaiting once more, and only then ends on its count.
 bool waitTicks(WaitCounter& counter, int n, WaitKind kind, const std::function<bool()>& keepWaiting = {});
 
 // The passes of one wait over the program's events: each pass lets events run until something has happened (or

@@ -251,6 +251,41 @@ TEST_F(WaitTicks, AWaitForAnAnswerWhoseCountAPauseRanOutJudgesTheTextHeldBackFir
     EXPECT_FALSE(deadline.hasExpired());
 }
 
+// The other way round: a wait for an answer begun beside a pause on the pause's counter (a hang-up that a timer starts
+// during the close's wait, say) restarts the countdown but does not stretch the pause while received text is held
+// back: the pause ends when the count reaches 0. The wait for an answer, whose count ran out meanwhile, ends only once
+// the text has been read, and judges the answer that text carried.
+TEST_F(WaitTicks, AWaitForAnAnswerBegunBesideAPauseDoesNotStretchIt)
+{
+    std::optional<platform::ReceivedTextHeld> held;
+    held.emplace();
+    QDeadlineTimer deadline(10000);
+    QTimer wake;
+    wake.start(50);
+    int ticks = 0;
+    bool answered = false;
+    std::optional<bool> answerRanOut;
+    QObject::connect(&ticker, &FormTimer::tick, [&] {
+        if (++ticks == 2)
+            QTimer::singleShot(0, [&] {
+                platform::runHandler([&] {
+                    answerRanOut = waitTicks(counter, 20, platform::WaitKind::Answer, [&] { return !answered; });
+                });
+            });
+    });
+    EXPECT_TRUE(waitTicks(counter, 5, platform::WaitKind::Pause, [&] { return !deadline.hasExpired(); }))
+        << "the pause ran out on the count";
+    EXPECT_FALSE(deadline.hasExpired());
+    EXPECT_GE(ticks, 20) << "the wait for an answer restarted the countdown";
+    EXPECT_FALSE(answerRanOut.has_value()) << "the wait for an answer ended while its text was held back";
+
+    // The text held back carries the answer.
+    answered = true;
+    held.reset();
+    ASSERT_TRUE(kovartest::waitUntil([&] { return answerRanOut.has_value(); }));
+    EXPECT_FALSE(*answerRanOut);
+}
+
 TEST_F(WaitTicks, ClearedFlagEndsTheWaitEarly)
 {
     bool waiting = true;
