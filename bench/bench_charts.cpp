@@ -56,7 +56,7 @@ public:
     bool pauseAfterCurve() override
     {
         if (pause)
-            platform::waitTicks(counter_, 2);
+            platform::waitTicks(counter_, 2, platform::WaitKind::Pause);
         return true;
     }
 

@@ -28,7 +28,7 @@ public:
     explicit BenchHost(kovar::OpenArchive& archive) : archive_(archive) {}
     void send(kovar::LinkLine, const QByteArray& text) override { answers += text.size(); }
     void setStatus(const QString& text) override { status = text; }
-    bool waitTicks(int) override { return true; }
+    bool waitTicks(int, platform::WaitKind) override { return true; }
     bool alive() const override { return true; }
     kovar::DownloadTarget target() override { return kovar::DownloadTarget::of(archive_); }
     void showCaptureBox(bool) override {}

@@ -64,10 +64,6 @@ char* takeStack()
     if (!pool().empty()) {
         stack = pool().back();
         pool().pop_back();
-#if defined(KOVAR_FIBER_ASAN)
-        // What the last fiber left of its frames' poisoning does not hold for the next.
-        __asan_unpoison_memory_region(stack, Fiber::kStackSize);
-#endif
     } else {
         void* mapped = ::mmap(nullptr, Fiber::kStackSize + guardSize(), PROT_READ | PROT_WRITE,
                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
@@ -85,10 +81,25 @@ char* takeStack()
     return stack;
 }
 
-void giveBack(char* stack)
+// Below the lowest frame address noted where a fiber left its stack: the rest of the frames that left it there (locals
+// lie below a frame's address) and the sanitizer's and the switch's own frames.
+constexpr std::size_t kFramesBelowTheNotedOne = 16 * 1024;
+
+// `deepestLeft`: the lowest frame address noted where the fiber left its stack (nullptr: unknown, the whole stack).
+void giveBack(char* stack, const char* deepestLeft)
 {
 #if defined(KOVAR_FIBER_ASAN)
     __lsan_unregister_root_region(stack, Fiber::kStackSize);
+    // What the fiber's frames left of their poisoning does not hold for the next user of the stack (nor for memory
+    // mapped there later). Frames that returned or were unwound took theirs back; only the frames live where the fiber
+    // left its stack still hold theirs, all of them above its deepest noted frame. Clearing the whole stack's shadow
+    // each time would cost every handler, also one that only switches a lamp off, far more than its work.
+    char* from = stack;
+    if (deepestLeft && deepestLeft >= stack + kFramesBelowTheNotedOne && deepestLeft <= stack + Fiber::kStackSize)
+        from = const_cast<char*>(deepestLeft) - kFramesBelowTheNotedOne;
+    __asan_unpoison_memory_region(from, std::size_t(stack + Fiber::kStackSize - from));
+#else
+    (void)deepestLeft;
 #endif
     --stacksTaken;
     if (int(pool().size()) < Fiber::kPooledStacks) {
@@ -153,7 +164,14 @@ Fiber* Fiber::current()
 void Fiber::releaseStack()
 {
     if (stack_)
-        giveBack(std::exchange(stack_, nullptr));
+        giveBack(std::exchange(stack_, nullptr), std::exchange(deepestLeft_, nullptr));
+}
+
+void Fiber::noteDepth(const void* frame)
+{
+    const char* at = static_cast<const char*>(frame);
+    if (!deepestLeft_ || at < deepestLeft_)
+        deepestLeft_ = at;
 }
 
 void Fiber::start(unsigned high, unsigned low)
@@ -171,6 +189,7 @@ void Fiber::run()
         error_ = std::current_exception();
     }
     state_ = State::Finished;
+    noteDepth(__builtin_frame_address(0));
     // For good: the fiber's fake stack goes with it.
     switching(nullptr, callerStack_, callerStackSize_);
     ::setcontext(&context_->caller);
@@ -191,6 +210,14 @@ void Fiber::resume()
         const auto address = reinterpret_cast<std::uintptr_t>(this);
         ::makecontext(&context_->own, reinterpret_cast<void (*)()>(&Fiber::start), 2, unsigned(address >> 32),
                       unsigned(address & 0xffffffffu));
+#if defined(KOVAR_FIBER_ASAN)
+        // The sanitizer's swapcontext clears the shadow of the whole stack a context names at every switch into it:
+        // 4 MiB's shadow remapped at each start and each resume, which also forgets the poisoning of a suspended
+        // fiber's live frames. The switches name the stack to the sanitizer themselves (switching), and giveBack
+        // leaves its shadow clean; once made, the context needs its stack's bounds no more.
+        context_->own.uc_stack.ss_sp = nullptr;
+        context_->own.uc_stack.ss_size = 0;
+#endif
     }
     Fiber* const resumer = running;
     running = this;
@@ -213,6 +240,7 @@ void Fiber::suspend()
     if (!self)
         fail("suspend called outside a fiber");
     self->state_ = State::Suspended;
+    self->noteDepth(__builtin_frame_address(0));
     switching(&self->fakeStack_, self->callerStack_, self->callerStackSize_);
     ::swapcontext(&self->context_->own, &self->context_->caller);
     // Resumed, perhaps from another stack than the last time.

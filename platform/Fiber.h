@@ -56,6 +56,8 @@ private:
     static void start(unsigned high, unsigned low);
     void run();
     void releaseStack();
+    // Notes how deep the fiber's frames reach where it leaves its stack (a suspend, its end).
+    void noteDepth(const void* frame);
 
     Body body_;
     State state_ = State::Ready;
@@ -63,6 +65,9 @@ private:
     std::exception_ptr error_;
     // The stack's lowest usable address (the guard pages lie below it).
     char* stack_ = nullptr;
+    // The lowest frame address seen where the fiber left its stack: the frames that may still be live when its stack
+    // is given back (a suspended fiber's, and those of its start, which never return) lie above it.
+    const char* deepestLeft_ = nullptr;
     // What the sanitizer needs to follow the switches: the stack of the code that resumed this fiber, and this
     // fiber's own fake stack while it is suspended.
     const void* callerStack_ = nullptr;

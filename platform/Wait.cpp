@@ -81,10 +81,38 @@ WaitCounter::WaitCounter(FormTimer* ticker, QObject* parent) : QObject(parent), 
     connect(ticker_, &FormTimer::tick, this, &WaitCounter::tick);
 }
 
+class WaitCounter::RunningWait {
+public:
+    RunningWait(WaitCounter& counter, WaitKind kind) : counter_(&counter), kind_(kind) { ++running(counter); }
+    // However the wait ends (also unwound, its handler cancelled), it no longer decides how the count runs.
+    ~RunningWait()
+    {
+        if (counter_)
+            --running(*counter_);
+    }
+    RunningWait(const RunningWait&) = delete;
+    RunningWait& operator=(const RunningWait&) = delete;
+
+private:
+    int& running(WaitCounter& counter) const
+    {
+        return kind_ == WaitKind::Answer ? counter.answersRunning_ : counter.pausesRunning_;
+    }
+
+    QPointer<WaitCounter> counter_;
+    WaitKind kind_;
+};
+
+bool WaitCounter::standsStill() const
+{
+    // A wait for an answer must not run out while the answer may lie in the text held back; a pause runs on, and
+    // keeps the count it shares running.
+    return ReceivedTextHeld::active() && answersRunning_ > 0 && pausesRunning_ == 0;
+}
+
 void WaitCounter::tick()
 {
-    // A wait for an answer must not run out while the answer may lie in the text held back.
-    if (ReceivedTextHeld::active())
+    if (standsStill())
         return;
     value_ -= 1;
     if (value_ < 1)
@@ -120,7 +148,7 @@ void EventWait::pass(int wakeAfterMs)
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
-bool waitTicks(WaitCounter& counter, int n, const std::function<bool()>& keepWaiting)
+bool waitTicks(WaitCounter& counter, int n, WaitKind kind, const std::function<bool()>& keepWaiting)
 {
     FormTimer* ticker = counter.ticker();
     if (ticker->inHandler()) {
@@ -131,6 +159,7 @@ bool waitTicks(WaitCounter& counter, int n, const std::function<bool()>& keepWai
     QPointer<FormTimer> tickerAlive(ticker);
     counter.setValue(n);
     ticker->setEnabled(true);
+    const WaitCounter::RunningWait running(counter, kind);
     EventWait wait;
     const int interval = FormTimer::scaled(std::max(ticker->interval(), 1));
     for (;;) {
@@ -142,8 +171,15 @@ bool waitTicks(WaitCounter& counter, int n, const std::function<bool()>& keepWai
             return false;
         if (!alive)
             return false;
-        if (counter.value() <= 0)
+        if (counter.value() <= 0) {
+            // Run out while the text that may hold the answer is held back (a pause on the same counter kept the count
+            // running): the wait looks at its end again once that text has been read.
+            if (kind == WaitKind::Answer && ReceivedTextHeld::active()) {
+                wait.pass(interval);
+                continue;
+            }
             return true;
+        }
         if (!tickerAlive || !tickerAlive->enabled())
             return false;
         // Wakes at least once per tick interval even when nothing else happens; the ticker's ticks and anything that

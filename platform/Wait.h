@@ -10,9 +10,25 @@ namespace platform {
 
 class FormTimer;
 
+// What a timed wait judges when it ends, which decides whether its count stands still while received text is held
+// back (ReceivedTextHeld). Every timed wait names its kind where it is called.
+enum class WaitKind {
+    // A wait for an answer: it, or the code right after it, judges text received meanwhile (the modem's "OK", a
+    // CONNECT, a transfer's answer, a login's prompts, a line feed's echo). No such wait judges text it was kept from
+    // reading: while received text is held back its count stands still, and it ends on its count only once the text
+    // held back has been read.
+    Answer,
+    // A pause: it judges no received text (the remote start's pause, the toolbar end's, a hang-up's guard times, the
+    // close's wait, the ticks between a command line's parts). It runs on its clock whatever is held back.
+    Pause,
+};
+
 // A form's tick counter and the timer that counts it down (the main window's `waitTicks` with its 100-ms `Timer5`).
 // Every tick subtracts 1; when the counter is below 1 the ticker stops itself. All waits of one form share the one
-// counter: a wait started inside another restarts the countdown, and the outer wait ends when it reaches 0.
+// counter: a wait started inside another restarts the countdown, and the outer wait ends when it reaches 0. While
+// received text is held back, the count stands still as long as every wait that runs on it waits for an answer; a
+// pause that shares it keeps it running, so that no wait for an answer stretches a pause (the wait for an answer then
+// judges its answer only once the text has been read, see waitTicks).
 class WaitCounter : public QObject {
     Q_OBJECT
 public:
@@ -25,10 +41,20 @@ public:
 
     // The tick handler (the form's `Timer5_Timer`).
     void tick();
+    // True while its ticks are not counted: received text is held back, and the waits that run on it wait for an
+    // answer, none of them a pause.
+    bool standsStill() const;
 
 private:
+    friend bool waitTicks(WaitCounter& counter, int n, WaitKind kind, const std::function<bool()>& keepWaiting);
+    // Counts a wait among those that run on the counter, for its lifetime.
+    class RunningWait;
+
     FormTimer* ticker_;
     int value_ = 0;
+    // The waits that run on it now, of each kind.
+    int answersRunning_ = 0;
+    int pausesRunning_ = 0;
 };
 
 // Marks, for its lifetime, a loop of our own that runs events in the middle of the code that started it (a wait, a
@@ -73,8 +99,10 @@ private:
 // On the program's own stack the wait runs the events in a loop of its own; in a handler that may suspend (Handlers.h)
 // it suspends the handler between its looks instead, so that it holds up no wait below it (EventWait). Either way it
 // may suspend: code after a wait must check that its window still exists.
-// While received text is held back (ReceivedTextHeld), the count stands still.
-bool waitTicks(WaitCounter& counter, int n, const std::function<bool()>& keepWaiting = {});
+// `kind` says whether the wait judges received text (WaitKind): a wait for an answer whose count ran out while
+// received text is held back (a pause on the same counter kept it running) goes on waiting until that text has been
+// read, looks at keepWaiting once more, and only then ends on its count.
+bool waitTicks(WaitCounter& counter, int n, WaitKind kind, const std::function<bool()>& keepWaiting = {});
 
 // The passes of one wait over the program's events: each pass lets events run until something has happened (or
 // `wakeAfterMs` at the latest), and the waiting code then looks at its end condition again. Where the running handler
@@ -100,8 +128,8 @@ private:
 
 // Marks, for its lifetime, that received text is held back from the code that reads it (a question asked inside the
 // receive chain is open, and the chunks behind it wait until it is answered). No wait may judge text it was kept from
-// reading: while one lives, every wait counter's count stands still (its ticks are not counted), and goes on once the
-// text flows again. Objects nest.
+// reading: while one lives, the count of a wait for an answer stands still (its ticks are not counted), and goes on
+// once the text flows again; a pause runs on (WaitKind). Objects nest.
 class ReceivedTextHeld {
 public:
     ReceivedTextHeld();

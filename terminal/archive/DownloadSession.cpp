@@ -177,7 +177,7 @@ bool DownloadSession::requestDownload(DownloadKind kind, const QByteArray& range
         return host_.alive();
     f_.downloadPhase = 2;
     send(QByteArray(1, '\x01'));
-    if (!host_.waitTicks(15))
+    if (!host_.waitTicks(15, platform::WaitKind::Pause))
         return false;
     // The connection may have ended in the wait: the request goes nowhere else.
     if (ended_)
@@ -186,7 +186,7 @@ bool DownloadSession::requestDownload(DownloadKind kind, const QByteArray& range
         f_.packetMode = 1;
     send(f_.packetMode >= 1 ? QByteArrayLiteral("DUE3\r") : QByteArrayLiteral("DUE4\r"));
     host_.setStatus(QStringLiteral("warte auf Rückmeldung"));
-    if (!host_.waitTicks(8))
+    if (!host_.waitTicks(8, platform::WaitKind::Answer))
         return false;
     // A controller quicker than the wait may have ended the download in it; a watchdog started now would report a
     // time-out over that end.
@@ -207,7 +207,7 @@ bool DownloadSession::requestAtControllersCall(const QByteArray& range)
     // No init block and no range: record blocks come at once.
     f_.downloadPhase = 0;
     send(QByteArray(1, '\x01'));
-    if (!host_.waitTicks(3))
+    if (!host_.waitTicks(3, platform::WaitKind::Pause))
         return false;
     if (ended_)
         return true;
@@ -372,7 +372,7 @@ void DownloadSession::parseBlock(bool receivedBlock)
         f_.newRecordCount += r.storedRecords;
         blockBuffer_.clear();
         host_.setStatus(QStringLiteral("ÜBERTRAGUNGSFEHLER"));
-        if (!host_.waitTicks(1))
+        if (!host_.waitTicks(1, platform::WaitKind::Pause))
             return;
         send(QByteArrayLiteral("ER"));
         // A controller whose blocks never fit (another channel count) would be answered "ER" for ever.

@@ -4,6 +4,8 @@
 
 #include "shared/ControllerOperationGate.h"
 
+#include "platform/Wait.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -90,8 +92,9 @@ public:
         virtual void send(LinkLine line, const QByteArray& text) = 0;
         // labstatus.
         virtual void setStatus(const QString& text) = 0;
-        // A wait of n ticks of 100 ms with events running; false when the window closed meanwhile.
-        virtual bool waitTicks(int n) = 0;
+        // A wait of n ticks of 100 ms with events running, of its kind (a pause or a wait for an answer); false when
+        // the window closed meanwhile.
+        virtual bool waitTicks(int n, platform::WaitKind kind) = 0;
         // The window is still open: after a close nothing of it may be touched.
         virtual bool alive() const = 0;
         // Where blocks are stored: the archive open in the window.

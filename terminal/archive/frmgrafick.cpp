@@ -354,12 +354,13 @@ void frmgrafick::Timer2_Timer()
     }
 }
 
-bool frmgrafick::waitTicks(int n, const std::function<bool()>& keepWaiting)
+bool frmgrafick::waitTicks(int n, platform::WaitKind kind, const std::function<bool()>& keepWaiting)
 {
     if (closed_)
         return false;
     // The window is not deleted while one of its operations waits, so the guard may look at it.
-    platform::waitTicks(tickCounter, n, [this, &keepWaiting] { return !closed_ && (!keepWaiting || keepWaiting()); });
+    platform::waitTicks(tickCounter, n, kind,
+                        [this, &keepWaiting] { return !closed_ && (!keepWaiting || keepWaiting()); });
     return !closed_;
 }
 

@@ -324,9 +324,9 @@ public:
     void schließen_Click();
     void schließen2_Click();
 
-    // A wait of n ticks on tickCounter, also ended by `keepWaiting` returning false. False when the window closed
-    // meanwhile: the caller must then return at once.
-    bool waitTicks(int n, const std::function<bool()>& keepWaiting = {});
+    // A wait of n ticks on tickCounter, of its kind (a pause or a wait for an answer), also ended by `keepWaiting`
+    // returning false. False when the window closed meanwhile: the caller must then return at once.
+    bool waitTicks(int n, platform::WaitKind kind, const std::function<bool()>& keepWaiting = {});
     // Presses a button from code: its click handler runs at once, as a click would (also when it is hidden).
     static void press(QPushButton* button);
     // Back colour of a button (the period buttons, the colour buttons of the channel list).

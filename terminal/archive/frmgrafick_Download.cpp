@@ -48,7 +48,7 @@ public:
             link->sendOn(line, text);
     }
     void setStatus(const QString& text) override { w_.labstatus->setText(text); }
-    bool waitTicks(int n) override { return w_.waitTicks(n); }
+    bool waitTicks(int n, platform::WaitKind kind) override { return w_.waitTicks(n, kind); }
     bool alive() const override { return !w_.closed_; }
     kovar::DownloadTarget target() override
     {

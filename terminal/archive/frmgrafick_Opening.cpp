@@ -397,7 +397,7 @@ void frmgrafick::startAutomaticDownload()
     kovar::ModuleState& ms = kovar::moduleState();
     // The window is ready: the scheduler dials now.
     ms.autoCollectDialPending = false;
-    if (!waitTicks(3000, [&ms] { return ms.autoCollectAwaitingConnect; }))
+    if (!waitTicks(3000, platform::WaitKind::Answer, [&ms] { return ms.autoCollectAwaitingConnect; }))
         return;
     // The scanner clears the flag on "CONNECT"; one that came in the wait's last tick counts too.
     if (ms.autoCollectAwaitingConnect) {
@@ -408,9 +408,9 @@ void frmgrafick::startAutomaticDownload()
     // A plant behind a login reads what comes before the login's end as the answer to its prompt: the request waits
     // until the login has ended or its window has run out (80 ticks of the same length; the bound only guards against
     // a window that nobody ticks down any more).
-    if (!waitTicks(kLoginWaitTicks, [] { return kovar::plantLoginUnderWay(); }))
+    if (!waitTicks(kLoginWaitTicks, platform::WaitKind::Answer, [] { return kovar::plantLoginUnderWay(); }))
         return;
-    if (!waitTicks(10))
+    if (!waitTicks(10, platform::WaitKind::Pause))
         return;
     press(opendathol);
     if (closed_)

@@ -62,7 +62,7 @@ public:
         const uint64_t archive = w_.archive.generation();
         // The window's wait (two ticks of Timer1): clicks, timers and received data run meanwhile, and every redraw
         // they ask for waits until this drawing has ended.
-        if (!w_.waitTicks(2))
+        if (!w_.waitTicks(2, platform::WaitKind::Pause))
             return false;
         return w_.archive.generation() == archive;
     }

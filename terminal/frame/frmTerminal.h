@@ -550,8 +550,9 @@ private:
     // to the pool closes; on a direct link a running remote operation is ended ("E", 2 s) and the socket closes. The
     // line is owned from the first byte to the close. True when it ran.
     bool hangUpSocket(bool throughPool);
-    // A timed wait of n ticks on waitTicks; false when the window is gone or the program ended meanwhile.
-    bool waitAlive(int ticks);
+    // A timed wait of n ticks on waitTicks, of its kind (a pause or a wait for an answer); false when the window is
+    // gone or the program ended meanwhile.
+    bool waitAlive(int ticks, platform::WaitKind kind);
     // "E", a second, "E", a second: ends remote operation on the controller. False when the window is gone or the
     // program ended meanwhile.
     bool sendEndKeys(kovar::LinkLine line);
@@ -569,7 +570,7 @@ private:
     void showPortState();
 
     // Raises awaitingModemOk and waits up to `ticks` for the scanner to clear it on the modem's "OK" (then
-    // modemAnswered_); false when the window is gone or the program ended meanwhile. The flag is held until the modem
+    // modemAnswered_), a wait for an answer; false when the window is gone or the program ended meanwhile. The flag is held until the modem
     // dialogue ends.
     bool waitModemOk(int ticks, kovar::LinkLine line);
     kovar::ScannerFlag modemOk_;

@@ -82,7 +82,7 @@ void frmTerminal::Winsock1_Connect()
         // The connect's own greeting goes to the pool modem, whatever runs on the serial port meanwhile.
         link.sendOn(kovar::LinkLine::Tcp, QByteArray(1, '\x11'));
         kovar::EntryProtocol::append(kovar::EntryProtocol::connectEntry());
-        if (!waitAlive(10))
+        if (!waitAlive(10, platform::WaitKind::Pause))
             return;
         // A connection that ended during the pause (closed, replaced by another dial) is dialled through no more.
         if (link.sessionOn(kovar::LinkLine::Tcp) != connection)
@@ -605,7 +605,8 @@ void frmTerminal::timer31HangUp(const kovar::LinkSession& armed)
         if (!alive)
             return;
     }
-    if (!waitAlive(50))
+    // The controller's late " - OFFLINE - " is to meet the mark in this wait: it judges received text.
+    if (!waitAlive(50, platform::WaitKind::Answer))
         return;
     link.connection(line).armDone(Armed::DownloadHangUp);
 }

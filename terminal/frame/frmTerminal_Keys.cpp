@@ -166,13 +166,13 @@ void frmTerminal::sendMacro(const QByteArray& text, kovar::LinkLine line)
     };
     if (macro.ctrlA) {
         out(QByteArray(1, '\x01'));
-        if (!waitAlive(1))
+        if (!waitAlive(1, platform::WaitKind::Pause))
             return;
     }
     if (!macro.payload.isEmpty() && !out(macro.payload))
         return;
     if (macro.cr) {
-        if (!waitAlive(1))
+        if (!waitAlive(1, platform::WaitKind::Pause))
             return;
         out("\r");
     }
@@ -217,7 +217,7 @@ void frmTerminal::runRemoteStart(bool sayWhenOwned, kovar::LinkLine line)
     const bool linkOpen = link.lineOpen(line);
     showRemoteDisplay(line);
     link.send(hold, QByteArray(1, '\x01'));
-    if (!waitAlive(22))
+    if (!waitAlive(22, platform::WaitKind::Pause))
         return;
     // The command line follows its Ctrl-A onto the same connection only: not onto one that replaced it during the
     // pause (a hang-up asked for meanwhile ends it and goes out after the pause), nor one the plant closed meanwhile.

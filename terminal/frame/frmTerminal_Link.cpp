@@ -53,7 +53,7 @@ void frmTerminal::wireLink()
     hooks.FeedVisualisation = [this](const QByteArray& chunk) { visualisation.FeedVisualisation(chunk); };
     hooks.remoteOperationOver = [this](kovar::LinkLine line, bool wasShown) { remoteOperationOver(line, wasShown); };
     link.setHooks(std::move(hooks));
-    visualisation.setHooks({[this](int ticks) { return waitAlive(ticks); }});
+    visualisation.setHooks({[this](int ticks) { return waitAlive(ticks, platform::WaitKind::Pause); }});
 
     kovar::TerminalLog::Hooks logHooks;
     logHooks.lastLogPath = [] { return kovar::settings().terminal.lastTransferPaths[4].toString(); };
@@ -101,21 +101,21 @@ void frmTerminal::mnuCloseLog_Click()
     link.log.mnuCloseLog_Click();
 }
 
-bool frmTerminal::waitAlive(int ticks)
+bool frmTerminal::waitAlive(int ticks, platform::WaitKind kind)
 {
     QPointer<frmTerminal> alive(this);
     // A program that ended stopped Timer5: its waits end with it instead of waiting for ever.
-    platform::waitTicks(waitTicks, ticks, [alive] { return alive && !alive->programEnded(); });
+    platform::waitTicks(waitTicks, ticks, kind, [alive] { return alive && !alive->programEnded(); });
     return alive && !programEnded_;
 }
 
 bool frmTerminal::sendEndKeys(kovar::LinkLine line)
 {
     link.sendOn(line, "E");
-    if (!waitAlive(10))
+    if (!waitAlive(10, platform::WaitKind::Pause))
         return false;
     link.sendOn(line, "E");
-    return waitAlive(10);
+    return waitAlive(10, platform::WaitKind::Pause);
 }
 
 void frmTerminal::endRemoteByKey()
@@ -133,12 +133,12 @@ void frmTerminal::endRemoteByKey()
     hold.endsWithConnection(line);
     hold.brief();
     link.send(hold, "E");
-    if (!waitAlive(10))
+    if (!waitAlive(10, platform::WaitKind::Pause))
         return;
     // A hang-up asked for in the pause ends the connection: it gets no second "E", the hang-up follows.
     if (!hold.connectionEnded()) {
         link.send(hold, "E");
-        if (!waitAlive(10))
+        if (!waitAlive(10, platform::WaitKind::Pause))
             return;
     }
     // The controller's confirmation comes on that line, and ends its connection for 8 s to come.
@@ -170,7 +170,7 @@ bool frmTerminal::hangUpByKey()
 bool frmTerminal::sendCommandLine(const QByteArray& command, const kovar::ControllerOperationGate::Hold& hold)
 {
     link.send(hold, QByteArray(1, '\x01'));
-    if (!waitAlive(4))
+    if (!waitAlive(4, platform::WaitKind::Pause))
         return false;
     // A connection that ended in the pause gets no command line.
     if (hold.connectionEnded())

@@ -147,7 +147,7 @@ bool frmTerminal::waitModemOk(int ticks, kovar::LinkLine line)
     // Only the modem's own line answers it.
     modemOk_ = kovar::ScannerFlag(kovar::moduleState().awaitingModemOk, line);
     QPointer<frmTerminal> alive(this);
-    platform::waitTicks(waitTicks, ticks, [alive] {
+    platform::waitTicks(waitTicks, ticks, platform::WaitKind::Answer, [alive] {
         return alive && !alive->programEnded() && alive->modemOk_.waiting();
     });
     if (!alive)
@@ -481,12 +481,12 @@ bool frmTerminal::hangUpSocket(bool throughPool)
         HangUpGuard running(this, kovar::LinkLine::Tcp);
         if (throughPool) {
             hangUp(kovar::LinkLine::Tcp, &hold);
-            if (!alive || programEnded_ || !waitAlive(20))
+            if (!alive || programEnded_ || !waitAlive(20, platform::WaitKind::Pause))
                 return false;
         } else if (link.connection(kovar::LinkLine::Tcp).remoteRunning()) {
             // Its "E" and the pause behind it own the line as a modem's hang-up does.
             link.sendOn(kovar::LinkLine::Tcp, "E");
-            if (!waitAlive(20))
+            if (!waitAlive(20, platform::WaitKind::Pause))
                 return false;
         }
         running.confirmed = true;

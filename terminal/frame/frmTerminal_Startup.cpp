@@ -388,7 +388,7 @@ void frmTerminal::Form_QueryUnload()
     network.autoCollectIndex = kovar::Variant::fromInteger(0);
     network.autoCollectLogPath = kovar::Variant::fromText(QString());
     QPointer<frmTerminal> alive(this);
-    platform::waitTicks(waitTicks, 5);
+    platform::waitTicks(waitTicks, 5, platform::WaitKind::Pause);
     if (!alive)
         return;
     saveeinst();
@@ -400,7 +400,7 @@ bool frmTerminal::Form_Unload()
     if (MSComm1.portOpen()) {
         for (;;) {
             // 100 ticks of Timer5: 10 s.
-            const bool timedOut = platform::waitTicks(waitTicks, 100, [this] {
+            const bool timedOut = platform::waitTicks(waitTicks, 100, platform::WaitKind::Pause, [this] {
                 return MSComm1.portOpen() && MSComm1.outBufferCount() > 0;
             });
             if (!alive)

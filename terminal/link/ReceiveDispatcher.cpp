@@ -73,9 +73,12 @@ void ReceiveDispatcher::deliverOne()
     queue_.pop_front();
     queuedBytes_ -= item.chunk.size();
     updateIntake();
-    const bool heldBack = heldLeft_ > 0;
-    if (heldBack)
+    // The hold ends as the last chunk it held back is taken, before its chain runs: a step of that chain that waits
+    // for an answer counts again (the chunk's text is read before any tick can come).
+    if (heldLeft_ > 0) {
         --heldLeft_;
+        settleTextHeld();
+    }
     if (item.dropped > 0) {
         droppedBytes_ -= item.dropped;
         if (gap_)
@@ -87,13 +90,11 @@ void ReceiveDispatcher::deliverOne()
             chain(chunk, transport);
         });
     }
-    if (heldBack)
-        settleTextHeld();
 }
 
 void ReceiveDispatcher::settleTextHeld()
 {
-    // The waits count again once the gate is open and the text it held back has been read.
+    // The waits for an answer count again once the gate is open and the last chunk it held back has been taken.
     if (holds_ == 0 && heldLeft_ == 0)
         textHeld_.reset();
 }

@@ -22,8 +22,9 @@ using Transport = LinkLine;
 // own signal: so a modal window or a wait opened inside the chain runs a nested event loop that still delivers the
 // next chunks (Qt does not emit readyRead again inside its own slot). Each chunk is handled completely, nested ones
 // first. While the gate is held (a question asked inside the chain is open), chunks wait in arrival order and are
-// handled after it, one at a time. No wait judges text it was kept from reading: while the gate is held every wait's
-// count stands still (platform::ReceivedTextHeld), and goes on once the chunks held back have been handled.
+// handled after it, one at a time. No wait judges text it was kept from reading: while the gate is held the count of
+// every wait for an answer stands still (platform::ReceivedTextHeld, platform::WaitKind), and goes on as the last
+// chunk held back is taken, before its chain runs.
 //
 // Intake. A transport that can make its peer wait (TCP/IP) is told to stop taking text while the gate is held and
 // while the chunks waiting to be handled reach the backlog bound, and to take it again once neither holds: its text
@@ -105,8 +106,8 @@ private:
     qsizetype backlogLimit_ = kBacklogLimit;
     int scheduled_ = 0;
     int holds_ = 0;
-    // While the gate is held, and until the chunks it held back (heldLeft_, at the queue's front) have been handled:
-    // the waits' counts stand still.
+    // While the gate is held, and until the last of the chunks it held back (heldLeft_, at the queue's front) is taken:
+    // the counts of the waits for an answer stand still.
     std::unique_ptr<platform::ReceivedTextHeld> textHeld_;
     int heldLeft_ = 0;
     bool intakeStopped_ = false;

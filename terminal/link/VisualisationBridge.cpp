@@ -119,7 +119,7 @@ QString VisualisationBridge::programToStart(const QString& storedPath)
     return QFileInfo(delivered).isFile() ? delivered : QString();
 }
 
-bool VisualisationBridge::waitTicks(int ticks)
+bool VisualisationBridge::pause(int ticks)
 {
     // A copy: the window that owns the hook may go away during the wait.
     const std::function<bool(int)> wait = hooks_.wait;
@@ -235,7 +235,7 @@ void VisualisationBridge::StartVisualisation()
     txttovis2.clear();
 
     starting_ = true;
-    if (!waitTicks(10))
+    if (!pause(10))
         return;
     starting_ = false;
 
@@ -291,7 +291,7 @@ void VisualisationBridge::txttoterm_Change(const QByteArray& text)
     if (text.contains("ENDE")) {
         const quint64 run = run_;
         const LinkSession connection = link_.sessionOn(link_.keyLine());
-        if (!waitTicks(25))
+        if (!pause(25))
             return;
         // A visualisation started during the wait keeps the feed it switched on.
         if (run == run_)

@@ -46,8 +46,8 @@ class VisualisationBridge : public QObject {
     Q_OBJECT
 public:
     struct Hooks {
-        // A timed wait of n ticks on the main window's wait counter; false when the window went away or the program
-        // ended meanwhile (the bridge then touches nothing more).
+        // A pause of n ticks on the main window's wait counter (the bridge's waits judge no received text); false when
+        // the window went away or the program ended meanwhile (the bridge then touches nothing more).
         std::function<bool(int ticks)> wait;
     };
 
@@ -91,7 +91,7 @@ private:
     // "v" to the controller; while an operation owns the line it waits (one at most) until the line is free.
     void requestBlock();
     void sendWaitingRequest();
-    bool waitTicks(int ticks);
+    bool pause(int ticks);
 
     ControllerLink& link_;
     int16_t& visAliveCountdown_;

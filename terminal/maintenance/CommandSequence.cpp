@@ -209,7 +209,8 @@ bool CommandSequence::wait(int ticks)
         return false;
     // A wait that did not run out (its window went or stopped, or its ticker was stopped at the program's end) ends
     // the sequence.
-    const bool ranOut = platform::waitTicks(host_.waitCounter(), ticks, [this] { return goesOn(); });
+    const bool ranOut =
+        platform::waitTicks(host_.waitCounter(), ticks, platform::WaitKind::Pause, [this] { return goesOn(); });
     return ranOut && goesOn();
 }
 

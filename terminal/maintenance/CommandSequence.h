@@ -113,7 +113,8 @@ public:
     bool acquire(const ControllerOperationGate::Hold* under = nullptr);
     // Runs further steps under the gate this object already has.
     Outcome runSteps(const Sequence& steps);
-    // A timed wait on the window's counter; false when the window went or was stopped meanwhile.
+    // A pause on the window's counter (the ticks between a command line's parts and after it; it judges no received
+    // text); false when the window went or was stopped meanwhile.
     bool wait(int ticks);
     // The sequence itself ends the connection it runs on (a controller's restart drops it) and goes on over the next
     // one: from here on the end of the connection no longer stops it.

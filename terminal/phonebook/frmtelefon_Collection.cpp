@@ -351,7 +351,8 @@ void frmtelefon::weiterholen()
 {
     ensureLoaded();
     // The modem initialisation the start began may still wait for its "OK": at most 4 s.
-    platform::waitTicks(resumeWaitTicks, 20, [] { return kovar::moduleState().awaitingModemOk; });
+    platform::waitTicks(resumeWaitTicks, 20, platform::WaitKind::Answer,
+                        [] { return kovar::moduleState().awaitingModemOk; });
     if (loaded_) {
         for (QPushButton* b : {comstart, comdatplus, comdatminus, comuhrplus, comuhrminus})
             b->setEnabled(false);

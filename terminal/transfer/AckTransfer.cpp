@@ -127,7 +127,7 @@ AckTransfer::Outcome AckTransfer::announce(const QString& path)
     watch_.watchFromNow();
 
     send(QByteArray(1, '\x01'));
-    if (!wait(member_.ctrlAPause))
+    if (!wait(member_.ctrlAPause, platform::WaitKind::Pause))
         return close(Outcome::Stopped);
     // A stale answer or stale text in the scan buffer must not be taken for the controller's reply to this command.
     ms.answerCode = 0;
@@ -144,7 +144,7 @@ AckTransfer::Outcome AckTransfer::announce(const QString& path)
 
     if (member_.kind == FrameKind::Ty)
         answer_ = ScannerFlag(ms.awaitingAnswer, watch_.line());
-    wait(member_.newLayoutWait, [&ms] { return ms.answerCode > 8 || ms.transferStop; });
+    wait(member_.newLayoutWait, platform::WaitKind::Answer, [&ms] { return ms.answerCode > 8 || ms.transferStop; });
     if (watch_.dead())
         return close(Outcome::Stopped);
     if (member_.kind == FrameKind::Ty)
@@ -165,7 +165,7 @@ bool AckTransfer::awaitResumePosition(qint64 length, qint64& startOffset)
     ModuleState& ms = moduleState();
     // The flag goes with this wait, however it ends.
     const ScannerFlag awaiting(ms.awaitingResumePosition, watch_.line());
-    wait(6000, [&] { return !awaiting.waiting() || ms.transferStop; });
+    wait(6000, platform::WaitKind::Answer, [&] { return !awaiting.waiting() || ms.transferStop; });
     if (watch_.dead() || ms.transferStop || awaiting.waiting()) {
         const bool noAnswer = !watch_.dead() && !ms.transferStop;
         if (noAnswer) {
@@ -285,7 +285,7 @@ AckTransfer::Outcome AckTransfer::sendTyFrames(qint64 length)
             host_.appendToTerminal(QStringLiteral("gesendet  "));
             answer_ = ScannerFlag(ms.awaitingAnswer, watch_.line());
             awaitAnswer(member_.answerWaitNew);
-            wait(6);
+            wait(6, platform::WaitKind::Pause);
             host_.appendToTerminal(QStringLiteral("  warten fertig")
                                    + QString::fromLatin1(padded(static_cast<std::uint64_t>(std::max<int>(0, ms.answerCode)), 2))
                                    + QStringLiteral("  "));
@@ -331,7 +331,7 @@ bool AckTransfer::judgeAnswer(bool last, bool& done)
     if (last && ms.answerCode == 2)
         done = true;
     if (member_.brake && ms.brakeLevel > 0)
-        wait(ms.brakeLevel);
+        wait(ms.brakeLevel, platform::WaitKind::Pause);
     // Any other answer than "OKK" (also a late "NEUV2.0") sends the frame again.
     return ms.answerCode == 2 || ms.transferStop || done || watch_.dead();
 }
@@ -346,7 +346,7 @@ AckTransfer::Outcome AckTransfer::close(Outcome outcome, bool sumKnown)
     ModuleState& ms = moduleState();
     watch_.stopWatching();
     if (!watch_.dead()) {
-        wait(8);
+        wait(8, platform::WaitKind::Pause);
         host_.appendToTerminal(QStringLiteral("\r\n"));
         host_.appendToTerminal(QStringLiteral("PC gesCHKSum: ")
                                + (sumKnown ? QString::fromLatin1(padded(totalSum_, 8)) : QString())
@@ -367,7 +367,7 @@ void AckTransfer::awaitAnswer(int ticks)
     if (!watch_.checkAlive())
         return;
     platform::WaitCounter& counter = host_.waitCounter();
-    platform::waitTicks(counter, ticks, [&] {
+    platform::waitTicks(counter, ticks, platform::WaitKind::Answer, [&] {
         if (!watch_.checkAlive())
             return false;
         watch_.watchLink();

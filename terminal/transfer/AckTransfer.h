@@ -74,8 +74,11 @@ private:
     // the frame needs no further attempt.
     bool judgeAnswer(bool last, bool& done);
 
-    // A timed wait on the caller's counter; false when the caller's window went meanwhile.
-    bool wait(int ticks, const std::function<bool()>& until = {}) { return watch_.wait(ticks, until); }
+    // A timed wait on the caller's counter, of its kind; false when the caller's window went meanwhile.
+    bool wait(int ticks, platform::WaitKind kind, const std::function<bool()>& until = {})
+    {
+        return watch_.wait(ticks, kind, until);
+    }
     void awaitAnswer(int ticks);
     // Before each data or padding character: events once, then again while 100 or more characters wait.
     void paceOutput();

@@ -151,11 +151,11 @@ bool RawStream::runSteps(const QList<StreamStep>& steps)
                 send(QByteArray(1, '\r'));
             break;
         case StreamStep::Wait:
-            if (!watch_.wait(step.ticks))
+            if (!watch_.wait(step.ticks, platform::WaitKind::Pause))
                 return false;
             break;
         case StreamStep::WaitLineFeed: {
-            const bool alive = watch_.wait(step.ticks, [this] { return !lineFeed_.waiting(); });
+            const bool alive = watch_.wait(step.ticks, platform::WaitKind::Answer, [this] { return !lineFeed_.waiting(); });
             // Echoed or not, the wait is over: a line feed that comes later is no answer to anything.
             lineFeed_.release();
             if (!alive)

@@ -130,11 +130,11 @@ void TransferWatch::watchLink()
         stoppedWithLinkUp_ = true;
 }
 
-bool TransferWatch::wait(int ticks, const std::function<bool()>& until)
+bool TransferWatch::wait(int ticks, platform::WaitKind kind, const std::function<bool()>& until)
 {
     if (!checkAlive())
         return false;
-    platform::waitTicks(host_.waitCounter(), ticks, [&] {
+    platform::waitTicks(host_.waitCounter(), ticks, kind, [&] {
         if (!checkAlive())
             return false;
         watchLink();

@@ -4,6 +4,7 @@
 #include "transfer/TransferHost.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Wait.h"
 
 #include <QString>
 
@@ -74,9 +75,9 @@ public:
     // still up ("Abbrechen") is the user's, and a link lost after it does not count.
     bool linkLost() const { return linkLost_; }
 
-    // A timed wait of `ticks` on the caller's counter, ending early when `until` holds; false when the caller's window
-    // went meanwhile.
-    bool wait(int ticks, const std::function<bool()>& until = {});
+    // A timed wait of `ticks` on the caller's counter, of its kind (a pause or a wait for an answer), ending early when
+    // `until` holds; false when the caller's window went meanwhile.
+    bool wait(int ticks, platform::WaitKind kind, const std::function<bool()>& until = {});
     // Events run once, then again while `limit` or more characters wait to leave and transferStop is clear (a wait:
     // beside the waits below it where the running handler may suspend).
     // The text of a failing query of the pending output, else empty.

@@ -43,11 +43,11 @@ public:
         sentAt.append(clock.elapsed());
     }
     void setStatus(const QString& text) override { statuses.append(text); }
-    bool waitTicks(int n) override
+    bool waitTicks(int n, platform::WaitKind kind) override
     {
         if (duringWait)
             std::exchange(duringWait, {})();
-        platform::waitTicks(counter, n);
+        platform::waitTicks(counter, n, kind);
         return open;
     }
     bool alive() const override { return open; }

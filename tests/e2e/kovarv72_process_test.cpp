@@ -1,6 +1,7 @@
 // The terminal program as a whole, started as its own process on a simulated line.
 #include "support/FrameFixture.h"
 
+#include "controller-sim/HayesModem.h"
 #include "controller-sim/SimPty.h"
 #include "shared/TaggedValue.h"
 
@@ -377,3 +378,67 @@ TEST(StopTest, ASignalAtAnyMomentOfTheStartEndsTheProgram)
         moments.push_back({100 * k, StopMoment::Catch, SIGTERM});
     expectEveryStopEndsTheProgram(moments);
 }
+
+namespace {
+
+// The LOG's write-error question is asked inside the receive chain and holds the received text back until it is
+// answered. A stop of the system (SIGTERM, SIGHUP at a logout) or Ctrl-C in the console (SIGINT) that comes while it is
+// open ends the program through its close all the same, with nobody answering the question: the close's wait runs on
+// its clock, the settings are saved, and the LOG keeps every byte it had written.
+class StopBesideTheLogQuestionTest : public ::testing::TestWithParam<int> {
+protected:
+    void TearDown() override { kovartest::killIfRunning(program); }
+
+    QProcess program;
+};
+
+TEST_P(StopBesideTheLogQuestionTest, TheProgramEndsThroughItsCloseWhileTheQuestionIsOpen)
+{
+    // The LOG's file lies on a "disk" with three bytes left (the process's file-size limit): the modem's first answer
+    // to "Modem initialisieren" is cut after them, and its write fails with the question.
+    constexpr rlim_t kLimit = 64 * 1024;
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    sim::SimPty line;
+    sim::HayesModem modem;
+    sim::chain(line, {&modem});
+    const QString log = home.filePath(QStringLiteral("terminal.log"));
+    const QString dialogs = home.filePath(QStringLiteral("dialogs.txt"));
+    const QByteArray before = QByteArray("Vorher\r\n").repeated(int(kLimit / 8)).left(int(kLimit) - 3);
+    {
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(before), before.size());
+    }
+
+    QProcessEnvironment env = kovartest::terminalEnvironment(home, line.slavePath(), QStringLiteral("0.05"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("KOVAR_PROBE_LOG"), log);
+    env.insert(QStringLiteral("KOVAR_PROBE_DIALOGS"), dialogs);
+    env.insert(QStringLiteral("KOVAR_PROBE_THEN"), QStringLiteral("modinit"));
+    env.insert(QStringLiteral("KOVAR_PROBE_KEEP_OPEN"), QStringLiteral("File too large"));
+    kovartest::prepareLogProbeUnderFileSizeLimit(program, env, kLimit);
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const auto shown = [&] { return QString::fromUtf8(kovartest::fileBytes(dialogs)); };
+    ASSERT_TRUE(waitUntil([&] { return shown().contains(QStringLiteral("box: File too large")) ||
+                                       program.state() == QProcess::NotRunning; },
+                          60000))
+        << "no write-error question: " << shown().toStdString();
+    ASSERT_EQ(program.state(), QProcess::Running);
+    EXPECT_EQ(modem.commands(), (QList<QByteArray>{"AT"})) << "the initialisation waits behind the question";
+
+    ::kill(pid_t(program.processId()), GetParam());
+    // The bound tells a program that sits behind its question from one that ends, also on a busy machine.
+    ASSERT_TRUE(program.waitForFinished(30000)) << "still running with the question open";
+    expectEndedThroughItsClose(program, home.path());
+    EXPECT_EQ(fileBytes(log), before + "\r\nO") << "the LOG keeps what it had written";
+    EXPECT_EQ(shown().count(QStringLiteral("box: File too large")), 1) << shown().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopBesideTheLogQuestionTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) {
+                             return info.param == SIGTERM ? "SIGTERM" : info.param == SIGINT ? "SIGINT" : "SIGHUP";
+                         });
+
+} // namespace

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/resource.h>
 
 using kovartest::waitUntil;
@@ -44,16 +43,7 @@ TEST(FileSizeLimitProgramTest, TheLogReachingTheLimitAsksAndTheProgramGoesOn)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("KOVAR_PROBE_LOG"), log);
     env.insert(QStringLiteral("KOVAR_PROBE_DIALOGS"), dialogs);
-    program.setProcessEnvironment(env);
-    program.setProgram(QStringLiteral(KOVAR_BIN_DIR "/kovarv72_log_probe"));
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.setChildProcessModifier([] {
-        // What the program gets from a shell: the limit, and the limit's signal at its default action (the test
-        // process may ignore it, and an ignored signal would stay ignored across the start).
-        ::signal(SIGXFSZ, SIG_DFL);
-        const rlimit limit{kLimit, kLimit};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    });
+    kovartest::prepareLogProbeUnderFileSizeLimit(program, env, kLimit);
     program.start();
     ASSERT_TRUE(program.waitForStarted(10000));
     const auto shown = [&] { return QString::fromUtf8(kovartest::fileBytes(dialogs)); };

@@ -105,7 +105,7 @@ TEST_F(BesideAWaitTest, AWaitEndsOnItsCountWhileTheWindowItsHandlerOpenedStaysOp
         SCOPED_TRACE(c.name);
         QPointer<QWidget> shown;
         QTimer::singleShot(0, &w, [&] { c.open(w); });
-        const bool ranOut = platform::waitTicks(w.waitTicks, 5);
+        const bool ranOut = platform::waitTicks(w.waitTicks, 5, platform::WaitKind::Pause);
         shown = QApplication::activeModalWidget();
         EXPECT_TRUE(ranOut) << "the wait ran out on its count";
         ASSERT_TRUE(shown && c.isIt(shown)) << (shown ? shown->metaObject()->className() : "no window");
@@ -126,7 +126,7 @@ TEST_F(BesideAWaitTest, AtTheProgramsEndTheHandlersOfItsOpenWindowsRunOut)
     frmTerminal& w = *window;
     RealDialogs real(*dialogs);
     QTimer::singleShot(0, &w, [&] { w.mnutelefonbuch->trigger(); });
-    ASSERT_TRUE(platform::waitTicks(w.waitTicks, 5));
+    ASSERT_TRUE(platform::waitTicks(w.waitTicks, 5, platform::WaitKind::Pause));
     QPointer<QWidget> book = QApplication::activeModalWidget();
     ASSERT_TRUE(book && is<PhoneBookWindow>(book));
     ASSERT_EQ(platform::suspendedHandlers(), 1);

@@ -4,11 +4,18 @@
 #include "link/ReceiveDispatcher.h"
 
 #include "platform/Dialogs.h"
+#include "platform/FormTimer.h"
 #include "platform/Text.h"
 #include "platform/Wait.h"
 
+#include "support/TimeScale.h"
+
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QTimer>
+
+#include <optional>
 
 using namespace kovartest;
 using kovar::Transport;
@@ -355,14 +362,28 @@ INSTANTIATE_TEST_SUITE_P(Answers, WriteErrorTest, ::testing::Values(MsgResult::R
 
 } // namespace
 
-// While the gate is held no wait's count runs down, and it stays so until the chunks held behind the gate have been
-// handled: a wait whose answer lies in them reads it before its count goes on.
-TEST(ReceiveDispatcherTest, WaitsCountAgainOnlyOnceTheTextHeldBackHasBeenRead)
+// While the gate is held the counts of the waits for an answer stand still, and stay so until the chunks held behind
+// the gate have been taken: a wait whose answer lies in them reads it before its count goes on. The hold ends as the
+// last of them is taken, before its chain runs, so that a step of that chain that waits for an answer by its count
+// ends on it (the chain runs at once: no tick comes before the chunk is read).
+TEST(ReceiveDispatcherTest, WaitsCountAgainOnceTheLastChunkHeldBackIsTaken)
 {
+    kovartest::ScopedTimeScale scale(0.02);
+    platform::FormTimer ticker(100, false);
+    platform::WaitCounter counter(&ticker);
+    // A count that never ran would hang the test: the deadline ends the wait as a failure instead.
+    QDeadlineTimer deadline(10000);
+    QTimer wake;
+    wake.start(50);
+    std::optional<bool> stepRanOut;
     kovar::ReceiveDispatcher dispatcher;
     QList<bool> countsStoodWhileHandled;
-    dispatcher.setChain(
-        [&](const QByteArray&, Transport) { countsStoodWhileHandled.append(platform::ReceivedTextHeld::active()); });
+    dispatcher.setChain([&](const QByteArray& chunk, Transport) {
+        countsStoodWhileHandled.append(platform::ReceivedTextHeld::active());
+        if (chunk == "\r\n")
+            stepRanOut = platform::waitTicks(counter, 3, platform::WaitKind::Answer,
+                                             [&] { return !deadline.hasExpired(); });
+    });
     {
         const kovar::ReceiveDispatcher::Hold hold(&dispatcher);
         EXPECT_TRUE(platform::ReceivedTextHeld::active());
@@ -372,7 +393,10 @@ TEST(ReceiveDispatcherTest, WaitsCountAgainOnlyOnceTheTextHeldBackHasBeenRead)
     EXPECT_TRUE(platform::ReceivedTextHeld::active()) << "the text held back has not been read yet";
     dispatcher.drain();
     EXPECT_FALSE(platform::ReceivedTextHeld::active());
+    ASSERT_TRUE(stepRanOut.has_value());
+    EXPECT_TRUE(*stepRanOut) << "the wait in the last held-back chunk's chain ran out on its count";
+    EXPECT_FALSE(deadline.hasExpired());
     dispatcher.post("weiter", Transport::Serial);
     dispatcher.drain();
-    EXPECT_EQ(countsStoodWhileHandled, (QList<bool>{true, true, false}));
+    EXPECT_EQ(countsStoodWhileHandled, (QList<bool>{true, false, false}));
 }

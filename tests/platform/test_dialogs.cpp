@@ -151,7 +151,7 @@ TEST_F(ScriptedDialogsTest, AHeldAnswerAskedForInsideAWaitWaitsBesideIt)
     QTimer::singleShot(0, [&] {
         runHandler([&] { answer = msgBox(QStringLiteral("Soll Delsa mit Reset gestoppt werden?"), MsgButtons::YesNo); });
     });
-    EXPECT_TRUE(waitTicks(counter, 5)) << "the wait ran out on its count";
+    EXPECT_TRUE(waitTicks(counter, 5, platform::WaitKind::Pause)) << "the wait ran out on its count";
     EXPECT_FALSE(answer.has_value());
     waitEnded = true;
     ASSERT_TRUE(kovartest::waitUntil([&] { return answer.has_value(); }));
@@ -344,7 +344,7 @@ TEST_F(QtDialogsTest, ADialogBesideAProgressWindowOutlivesIt)
             file = qt.fileDialog(request).value_or(QStringLiteral("none"));
         });
     });
-    EXPECT_TRUE(waitTicks(counter, 2));
+    EXPECT_TRUE(waitTicks(counter, 2, platform::WaitKind::Pause));
     QPointer<QFileDialog> dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     ASSERT_FALSE(dialog.isNull());
     EXPECT_EQ(dialog->parentWidget(), &main);
@@ -375,7 +375,7 @@ TEST_F(QtDialogsTest, AnOkBoxInsideAWaitDoesNotHoldTheWaitUp)
                   MsgResult::OK);
         box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     });
-    EXPECT_TRUE(waitTicks(counter, 5)) << "the wait ran out on its count";
+    EXPECT_TRUE(waitTicks(counter, 5, platform::WaitKind::Pause)) << "the wait ran out on its count";
     ASSERT_FALSE(box.isNull());
     EXPECT_TRUE(box->isVisible());
     EXPECT_TRUE(box->isModal());
@@ -534,7 +534,7 @@ TEST(QtDialogs, EachDialogBesideAWaitEndsAsCancelledWhenItsOwnerGoes)
             QPointer<QWidget> owner = how == OwnerGoes::MainWindowClosed ? inactiveMainWindow() : modalWindow();
             std::optional<QString> answer;
             QTimer::singleShot(0, [&] { runHandler([&] { answer = kind.call(qt); }); });
-            EXPECT_TRUE(waitTicks(counter, 2)) << "the wait ran out beside the dialog";
+            EXPECT_TRUE(waitTicks(counter, 2, platform::WaitKind::Pause)) << "the wait ran out beside the dialog";
             QPointer<QWidget> shown = QApplication::activeModalWidget();
             ASSERT_TRUE(shown && shown != owner);
             EXPECT_EQ(shown->parentWidget(), owner.data()) << "shown for its owner";

@@ -23,12 +23,14 @@
 
 #include <sys/mman.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 using platform::Fiber;
@@ -45,6 +47,18 @@ int deepFrames(int bytes)
     std::memset(const_cast<char*>(frame), 1, sizeof frame);
     const int here = frame[0] + frame[sizeof frame - 1];
     return bytes <= int(sizeof frame) ? here : here + deepFrames(bytes - int(sizeof frame));
+}
+
+// Runs `atTheBottom` under about `bytes` of frames of 64 KiB, each with a local of its own.
+void underFrames(int bytes, const std::function<void()>& atTheBottom)
+{
+    volatile char frame[64 * 1024];
+    std::memset(const_cast<char*>(frame), 1, sizeof frame);
+    if (bytes <= int(sizeof frame))
+        atTheBottom();
+    else
+        underFrames(bytes - int(sizeof frame), atTheBottom);
+    frame[0] = 0;
 }
 
 } // namespace
@@ -96,7 +110,7 @@ TEST(Fiber, ExceptionsEndingsAndDeepFrames)
     const int stacksBefore = Fiber::stacksInUse();
     Fiber throwing([] {
         Fiber::suspend();
-        throw std::runtime_error("kaputt");
+        underFrames(1024 * 1024, [] { throw std::runtime_error("kaputt"); });
     });
     throwing.resume();
     try {
@@ -108,7 +122,10 @@ TEST(Fiber, ExceptionsEndingsAndDeepFrames)
     EXPECT_EQ(throwing.state(), Fiber::State::Finished);
 
     {
-        Fiber abandoned([] { Fiber::suspend(); });
+        // Left deep down, as the throw above left its frames: the next fiber on the stack (the pool gives the last
+        // stack back first) finds no trace of them (a sanitizer build would report the next fiber's locals lying
+        // where these frames' were).
+        Fiber abandoned([] { underFrames(1024 * 1024, [] { Fiber::suspend(); }); });
         abandoned.resume();
         EXPECT_EQ(Fiber::stacksInUse(), stacksBefore + 1);
     }
@@ -197,7 +214,7 @@ TEST_F(HandlerBesideAWait, InsideAWaitTheWindowOpensBesideItAndTheHandlerGoesOnW
             handlerEnded = true;
         });
     });
-    EXPECT_TRUE(waitTicks(counter, 5)) << "the wait ran out on its count";
+    EXPECT_TRUE(waitTicks(counter, 5, platform::WaitKind::Pause)) << "the wait ran out on its count";
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(dialog->isModal());
     EXPECT_EQ(QApplication::activeModalWidget(), dialog.get());
@@ -232,7 +249,7 @@ TEST_F(HandlerBesideAWait, AWindowThatGoesWhileItsHandlerWaitsEndsTheWait)
                 ended = true;
             });
         });
-        EXPECT_TRUE(waitTicks(counter, 3));
+        EXPECT_TRUE(waitTicks(counter, 3, platform::WaitKind::Pause));
         ASSERT_FALSE(ended);
         if (c.deleted) {
             delete dialog.data();
@@ -305,7 +322,7 @@ TEST_F(HandlerBesideAWait, AHandlerSuspendsOnlyWhereNoLoopOrForeignFrameLiesOnIt
         SCOPED_TRACE(cases[i].name);
         std::optional<bool> may;
         QTimer::singleShot(0, [&] { platform::runHandler([&] { may = cases[i].inside(); }); });
-        EXPECT_TRUE(waitTicks(counter, 2));
+        EXPECT_TRUE(waitTicks(counter, 2, platform::WaitKind::Pause));
         ASSERT_TRUE(may.has_value());
         EXPECT_EQ(*may, expected[i]);
     }
@@ -321,7 +338,7 @@ TEST_F(HandlerBesideAWait, AHandlerSuspendsOnlyWhereNoLoopOrForeignFrameLiesOnIt
             mayAfterClick = platform::maySuspend();
         });
     });
-    EXPECT_TRUE(waitTicks(counter, 2));
+    EXPECT_TRUE(waitTicks(counter, 2, platform::WaitKind::Pause));
     ASSERT_TRUE(end);
     end();
     EXPECT_TRUE(kovartest::waitUntil([&] { return mayAfterClick.has_value(); }));
@@ -342,7 +359,7 @@ TEST_F(HandlerBesideAWait, ATimersHandlerWaitingForAnAnswerTakesNoTicks)
         if (++ticks == 1)
             platform::execModal(*dialog);
     });
-    EXPECT_TRUE(waitTicks(counter, 30));
+    EXPECT_TRUE(waitTicks(counter, 30, platform::WaitKind::Pause));
     EXPECT_EQ(ticks, 1) << "no tick while the handler waits for its window";
     EXPECT_TRUE(timer.inHandler());
     EXPECT_TRUE(dialog->isVisible());
@@ -365,7 +382,7 @@ TEST_F(HandlerBesideAWait, RunModalWaitsForItsWindowsOwnEnd)
             returned = true;
         });
     });
-    EXPECT_TRUE(waitTicks(counter, 3));
+    EXPECT_TRUE(waitTicks(counter, 3, platform::WaitKind::Pause));
     ASSERT_TRUE(end);
     EXPECT_FALSE(returned);
     end();
@@ -386,12 +403,18 @@ TEST_F(HandlerBesideAWait, AHandlerThatThrowsInItsFiberEndsAndReportsIt)
             thrown = true;
         }
     });
-    EXPECT_TRUE(waitTicks(counter, 2));
+    EXPECT_TRUE(waitTicks(counter, 2, platform::WaitKind::Pause));
     EXPECT_TRUE(thrown);
     EXPECT_TRUE(finished);
 }
 
 namespace {
+
+// Notes on its destruction that the frames of the handler that holds it were unwound.
+struct Unwound {
+    bool& flag;
+    ~Unwound() { flag = true; }
+};
 
 // A second form's wait of its own: its own ticker and counter.
 struct OtherForm {
@@ -413,14 +436,14 @@ TEST_F(HandlerBesideAWait, AnAnsweredHandlersLongWaitDoesNotStretchTheWaitItWasA
         platform::runHandler([&] {
             platform::execModal(*dialog);
             answered = true;
-            longWait = waitTicks(other.counter, 400);
+            longWait = waitTicks(other.counter, 400, platform::WaitKind::Pause);
         });
     });
-    ASSERT_TRUE(waitTicks(counter, 2));
+    ASSERT_TRUE(waitTicks(counter, 2, platform::WaitKind::Pause));
     ASSERT_TRUE(dialog->isVisible());
 
     QTimer::singleShot(0, [&] { dialog->accept(); });
-    EXPECT_TRUE(waitTicks(counter, 5));
+    EXPECT_TRUE(waitTicks(counter, 5, platform::WaitKind::Pause));
     EXPECT_TRUE(answered) << "answered during the 5-tick wait";
     EXPECT_FALSE(longWait.has_value()) << "the 5-tick wait was held until the handler's 400-tick wait had ended";
     EXPECT_GT(other.counter.value(), 300);
@@ -466,7 +489,7 @@ TEST_F(HandlerBesideAWait, NothingAWaitingHandlerMayUseIsDeletedUnderIt)
                     if (c.question)
                         platform::execModal(*dialog);
                     else
-                        waitTicks(other.counter, 10);
+                        waitTicks(other.counter, 10, platform::WaitKind::Pause);
                     foundAfter = window ? window->objectName() : QStringLiteral("gelöscht");
                 },
                 {}, c.gone == Gone::ItsContextDeletedLaterByOthers ? window.data() : nullptr);
@@ -474,7 +497,7 @@ TEST_F(HandlerBesideAWait, NothingAWaitingHandlerMayUseIsDeletedUnderIt)
         if (c.gone == Gone::ItsContextDeletedLaterByOthers)
             QTimer::singleShot(0, [&] { window->deleteLater(); });
         // The wait's passes run the deferred deletes that may go.
-        EXPECT_TRUE(waitTicks(counter, 5));
+        EXPECT_TRUE(waitTicks(counter, 5, platform::WaitKind::Pause));
         EXPECT_FALSE(window.isNull()) << "deleted while the handler waits";
         if (c.question)
             dialog->accept();
@@ -489,10 +512,6 @@ TEST_F(HandlerBesideAWait, NothingAWaitingHandlerMayUseIsDeletedUnderIt)
 // unwound (what it holds is given back), and its `finished` comes.
 TEST_F(HandlerBesideAWait, AHandlerWhoseContextHasGoneEndsAsCancelled)
 {
-    struct Unwound {
-        bool& flag;
-        ~Unwound() { flag = true; }
-    };
     for (const bool question : {true, false}) {
         SCOPED_TRACE(question ? "waits for a question" : "waits in a wait");
         OtherForm other;
@@ -508,12 +527,12 @@ TEST_F(HandlerBesideAWait, AHandlerWhoseContextHasGoneEndsAsCancelled)
                     if (question)
                         platform::execModal(*dialog);
                     else
-                        waitTicks(other.counter, 1000);
+                        waitTicks(other.counter, 1000, platform::WaitKind::Pause);
                     wentOn = true;
                 },
                 [&] { finished = true; }, context);
         });
-        EXPECT_TRUE(waitTicks(counter, 3));
+        EXPECT_TRUE(waitTicks(counter, 3, platform::WaitKind::Pause));
         ASSERT_FALSE(finished);
         delete context;
         if (question)
@@ -525,6 +544,52 @@ TEST_F(HandlerBesideAWait, AHandlerWhoseContextHasGoneEndsAsCancelled)
     }
 }
 
+// A form timer's handler has its form as its context, as a button's and a key's have: a form deleted later while the
+// handler waits stays until the handler has ended, and a form deleted outright ends the handler as cancelled.
+TEST_F(HandlerBesideAWait, AFormTimersHandlerHasItsFormAsItsContext)
+{
+    for (const bool outright : {false, true}) {
+        SCOPED_TRACE(outright ? "the form deleted outright" : "the form deleted later");
+        OtherForm other;
+        QPointer<QWidget> form = new QWidget;
+        auto* timer = new FormTimer(100, true, form);
+        bool started = false;
+        bool wentOn = false;
+        bool unwound = false;
+        std::optional<bool> formThereAfter;
+        timer->onTick(form.data(), [&, timer] {
+            timer->setEnabled(false);
+            started = true;
+            const Unwound local{unwound};
+            waitTicks(other.counter, 10, platform::WaitKind::Pause);
+            wentOn = true;
+            formThereAfter = !form.isNull();
+        });
+        // The timer's tick comes during the wait: its handler waits beside it.
+        EXPECT_FALSE(waitTicks(counter, 1000, platform::WaitKind::Pause, [&] { return !started; }));
+        ASSERT_TRUE(started);
+        ASSERT_EQ(platform::waitingHandlers(), 1);
+        if (outright) {
+            delete form.data();
+        } else {
+            QTimer::singleShot(0, [&] { form->deleteLater(); });
+            // The wait's passes run the deferred deletes that may go.
+            EXPECT_TRUE(waitTicks(counter, 3, platform::WaitKind::Pause));
+            EXPECT_FALSE(form.isNull()) << "deleted while its timer's handler waits";
+        }
+        EXPECT_TRUE(kovartest::waitUntil([&] { return unwound; })) << "the handler did not end";
+        if (outright) {
+            EXPECT_FALSE(wentOn) << "the handler went on into the form deleted under it";
+        } else {
+            EXPECT_TRUE(wentOn);
+            EXPECT_EQ(formThereAfter, std::optional<bool>(true));
+            EXPECT_TRUE(kovartest::waitUntil([&] { return form.isNull(); })) << "deleted once the handler has ended";
+        }
+        EXPECT_EQ(platform::waitingHandlers(), 0);
+        delete form.data();
+    }
+}
+
 // At the program's end the handlers that wait in a wait run to their ends (the event loop takes no next pass).
 TEST_F(HandlerBesideAWait, TheProgramsEndFinishesTheHandlersThatWait)
 {
@@ -532,12 +597,12 @@ TEST_F(HandlerBesideAWait, TheProgramsEndFinishesTheHandlersThatWait)
     bool ended = false;
     QTimer::singleShot(0, [&] {
         platform::runHandler([&] {
-            waitTicks(other.counter, 5);
-            waitTicks(other.counter, 5);
+            waitTicks(other.counter, 5, platform::WaitKind::Pause);
+            waitTicks(other.counter, 5, platform::WaitKind::Pause);
             ended = true;
         });
     });
-    EXPECT_TRUE(waitTicks(counter, 2));
+    EXPECT_TRUE(waitTicks(counter, 2, platform::WaitKind::Pause));
     ASSERT_EQ(platform::waitingHandlers(), 1);
     platform::finishWokenHandlers();
     EXPECT_TRUE(ended);
@@ -583,7 +648,7 @@ TEST_F(HandlerBesideAWait, AWindowThatHoldsAWaitUpIsLogged)
             platform::execModal(*dialog);
         });
     });
-    EXPECT_TRUE(waitTicks(counter, 3));
+    EXPECT_TRUE(waitTicks(counter, 3, platform::WaitKind::Pause));
     EXPECT_TRUE(
         warnings.text().contains(QStringLiteral("The window \"Festgehalten\" runs a loop of its own inside a wait")))
         << warnings.text().toStdString();
@@ -607,7 +672,7 @@ TEST_F(HandlerBesideAWait, AHoldKeptAcrossAPersonsAnswerIsNamed)
                 ended = true;
             });
         });
-        EXPECT_TRUE(waitTicks(counter, 2));
+        EXPECT_TRUE(waitTicks(counter, 2, platform::WaitKind::Pause));
         dialog->accept();
         EXPECT_TRUE(kovartest::waitUntil([&] { return ended; }));
     };
@@ -633,14 +698,35 @@ template <std::size_t Bytes>
     return depth == 0 ? frame[0] : runaway<Bytes>(depth - 1) + frame[0];
 }
 
+constexpr std::size_t kBelowTheGuard = 4 * 1024 * 1024;
+
+// Maps writable memory right below the running fiber's guard pages. Empty when it lies there, else why not (an older
+// kernel takes MAP_FIXED_NOREPLACE for a mere hint and may put it elsewhere).
+std::string mapBelowTheGuard()
+{
+    char* guard = const_cast<char*>(Fiber::current()->stackBottom()) - Fiber::kGuardSize;
+    void* wanted = guard - kBelowTheGuard;
+    void* got = ::mmap(wanted, kBelowTheGuard, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    if (got == MAP_FAILED)
+        return std::string("mmap below the guard failed: ") + std::strerror(errno);
+    if (got != wanted) {
+        ::munmap(got, kBelowTheGuard);
+        return "mmap placed the memory elsewhere, not below the guard";
+    }
+    return {};
+}
+
 template <std::size_t Bytes>
 void overflowInAFiber()
 {
     Fiber fiber([] {
         // Writable memory right below the guard pages: an overflow that stepped over them would run on there unnoticed.
-        const std::size_t below = 4 * 1024 * 1024;
-        char* guard = const_cast<char*>(Fiber::current()->stackBottom()) - Fiber::kGuardSize;
-        ::mmap(guard - below, below, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        // Without it a crash would come from unmapped memory and prove nothing about the guard: that is no death.
+        if (const std::string failed = mapBelowTheGuard(); !failed.empty()) {
+            std::fprintf(stderr, "%s\n", failed.c_str());
+            std::_Exit(0);
+        }
         runaway<Bytes>(int((Fiber::kStackSize + Fiber::kGuardSize) / Bytes) + 2);
     });
     fiber.resume();
@@ -656,6 +742,18 @@ void overflowInAFiber()
 // do not divide the stack's, so that the frame that crosses its bottom lands well below it, not just under it.
 TEST(FiberDeathTest, ARunawayRecursionEndsInACrashNotBelowItsStack)
 {
+    // Where this system cannot map memory below a fiber's guard, the test has nothing to prove.
+    std::string failed;
+    Fiber probe([&failed] {
+        failed = mapBelowTheGuard();
+        if (failed.empty()) {
+            char* guard = const_cast<char*>(Fiber::current()->stackBottom()) - Fiber::kGuardSize;
+            ::munmap(guard - kBelowTheGuard, kBelowTheGuard);
+        }
+    });
+    probe.resume();
+    if (!failed.empty())
+        GTEST_SKIP() << "no memory of the test's own below a fiber's guard pages: " << failed;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(overflowInAFiber<40 * 1024>(), "") << "frames smaller than the guard";
     EXPECT_DEATH(overflowInAFiber<1536 * 1024>(), "") << "frames larger than the guard";

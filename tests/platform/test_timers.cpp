@@ -152,7 +152,7 @@ TEST_F(WaitTicks, InnerWaitRestartsTheCountdownAndTheOuterWaitEndsWithIt)
             QTimer::singleShot(0, [&] {
                 const auto inner = [&] {
                     ticksBeforeInner = ticks;
-                    const bool result = waitTicks(counter, c.inner);
+                    const bool result = waitTicks(counter, c.inner, platform::WaitKind::Pause);
                     ticksAfterInner = ticks;
                     innerResult = result;
                 };
@@ -166,7 +166,7 @@ TEST_F(WaitTicks, InnerWaitRestartsTheCountdownAndTheOuterWaitEndsWithIt)
         QDeadlineTimer deadline(5000);
         QTimer wake;
         wake.start(50);
-        EXPECT_TRUE(waitTicks(counter, c.outer, [&] { return !deadline.hasExpired(); }));
+        EXPECT_TRUE(waitTicks(counter, c.outer, platform::WaitKind::Pause, [&] { return !deadline.hasExpired(); }));
         const int ticksAtOuterEnd = ticks;
         EXPECT_TRUE(innerResult.has_value()) << "the inner wait ends first, as in a nest";
         ASSERT_TRUE(kovartest::waitUntil([&] { return innerResult.has_value(); }));
@@ -180,30 +180,117 @@ TEST_F(WaitTicks, InnerWaitRestartsTheCountdownAndTheOuterWaitEndsWithIt)
     }
 }
 
-// While received text is held back (a question inside the receive chain is open), no wait runs out: its count stands
-// still however many ticks pass, and goes on once the text flows again.
-TEST_F(WaitTicks, WhileReceivedTextIsHeldBackTheCountStandsStill)
+// While received text is held back (a question inside the receive chain is open), a wait for an answer does not run
+// out: its count stands still however many ticks pass, and goes on once the text flows again. A pause of the same
+// length, on another window's counter, runs on its clock meanwhile and ends on its count.
+TEST_F(WaitTicks, WhileReceivedTextIsHeldBackAWaitForAnAnswerStandsStillAndAPauseRunsOn)
 {
     std::optional<platform::ReceivedTextHeld> held;
     held.emplace();
-    int ticks = 0;
-    std::optional<int> countWhileHeld;
-    QObject::connect(&ticker, &FormTimer::tick, [&] {
-        if (++ticks == 10) {
-            countWhileHeld = counter.value();
-            held.reset();
-        }
+    FormTimer answerTicker(100, false);
+    WaitCounter answerCounter(&answerTicker);
+    int answerTicks = 0;
+    QObject::connect(&answerTicker, &FormTimer::tick, [&] { ++answerTicks; });
+    std::optional<bool> answerRanOut;
+    // Beside the pause, as a handler that came during it waits.
+    QTimer::singleShot(0, [&] {
+        platform::runHandler([&] { answerRanOut = waitTicks(answerCounter, 3, platform::WaitKind::Answer); });
     });
-    EXPECT_TRUE(waitTicks(counter, 3));
-    EXPECT_EQ(countWhileHeld, 3);
-    EXPECT_EQ(ticks, 13);
+    // A count that stood still would hang the test: the deadline ends the pause as a failure instead.
+    QDeadlineTimer deadline(10000);
+    QTimer wake;
+    wake.start(50);
+    EXPECT_TRUE(waitTicks(counter, 3, platform::WaitKind::Pause, [&] { return !deadline.hasExpired(); }))
+        << "the pause ran out on its count";
+    EXPECT_EQ(counter.value(), 0);
+
+    ASSERT_TRUE(kovartest::waitUntil([&] { return answerTicks >= 6; }));
+    EXPECT_FALSE(answerRanOut.has_value()) << "the wait for an answer ran out while the text was held back";
+    EXPECT_EQ(answerCounter.value(), 3);
+
+    const int ticksAtRelease = answerTicks;
+    held.reset();
+    ASSERT_TRUE(kovartest::waitUntil([&] { return answerRanOut.has_value(); }));
+    EXPECT_TRUE(*answerRanOut);
+    EXPECT_EQ(answerTicks - ticksAtRelease, 3) << "the count went on where it stood";
+}
+
+// All waits of a window share its counter: a pause begun inside a wait for an answer restarts the countdown and runs
+// on its clock while received text is held back. The wait for an answer, whose count the pause ran out, does not take
+// that for its end while the text that may hold its answer is held back: it judges its answer once that text has been
+// read.
+TEST_F(WaitTicks, AWaitForAnAnswerWhoseCountAPauseRanOutJudgesTheTextHeldBackFirst)
+{
+    std::optional<platform::ReceivedTextHeld> held;
+    held.emplace();
+    QDeadlineTimer deadline(10000);
+    QTimer wake;
+    wake.start(50);
+    int ticks = 0;
+    std::optional<bool> pauseRanOut;
+    QObject::connect(&ticker, &FormTimer::tick, [&] {
+        if (++ticks == 2)
+            QTimer::singleShot(0, [&] {
+                pauseRanOut = waitTicks(counter, 5, platform::WaitKind::Pause, [&] { return !deadline.hasExpired(); });
+            });
+    });
+    // The text held back carries the answer: it is read as the hold ends, a few looks after the pause has ended.
+    bool answered = false;
+    int looksAfterThePause = 0;
+    const bool ranOut = waitTicks(counter, 3, platform::WaitKind::Answer, [&] {
+        if (pauseRanOut && ++looksAfterThePause == 3) {
+            held.reset();
+            answered = true;
+        }
+        return !answered && !deadline.hasExpired();
+    });
+    EXPECT_EQ(pauseRanOut, std::optional<bool>(true)) << "the pause ran on its clock";
+    EXPECT_GE(looksAfterThePause, 3) << "the wait for an answer ended on the count the pause ran out";
+    EXPECT_FALSE(ranOut) << "its answer, read once the hold ended, ended it";
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(deadline.hasExpired());
+}
+
+// The other way round: a wait for an answer begun beside a pause on the pause's counter (a hang-up that a timer starts
+// during the close's wait, say) restarts the countdown but does not stretch the pause while received text is held
+// back: the pause ends when the count reaches 0. The wait for an answer, whose count ran out meanwhile, ends only once
+// the text has been read, and judges the answer that text carried.
+TEST_F(WaitTicks, AWaitForAnAnswerBegunBesideAPauseDoesNotStretchIt)
+{
+    std::optional<platform::ReceivedTextHeld> held;
+    held.emplace();
+    QDeadlineTimer deadline(10000);
+    QTimer wake;
+    wake.start(50);
+    int ticks = 0;
+    bool answered = false;
+    std::optional<bool> answerRanOut;
+    QObject::connect(&ticker, &FormTimer::tick, [&] {
+        if (++ticks == 2)
+            QTimer::singleShot(0, [&] {
+                platform::runHandler([&] {
+                    answerRanOut = waitTicks(counter, 20, platform::WaitKind::Answer, [&] { return !answered; });
+                });
+            });
+    });
+    EXPECT_TRUE(waitTicks(counter, 5, platform::WaitKind::Pause, [&] { return !deadline.hasExpired(); }))
+        << "the pause ran out on the count";
+    EXPECT_FALSE(deadline.hasExpired());
+    EXPECT_GE(ticks, 20) << "the wait for an answer restarted the countdown";
+    EXPECT_FALSE(answerRanOut.has_value()) << "the wait for an answer ended while its text was held back";
+
+    // The text held back carries the answer.
+    answered = true;
+    held.reset();
+    ASSERT_TRUE(kovartest::waitUntil([&] { return answerRanOut.has_value(); }));
+    EXPECT_FALSE(*answerRanOut);
 }
 
 TEST_F(WaitTicks, ClearedFlagEndsTheWaitEarly)
 {
     bool waiting = true;
     QTimer::singleShot(30, [&] { waiting = false; });
-    EXPECT_FALSE(waitTicks(counter, 100000, [&] { return waiting; }));
+    EXPECT_FALSE(waitTicks(counter, 100000, platform::WaitKind::Pause, [&] { return waiting; }));
     EXPECT_GT(counter.value(), 0);
 }
 
@@ -211,7 +298,7 @@ TEST_F(WaitTicks, WaitingDoesNotSpinTheProcessor)
 {
     kovartest::ScopedTimeScale realTime(1);
     const std::clock_t before = std::clock();
-    EXPECT_TRUE(waitTicks(counter, 5)); // half a second
+    EXPECT_TRUE(waitTicks(counter, 5, platform::WaitKind::Pause)); // half a second
     const double cpuMs = 1000.0 * double(std::clock() - before) / CLOCKS_PER_SEC;
     EXPECT_LT(cpuMs, 250) << "a wait should sleep between events, not poll";
 }
@@ -231,7 +318,7 @@ TEST_F(WaitTicks, AWaitEndsWhenItsWindowIsDeletedAndTouchesNothingOfItAfterwards
     bool guardCalledAfterDelete = false;
     bool deleted = false;
     QObject::connect(window, &QObject::destroyed, [&] { deleted = true; });
-    EXPECT_FALSE(waitTicks(window->counter, 100000, [&] {
+    EXPECT_FALSE(waitTicks(window->counter, 100000, platform::WaitKind::Pause, [&] {
         guardCalledAfterDelete = guardCalledAfterDelete || deleted;
         return window->busy;
     }));
@@ -241,7 +328,7 @@ TEST_F(WaitTicks, AWaitEndsWhenItsWindowIsDeletedAndTouchesNothingOfItAfterwards
     // Without a guard as well.
     window = new WaitingWindow;
     QTimer::singleShot(20, [window] { delete window; });
-    EXPECT_FALSE(waitTicks(window->counter, 100000));
+    EXPECT_FALSE(waitTicks(window->counter, 100000, platform::WaitKind::Pause));
 }
 
 TEST_F(WaitTicks, AWaitThatItsTickerCannotEndDoesNotHang)
@@ -252,15 +339,15 @@ TEST_F(WaitTicks, AWaitThatItsTickerCannotEndDoesNotHang)
     bool innerResult = true;
     QObject::connect(&ticker, &FormTimer::tick, [&] {
         if (++handled == 1)
-            innerResult = waitTicks(counter, 3, [&] { return !deadline.hasExpired(); });
+            innerResult = waitTicks(counter, 3, platform::WaitKind::Pause, [&] { return !deadline.hasExpired(); });
     });
-    EXPECT_TRUE(waitTicks(counter, 5, [&] { return !deadline.hasExpired(); }));
+    EXPECT_TRUE(waitTicks(counter, 5, platform::WaitKind::Pause, [&] { return !deadline.hasExpired(); }));
     EXPECT_FALSE(innerResult);
     EXPECT_FALSE(deadline.hasExpired());
     QObject::disconnect(&ticker, &FormTimer::tick, nullptr, nullptr);
 
     // A ticker that someone else stops (the program ending stops every timer) ends the wait.
     QTimer::singleShot(20, [&] { ticker.setEnabled(false); });
-    EXPECT_FALSE(waitTicks(counter, 100000, [&] { return !deadline.hasExpired(); }));
+    EXPECT_FALSE(waitTicks(counter, 100000, platform::WaitKind::Pause, [&] { return !deadline.hasExpired(); }));
     EXPECT_FALSE(deadline.hasExpired());
 }

@@ -394,7 +394,7 @@ TEST(ControllerOperationGate, WhatWaitedForTheLineOpensItsWindowBesideTheWaitItC
     });
 
     QTimer::singleShot(0, [&] { owner.release(); });
-    EXPECT_TRUE(platform::waitTicks(counter, 5));
+    EXPECT_TRUE(platform::waitTicks(counter, 5, platform::WaitKind::Pause));
     EXPECT_FALSE(heldUp);
     EXPECT_TRUE(dialog.isVisible()) << "the window stays open beside the ended wait";
     EXPECT_FALSE(answer.has_value());
@@ -429,7 +429,7 @@ TEST(ControllerOperationGate, AHoldKeptAcrossAPersonsAnswerIsNamedUnlessKeptForT
             afterRelease = platform::NoPersonWaitCheck::offending();
         });
     });
-    EXPECT_TRUE(platform::waitTicks(counter, 2));
+    EXPECT_TRUE(platform::waitTicks(counter, 2, platform::WaitKind::Pause));
     EXPECT_EQ(otherHandler, QStringList());
     EXPECT_EQ(whileHolding, QStringList{QStringLiteral("the line held by frmTerminal.mnuHangUp_Click")});
     EXPECT_EQ(whileKept, QStringList());

@@ -374,7 +374,7 @@ TEST(SimRecorder, ShowsExactBytesAndThePauseBetweenThem)
     const int kPauseMs = platform::FormTimer::scaled(2000);
     terminal.port.output("\x01");
     ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.size() == 1; }, 5000));
-    platform::waitTicks(waitTicks, 22);
+    platform::waitTicks(waitTicks, 22, platform::WaitKind::Pause);
     terminal.port.output("FERNBED\r");
     ASSERT_TRUE(terminal.waitFor("FERNBED\r\n"));
 

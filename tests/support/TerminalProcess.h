@@ -7,6 +7,9 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace kovartest {
 
 // The test's own environment, with the program folder (and the drives beneath it) in `home`, serial port 1 on the
@@ -27,6 +30,20 @@ inline void prepareTerminal(QProcess& program, const QProcessEnvironment& env)
     program.setProcessEnvironment(env);
     program.setProgram(QStringLiteral(KOVAR_BIN_DIR "/kovarv72"));
     program.setProcessChannelMode(QProcess::ForwardedChannels);
+}
+
+// Sets `program` up to start the LOG probe (kovarv72 that opens its LOG as a user does, tests/e2e/probe/LogProbe.cpp)
+// in `env` as a shell with "ulimit -f" starts it: under a file-size limit of `bytes`, and with the limit's signal at
+// its default action (the test process may ignore it, and an ignored signal would stay ignored across the start).
+inline void prepareLogProbeUnderFileSizeLimit(QProcess& program, const QProcessEnvironment& env, rlim_t bytes)
+{
+    prepareTerminal(program, env);
+    program.setProgram(QStringLiteral(KOVAR_BIN_DIR "/kovarv72_log_probe"));
+    program.setChildProcessModifier([bytes] {
+        ::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{bytes, bytes};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
 }
 
 // Ends a program the test left running.

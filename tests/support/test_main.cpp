@@ -9,6 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The leak check of a sanitizer build at a test program's end: on a real X display the platform plugin reaches the
+// system's D-Bus library, which keeps a buffer of its own until the process ends. That is none of the program's.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     // The tests of windows, focus and keys run a second and third time on a real X display of their own (without and

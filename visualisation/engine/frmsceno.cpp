@@ -422,7 +422,7 @@ bool frmsceno::eventFilter(QObject* watched, QEvent* event)
 bool frmsceno::waitAlive(int ticks)
 {
     QPointer<frmsceno> alive(this);
-    platform::waitTicks(waitTicks, ticks, [alive] { return alive && !alive->ended_; });
+    platform::waitTicks(waitTicks, ticks, platform::WaitKind::Pause, [alive] { return alive && !alive->ended_; });
     return alive && !ended_;
 }
 

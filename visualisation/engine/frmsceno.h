@@ -162,7 +162,8 @@ private:
     // events, the animation table tied to its symbols and status arrays.
     void finishDisplay();
     bool printImage(const QPixmap& image);
-    // A timed wait of n ticks; false when the program ended or the window went away meanwhile.
+    // A pause of n ticks (the visualisation reads no controller text); false when the program ended or the window
+    // went away meanwhile.
     bool waitAlive(int ticks);
     void endProgram(int exitCode);
 

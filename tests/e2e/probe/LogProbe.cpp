@@ -1,11 +1,15 @@
 // Built into a copy of kovarv72 for whole-program tests of the LOG: once the terminal has opened its port it opens the
 // LOG as a user does (the menu item "LOG-Datei öffnen...", the file chosen in its dialog). Every box the program shows
-// is noted and answered as a user who declines it ("Abbrechen", "Nein", or its only button). Everything else is
-// kovarv72's own main().
+// is noted and answered as a user who declines it ("Abbrechen", "Nein", or its only button); the question whether an
+// existing LOG file is to be replaced is answered "Nein" (the LOG goes on behind what the file holds). Everything else
+// is kovarv72's own main().
 //
-// KOVAR_PROBE_LOG       the file chosen as the LOG
-// KOVAR_PROBE_DIALOGS   a file that receives, in UTF-8, a line for every dialog shown: "file: <title>" or
-//                       "box: <text>"
+// KOVAR_PROBE_LOG        the file chosen as the LOG
+// KOVAR_PROBE_DIALOGS    a file that receives, in UTF-8, a line for every dialog shown: "file: <title>" or
+//                        "box: <text>"
+// KOVAR_PROBE_THEN       the object name of a menu item of the main window that is chosen once the LOG is open
+//                        ("modinit": "Modem initialisieren")
+// KOVAR_PROBE_KEEP_OPEN  a box whose text holds this is shown as the program shows it and left open: nobody answers
 #include "ProbeWindow.h"
 
 #include "frame/frmTerminal.h"
@@ -34,11 +38,21 @@ platform::MsgResult declined(platform::MsgButtons buttons)
     }
 }
 
+bool keptOpen(const platform::MessageBoxRequest& request)
+{
+    const QString kept = qEnvironmentVariable("KOVAR_PROBE_KEEP_OPEN");
+    return !kept.isEmpty() && request.text.contains(kept);
+}
+
 class ProbeDialogs : public platform::QtDialogs {
 public:
     platform::MsgResult messageBox(const platform::MessageBoxRequest& request) override
     {
         note(QStringLiteral("box: ") + request.text);
+        if (keptOpen(request))
+            return platform::QtDialogs::messageBox(request);
+        if (request.text.startsWith(QStringLiteral("Bestehende Datei ersetzen")))
+            return platform::MsgResult::No;
         return declined(request.buttons);
     }
     void showMessage(const platform::MessageBoxRequest& request,
@@ -72,6 +86,14 @@ void openLog(QTimer* poll)
         return;
     poll->stop();
     terminal->mnuOpenLog->trigger();
+    const QString then = qEnvironmentVariable("KOVAR_PROBE_THEN");
+    if (then.isEmpty())
+        return;
+    // Chosen from the event loop once the LOG's open has returned, as a user's next click comes.
+    QTimer::singleShot(0, terminal, [terminal, then] {
+        if (auto* item = terminal->findChild<QAction*>(then))
+            item->trigger();
+    });
 }
 
 void startProbe()
