@@ -80,15 +80,6 @@ protected:
         return *window;
     }
 
-    // Shows the phone book (loading it when it is not loaded); it stays open until a dial closes it.
-    static frmtelefon& showPhoneBook()
-    {
-        frmtelefon& book = frmtelefon::instance().loadToShow();
-        book.form()->show();
-        book.Timer99.setEnabled(false);
-        return book;
-    }
-
     // Selects a row with the mouse and presses "Wählen".
     static void dial(frmtelefon& book, modemandplant::Row row)
     {

@@ -9,6 +9,7 @@
 
 #include "support/ConnectionMoves.h"
 #include "support/OnceSent.h"
+#include "support/ReadableBytes.h"
 
 #include "platform/FormTimer.h"
 
@@ -17,20 +18,15 @@
 
 using kovar::LinkLine;
 using kovar::Variant;
+using kovartest::readable;
 using kovartest::waitUntil;
 using platform::MsgResult;
-using sim::Recorder;
 using namespace kovartest::modemandplant;
 
 namespace {
 
 const QString kHangUpQuestion = QStringLiteral("Soll das Modem aufgelegt werden");
 const QByteArray kNorthNumber = "0 57 21, 123";
-
-std::string readable(const QByteArray& bytes)
-{
-    return Recorder::readable(bytes).toStdString();
-}
 
 class ConnectionOfItsLineTest : public kovartest::ModemAndPlantTest {
 protected:

@@ -15,6 +15,7 @@
 #include "support/DialSetUp.h"
 #include "support/LinkedFrameFixture.h"
 #include "support/OnceSent.h"
+#include "support/ReadableBytes.h"
 
 #include "phonebook/frmtelefon.h"
 
@@ -35,9 +36,9 @@
 #include <optional>
 
 using kovar::Variant;
+using kovartest::readable;
 using kovartest::waitUntil;
 using platform::MsgResult;
-using sim::Recorder;
 
 namespace {
 
@@ -52,11 +53,6 @@ enum Row { North = 0, West = 1, East = 2, Net = 3 };
 const QByteArray kNorth = "0 57 21, 123";
 const QByteArray kWest = "0 44 12 90";
 const QByteArray kEast = "0 31 77 55";
-
-std::string readable(const QByteArray& bytes)
-{
-    return Recorder::readable(bytes).toStdString();
-}
 
 // Every piece the terminal writes to COM1, one entry per write.
 class Com1Writes {
@@ -125,14 +121,6 @@ protected:
         window->Timer9.setEnabled(false);
         kovartest::dialledTicksAgo(0);
         return *window;
-    }
-
-    static frmtelefon& showPhoneBook()
-    {
-        frmtelefon& book = frmtelefon::instance().loadToShow();
-        book.form()->show();
-        book.Timer99.setEnabled(false);
-        return book;
     }
 
     // Selects a row with the mouse and presses "Wählen".

@@ -9,6 +9,7 @@
 #include "support/DialSetUp.h"
 #include "support/LinkedFrameFixture.h"
 #include "support/TransferWatchdog.h"
+#include "support/ReadableBytes.h"
 
 #include "transfer/AckTransfer.h"
 #include "transfer/TransferHost.h"
@@ -37,14 +38,10 @@
 
 using kovar::LinkLine;
 using kovar::Variant;
+using kovartest::readable;
 using kovartest::waitUntil;
 
 namespace {
-
-std::string readable(const QByteArray& bytes)
-{
-    return sim::Recorder::readable(bytes).toStdString();
-}
 
 std::string lineName(LinkLine line)
 {

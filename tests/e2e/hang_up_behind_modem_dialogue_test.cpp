@@ -13,6 +13,7 @@
 #include "shared/PhoneBook.h"
 
 #include "support/FileChecks.h"
+#include "support/ReadableBytes.h"
 
 #include <QAction>
 #include <QDeadlineTimer>
@@ -22,8 +23,8 @@
 #include <QTimer>
 
 using kovar::Variant;
+using kovartest::readable;
 using kovartest::waitUntil;
-using sim::Recorder;
 
 namespace {
 
@@ -36,11 +37,6 @@ bool programSecondsPass(int seconds)
     platform::FormTimer nominal(100, true);
     QObject::connect(&nominal, &platform::FormTimer::tick, [&] { ++ticks; });
     return waitUntil([&] { return ticks >= seconds * 10; }, 60000);
-}
-
-std::string readable(const QByteArray& bytes)
-{
-    return Recorder::readable(bytes).toStdString();
 }
 
 class HangUpBehindModemDialogueTest : public kovartest::LinkedFrameTest {

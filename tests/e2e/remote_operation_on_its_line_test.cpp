@@ -10,6 +10,7 @@
 #include "support/FileChecks.h"
 #include "support/LinkedFrameFixture.h"
 #include "support/TransferWatchdog.h"
+#include "support/ReadableBytes.h"
 
 #include "transfer/AckTransfer.h"
 #include "transfer/TransferHost.h"
@@ -32,15 +33,11 @@
 
 using kovar::LinkLine;
 using kovar::Variant;
+using kovartest::readable;
 using kovartest::waitUntil;
 using sim::ScreenWriter;
 
 namespace {
-
-std::string readable(const QByteArray& bytes)
-{
-    return sim::Recorder::readable(bytes).toStdString();
-}
 
 class RemoteOnItsLineTest : public kovartest::LinkedFrameTest {
 protected:

@@ -126,6 +126,17 @@ protected:
     WaitCounter counter{&ticker};
 };
 
+// Received text held back, as while a question inside the receive chain is open. A count that stood still would hang a
+// test: its waits end at the deadline instead, as a failure.
+class WaitTicksWhileHeldBack : public WaitTicks {
+protected:
+    WaitTicksWhileHeldBack() { wake.start(50); }
+
+    std::optional<platform::ReceivedTextHeld> held{std::in_place};
+    QDeadlineTimer deadline{10000};
+    QTimer wake;
+};
+
 TEST_F(WaitTicks, InnerWaitRestartsTheCountdownAndTheOuterWaitEndsWithIt)
 {
     // The inner wait starts at the outer wait's second tick; whether it is longer or shorter than what the outer
@@ -183,10 +194,8 @@ TEST_F(WaitTicks, InnerWaitRestartsTheCountdownAndTheOuterWaitEndsWithIt)
 // While received text is held back (a question inside the receive chain is open), a wait for an answer does not run
 // out: its count stands still however many ticks pass, and goes on once the text flows again. A pause of the same
 // length, on another window's counter, runs on its clock meanwhile and ends on its count.
-TEST_F(WaitTicks, WhileReceivedTextIsHeldBackAWaitForAnAnswerStandsStillAndAPauseRunsOn)
+TEST_F(WaitTicksWhileHeldBack, AWaitForAnAnswerStandsStillAndAPauseRunsOn)
 {
-    std::optional<platform::ReceivedTextHeld> held;
-    held.emplace();
     FormTimer answerTicker(100, false);
     WaitCounter answerCounter(&answerTicker);
     int answerTicks = 0;
@@ -196,10 +205,6 @@ TEST_F(WaitTicks, WhileReceivedTextIsHeldBackAWaitForAnAnswerStandsStillAndAPaus
     QTimer::singleShot(0, [&] {
         platform::runHandler([&] { answerRanOut = waitTicks(answerCounter, 3, platform::WaitKind::Answer); });
     });
-    // A count that stood still would hang the test: the deadline ends the pause as a failure instead.
-    QDeadlineTimer deadline(10000);
-    QTimer wake;
-    wake.start(50);
     EXPECT_TRUE(waitTicks(counter, 3, platform::WaitKind::Pause, [&] { return !deadline.hasExpired(); }))
         << "the pause ran out on its count";
     EXPECT_EQ(counter.value(), 0);
@@ -219,13 +224,8 @@ TEST_F(WaitTicks, WhileReceivedTextIsHeldBackAWaitForAnAnswerStandsStillAndAPaus
 // on its clock while received text is held back. The wait for an answer, whose count the pause ran out, does not take
 // that for its end while the text that may hold its answer is held back: it judges its answer once that text has been
 // read.
-TEST_F(WaitTicks, AWaitForAnAnswerWhoseCountAPauseRanOutJudgesTheTextHeldBackFirst)
+TEST_F(WaitTicksWhileHeldBack, AWaitForAnAnswerWhoseCountAPauseRanOutJudgesTheTextHeldBackFirst)
 {
-    std::optional<platform::ReceivedTextHeld> held;
-    held.emplace();
-    QDeadlineTimer deadline(10000);
-    QTimer wake;
-    wake.start(50);
     int ticks = 0;
     std::optional<bool> pauseRanOut;
     QObject::connect(&ticker, &FormTimer::tick, [&] {
@@ -255,13 +255,8 @@ TEST_F(WaitTicks, AWaitForAnAnswerWhoseCountAPauseRanOutJudgesTheTextHeldBackFir
 // during the close's wait, say) restarts the countdown but does not stretch the pause while received text is held
 // back: the pause ends when the count reaches 0. The wait for an answer, whose count ran out meanwhile, ends only once
 // the text has been read, and judges the answer that text carried.
-TEST_F(WaitTicks, AWaitForAnAnswerBegunBesideAPauseDoesNotStretchIt)
+TEST_F(WaitTicksWhileHeldBack, AWaitForAnAnswerBegunBesideAPauseDoesNotStretchIt)
 {
-    std::optional<platform::ReceivedTextHeld> held;
-    held.emplace();
-    QDeadlineTimer deadline(10000);
-    QTimer wake;
-    wake.start(50);
     int ticks = 0;
     bool answered = false;
     std::optional<bool> answerRanOut;

@@ -55,6 +55,16 @@ protected:
     // hidden load of the phone book (it reads the telnet box) does not start an initialisation now.
     static void modemInitDoneEarlier() { frmtelefon::instance().modemInitStarted = true; }
 
+    // Shows the phone book (loading it when it is not loaded) with its own timer off; it stays open until a dial closes
+    // it.
+    static frmtelefon& showPhoneBook()
+    {
+        frmtelefon& book = frmtelefon::instance().loadToShow();
+        book.form()->show();
+        book.Timer99.setEnabled(false);
+        return book;
+    }
+
     // Shows the phone book; its first load's modem initialisation is awaited, and what it sent and wrote forgotten.
     frmtelefon& openPhoneBook()
     {

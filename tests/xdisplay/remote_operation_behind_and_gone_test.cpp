@@ -9,6 +9,7 @@
 #include "xdisplay/XFrameFixture.h"
 
 #include "support/ConnectionMoves.h"
+#include "support/ReadableBytes.h"
 
 #include "controller-sim/ControllerAnswers.h"
 #include "controller-sim/SimController.h"
@@ -25,14 +26,10 @@
 using kovar::LinkLine;
 using kovar::Variant;
 using kovartest::pressKeys;
+using kovartest::readable;
 using kovartest::waitUntil;
 
 namespace {
-
-std::string readable(const QByteArray& bytes)
-{
-    return sim::Recorder::readable(bytes).toStdString();
-}
 
 LinkLine otherThan(LinkLine line)
 {
