@@ -104,12 +104,14 @@ bool DownloadSession::begin(DownloadKind kind, const QByteArray& range, const Co
         refuseOwnedLine();
         return false;
     }
-    // On the line of the run it is a step of; one that a controller asked for from its remote display on that
-    // controller's line, whichever line is in use; else on the line in use. Only that line's end ends it, and only
-    // that line's text is captured.
+    // On the line of the run it is a step of (the line its entry was dialled on); one that a controller asked for from
+    // its remote display on that controller's line, whichever line is in use; else on the line in use. Only that
+    // line's end ends it, and only that line's text is captured.
     ModuleState& ms = moduleState();
-    const std::optional<LinkLine> requestLine = kind == DownloadKind::Requested ? ms.graphicsRequestLine : std::nullopt;
-    line_ = lineHold_.line().value_or(requestLine.value_or(selectedLine()));
+    const std::optional<LinkLine> givenLine = kind == DownloadKind::Requested   ? ms.graphicsRequestLine
+                                              : kind == DownloadKind::Automatic ? collectionEntryLine()
+                                                                                : std::nullopt;
+    line_ = lineHold_.line().value_or(givenLine.value_or(selectedLine()));
     lineHold_.endsWithConnection(line_, [this] { connectionEnded(); });
     ms.captureMode = true;
     ms.captureLine = line_;
@@ -435,11 +437,17 @@ void DownloadSession::watchdogTick()
 
 // --- ends -------------------------------------------------------------------------------------------------------------
 
+LinkLine DownloadSession::collectionLine() const
+{
+    // The plant's connection is on the line its entry was dialled on, also when no download started (nothing new).
+    return collectionEntryLine().value_or(line_);
+}
+
 void DownloadSession::endCollection(const QByteArray& text)
 {
     host_.writeToTerminal(CollectionRunLog::terminalLine(text));
     CollectionRunLog::append(CollectionRunLog::entry(text + "   " + moduleState().shownFileNumber.toBytes()));
-    host_.startHangUp(line_);
+    host_.startHangUp(collectionLine());
     host_.closeWindow();
 }
 
@@ -528,7 +536,7 @@ void DownloadSession::finishCollection()
         f_.newRecordCount >= 2 ? " FERTIG! " + n + " neue 1/4h-Daten " : " FERTIG! " + n + "!!!!!!!!!! neue 1/4h-Daten "));
     CollectionRunLog::append(
         CollectionRunLog::downloadDone(f_.newRecordCount, moduleState().shownFileNumber.toBytes()));
-    host_.startHangUp(line_);
+    host_.startHangUp(collectionLine());
     host_.closeWindow();
 }
 

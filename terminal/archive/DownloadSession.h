@@ -245,6 +245,8 @@ private:
     ControllerOperationGate::Hold lineHold_;
     // The line the download runs on, from its begin.
     LinkLine line_ = LinkLine::Serial;
+    // The line of the collected plant's connection, for its hang-up.
+    LinkLine collectionLine() const;
 };
 
 } // namespace kovar

@@ -251,8 +251,8 @@ void frmgrafick::download_Click()
         if (openedByCollection_) {
             // Nobody answers a box in the collection: the plant is reported and the line given up.
             report(" Fehlerhafte Eingabe!");
-            // The plant's connection is on the line its dial made the line in use.
-            downloadHost_->startHangUp(kovar::selectedLine());
+            // The plant's connection is on the line its entry was dialled on.
+            downloadHost_->startHangUp(kovar::collectionEntryLine().value_or(kovar::selectedLine()));
             Unload();
             return;
         }

@@ -279,17 +279,21 @@ public:
     void StartVisualisation();
     // Timer3, Timer4, Timer20, Timer24 and Timer31 armed for the connection of `line` (the line whose text ended or
     // may start remote operation, the download's line, the pool modem's socket): each acts only on that connection,
-    // whichever line is in use, as long as it lasts (a hang-up, another dial or connect ends it), and never while an
-    // operation owns the line (ControllerLink::lineFree). Timer3 and Timer4 wait behind an owner that lets go soon
-    // (the modem initialisation, a hang-up, a dial, the remote start, the toolbar's end), Timer3 also behind the modem
-    // search; behind any other Timer3 is left out and Timer4 not even started. Timer20 and Timer31 wait for the line.
-    // Timer4 is stopped at every hang-up of its line and when the plant closes its socket. One timer serves both
-    // lines: it ticks while a connection has it armed.
+    // whichever line is in use, as long as it lasts (a hang-up, another dial or connect ends it), once its timer's
+    // interval has passed for it, and never while an operation owns the line (ControllerLink::lineFree). Timer3 and
+    // Timer4 wait behind an owner that lets go soon (the modem initialisation, a hang-up, a dial, the remote start, the
+    // toolbar's end), Timer3 also behind the modem search; behind any other Timer3 is left out and Timer4 not even
+    // started. Timer20 and Timer31 wait for the line. Timer4 is stopped at every hang-up of its line and when the plant
+    // closes its socket. What is armed, waiting for the line or running is its connection's state
+    // (LineConnection::Armed); one timer serves both lines and ticks while a connection needs it.
     void startTimer3(kovar::LinkLine line);
     void startTimer4(kovar::LinkLine line);
     void startTimer20(kovar::LinkLine line);
     void startTimer24();
+    void stopTimer24();
     void startTimer31(kovar::LinkLine line);
+    // The status panel "projekt" names the plant of a running remote operation with this prefix.
+    static inline const QString RemotePanelPrefix = QStringLiteral("Fernbed.: ");
 
     // The keyboard. The window sees every key first, whichever of its controls has the focus, and each press runs
     // Form_KeyDown, then, for a key that produces a character, Form_KeyPress, once; no control acts on a key itself.
@@ -439,18 +443,26 @@ private:
     // went or the program ended meanwhile.
     void askLater(const QString& question, std::function<void(bool yes)> then);
     using Armed = kovar::LineConnection::Armed;
-    // The run of what was armed for the connection on `line` is over; its timer stops unless the other line's
-    // connection has it armed.
-    void endRun(kovar::LinkLine line, Armed kind, platform::FormTimer& timer);
-    // The timer stops unless a connection has `kind` armed or its run under way.
-    void settleTimer(platform::FormTimer& timer, Armed kind);
-    // The name of a wait for the line of what was armed for `line`'s connection.
-    static QString waitName(const QString& what, kovar::LinkLine line);
-    // The tick of a timer that serves both lines: `run` for each connection `kind` was armed for.
-    void runArmed(Armed kind, void (frmTerminal::*run)(const kovar::LinkSession&));
+    // The timer of each armed kind: Timer3, Timer4, Timer20, Timer31, Timer24.
+    platform::FormTimer& timerOf(Armed kind);
+    // `kind` armed for the connection on `line`, its timer on.
+    void arm(kovar::LinkLine line, Armed kind);
+    // The timer of `kind` stops unless a connection has it armed or under way (Timer3 also while a line's text is kept
+    // out of the terminal window).
+    void settle(Armed kind);
+    // The run of `kind` for the connection on `line` is over.
+    void finishRun(kovar::LinkLine line, Armed kind);
+    // The one tick of every timer that serves both lines: `run` for each connection whose `kind` is due; the timer
+    // settles afterwards.
+    void tickArmed(Armed kind, const std::function<void(kovar::LineConnection&)>& run);
+    // The run of `kind` for the connection `armed` waits for the line: `go` once `canGo` holds, as long as that
+    // connection lasts (its state Waiting meanwhile).
+    void waitArmedForLine(const kovar::LinkSession& armed, Armed kind, std::function<bool()> canGo,
+                          std::function<void()> go);
     // Timer20's hang-up after a collected plant is under way or waits for the line.
     bool collectionHangUpUnderWay() const;
-    // The connection of the remote operation on `line` ended (ControllerLink::Hooks::remoteOperationOver).
+    // The remote operation on `line` is over without a word from its controller (ControllerLink::Hooks::
+    // remoteOperationOver).
     void remoteOperationOver(kovar::LinkLine line, bool wasShown);
 
     // Toolbar actions that have no menu item of their own. The hang-up key: true when it ran (false when it was left

@@ -41,10 +41,8 @@ void frmTerminal::wireScanner()
     // Timer24 waits for the remote modem's CONNECT behind the pool modem, on the socket: a CONNECT on the serial port
     // is no answer to that dial.
     scan.stopTimer24 = [this](kovar::LinkLine line) {
-        if (line != kovar::LinkLine::Tcp)
-            return;
-        link.connection(line).armDone(Armed::PoolDialWatchdog);
-        Timer24.setEnabled(false);
+        if (line == kovar::LinkLine::Tcp)
+            stopTimer24();
     };
     scan.setProjectPanel = [this](const QString& text) { setPanelText(QStringLiteral("projekt"), text); };
     scan.showRemoteDisplay = [this] {
@@ -60,20 +58,26 @@ void frmTerminal::wireScanner()
 
 void frmTerminal::remoteOperationOver(kovar::LinkLine, bool wasShown)
 {
-    // The connection of the remote operation on screen has ended: its screen is dead and its keys would reach no one.
-    // The terminal window comes to the front and the status bar no longer names the plant as in remote operation.
-    if (!wasShown)
-        return;
-    showTerminalView();
-    setPanelText(QStringLiteral("projekt"), QStringLiteral("offline"));
+    // The remote operation is over without a word from its controller: its connection ended (or Timer31 or the other
+    // line's start switched it off). A screen of it on the display is dead and its keys would reach no one: the
+    // terminal window comes to the front. The status bar no longer names its plant as in remote operation, also where
+    // it ran behind the terminal window (whatever else the panel says, a dial's "angewählt: ", stays).
+    const QString panel = panelText(QStringLiteral("projekt"));
+    if (wasShown)
+        showTerminalView();
+    if (wasShown || panel.startsWith(RemotePanelPrefix))
+        setPanelText(QStringLiteral("projekt"), QStringLiteral("offline"));
 }
 
 void frmTerminal::Winsock1_Connect()
 {
     kovar::ModuleState& ms = kovar::moduleState();
-    // A new far end: nothing an earlier connection or pool modem dialled is waited for.
-    link.lineEnded(kovar::LinkLine::Tcp);
-    if (kovar::onOperatorPath()) {
+    // A new far end for the plant the dial made the socket's connection for: nothing an earlier connection or pool
+    // modem dialled is waited for. Its way, not the phone book's present selection, says whether the far end is a pool
+    // modem.
+    link.lineRenewed(kovar::LinkLine::Tcp);
+    const kovar::LinkLine tcp = kovar::LinkLine::Tcp;
+    if (link.connection(tcp).way() == kovar::ConnectionWay::PoolModem) {
         // Connected to a pool modem: it dials the plant half a second after the pause.
         Timer23.setEnabled(false);
         ms.tcpMode = true;
@@ -81,7 +85,7 @@ void frmTerminal::Winsock1_Connect()
         writeToTerminal(QStringLiteral("\nVerbindung zum Voltaris-Modem hergestellt!\r\n"));
         // The connect's own greeting goes to the pool modem, whatever runs on the serial port meanwhile.
         link.sendOn(kovar::LinkLine::Tcp, QByteArray(1, '\x11'));
-        kovar::EntryProtocol::append(kovar::EntryProtocol::connectEntry());
+        link.protocolEntry(tcp, kovar::EntryProtocol::connectEntry());
         if (!waitAlive(10, platform::WaitKind::Pause))
             return;
         // A connection that ended during the pause (closed, replaced by another dial) is dialled through no more.
@@ -103,13 +107,14 @@ void frmTerminal::Winsock1_Connect()
         && ms.usernamePromptSeen && ms.passwordPromptSeen)
         startTimer4(kovar::LinkLine::Tcp);
     ms.autoCollectAwaitingConnect = false;
-    kovar::EntryProtocol::append(kovar::EntryProtocol::connectEntry());
+    link.protocolEntry(tcp, kovar::EntryProtocol::connectEntry());
 }
 
 void frmTerminal::Winsock1_Error(int number, const QString& description)
 {
     kovar::ModuleState& ms = kovar::moduleState();
-    if (number == platform::TcpSocket::ConnectionRefused && kovar::onOperatorPath()) {
+    if (number == platform::TcpSocket::ConnectionRefused
+        && link.connection(kovar::LinkLine::Tcp).way() == kovar::ConnectionWay::PoolModem) {
         // The pool modem refused: Timer23 gives up at its next tick and tries the other one.
         ms.connectTimeoutSeconds = 12;
         return;
@@ -128,8 +133,7 @@ void frmTerminal::Winsock1_Close()
     // on. Remote operation starts on no connection that has gone: a Timer4 armed for the socket stops, also one that
     // waits for the line.
     link.connectionDropped(kovar::LinkLine::Tcp);
-    lineWaits_.cancel(waitName(QStringLiteral("Timer4"), kovar::LinkLine::Tcp));
-    settleTimer(Timer4, Armed::RemoteStart);
+    settle(Armed::RemoteStart);
 }
 
 namespace {
@@ -167,27 +171,27 @@ void frmTerminal::Timer23_Timer()
 void frmTerminal::Timer24_Timer()
 {
     // The watchdog of the pool modem's dial: the socket's connection it was started for only.
-    kovar::LineConnection& socket = link.connection(kovar::LinkLine::Tcp);
-    if (!socket.armed(Armed::PoolDialWatchdog)) {
-        Timer24.setEnabled(false);
-        return;
-    }
-    if (!watchdogSecond(*this, 60))
-        return;
-    // The dial through the pool is given up with its socket.
-    socket.armDone(Armed::PoolDialWatchdog);
-    link.lineEnded(kovar::LinkLine::Tcp);
-    kovar::ModuleState& ms = kovar::moduleState();
-    writeToTerminal(QStringLiteral("\r\nModemeinwahl fehlgeschlagen (besetzt,...)"));
-    if (ms.operatorRetryUsed)
-        writeToTerminal(QStringLiteral("\r\n  Bitte nochmal versuchen\r\n"));
-    Timer24.setEnabled(false);
+    tickArmed(Armed::PoolDialWatchdog, [this](kovar::LineConnection& socket) {
+        if (!watchdogSecond(*this, 60))
+            return;
+        // The dial through the pool is given up with its socket.
+        socket.armDone(Armed::PoolDialWatchdog);
+        link.lineEnded(kovar::LinkLine::Tcp);
+        writeToTerminal(QStringLiteral("\r\nModemeinwahl fehlgeschlagen (besetzt,...)"));
+        if (kovar::moduleState().operatorRetryUsed)
+            writeToTerminal(QStringLiteral("\r\n  Bitte nochmal versuchen\r\n"));
+    });
 }
 
 void frmTerminal::startTimer24()
 {
-    link.connection(kovar::LinkLine::Tcp).arm(Armed::PoolDialWatchdog);
-    Timer24.setEnabled(true);
+    arm(kovar::LinkLine::Tcp, Armed::PoolDialWatchdog);
+}
+
+void frmTerminal::stopTimer24()
+{
+    link.connection(kovar::LinkLine::Tcp).armDone(Armed::PoolDialWatchdog);
+    settle(Armed::PoolDialWatchdog);
 }
 
 void frmTerminal::askLater(const QString& question, std::function<void(bool yes)> then)
@@ -212,12 +216,11 @@ void frmTerminal::closeSocket()
 void frmTerminal::connectionEnded(kovar::LinkLine line, bool lineClosed)
 {
     // What was armed for the connection goes with it: Timer4's start too, also one that waits for the line.
-    lineWaits_.cancel(waitName(QStringLiteral("Timer4"), line));
     if (lineClosed)
         link.lineEnded(line);
     else
         link.newSession(line);
-    settleTimer(Timer4, Armed::RemoteStart);
+    settle(Armed::RemoteStart);
 }
 
 void frmTerminal::showTerminalView()
@@ -228,20 +231,81 @@ void frmTerminal::showTerminalView()
     picabs->setVisible(false);
 }
 
-QString frmTerminal::waitName(const QString& what, kovar::LinkLine line)
+platform::FormTimer& frmTerminal::timerOf(Armed kind)
 {
-    return what
-           + (line == kovar::LinkLine::Tcp ? QStringLiteral(" of the socket") : QStringLiteral(" of the serial port"));
+    switch (kind) {
+    case Armed::RemoteEnd:
+        return Timer3;
+    case Armed::RemoteStart:
+        return Timer4;
+    case Armed::CollectionEnd:
+        return Timer20;
+    case Armed::DownloadHangUp:
+        return Timer31;
+    case Armed::PoolDialWatchdog:
+        break;
+    }
+    return Timer24;
 }
 
-void frmTerminal::settleTimer(platform::FormTimer& timer, Armed kind)
+void frmTerminal::arm(kovar::LinkLine line, Armed kind)
 {
-    // One timer serves both lines' connections: it runs while one of them has its kind armed or its run under way (a
-    // one-shot timer stops at the end of its run; its ticks meanwhile start nothing).
-    const kovar::LineConnections& lines = link.connections();
-    const auto inUse = [kind](const kovar::LineConnection& c) { return c.armed(kind) || c.running(kind); };
-    if (!inUse(lines.on(kovar::LinkLine::Serial)) && !inUse(lines.on(kovar::LinkLine::Tcp)))
-        timer.setEnabled(false);
+    link.connection(line).arm(kind);
+    timerOf(kind).setEnabled(true);
+}
+
+void frmTerminal::settle(Armed kind)
+{
+    // One timer serves both lines' connections: it runs while one of them has its kind armed or under way (a one-shot
+    // run stops it at its end; its ticks meanwhile start nothing), Timer3 also while a line's text is kept out of the
+    // terminal window. A run that waits for the line needs no ticks: the line's release starts it.
+    for (kovar::LinkLine line : {kovar::LinkLine::Serial, kovar::LinkLine::Tcp}) {
+        const kovar::LineConnection& c = link.connection(line);
+        if (c.armed(kind) || c.running(kind) || (kind == Armed::RemoteEnd && !c.outputOn()))
+            return;
+    }
+    timerOf(kind).setEnabled(false);
+}
+
+void frmTerminal::finishRun(kovar::LinkLine line, Armed kind)
+{
+    link.connection(line).armDone(kind);
+    settle(kind);
+}
+
+void frmTerminal::tickArmed(Armed kind, const std::function<void(kovar::LineConnection&)>& run)
+{
+    // Each connection whose `kind` has waited its timer's interval since it was armed, once; one armed later waits for
+    // a later tick.
+    const int interval = timerOf(kind).interval();
+    QPointer<frmTerminal> alive(this);
+    for (kovar::LinkLine line : {kovar::LinkLine::Serial, kovar::LinkLine::Tcp}) {
+        kovar::LineConnection& c = link.connection(line);
+        if (!c.due(kind, interval))
+            continue;
+        run(c);
+        if (!alive)
+            return;
+    }
+    settle(kind);
+}
+
+void frmTerminal::waitArmedForLine(const kovar::LinkSession& armed, Armed kind, std::function<bool()> canGo,
+                                   std::function<void()> go)
+{
+    static const char* const names[] = {"Timer3", "Timer4", "Timer20", "Timer31", "Timer24"};
+    QPointer<frmTerminal> alive(this);
+    kovar::ControllerOperationGate::Waiter waiter;
+    waiter.name = QStringLiteral("frmTerminal.") + QLatin1String(names[std::size_t(kind)])
+                  + (armed.tcp ? QStringLiteral(" of the socket") : QStringLiteral(" of the serial port"));
+    // A new connection on the line cancels the wait (LineConnection::begin); a window that went drops it.
+    waiter.wanted = [alive, armed] {
+        return alive && !alive->programEnded() && alive->link.sessionOn(armed.line()) == armed;
+    };
+    waiter.canGo = std::move(canGo);
+    waiter.go = std::move(go);
+    link.connection(armed.line()).waitForLine(kind,
+                                              kovar::ControllerOperationGate::instance().whenFree(std::move(waiter)));
 }
 
 bool frmTerminal::watchdogHangUp() const
@@ -252,8 +316,7 @@ bool frmTerminal::watchdogHangUp() const
 
 void frmTerminal::startTimer3(kovar::LinkLine line)
 {
-    link.connection(line).arm(Armed::RemoteEnd);
-    Timer3.setEnabled(true);
+    arm(line, Armed::RemoteEnd);
 }
 
 void frmTerminal::startTimer4(kovar::LinkLine line)
@@ -263,52 +326,37 @@ void frmTerminal::startTimer4(kovar::LinkLine line)
     // initialisation, a hang-up, a dial) it waits (Timer4_Timer).
     if (!link.lineFree() && !kovar::ControllerOperationGate::instance().ownersPassSoon())
         return;
-    link.connection(line).arm(Armed::RemoteStart);
-    Timer4.setEnabled(true);
+    arm(line, Armed::RemoteStart);
 }
 
 void frmTerminal::startTimer20(kovar::LinkLine line)
 {
-    link.connection(line).arm(Armed::CollectionEnd);
-    Timer20.setEnabled(true);
+    arm(line, Armed::CollectionEnd);
 }
 
 void frmTerminal::startTimer31(kovar::LinkLine line)
 {
-    link.connection(line).arm(Armed::DownloadHangUp);
-    Timer31.setEnabled(true);
-}
-
-void frmTerminal::endRun(kovar::LinkLine line, Armed kind, platform::FormTimer& timer)
-{
-    link.connection(line).armDone(kind);
-    settleTimer(timer, kind);
+    arm(line, Armed::DownloadHangUp);
 }
 
 void frmTerminal::Timer3_Timer()
 {
-    // The scanner switched the text of the line whose remote operation ended off; it comes back in any case, every
-    // line's, also at a tick that falls due while the question is open (an end of remote operation meanwhile).
+    // The text the end of a remote operation kept out of the terminal window comes back once Timer3's interval has
+    // passed for it, also while the question of an earlier end of that connection is open.
     for (kovar::LinkLine line : {kovar::LinkLine::Serial, kovar::LinkLine::Tcp})
-        link.connection(line).outputBackOn();
-    // One-shot for each connection it was armed for, stopped at the end of its run: a tick that falls due while its
+        if (link.connection(line).outputDue(Timer3.interval()))
+            link.connection(line).outputBackOn();
+    // One-shot for each connection it was armed for, over at the end of its run: a tick that falls due while its
     // question is open or its hang-up waits does not run it again, and a start made meanwhile (a second
     // " - OFFLINE - ") asks nothing more.
-    QPointer<frmTerminal> alive(this);
-    for (kovar::LinkLine line : {kovar::LinkLine::Serial, kovar::LinkLine::Tcp}) {
-        kovar::LineConnection& c = link.connection(line);
-        if (!c.armed(Armed::RemoteEnd))
-            continue;
+    tickArmed(Armed::RemoteEnd, [this](kovar::LineConnection& c) {
         // Timer31 hangs this connection up and waits: Timer3 leaves it alone.
         if (c.running(Armed::DownloadHangUp)) {
             c.armDone(Armed::RemoteEnd);
-            continue;
+            return;
         }
         endAfterRemoteOperation(c.session());
-        if (!alive)
-            return;
-    }
-    settleTimer(Timer3, Armed::RemoteEnd);
+    });
 }
 
 void frmTerminal::endAfterRemoteOperation(const kovar::LinkSession& armed)
@@ -317,11 +365,10 @@ void frmTerminal::endAfterRemoteOperation(const kovar::LinkSession& armed)
     kovar::LineConnection& c = link.connection(line);
     if (!c.startRun(Armed::RemoteEnd))
         return;
-    lineWaits_.cancel(waitName(QStringLiteral("Timer3"), line));
     // A controller right on COM1, with no modem call, is ended only while COM1 is the line in use: its "+++" and "ATH"
     // would go to that controller.
     if (line == kovar::LinkLine::Serial && !c.modemOnline() && kovar::selectedLine() != kovar::LinkLine::Serial) {
-        endRun(line, Armed::RemoteEnd, Timer3);
+        finishRun(line, Armed::RemoteEnd);
         return;
     }
     // A connection that has ended meanwhile is neither closed nor hung up again (that would reach the connection on
@@ -332,17 +379,21 @@ void frmTerminal::endAfterRemoteOperation(const kovar::LinkSession& armed)
     const auto mayEnd = [this, armed] { return link.mayActOn(armed); };
     if (!mayEnd()) {
         const bool passesSoon = modemTalks() || kovar::ControllerOperationGate::instance().ownersPassSoon();
-        const bool behindTheModem = passesSoon && link.sessionOn(line) == armed;
-        endRun(line, Armed::RemoteEnd, Timer3);
-        if (behindTheModem) {
-            QPointer<frmTerminal> alive(this);
-            waitForLine(waitName(QStringLiteral("Timer3"), line), armed,
-                        [] { return kovar::ControllerOperationGate::instance().free(); },
-                        [alive, armed] {
-                            if (alive && !alive->link.connection(armed.line()).running(Armed::DownloadHangUp))
-                                alive->endAfterRemoteOperation(armed);
-                        });
+        if (!passesSoon || link.sessionOn(line) != armed) {
+            finishRun(line, Armed::RemoteEnd);
+            return;
         }
+        QPointer<frmTerminal> alive(this);
+        waitArmedForLine(armed, Armed::RemoteEnd, [] { return kovar::ControllerOperationGate::instance().free(); },
+                         [alive, armed] {
+                             if (!alive)
+                                 return;
+                             // Timer31 took this connection meanwhile: its hang-up is the one.
+                             if (alive->link.connection(armed.line()).running(Armed::DownloadHangUp))
+                                 alive->finishRun(armed.line(), Armed::RemoteEnd);
+                             else
+                                 alive->endAfterRemoteOperation(armed);
+                         });
         return;
     }
 
@@ -350,9 +401,10 @@ void frmTerminal::endAfterRemoteOperation(const kovar::LinkSession& armed)
     const bool tcp = armed.tcp;
     const auto end = [this, alive, tcp, line] {
         if (tcp) {
-            const bool operatorPath = kovar::onOperatorPath();
+            // The way the socket's connection was made, read before its close ends it.
+            const bool throughPool = link.connection(line).way() == kovar::ConnectionWay::PoolModem;
             closeSocket();
-            writeToTerminal(operatorPath
+            writeToTerminal(throughPool
                                 ? QStringLiteral("Vorgang abgeschlossen, Verbindung zum Voltaris-Modem wieder "
                                                  "unterbrochen!\r\n\r\n")
                                 : QStringLiteral("Verbindung beendet\r\n\r\n"));
@@ -360,7 +412,7 @@ void frmTerminal::endAfterRemoteOperation(const kovar::LinkSession& armed)
             hangUp(kovar::LinkLine::Serial);
         }
         if (alive)
-            endRun(line, Armed::RemoteEnd, Timer3);
+            finishRun(line, Armed::RemoteEnd);
     };
     if (remoteAutoStart()) {
         end();
@@ -372,55 +424,54 @@ void frmTerminal::endAfterRemoteOperation(const kovar::LinkSession& armed)
                  if (yes && mayEnd())
                      end();
                  else
-                     endRun(line, Armed::RemoteEnd, Timer3);
+                     finishRun(line, Armed::RemoteEnd);
              });
 }
 
 void frmTerminal::Timer4_Timer()
 {
-    // One-shot for each connection it was armed for, stopped at the end of its run: a tick that falls due while its
+    // One-shot for each connection it was armed for, over at the end of its run: a tick that falls due while its
     // question is open or its start still waits does not run it again, and a start made meanwhile (a second "CONNECT")
     // asks nothing more.
-    QPointer<frmTerminal> alive(this);
-    for (kovar::LinkLine line : {kovar::LinkLine::Serial, kovar::LinkLine::Tcp}) {
-        kovar::LineConnection& c = link.connection(line);
-        if (!c.armed(Armed::RemoteStart))
-            continue;
+    tickArmed(Armed::RemoteStart, [this](kovar::LineConnection& c) {
+        const kovar::LinkLine line = c.line();
         const kovar::LinkSession armed = c.session();
         // The question is asked for the line in use: a start armed for the other line's connection is left out.
         if (kovar::selectedLine() != line) {
             c.armDone(Armed::RemoteStart);
-            continue;
+            return;
         }
         // An operation that owns the line keeps it. Behind one that lets go soon (the modem initialisation, a hang-up,
         // a dial) the start waits and goes out once the line is free, on this connection only; behind any other it is
         // left out, as at its start.
         if (!link.lineFree()) {
-            c.armDone(Armed::RemoteStart);
-            if (!kovar::ControllerOperationGate::instance().ownersPassSoon())
-                continue;
-            waitForLine(waitName(QStringLiteral("Timer4"), line), armed,
-                        [] { return kovar::ControllerOperationGate::instance().free(); },
-                        [alive, armed] {
-                            if (alive && alive->link.mayActOn(armed))
-                                alive->askRemoteStart(armed);
-                        });
-            continue;
+            if (!kovar::ControllerOperationGate::instance().ownersPassSoon()) {
+                c.armDone(Armed::RemoteStart);
+                return;
+            }
+            QPointer<frmTerminal> alive(this);
+            waitArmedForLine(armed, Armed::RemoteStart,
+                             [] { return kovar::ControllerOperationGate::instance().free(); },
+                             [alive, armed] {
+                                 if (alive)
+                                     alive->askRemoteStart(armed);
+                             });
+            return;
         }
         askRemoteStart(armed);
-        if (!alive)
-            return;
-    }
-    settleTimer(Timer4, Armed::RemoteStart);
+    });
 }
 
 void frmTerminal::askRemoteStart(const kovar::LinkSession& armed)
 {
     const kovar::LinkLine line = armed.line();
     kovar::LineConnection& c = link.connection(line);
+    // A start for a connection that has ended meanwhile starts nothing there.
+    if (link.sessionOn(line) != armed)
+        return;
     // Not asked while the other line's remote operation runs: the start would be refused.
     if (remoteStartRefused(line)) {
-        endRun(line, Armed::RemoteStart, Timer4);
+        finishRun(line, Armed::RemoteStart);
         return;
     }
     if (!c.startRun(Armed::RemoteStart))
@@ -435,7 +486,7 @@ void frmTerminal::askRemoteStart(const kovar::LinkSession& armed)
             && connection.armState(Armed::RemoteStart) != kovar::LineConnection::ArmState::Dropped)
             runRemoteStart(false, line);
         if (alive)
-            endRun(line, Armed::RemoteStart, Timer4);
+            finishRun(line, Armed::RemoteStart);
     };
     if (remoteAutoStart()) {
         start();
@@ -445,7 +496,7 @@ void frmTerminal::askRemoteStart(const kovar::LinkSession& armed)
         if (yes)
             start();
         else
-            endRun(line, Armed::RemoteStart, Timer4);
+            finishRun(line, Armed::RemoteStart);
     });
 }
 
@@ -498,25 +549,9 @@ void frmTerminal::closeDirectLink()
     writeToTerminal(QStringLiteral("Verbindung beendet\r\n\r\n"));
 }
 
-void frmTerminal::runArmed(Armed kind, void (frmTerminal::*run)(const kovar::LinkSession&))
-{
-    // For each connection it was armed for, once.
-    QPointer<frmTerminal> alive(this);
-    for (kovar::LinkLine line : {kovar::LinkLine::Serial, kovar::LinkLine::Tcp}) {
-        kovar::LineConnection& c = link.connection(line);
-        if (!c.armed(kind))
-            continue;
-        c.armDone(kind);
-        (this->*run)(c.session());
-        if (!alive)
-            return;
-    }
-}
-
 void frmTerminal::Timer20_Timer()
 {
-    Timer20.setEnabled(false);
-    runArmed(Armed::CollectionEnd, &frmTerminal::timer20HangUp);
+    tickArmed(Armed::CollectionEnd, [this](kovar::LineConnection& c) { timer20HangUp(c.session()); });
 }
 
 void frmTerminal::timer20HangUp(const kovar::LinkSession& armed)
@@ -527,47 +562,45 @@ void frmTerminal::timer20HangUp(const kovar::LinkSession& armed)
     const kovar::LinkLine line = armed.line();
     if (link.sessionOn(line) != armed)
         return;
+    kovar::LineConnection& c = link.connection(line);
     if (!kovar::ControllerOperationGate::instance().admitsHangUp()) {
         QPointer<frmTerminal> alive(this);
-        waitForLine(waitName(QStringLiteral("Timer20"), line), armed,
-                    [] { return kovar::ControllerOperationGate::instance().admitsHangUp(); },
-                    [alive, armed] {
-                        if (alive)
-                            alive->timer20HangUp(armed);
-                    });
+        waitArmedForLine(armed, Armed::CollectionEnd,
+                         [] { return kovar::ControllerOperationGate::instance().admitsHangUp(); },
+                         [alive, armed] {
+                             if (alive)
+                                 alive->timer20HangUp(armed);
+                         });
         return;
     }
-    kovar::LineConnection& c = link.connection(line);
-    if (armed.tcp && kovar::onOperatorPath()) {
-        // The remote modem hangs up through the pool modem, then the socket to the pool closes. Until then the
-        // collection takes no next plant, whose run would hang the same connection up once more.
-        QPointer<frmTerminal> alive(this);
-        c.startRun(Armed::CollectionEnd);
+    // Until the hang-up is over the collection takes no next plant, whose run would hang the same connection up once
+    // more. It takes the way the plant's connection was made.
+    if (!c.startRun(Armed::CollectionEnd))
+        return;
+    QPointer<frmTerminal> alive(this);
+    if (!armed.tcp)
+        hangUp(kovar::LinkLine::Serial);
+    else if (c.way() == kovar::ConnectionWay::PoolModem)
         hangUpSocket(true);
-        if (alive)
-            link.connection(line).armDone(Armed::CollectionEnd);
-        return;
-    }
-    if (armed.tcp) {
+    else
         closeDirectLink();
-        return;
-    }
-    hangUp(kovar::LinkLine::Serial);
+    if (alive)
+        finishRun(line, Armed::CollectionEnd);
 }
 
 bool frmTerminal::collectionHangUpUnderWay() const
 {
-    for (kovar::LinkLine line : {kovar::LinkLine::Serial, kovar::LinkLine::Tcp})
-        if (link.connection(line).running(Armed::CollectionEnd)
-            || lineWaits_.waiting(waitName(QStringLiteral("Timer20"), line)))
+    for (kovar::LinkLine line : {kovar::LinkLine::Serial, kovar::LinkLine::Tcp}) {
+        const kovar::LineConnection& c = link.connection(line);
+        if (c.running(Armed::CollectionEnd) || c.waiting(Armed::CollectionEnd))
             return true;
+    }
     return false;
 }
 
 void frmTerminal::Timer31_Timer()
 {
-    Timer31.setEnabled(false);
-    runArmed(Armed::DownloadHangUp, &frmTerminal::timer31HangUp);
+    tickArmed(Armed::DownloadHangUp, [this](kovar::LineConnection& c) { timer31HangUp(c.session()); });
 }
 
 void frmTerminal::timer31HangUp(const kovar::LinkSession& armed)
@@ -579,12 +612,12 @@ void frmTerminal::timer31HangUp(const kovar::LinkSession& armed)
         return;
     if (!link.lineFree()) {
         QPointer<frmTerminal> alive(this);
-        waitForLine(waitName(QStringLiteral("Timer31"), line), armed,
-                    [] { return kovar::ControllerOperationGate::instance().free(); },
-                    [alive, armed] {
-                        if (alive)
-                            alive->timer31HangUp(armed);
-                    });
+        waitArmedForLine(armed, Armed::DownloadHangUp,
+                         [] { return kovar::ControllerOperationGate::instance().free(); },
+                         [alive, armed] {
+                             if (alive)
+                                 alive->timer31HangUp(armed);
+                         });
         return;
     }
     kovar::LineConnection& c = link.connection(line);
@@ -593,11 +626,10 @@ void frmTerminal::timer31HangUp(const kovar::LinkSession& armed)
         return;
     c.outputBackOn();
     // Off before the hang-up, so that the hang-up sends no "E" to end it; a remote operation of the other line's
-    // connection goes on.
-    if (c.remoteSwitchedOff())
-        remoteOperationOver(line, true);
+    // connection goes on. Its screen, if shown, gives way to the terminal window (remoteOperationOver).
+    c.remoteSwitchedOff();
     QPointer<frmTerminal> alive(this);
-    if (armed.tcp && !kovar::onOperatorPath()) {
+    if (armed.tcp && c.way() != kovar::ConnectionWay::PoolModem) {
         // A direct link has no modem to hang up: keystrokes would go to the controller.
         closeDirectLink();
     } else {
@@ -608,5 +640,5 @@ void frmTerminal::timer31HangUp(const kovar::LinkSession& armed)
     // The controller's late " - OFFLINE - " is to meet the mark in this wait: it judges received text.
     if (!waitAlive(50, platform::WaitKind::Answer))
         return;
-    link.connection(line).armDone(Armed::DownloadHangUp);
+    finishRun(line, Armed::DownloadHangUp);
 }

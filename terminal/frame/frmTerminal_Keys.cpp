@@ -228,5 +228,5 @@ void frmTerminal::runRemoteStart(bool sayWhenOwned, kovar::LinkLine line)
         return;
     }
     link.send(hold, "FERNBED\r");
-    kovar::EntryProtocol::append(kovar::EntryProtocol::remoteEntry());
+    link.protocolEntry(line, kovar::EntryProtocol::remoteEntry());
 }

@@ -157,13 +157,19 @@ void frmTerminal::Timer30_Timer()
 
 bool frmTerminal::hangUpByKey()
 {
-    kovar::ModuleState& ms = kovar::moduleState();
-    // The operator's modem pool: its modem hangs up, then the socket to the pool closes. A direct TCP/IP link: the
-    // socket closes, after the end of a running remote operation.
-    if (kovar::onOperatorPath())
+    // The key ends the connection in use the way it was made, whatever plant the phone book has chosen since: through
+    // the operator's modem pool its modem hangs up, then the socket to the pool closes; a direct TCP/IP link closes,
+    // after the end of a running remote operation; otherwise the modem on the serial port hangs up. A connect to the
+    // pool still under way is the one the key ends too (the TCP/IP mode comes only with its connect). The key still
+    // looks at the phone book's "telnet" box first, which loads a phone book not yet loaded unseen, as it always did.
+    if (const auto& telnetChecked = kovar::phoneBookHooks().telnetChecked)
+        telnetChecked();
+    const bool throughPool = link.connection(kovar::LinkLine::Tcp).way() == kovar::ConnectionWay::PoolModem;
+    if (kovar::moduleState().tcpMode)
+        return hangUpSocket(throughPool);
+    const int socket = Winsock1.state();
+    if (throughPool && socket != platform::TcpSocket::Closed && socket != platform::TcpSocket::Connected)
         return hangUpSocket(true);
-    if (ms.tcpMode)
-        return hangUpSocket(false);
     return hangUp(kovar::LinkLine::Serial) != HangUpResult::NotRun;
 }
 

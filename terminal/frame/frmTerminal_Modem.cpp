@@ -397,8 +397,7 @@ void frmTerminal::dropRemoteStart(kovar::LinkLine line)
 {
     // Armed: it goes; under way (its question open): its answer starts nothing.
     link.connection(line).disarm(Armed::RemoteStart);
-    lineWaits_.cancel(waitName(QStringLiteral("Timer4"), line));
-    settleTimer(Timer4, Armed::RemoteStart);
+    settle(Armed::RemoteStart);
 }
 
 frmTerminal::HangUpResult frmTerminal::hangUp(kovar::LinkLine line, const kovar::ControllerOperationGate::Hold* under)
@@ -438,7 +437,8 @@ frmTerminal::HangUpResult frmTerminal::hangUp(kovar::LinkLine line, const kovar:
         return HangUpResult::Unconfirmed;
     running.confirmed = true;
     setPanelText(QStringLiteral("projekt"), QStringLiteral("offline"));
-    kovar::EntryProtocol::append(kovar::EntryProtocol::hangUpEntry());
+    // Into the protocol file of the plant whose call this was, whatever plant is chosen now.
+    link.protocolEntry(line, kovar::EntryProtocol::hangUpEntry());
     return HangUpResult::Confirmed;
 }
 

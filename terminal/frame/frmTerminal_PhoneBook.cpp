@@ -22,7 +22,7 @@ void frmTerminal::wirePhoneBook()
     access.startTimer4 = [this] { startTimer4(kovar::LinkLine::Tcp); };
     access.startTimer24 = [this] { startTimer24(); };
     access.Timer23 = &Timer23;
-    access.Timer24 = &Timer24;
+    access.stopTimer24 = [this] { stopTimer24(); };
     access.setSettingsPanel = [this](const QString& text) { setPanelText(QStringLiteral("Settings"), text); };
     access.writeToTerminal = [this](const QString& text) { writeToTerminal(text); };
     access.secondsCounter = [this] { return secondsCounter; };

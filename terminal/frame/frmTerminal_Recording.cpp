@@ -44,6 +44,11 @@ void frmTerminal::wireKeysAndRecording()
         txtprotwarn->setText(warning);
     };
     rec.runCountdown = [this](bool on) { Timer10.setEnabled(on); };
+    // A recording goes into the protocol file of the plant its line's connection was made for.
+    rec.protocolFile = [this](kovar::LinkLine line) {
+        const kovar::ConnectionPlant plant = link.plantOf(line);
+        return plant.protocolFileValid ? plant.protocolFile : QString();
+    };
     rec.reportFailure = [this](const QString& path, const QString& reason) {
         exclaimLater(QStringLiteral("Protokolldatei kann nicht geschrieben werden: ") + path + QStringLiteral(" (")
                      + reason + QLatin1Char(')'));
@@ -104,26 +109,29 @@ QByteArray frmTerminal::snapshotBytes() const
 void frmTerminal::takeSnapshot()
 {
     kovar::ModuleState& ms = kovar::moduleState();
+    // The snapshot is of the controller whose keys the window is (its remote operation's, else the line in use's): it
+    // goes to the plant that connection was made for.
+    const kovar::ConnectionPlant plant = link.plantOf(link.keyLine());
     if (snapshotText.length() > 20000)
         snapshotText.removeHead(999);
-    if (ms.protocolFileValid)
+    if (plant.protocolFileValid)
         snapshotText.clear();
-    const QByteArray block = kovar::SnapshotBlock(screenBuffer, platform::toCp1252(ms.projectName),
+    const QByteArray block = kovar::SnapshotBlock(screenBuffer, platform::toCp1252(plant.name),
                                                   platform::toCp1252(platform::generalDateText(platform::Clock::now())));
     snapshotText.append(platform::fromCp1252(block));
     ms.snapshotTaken = true;
 
-    if (ms.protocolFileValid) {
+    if (plant.protocolFileValid) {
         QString reason;
-        if (!kovar::EntryProtocol::append(kovar::EntryProtocol::snapshotEntry(snapshotBytes()), &reason))
-            platform::msgBox(QStringLiteral("Protokolldatei kann nicht geschrieben werden: ") + ms.protocolFilePath
+        if (!kovar::EntryProtocol::appendFor(plant, kovar::EntryProtocol::snapshotEntry(snapshotBytes()), &reason))
+            platform::msgBox(QStringLiteral("Protokolldatei kann nicht geschrieben werden: ") + plant.protocolFile
                                  + QStringLiteral(" (") + reason + QLatin1Char(')'),
                              platform::MsgButtons::OK, platform::MsgIcon::Exclamation);
         return;
     }
-    if (ms.selectedEntryIndex < 0 || ms.selectedEntryIndex >= kovar::kPhoneBookSize)
+    if (plant.entry < 0 || plant.entry >= kovar::kPhoneBookSize)
         return;
-    kovar::phoneBook()[ms.selectedEntryIndex].Snapshot = kovar::Variant::fromBytes(snapshotBytes());
+    kovar::phoneBook()[std::size_t(plant.entry)].Snapshot = kovar::Variant::fromBytes(snapshotBytes());
     // Kept in the file at once: the phone book reads its file anew at every load and would drop it otherwise. Only
     // a phone book read whole from that file in this run may be written back.
     const kovar::PhoneBookFileState& state = kovar::phoneBookFileState();

@@ -31,7 +31,8 @@ ControllerLink::ControllerLink()
     scan.send = [this](LinkLine line, const QByteArray& text) { sendOn(line, text); };
     scan.closeLog = [this] { log.mnuCloseLog_Click(); };
     scan.endVisualisationFeed = [this] { EndVisualisationFeed(*this); };
-    scan.protocolEntry = [](const QByteArray& entry) { EntryProtocol::append(entry); };
+    // Each line's entries go to the plant its connection was made for.
+    scan.protocolEntry = [this](LinkLine line, const QByteArray& entry) { protocolEntry(line, entry); };
     scan.runLog = [](const QByteArray& bytes) { CollectionRunLog::append(bytes); };
     scan.callerName = [] { return phoneBookCallerName(); };
     scan.lineOpen = [this](LinkLine line) { return lineOpen(line); };
@@ -45,6 +46,12 @@ ControllerLink::ControllerLink()
             transports_.Winsock1->setReadingPaused(stop);
     });
     dispatcher.setGapHandler([this](qint64 dropped) { ReportReceiveGap(dropped); });
+    // Whichever move ends a connection's remote operation, the window hears of it.
+    for (LinkLine line : {LinkLine::Serial, LinkLine::Tcp})
+        connection(line).setRemoteOverHandler([this](LinkLine over, bool wasShown) {
+            if (hooks_.remoteOperationOver)
+                hooks_.remoteOperationOver(over, wasShown);
+        });
     if (!theInstance)
         theInstance = this;
     // A run log that cannot be written is reported once in the terminal window.
@@ -145,31 +152,35 @@ LinkSession ControllerLink::session() const
     return sessionOn(selectedLine());
 }
 
-void ControllerLink::moveConnection(LinkLine line, const std::function<void(LineConnection&)>& move)
-{
-    LineConnection& c = connection(line);
-    const bool ran = c.remoteRunning();
-    const bool shown = c.remoteShown();
-    move(c);
-    // The remote operation that ran over the connection is over with it.
-    if (ran && !c.remoteRunning() && hooks_.remoteOperationOver)
-        hooks_.remoteOperationOver(line, shown);
-}
-
 void ControllerLink::lineEnded(LinkLine line)
 {
-    moveConnection(line, [](LineConnection& c) { c.lineEnded(); });
+    connection(line).lineEnded();
+}
+
+void ControllerLink::lineRenewed(LinkLine line)
+{
+    connection(line).lineRenewed();
 }
 
 void ControllerLink::hangUpEnds(LinkLine line, bool confirmed)
 {
     if (connection(line).hangingUp())
-        moveConnection(line, [confirmed](LineConnection& c) { c.hangUpEnds(confirmed); });
+        connection(line).hangUpEnds(confirmed);
 }
 
 void ControllerLink::connectionDropped(LinkLine line)
 {
-    moveConnection(line, [](LineConnection& c) { c.peerEnded(); });
+    connection(line).peerEnded();
+}
+
+ConnectionPlant ControllerLink::plantOf(LinkLine line) const
+{
+    return kovar::plantOf(connection(line));
+}
+
+bool ControllerLink::protocolEntry(LinkLine line, const QByteArray& entry, QString* error) const
+{
+    return EntryProtocol::appendFor(plantOf(line), entry, error);
 }
 
 int ControllerLink::pendingOutput() const
@@ -340,6 +351,12 @@ void LinkLineEnded(LinkLine line)
 {
     if (ControllerLink* link = ControllerLink::instance())
         link->lineEnded(line);
+}
+
+void LinkLineRenewed(LinkLine line)
+{
+    if (ControllerLink* link = ControllerLink::instance())
+        link->lineRenewed(line);
 }
 
 void InsertIntoTerminal(const QByteArray& text)

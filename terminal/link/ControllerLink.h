@@ -65,8 +65,9 @@ public:
         // The later stages for remote operation: the visualisation feed and the remote-display emulator.
         std::function<void(const QByteArray& chunk)> FeedVisualisation;
         std::function<void(const QByteArray& chunk, Transport transport)> EmulateRemoteDisplay;
-        // The connection of the remote operation on `line` ended (its line closed or lost, its partner gone, its call
-        // hung up): `wasShown`, its screen was on the remote display.
+        // The remote operation on `line` is over because its connection ended (its line closed or lost, its partner
+        // gone, its call hung up or dropped) or was switched off (Timer31, the other line's start): `wasShown`, its
+        // screen was on the remote display.
         std::function<void(LinkLine line, bool wasShown)> remoteOperationOver;
     };
 
@@ -117,16 +118,23 @@ public:
     // A connection on `line` ends or a new one begins there: a hang-up, a dial. The operations that lived on that
     // line's connection end with it (ControllerOperationGate::connectionEnded); those on the other line go on.
     void newSession(LinkLine line) { connection(line).begin(); }
-    // The line itself ended or was replaced: the serial port opened, closed, lost or searched, the socket closed or
-    // connected anew. As newSession, and the modem there is taken to be in command mode and the remote operation of
-    // the connection is over.
+    // The line itself ended or was replaced: the serial port opened, closed, lost or searched, the socket closed. As
+    // newSession, and the modem there is taken to be in command mode, the remote operation of the connection is over
+    // and so is what it was made for.
     void lineEnded(LinkLine line);
+    // The socket closed to connect anew, or connected anew, for the plant and the way its dial made it for: as
+    // lineEnded, the purpose stays.
+    void lineRenewed(LinkLine line);
     // The peer dropped the connection on `line` (the socket closed from the other end): the operations that lived on
     // it end with it and so does its remote operation, while the timers armed for it still close what is left of it.
     void connectionDropped(LinkLine line);
     // A hang-up of the connection on `line` ends (LineConnection::hangUpEnds): confirmed, its call is gone and with it
     // the remote operation that ran over it.
     void hangUpEnds(LinkLine line, bool confirmed);
+    // The plant the connection on `line` was made for (LineConnection::plantOf), and an entry into its protocol file
+    // (false when nothing was written).
+    ConnectionPlant plantOf(LinkLine line) const;
+    bool protocolEntry(LinkLine line, const QByteArray& entry, QString* error = nullptr) const;
     // Bytes handed to that transport and not yet on their way: on the serial port its output buffer count (Qt's
     // buffer and the kernel's queue); on TCP/IP the bytes the socket has not yet passed to the system. 0 when
     // nothing is in use.
@@ -200,8 +208,6 @@ public:
 
 private:
     void light(Lamp lamp);
-    // A move of the connection on `line` that may end its remote operation: the hook hears of it.
-    void moveConnection(LinkLine line, const std::function<void(LineConnection&)>& move);
 
     Hooks hooks_;
     LinkTransports transports_;
@@ -215,6 +221,8 @@ void SendToController(const QByteArray& text, bool secret = false);
 void NewLinkSession(LinkLine line);
 // The main window's link: the line itself ended or was replaced (ControllerLink::lineEnded).
 void LinkLineEnded(LinkLine line);
+// The main window's link: the line ended, to connect anew for the same plant (ControllerLink::lineRenewed).
+void LinkLineRenewed(LinkLine line);
 
 // Inserts text (code page 1252) into the terminal window at its caret and puts the caret at the end, as the
 // collection's lines are written.

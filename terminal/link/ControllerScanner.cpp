@@ -64,7 +64,13 @@ void ControllerScanner::send(const QByteArray& text)
 void ControllerScanner::protocolEntry(const QByteArray& entry)
 {
     if (hooks_.protocolEntry)
-        hooks_.protocolEntry(entry);
+        hooks_.protocolEntry(from_, entry);
+}
+
+QString ControllerScanner::plantName() const
+{
+    const LineConnection& connection = fields_.lines.on(from_);
+    return connection.hasPlant() ? connection.plant().name : moduleState().projectName;
 }
 
 void ControllerScanner::setPanel(const QString& text)
@@ -144,7 +150,7 @@ void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk, LinkLi
     identificationPrompt(key_.dots, 37);
     identificationPrompt(key_.blanksDots, 21);
 
-    dialAnswers();
+    callAnswers();
 
     // A waiter bound to one line is answered by that line's text only; the other line's stays in its own buffer. A
     // modem that has dropped its carrier answers as well: it is back in command mode, hung up.
@@ -210,14 +216,13 @@ void ControllerScanner::remoteEnded()
     const bool remote = ours.remoteRunning() || ours.remoteJustEnded();
     if (!remote && (!displayIsOurs() || fields_.lines.other(from_).remoteJustEnded()))
         return;
-    setPanel(QStringLiteral("online mit: ") + moduleState().projectName);
+    setPanel(QStringLiteral("online mit: ") + plantName());
     // Also right after the toolbar ended remote operation: the controller's confirmation then ends the connection.
     if (!remote)
         return;
     // Only this line's text stays out of the terminal window until Timer3; the other line's goes on. The answer to a
     // hang-up's own "E"s ends the remote operation and arms nothing.
-    const LineConnection::RemoteEnd end = ours.remoteEndedByController();
-    if (end.armsEnd && hooks_.startTimer3)
+    if (ours.remoteEndedByController() && hooks_.startTimer3)
         hooks_.startTimer3(from_);
     if (hooks_.showTerminalWindow)
         hooks_.showTerminalWindow();
@@ -242,8 +247,10 @@ void ControllerScanner::remoteHeader(Header header, qsizetype nameOffset, qsizet
     if (!displayIsOurs())
         return;
     ModuleState& ms = moduleState();
-    // The name as received; a shorter rest of the buffer gives a shorter name.
+    // The name as received; a shorter rest of the buffer gives a shorter name. The plant names itself: the status bar
+    // shows that name for its connection from now on.
     ms.projectName = platform::fromCp1252(text.text().mid(at + nameOffset, 40));
+    fields_.lines.on(from_).plantNamed(ms.projectName);
     setPanel(QStringLiteral("Fernbed.: ") + ms.projectName);
     if (!fields_.remoteActive())
         protocolEntry(EntryProtocol::remoteEntry());
@@ -259,10 +266,25 @@ void ControllerScanner::identificationPrompt(ScanBuffer::Key key, qsizetype need
     clearBuffer();
 }
 
-void ControllerScanner::dialAnswers()
+void ControllerScanner::callAnswers()
 {
     LineConnection& connection = fields_.lines.on(from_);
     const LineConnection::Call call = connection.call();
+    if (call == LineConnection::Call::Online) {
+        // The modem is back in command mode by itself: the call dropped, and everything that ran over it ends. One
+        // "NO CARRIER" drops one call: it stays in the buffer and drops no later one.
+        ScanBuffer& text = buffer();
+        const qsizetype at = text.find(key_.noCarrier);
+        if (at < 0)
+            return;
+        qint64& actedOn = lines_[index(from_)].dropActedOn;
+        const qint64 position = text.streamPosition(at);
+        if (actedOn == position)
+            return;
+        actedOn = position;
+        connection.callDropped();
+        return;
+    }
     if (call != LineConnection::Call::Dialling && call != LineConnection::Call::StoppingDial)
         return;
     ScanBuffer& text = buffer();

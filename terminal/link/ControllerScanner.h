@@ -51,8 +51,8 @@ public:
         std::function<void()> showTerminalWindow;
         // EndVisualisationFeed.
         std::function<void()> endVisualisationFeed;
-        // An entry for the protocol file.
-        std::function<void(const QByteArray& entry)> protocolEntry;
+        // An entry for the protocol file of the plant the connection on `line` was made for.
+        std::function<void(LinkLine line, const QByteArray& entry)> protocolEntry;
         // Bytes for the collection's run log.
         std::function<void(const QByteArray& bytes)> runLog;
         // The text of the phone book's caller-name field.
@@ -99,6 +99,8 @@ private:
         ScanBuffer buffer;
         // Where the header of each kind that was acted on last stands (ScanBuffer::streamPosition); -1 none.
         qint64 headerActedOn[2] = {-1, -1};
+        // Where the "NO CARRIER" that dropped a call stands: it drops no later call.
+        qint64 dropActedOn = -1;
     };
 
     static int index(LinkLine line) { return line == LinkLine::Tcp ? 1 : 0; }
@@ -114,8 +116,9 @@ private:
     // A flag that waits for an answer and may have been raised for one line: this line's text answers it.
     bool answersFlag(const bool& flag) const;
     // The modem's answer to a dial (LineConnection::Call): a failure ends the dial's wait; the last word of a dial
-    // that was given up says that the modem is back in command mode.
-    void dialAnswers();
+    // that was given up says that the modem is back in command mode. Its "NO CARRIER" while its call is online: the
+    // call dropped.
+    void callAnswers();
     void connectSeen();
     void answer(ScanBuffer::Key key, int16_t code);
     void resumePosition();
@@ -123,6 +126,9 @@ private:
     void send(const QByteArray& text);
     void protocolEntry(const QByteArray& entry);
     void setPanel(const QString& text);
+    // The name of the plant the connection on this line was made for (the phone book's selection for one no dial
+    // made).
+    QString plantName() const;
 
     // The line of the chunk being scanned.
     LinkLine from_ = LinkLine::Serial;

@@ -1,8 +1,13 @@
 #include "link/LineConnection.h"
 
+#include "platform/FormTimer.h"
+#include "shared/EntryProtocol.h"
+
+#include <QElapsedTimer>
 #include <QtGlobal>
 
 #include <algorithm>
+#include <utility>
 
 namespace kovar {
 
@@ -17,9 +22,34 @@ LineConnection::IllegalMoveHandler& illegalMoveHandler()
 // A typed command line longer than this is no dial string worth waiting for.
 constexpr qsizetype kTypedLineLimit = 80;
 
+// Milliseconds of a steady clock, for the moments things were armed.
+qint64 steadyMs()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+// `intervalMs` on the program's time scale have passed since `since`, or nearly: a timer's tick may come a little
+// before the moment it was started for.
+bool hasPassed(qint64 since, int intervalMs)
+{
+    const int scaled = platform::FormTimer::scaled(intervalMs);
+    return steadyMs() - since >= scaled - std::max(1, scaled / 20);
+}
+
 } // namespace
 
 LineConnection::LineConnection(LinkLine line) : line_(line) {}
+
+LineConnection::~LineConnection()
+{
+    for (ArmedRun& run : armed_)
+        cancelWait(run);
+}
 
 void LineConnection::setIllegalMoveHandler(IllegalMoveHandler handler)
 {
@@ -78,6 +108,8 @@ const char* LineConnection::name(ArmState state)
         return "Off";
     case ArmState::Armed:
         return "Armed";
+    case ArmState::Waiting:
+        return "Waiting";
     case ArmState::Running:
         return "Running";
     case ArmState::Dropped:
@@ -91,13 +123,16 @@ const char* LineConnection::name(ArmState state)
 void LineConnection::begin()
 {
     ++number_;
-    // Nothing armed for the old connection acts on this one. A run under way finishes as it began; it finds its
-    // connection gone when it looks.
-    for (ArmState& state : armed_)
-        if (state == ArmState::Armed)
-            state = ArmState::Off;
-    if (armed_[index(Armed::RemoteStart)] == ArmState::Running)
-        armed_[index(Armed::RemoteStart)] = ArmState::Dropped;
+    // Nothing armed for the old connection acts on this one, nor does its wait for the line. A run under way finishes
+    // as it began; it finds its connection gone when it looks.
+    for (ArmedRun& run : armed_) {
+        if (run.state == ArmState::Armed || run.state == ArmState::Waiting) {
+            cancelWait(run);
+            run.state = ArmState::Off;
+        }
+    }
+    if (armed_[index(Armed::RemoteStart)].state == ArmState::Running)
+        armed_[index(Armed::RemoteStart)].state = ArmState::Dropped;
     outputOn_ = true;
     typedLine_.clear();
     // Last, because the operations' own ends may move this connection (a dial that waits is given up).
@@ -106,17 +141,73 @@ void LineConnection::begin()
 
 void LineConnection::lineEnded()
 {
+    lineRenewed();
+    purposeEnds();
+}
+
+void LineConnection::lineRenewed()
+{
+    const bool ran = remoteRunning();
+    const bool shown = remoteShown();
     begin();
     enterIdle();
     remote_ = Remote::None;
+    tellRemoteOver(ran, shown);
 }
 
 void LineConnection::peerEnded()
 {
     disarm(Armed::RemoteStart);
-    if (remoteRunning() || remote_ == Remote::JustEnded)
+    const bool ran = remoteRunning();
+    const bool shown = remoteShown();
+    if (ran || remote_ == Remote::JustEnded)
         remote_ = Remote::None;
     ControllerOperationGate::instance().connectionEnded(line_);
+    tellRemoteOver(ran, shown);
+}
+
+void LineConnection::tellRemoteOver(bool ran, bool wasShown) const
+{
+    if (ran && !remoteRunning() && remoteOver_)
+        remoteOver_(line_, wasShown);
+}
+
+void LineConnection::endRemote(bool keepJustEnded)
+{
+    const bool ran = remoteRunning();
+    const bool shown = remoteShown();
+    if (!keepJustEnded || remote_ != Remote::JustEnded)
+        remote_ = Remote::None;
+    tellRemoteOver(ran, shown);
+}
+
+// --- what it was made for ---------------------------------------------------------------------------------------
+
+void LineConnection::madeFor(const ConnectionPlant& plant, ConnectionWay way)
+{
+    plant_ = plant;
+    way_ = way;
+}
+
+void LineConnection::plantNamed(const QString& name)
+{
+    if (hasPlant())
+        plant_.name = name;
+}
+
+void LineConnection::purposeEnds()
+{
+    plant_ = {};
+    way_ = ConnectionWay::None;
+}
+
+ConnectionPlant plantOf(const LineConnection& connection)
+{
+    if (!connection.hasPlant())
+        return selectedPlant();
+    ConnectionPlant plant = connection.plant();
+    plant.protocolFileValid = EntryProtocol::isUsable(plant.protocolFile);
+    return plant;
 }
 
 void LineConnection::enterIdle()
@@ -201,6 +292,20 @@ void LineConnection::dialTimedOut()
     enterIdle();
 }
 
+void LineConnection::callDropped()
+{
+    if (call_ != Call::Online) {
+        illegal("callDropped", name(call_));
+        return;
+    }
+    // The call is gone as at a confirmed hang-up: nothing armed for it acts any more, the operations on it end, and so
+    // does the remote operation that ran over it.
+    begin();
+    enterIdle();
+    purposeEnds();
+    endRemote(true);
+}
+
 void LineConnection::hangUpBegins()
 {
     if (call_ == Call::HangingUp) {
@@ -221,9 +326,9 @@ void LineConnection::hangUpEnds(bool confirmed)
     }
     if (confirmed) {
         enterIdle();
-        // The call is gone, and the remote operation that ran over it with it.
-        if (remote_ != Remote::JustEnded)
-            remote_ = Remote::None;
+        purposeEnds();
+        // The call is gone, and the remote operation that ran over it with it; the toolbar's end keeps its 8 s.
+        endRemote(true);
         return;
     }
     switch (before_) {
@@ -308,57 +413,96 @@ void LineConnection::justEndedExpires()
         remote_ = Remote::None;
 }
 
-LineConnection::RemoteEnd LineConnection::remoteEndedByController()
+bool LineConnection::remoteEndedByController()
 {
-    RemoteEnd end;
     if (!remoteRunning() && remote_ != Remote::JustEnded)
-        return end;
-    end.ended = true;
-    end.wasShown = remote_ == Remote::Shown;
+        return false;
     // The confirmation of the toolbar's end leaves its 8 s to run (Timer30).
     if (remote_ != Remote::JustEnded)
         remote_ = Remote::None;
     // The answer to a hang-up's own "E"s belongs to that hang-up: it arms nothing.
     if (call_ == Call::HangingUp)
-        return end;
-    end.armsEnd = true;
+        return false;
     outputOn_ = false;
+    outputOffSince_ = steadyMs();
     arm(Armed::RemoteEnd);
-    return end;
+    return true;
 }
 
 bool LineConnection::remoteSwitchedOff()
 {
     const bool ran = remoteRunning();
-    remote_ = Remote::None;
+    endRemote(false);
     return ran;
+}
+
+bool LineConnection::outputDue(int intervalMs) const
+{
+    return !outputOn_ && hasPassed(outputOffSince_, intervalMs);
 }
 
 // --- what is armed -------------------------------------------------------------------------------------------------
 
+void LineConnection::cancelWait(ArmedRun& run)
+{
+    if (run.waitId != 0)
+        ControllerOperationGate::instance().cancelWaiting(std::exchange(run.waitId, 0));
+}
+
 void LineConnection::arm(Armed kind)
 {
-    ArmState& state = armed_[index(kind)];
-    if (state == ArmState::Off)
-        state = ArmState::Armed;
+    ArmedRun& run = armed_[index(kind)];
+    if (run.state != ArmState::Off)
+        return;
+    run.state = ArmState::Armed;
+    run.since = steadyMs();
+}
+
+bool LineConnection::due(Armed kind, int intervalMs) const
+{
+    const ArmedRun& run = armed_[index(kind)];
+    return run.state == ArmState::Armed && hasPassed(run.since, intervalMs);
+}
+
+void LineConnection::waitForLine(Armed kind, int waitId)
+{
+    ArmedRun& run = armed_[index(kind)];
+    if (run.state != ArmState::Armed && run.state != ArmState::Running) {
+        illegal("waitForLine", name(run.state));
+        ControllerOperationGate::instance().cancelWaiting(waitId);
+        return;
+    }
+    cancelWait(run);
+    run.state = ArmState::Waiting;
+    run.waitId = waitId;
 }
 
 bool LineConnection::startRun(Armed kind)
 {
-    ArmState& state = armed_[index(kind)];
-    if (state == ArmState::Running || state == ArmState::Dropped)
+    ArmedRun& run = armed_[index(kind)];
+    if (run.state == ArmState::Running || run.state == ArmState::Dropped)
         return false;
-    state = ArmState::Running;
+    cancelWait(run);
+    run.state = ArmState::Running;
     return true;
+}
+
+void LineConnection::armDone(Armed kind)
+{
+    ArmedRun& run = armed_[index(kind)];
+    cancelWait(run);
+    run.state = ArmState::Off;
 }
 
 void LineConnection::disarm(Armed kind)
 {
-    ArmState& state = armed_[index(kind)];
-    if (state == ArmState::Armed)
-        state = ArmState::Off;
-    else if (state == ArmState::Running && kind == Armed::RemoteStart)
-        state = ArmState::Dropped;
+    ArmedRun& run = armed_[index(kind)];
+    if (run.state == ArmState::Armed || run.state == ArmState::Waiting) {
+        cancelWait(run);
+        run.state = ArmState::Off;
+    } else if (run.state == ArmState::Running && kind == Armed::RemoteStart) {
+        run.state = ArmState::Dropped;
+    }
 }
 
 // --- the modem dialogue -------------------------------------------------------------------------------------------
@@ -394,6 +538,8 @@ std::optional<LinkLine> LineConnections::runningLine() const
 
 void LineConnections::startRemote(LinkLine line)
 {
+    // One remote operation at a time: one the other line still counts as running (its connection ended without a
+    // word) is over.
     other(line).remoteSwitchedOff();
     on(line).remoteStarts();
 }

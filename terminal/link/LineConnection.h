@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/LinkSession.h"
+#include "shared/ConnectionPlant.h"
 #include "shared/ControllerOperationGate.h"
 #include "shared/LinkLine.h"
 
@@ -11,12 +12,18 @@
 namespace kovar {
 
 // The connection on one line, the serial port or the socket, with everything that belongs to it: its number (a new
-// connection gets a new one), the call its modem carries, the dial's wait and age, its remote operation, the switch
-// that keeps its text out of the terminal window after that remote operation, and what is armed for it. The link owns
-// one per line for the program's whole run; what happens to a line's connection happens here, through the moves
-// below, and nowhere else.
+// connection gets a new one), what it was made for (its plant and its way), the call its modem carries, the dial's
+// wait and age, its remote operation, the switch that keeps its text out of the terminal window after that remote
+// operation, and what is armed for it. The link owns one per line for the program's whole run; what happens to a
+// line's connection happens here, through the moves below, and nowhere else.
 //
 // States (each aspect has its own small machine):
+//
+//   Purpose: the plant (the phone-book entry: its name, its protocol file) and the way (a modem call, the pool modem, a
+//   direct host) that a dial or a connect of the phone book made it for (madeFor). It lasts as long as the connection:
+//   the end of the call (a confirmed hang-up, a dropped call) or of the line ends it; a dial that fails or runs out of
+//   time does not (its modem may still report on it), nor the peer's close (what is armed still closes the rest). A
+//   connection without one (a controller straight on COM1, a call typed by hand) has the way None.
 //
 //   Call (the modem on the serial port, the pool modem behind the socket; a line without a modem stays Idle but for a
 //   hang-up):
@@ -30,56 +37,71 @@ namespace kovar {
 //
 //   Remote (its remote operation; Shown, BehindView and BehindLog are "running"):
 //     None          no remote operation
-//     Shown         it runs and its screen is on the remote display (the window's remoteActive)
+//     Shown         it runs and its screen is on the remote display
 //     BehindView    it runs; the view switch put it behind the terminal window
 //     BehindLog     it runs; the opening of the LOG file put it behind the terminal window
-//     JustEnded     the toolbar's end stopped it less than 8 s ago (remoteJustEnded): the controller's confirmation
-//                   still ends the connection
+//     JustEnded     the toolbar's end stopped it less than 8 s ago: the controller's confirmation still ends the
+//                   connection
 //
-//   Output: on, or off from the controller's end of its remote operation until Timer3 (terminalOutputOn).
+//   Output: on, or off from the controller's end of its remote operation until Timer3's interval has passed
+//   (outputDue).
 //
-//   Armed, one state per kind (Timer3's end, Timer4's start, Timer20, Timer31, the pool's dial watchdog Timer24):
+//   Armed, one state per kind (Timer3's end, Timer4's start, Timer20, Timer31, the pool's dial watchdog Timer24), with
+//   the moment it was armed (its timer's interval after it, it is due):
 //     Off           nothing armed
-//     Armed         armed; its timer's tick takes it
-//     Running       its run is not over (its question is open, or its start or hang-up waits for the line): a start
-//                   made meanwhile asks nothing more
+//     Armed         armed; its timer's first tick at which it is due takes it
+//     Waiting       its run waits for the line (an operation owns it); it goes on once the line is free, as long as
+//                   the connection lasts
+//     Running       its run is not over (its question is open, or its hang-up runs): a start made meanwhile asks
+//                   nothing more
 //     Dropped       (Timer4 only) running, but a hang-up of the connection was asked for: its answer starts nothing
 //
 //   Dialogue (the serial port's modem in command mode): None, Init, Search.
 //
-// Moves (a move that its state does not allow is refused and reported, see setIllegalMoveHandler):
+// Moves (a move that its state does not allow is refused and reported, see setIllegalMoveHandler). The moves that end
+// a running remote operation (lineEnded, lineRenewed, peerEnded, a confirmed hangUpEnds, callDropped,
+// remoteSwitchedOff) say so to the handler of setRemoteOverHandler as their last step:
 //
 //   begin()                    a new connection on the line (a dial, a hang-up, a connect): new number; what was armed
-//                              goes (a run under way stays Running and finds its connection gone when it looks); the
-//                              output on; the operations bound to the line end. Call, remote operation and dial age stay.
-//   lineEnded()                the line itself ended (the port opened, closed, lost or searched; the socket closed or
-//                              connected anew): begin(), the call Idle, the remote operation over
-//   peerEnded()                the far end dropped the connection: the operations bound to it end, Timer4's start goes,
-//                              the remote operation is over; the number stays, so that what is armed still closes what
-//                              is left of it
+//                              or waits for the line goes (a run under way stays Running and finds its connection gone
+//                              when it looks); the output on; the operations bound to the line end. Purpose, call,
+//                              remote operation and dial age stay.
+//   madeFor(plant, way)        a dial or connect of the phone book: the purpose from now on
+//   plantNamed(name)           the controller's header row names the plant: the name the status bar shows
+//   lineEnded()                the line itself ended (the port opened, closed, lost or searched; the socket closed):
+//                              begin(), the call Idle, the remote operation over, the purpose gone
+//   lineRenewed()              the socket closed to connect anew, or connected anew, for the purpose it has: as
+//                              lineEnded, the purpose stays
+//   peerEnded()                the far end dropped the connection: the operations bound to it end, Timer4's start
+//                              goes, the remote operation is over; the number and the purpose stay, so that what is
+//                              armed still closes what is left of it
 //   dialSent(hold)             Idle, Dialling, StoppingDial -> Dialling (a phone book's dial keeps its hold until the
 //                              answer)
 //   dialAnswered(answer)       Dialling: CONNECT -> Online (counts), failure -> Idle; StoppingDial: CONNECT -> Online
 //                              (starts nothing), any last word -> Idle; elsewhere CONNECT -> Online (counts)
 //   dialGivenUp()              Dialling -> StoppingDial; gives the dial's hold to whoever replaces it
 //   dialTimedOut()             Dialling, StoppingDial -> Idle
+//   callDropped()              Online -> Idle: the modem reported "NO CARRIER"; begin(), the remote operation over
+//                              (a JustEnded one keeps its 8 s), the purpose gone
 //   hangUpBegins()             any but HangingUp -> HangingUp
-//   hangUpEnds(confirmed)      HangingUp -> Idle (confirmed: the call is gone, and its remote operation with it), or
-//                              back to Online / StoppingDial / Idle as the modem was before
+//   hangUpEnds(confirmed)      HangingUp -> Idle when confirmed: the call is gone, and with it its purpose and the
+//                              remote operation that ran over it (a JustEnded one keeps its 8 s); unconfirmed, back to
+//                              Online / StoppingDial / Idle as the modem was before
 //   remoteStarts()             any -> Shown
 //   remoteHidden(behind)       Shown -> BehindView or BehindLog
 //   remoteBroughtBack()        BehindView, BehindLog -> Shown
 //   remoteEndedByKey()         any -> JustEnded
 //   justEndedExpires()         JustEnded -> None (nothing in any other state)
-//   remoteEndedByController()  running -> None (JustEnded stays); the output off and Timer3's end armed, unless a
-//                              hang-up runs (its own "E"s' answer arms nothing)
-//   remoteSwitchedOff()        any -> None, without a word to the controller (Timer31)
-//   outputBackOn()             output on (Timer3's tick, Timer31)
-//   arm(kind)                  Off, Armed -> Armed; Running, Dropped stay
-//   startRun(kind)             Off, Armed -> Running (its timer's tick, or a run that waited for the line goes on);
-//                              false, nothing changed, where a run is under way
-//   armDone(kind)              any -> Off
-//   disarm(kind)               Armed -> Off; Running (Timer4) -> Dropped
+//   remoteEndedByController()  running -> None, JustEnded stays: the output off and Timer3's end armed, unless a
+//                              hang-up runs (its own "E"s' answer arms nothing); true when it armed
+//   remoteSwitchedOff()        any -> None, without a word to the controller (Timer31, the other line's start)
+//   outputBackOn()             output on (Timer3's tick once its interval has passed, Timer31)
+//   arm(kind)                  Off -> Armed (now); Armed keeps its moment; Waiting, Running, Dropped stay
+//   waitForLine(kind, id)      Armed, Running -> Waiting, with the number of its wait at the gate
+//   startRun(kind)             Off, Armed, Waiting -> Running (its timer's tick, or a run that waited for the line goes
+//                              on); false, nothing changed, where a run is under way
+//   armDone(kind)              any -> Off (a wait for the line is cancelled)
+//   disarm(kind)               Armed, Waiting -> Off; Running (Timer4) -> Dropped
 //   dialled() / ageBy(ticks)   the dial's age: 0 at a dial, counted up to 1000 by Timer9
 //   dialogueBegins(d) / dialogueEnds()   None -> Init or Search -> None
 class LineConnection {
@@ -94,7 +116,7 @@ public:
         PoolDialWatchdog, // Timer24: the wait for the pool modem's CONNECT
     };
     static constexpr std::size_t ArmedKinds = 5;
-    enum class ArmState : std::uint8_t { Off, Armed, Running, Dropped };
+    enum class ArmState : std::uint8_t { Off, Armed, Waiting, Running, Dropped };
     enum class Dialogue : std::uint8_t { None, Init, Search };
     // What the modem said of a dial.
     enum class Answer : std::uint8_t {
@@ -102,18 +124,13 @@ public:
         Failure,  // "NO CARRIER", "BUSY", "NO DIALTONE", "ERROR"
         LastWord, // "OK" to the stop: the modem takes commands again
     };
-    // What the controller's end of remote operation did.
-    struct RemoteEnd {
-        bool ended = false;       // a remote operation ran here, or was just ended by the key
-        bool wasShown = false;    // its screen was on the remote display
-        bool armsEnd = false;     // Timer3's end is armed and the output is off
-    };
 
     // A dial counts as recent for this many ticks of Timer9 (about 62 s): its CONNECT may start remote operation.
     static constexpr int16_t RemoteStartDialAge = 31;
     static constexpr int16_t DialAgeLimit = 1000;
 
     explicit LineConnection(LinkLine line);
+    ~LineConnection();
     LineConnection(const LineConnection&) = delete;
     LineConnection& operator=(const LineConnection&) = delete;
 
@@ -122,6 +139,10 @@ public:
     // puts the default back).
     using IllegalMoveHandler = std::function<void(const char* move, const char* state)>;
     static void setIllegalMoveHandler(IllegalMoveHandler handler);
+    // A move ended the remote operation that ran over this connection: `wasShown`, its screen was on the remote
+    // display. Called as the move's last step.
+    using RemoteOverHandler = std::function<void(LinkLine line, bool wasShown)>;
+    void setRemoteOverHandler(RemoteOverHandler handler) { remoteOver_ = std::move(handler); }
 
     LinkLine line() const { return line_; }
     LinkSession session() const { return {line_ == LinkLine::Tcp, number_}; }
@@ -129,7 +150,16 @@ public:
     // --- the connection ----------------------------------------------------------------------------------------
     void begin();
     void lineEnded();
+    void lineRenewed();
     void peerEnded();
+
+    // --- what it was made for -----------------------------------------------------------------------------------
+    void madeFor(const ConnectionPlant& plant, ConnectionWay way);
+    void plantNamed(const QString& name);
+    ConnectionWay way() const { return way_; }
+    // A dial or connect of the phone book made it: plant() is its entry.
+    bool hasPlant() const { return plant_.entry >= 0; }
+    const ConnectionPlant& plant() const { return plant_; }
 
     // --- the call ----------------------------------------------------------------------------------------------
     Call call() const { return call_; }
@@ -137,7 +167,7 @@ public:
     bool dialAwaited() const { return call_ == Call::Dialling; }
     // The modem may still dial a call that was given up: a dial stops it before its own dial string.
     bool dialMayGoOn() const { return call_ == Call::StoppingDial; }
-    // The modem reported CONNECT and no hang-up has been confirmed since (modemOnline).
+    // The modem reported CONNECT and no hang-up has been confirmed since.
     bool modemOnline() const { return call_ == Call::Online || (call_ == Call::HangingUp && before_ == Call::Online); }
     bool hangingUp() const { return call_ == Call::HangingUp; }
     void dialSent(ControllerOperationGate::Hold hold = {});
@@ -145,6 +175,7 @@ public:
     bool dialAnswered(Answer answer);
     ControllerOperationGate::Hold dialGivenUp();
     void dialTimedOut();
+    void callDropped();
     void hangUpBegins();
     void hangUpEnds(bool confirmed);
     // Bytes the terminal sent on the line: a dial string typed by hand ends the stop of a dial that was given up (the
@@ -170,26 +201,33 @@ public:
     void remoteBroughtBack();
     void remoteEndedByKey();
     void justEndedExpires();
-    RemoteEnd remoteEndedByController();
+    bool remoteEndedByController();
     // True when it ran.
     bool remoteSwitchedOff();
 
     // --- the output switch --------------------------------------------------------------------------------------
     bool outputOn() const { return outputOn_; }
+    // The output is off and has been for `intervalMs` (Timer3's interval, on the program's time scale) or nearly.
+    bool outputDue(int intervalMs) const;
     void outputBackOn() { outputOn_ = true; }
 
     // --- what is armed -------------------------------------------------------------------------------------------
-    ArmState armState(Armed kind) const { return armed_[index(kind)]; }
+    ArmState armState(Armed kind) const { return armed_[index(kind)].state; }
     bool armed(Armed kind) const { return armState(kind) == ArmState::Armed; }
+    // Armed, and `intervalMs` (its timer's interval, on the program's time scale) have passed since, or nearly: a tick
+    // of its timer takes it.
+    bool due(Armed kind, int intervalMs) const;
+    // It waits for the line.
+    bool waiting(Armed kind) const { return armState(kind) == ArmState::Waiting; }
     // Its run is not over (Running or Dropped).
     bool running(Armed kind) const
     {
         return armState(kind) == ArmState::Running || armState(kind) == ArmState::Dropped;
     }
     void arm(Armed kind);
+    void waitForLine(Armed kind, int waitId);
     bool startRun(Armed kind);
-
-    void armDone(Armed kind) { armed_[index(kind)] = ArmState::Off; }
+    void armDone(Armed kind);
     void disarm(Armed kind);
 
     // --- the modem dialogue -------------------------------------------------------------------------------------
@@ -202,12 +240,26 @@ public:
     static const char* name(ArmState state);
 
 private:
+    struct ArmedRun {
+        ArmState state = ArmState::Off;
+        // When it was armed, or its output switched off (milliseconds of a steady clock).
+        qint64 since = 0;
+        // Its wait at the gate while Waiting; 0 none.
+        int waitId = 0;
+    };
     static std::size_t index(Armed kind) { return std::size_t(kind); }
     void illegal(const char* move, const char* state) const;
     void enterIdle();
+    void purposeEnds();
+    // Ends the remote operation (a JustEnded one keeps its 8 s when `keepJustEnded`) and says so when it ran.
+    void endRemote(bool keepJustEnded);
+    void cancelWait(ArmedRun& run);
+    void tellRemoteOver(bool ran, bool wasShown) const;
 
     const LinkLine line_;
     quint64 number_ = 0;
+    ConnectionPlant plant_;
+    ConnectionWay way_ = ConnectionWay::None;
     Call call_ = Call::Idle;
     // The call before a running hang-up, for a hang-up the modem does not confirm.
     Call before_ = Call::Idle;
@@ -218,9 +270,15 @@ private:
     int16_t dialAge_ = 0;
     Remote remote_ = Remote::None;
     bool outputOn_ = true;
-    std::array<ArmState, ArmedKinds> armed_{};
+    qint64 outputOffSince_ = 0;
+    std::array<ArmedRun, ArmedKinds> armed_{};
     Dialogue dialogue_ = Dialogue::None;
+    RemoteOverHandler remoteOver_;
 };
+
+// The plant the connection was made for; for one that no dial of the phone book made, the phone book's selection
+// (selectedPlant). Its protocol file's validity is taken now.
+ConnectionPlant plantOf(const LineConnection& connection);
 
 // Both lines' connections, and what only the two together tell.
 class LineConnections {

@@ -41,7 +41,10 @@ void ProtocolRecording::start(LinkLine line)
     // A running recording keeps its line; a start of the other line's changes nothing of it.
     if (!ms.protocolRecording)
         ms.protocolRecordingLine = line;
-    if (!ms.protocolFileValid) {
+    const QString file = hooks_.protocolFile ? hooks_.protocolFile(ms.protocolRecordingLine)
+                         : ms.protocolFileValid ? ms.protocolFilePath
+                                                : QString();
+    if (file.isEmpty()) {
         if (hooks_.showWarning)
             hooks_.showWarning(true);
         if (hooks_.runCountdown)
@@ -55,7 +58,7 @@ void ProtocolRecording::start(LinkLine line)
     protocolFileNumber = freeFileNumber();
     holdFileNumber(protocolFileNumber);
     numberHeld_ = true;
-    path_ = ms.protocolFilePath;
+    path_ = file;
     failureReported_ = false;
     // Opened for writing now, so that a file that cannot be written is reported when the recording starts.
     write({});

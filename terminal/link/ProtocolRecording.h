@@ -12,8 +12,8 @@
 
 namespace kovar {
 
-// The controller's protocol recording: what it prints between ESC ESC "P" and ESC ESC "O" goes into the selected
-// plant's protocol file. It runs on the scan buffer at the end of every scan; a countdown of 50 s and a limit of
+// The controller's protocol recording: what it prints between ESC ESC "P" and ESC ESC "O" goes into the protocol file
+// of the plant whose connection brought it. It runs on the scan buffer at the end of every scan; a countdown of 50 s and a limit of
 // 8000 characters end it otherwise. Without a usable protocol file a warning counts down 10 s instead. Every end
 // sends Chr(8), so that the controller goes on.
 //
@@ -35,6 +35,9 @@ public:
         std::function<void(const QString& writing, const QString& warning)> setCountdownTexts;
         // Timer10 on or off.
         std::function<void(bool on)> runCountdown;
+        // The protocol file a recording of `line` goes into: that of the plant its connection was made for, while it
+        // takes entries; empty when none does. Unset: the selected plant's, while valid.
+        std::function<QString(LinkLine line)> protocolFile;
         // The protocol file could not be written: once per recording, with the file and the system's reason.
         std::function<void(const QString& path, const QString& reason)> reportFailure;
     };

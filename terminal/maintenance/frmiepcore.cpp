@@ -136,8 +136,9 @@ void frmiepcore::Commandreset_Click()
         socket->close();
     if (!self)
         return;
-    // The socket's connection has ended: nothing armed for it acts on the one the re-login opens.
-    kovar::LinkLineEnded(kovar::LinkLine::Tcp);
+    // The socket's connection has ended: nothing armed for it acts on the one the re-login opens, which is made for
+    // the same plant, the same way.
+    kovar::LinkLineRenewed(kovar::LinkLine::Tcp);
     if (!self)
         return;
     ms.tcpMode = false;

@@ -234,6 +234,7 @@ void CollectionScheduler::releaseRun()
 {
     lineHold_.release();
     connectAwaited_.release();
+    entryLine_.reset();
 }
 
 void CollectionScheduler::walk()
@@ -262,6 +263,7 @@ void CollectionScheduler::takeEntry()
     ms.autoCollectBusy = true;
     ms.autoCollectDialPending = true;
     connectAwaited_ = ScannerFlag(ms.autoCollectAwaitingConnect);
+    entryLine_.reset();
     ms.selectedEntryIndex = walkIndex;
     const PhoneBookRecord& record = phoneBook()[std::size_t(walkIndex)];
     ms.projectName = record.Name.toString();

@@ -86,8 +86,15 @@ public:
     // The run is stopped ("Abbruch", the program's end): it gives the line up, and the CONNECT its entry waited for
     // is awaited no longer.
     void stop();
-    // The entry in work is dialled on `line`: only that line's CONNECT is its own.
-    void connectComesOn(LinkLine line) { connectAwaited_.listenOn(line); }
+    // The entry in work is dialled on `line`: only that line's CONNECT is its own, and the hang-up after it goes to
+    // that line's connection.
+    void connectComesOn(LinkLine line)
+    {
+        connectAwaited_.listenOn(line);
+        entryLine_ = line;
+    }
+    // The line the entry in work was dialled on; none before its dial.
+    std::optional<LinkLine> entryLine() const { return entryLine_; }
     // The hold by which the run owns the line (its downloads run under it).
     const ControllerOperationGate::Hold& lineHold() const { return lineHold_; }
 
@@ -115,6 +122,7 @@ private:
     // autoCollectAwaitingConnect, from an entry's start to its CONNECT (the scanner clears it), the next entry or the
     // end of the run: a run that ends while it waits leaves no flag that takes the user's next CONNECT for its own.
     ScannerFlag connectAwaited_;
+    std::optional<LinkLine> entryLine_;
 };
 
 } // namespace kovar

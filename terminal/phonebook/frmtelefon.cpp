@@ -162,6 +162,9 @@ void frmtelefon::install(MainWindow mainWindow)
     hooks.collectionRunHold = []() -> const kovar::ControllerOperationGate::Hold* {
         return exists() ? &instance().scheduler.lineHold() : nullptr;
     };
+    hooks.collectionEntryLine = []() -> std::optional<kovar::LinkLine> {
+        return exists() ? instance().scheduler.entryLine() : std::nullopt;
+    };
     hooks.vortagcheck = [] { return instance().vortagcheckValue; };
     hooks.viertelcheck = [] { return instance().viertelcheckValue; };
     hooks.loginUnderWay = [] { return exists() && instance().ipLogin.loginWindowOpen; };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/ConnectionPlant.h"
+
 #include "link/IpLogin.h"
 #include "phonebook/CollectionScheduler.h"
 
@@ -88,8 +90,8 @@ public:
         platform::TcpSocket* Winsock1 = nullptr;
         std::function<void()> startTimer4;
         platform::FormTimer* Timer23 = nullptr;
-        platform::FormTimer* Timer24 = nullptr;
         std::function<void()> startTimer24;
+        std::function<void()> stopTimer24;
         std::function<void(const QString&)> setSettingsPanel;
         std::function<void(const QString&)> writeToTerminal;
         std::function<int32_t()> secondsCounter;
@@ -391,6 +393,8 @@ private:
                                                      kovar::LinkLine replaced);
     // A dial waits for the line, or no longer does: labwaehlen follows.
     void setDialWaiting(bool waiting);
+    // The connection the dial makes (the serial port's for a modem call, else the socket's) is made for `plant`.
+    static void madeFor(const kovar::ConnectionPlant& plant, kovar::ConnectionWay way);
     bool dialWaiting_ = false;
     // What waits for the line: a dial asked for while it was owned, the dial through the pool modem.
     kovar::LineWaits lineWaits_;

@@ -70,7 +70,8 @@ void frmtelefon::writeToTerminal(const QString& text)
 void frmtelefon::stopDialTimers()
 {
     enable(main_.Timer23, false);
-    enable(main_.Timer24, false);
+    if (main_.stopTimer24)
+        main_.stopTimer24();
     Timer4.setEnabled(false);
     Timer14.setEnabled(false);
     Timer15.setEnabled(false);
@@ -92,6 +93,14 @@ void refuseDial(const QString& text)
 }
 
 } // namespace
+
+void frmtelefon::madeFor(const kovar::ConnectionPlant& plant, kovar::ConnectionWay way)
+{
+    const kovar::LinkLine line =
+        way == kovar::ConnectionWay::ModemCall ? kovar::LinkLine::Serial : kovar::LinkLine::Tcp;
+    if (kovar::ControllerLink* link = kovar::ControllerLink::instance())
+        link->connection(line).madeFor(plant, way);
+}
 
 void frmtelefon::setDialWaiting(bool waiting)
 {
@@ -190,6 +199,9 @@ void frmtelefon::dialEntry(int entry, const kovar::ControllerOperationGate::Hold
     request.autoLogin = kovar::settings().network.autoLogin.toBool();
     request.serialSettings = main_.MSComm1 ? main_.MSComm1->settings() : t.commSettings.toString();
     const kovar::DialPlan plan = kovar::planDial(request);
+    // The plant the dial makes its connection for: what is written and shown about that connection comes from here,
+    // whatever the phone book chooses afterwards.
+    const kovar::ConnectionPlant plant = kovar::plantOfEntry(entry);
     // The connection the dial replaces: the socket's for a plant reached over TCP/IP or through the pool, else the
     // serial port's, where the modem is.
     const kovar::LinkLine replaced = plan.way == kovar::DialWay::OperatorPool || plan.entryIsHost
@@ -231,7 +243,8 @@ void frmtelefon::dialEntry(int entry, const kovar::ControllerOperationGate::Hold
         ms.tcpMode = false;
         ms.showTcpText = false;
         ms.operatorRetryUsed = false;
-        kovar::EntryProtocol::append(plan.protocolEntry);
+        madeFor(plant, kovar::ConnectionWay::PoolModem);
+        kovar::EntryProtocol::appendFor(plant, plan.protocolEntry);
         writeToTerminal(plan.terminalText);
         connectSocket(main_.Winsock1);
         enable(main_.Timer23, true);
@@ -260,7 +273,8 @@ void frmtelefon::dialEntry(int entry, const kovar::ControllerOperationGate::Hold
         stopDialTimers();
         dialledEntryIndex = entry;
         prepareSocket(main_.Winsock1, platform::fromCp1252(request.number), plan.port);
-        kovar::EntryProtocol::append(plan.protocolEntry);
+        madeFor(plant, kovar::ConnectionWay::DirectHost);
+        kovar::EntryProtocol::appendFor(plant, plan.protocolEntry);
         writeToTerminal(plan.terminalText);
         if (plan.loginExpected)
             kovar::IpLogin::expectLogin(ms);
@@ -300,6 +314,8 @@ void frmtelefon::dialEntry(int entry, const kovar::ControllerOperationGate::Hold
             kovar::LinkLineEnded(kovar::LinkLine::Tcp);
         }
         hold.sendsOn(kovar::LinkLine::Serial);
+        // The call to come is this plant's: the one the modem was hung up from above was the last plant's.
+        madeFor(plant, kovar::ConnectionWay::ModemCall);
         if (link) {
             // Only the modem's answer to this dial counts for it.
             link->scanner.txtvergl(kovar::LinkLine::Serial).clear();
@@ -310,7 +326,7 @@ void frmtelefon::dialEntry(int entry, const kovar::ControllerOperationGate::Hold
             if (!under && link->lineOpen(kovar::LinkLine::Serial))
                 link->awaitDialAnswer(kovar::LinkLine::Serial, std::move(hold));
         }
-        kovar::EntryProtocol::append(plan.protocolEntry);
+        kovar::EntryProtocol::appendFor(plant, plan.protocolEntry);
     }
 
     ms.projectName = record.Name.toString();
@@ -341,7 +357,10 @@ void frmtelefon::ZWEITESMODEM()
     if (dialledEntryIndex < 0)
         return;
     prepareSocket(main_.Winsock1, kovar::operatorPoolHost(), kovar::kPoolModem2Port);
-    kovar::EntryProtocol::append(kovar::EntryProtocol::attemptEntry(kovar::EntryProtocol::kPoolModem2));
+    // The attempt goes into the protocol of the plant the socket's connection is for.
+    if (kovar::ControllerLink* link = kovar::ControllerLink::instance())
+        link->protocolEntry(kovar::LinkLine::Tcp,
+                            kovar::EntryProtocol::attemptEntry(kovar::EntryProtocol::kPoolModem2));
     writeToTerminal(QStringLiteral("\r\nVerbindungsversuch mit: ") + QLatin1String(kovar::EntryProtocol::kPoolModem2)
                     + QLatin1Char(' '));
     connectSocket(main_.Winsock1);
@@ -400,7 +419,7 @@ void frmtelefon::DIALTELNET()
     // The dial owns the socket until the pool's modem answers it, or Timer24 gives it up.
     if (ownOperation)
         link->awaitDialAnswer(kovar::LinkLine::Tcp, std::move(hold));
-    kovar::EntryProtocol::append(plan.protocolEntry);
+    link->protocolEntry(kovar::LinkLine::Tcp, plan.protocolEntry);
 
     const kovar::PhoneBookRecord& record = kovar::phoneBook()[std::size_t(dialledEntryIndex)];
     ms.projectName = record.Name.toString();
@@ -412,8 +431,6 @@ void frmtelefon::DIALTELNET()
     ms.connectTimeoutSeconds = 0;
     if (main_.startTimer24)
         main_.startTimer24();
-    else
-        enable(main_.Timer24, true);
     if (!ms.autoCollectBusy)
         cmdOK_Click();
 }

@@ -1,7 +1,6 @@
 #include "shared/EntryProtocol.h"
 
 #include "shared/AppendFile.h"
-#include "shared/ModuleState.h"
 
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
@@ -22,14 +21,6 @@ bool isUsable(const QString& storedPath)
         return false;
     const QFileInfo info(platform::hostPath(storedPath));
     return info.isFile() && info.size() >= 4;
-}
-
-bool append(const QByteArray& entry, QString* error)
-{
-    const ModuleState& ms = moduleState();
-    if (!ms.protocolFileValid || ms.protocolFilePath.isEmpty())
-        return false;
-    return appendAt(ms.protocolFilePath, entry, error);
 }
 
 bool appendAt(const QString& storedPath, const QByteArray& bytes, QString* error)

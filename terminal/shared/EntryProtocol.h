@@ -3,23 +3,20 @@
 #include <QByteArray>
 #include <QString>
 
-// The selected plant's protocol file: one text file per plant, CR LF between lines, written by many parts of the
-// terminal. Every writer appends through append() and takes its text from the entry functions here, so that all
-// entries share one rule and one form.
+// A plant's protocol file: one text file per plant, CR LF between lines, written by many parts of the terminal. Every
+// writer appends through appendFor() (ConnectionPlant.h), into the file of the plant its connection was made for, and
+// takes its text from the entry functions here, so that all entries share one rule and one form.
 namespace kovar::EntryProtocol {
 
 // A protocol file takes entries when it exists and holds at least 4 bytes (`protocolFileValid` is derived from this).
 bool isUsable(const QString& storedPath);
 
-// Appends `entry` at the current end of the file at `protocolFilePath`, only while `protocolFileValid`. Opens, writes
-// and closes the file each time, so that every entry lands at the end the file has at that moment: behind whatever
-// else was written meanwhile, and in the new file after the editor replaced the old one. A recorded protocol goes
-// through here chunk by chunk as it arrives, then recordingEnd(). False when nothing was written (not valid, or the
+// Appends `bytes` at the current end of the protocol file at `storedPath` (through hostPath). Opens, writes and closes
+// the file each time, so that every entry lands at the end the file has at that moment: behind whatever else was
+// written meanwhile, and in the new file after the editor replaced the old one. A recorded protocol goes through here
+// chunk by chunk as it arrives, then recordingEnd(), into the file it started in. False when nothing was written (the
 // file could not be opened or written, with the system's reason in `error`); callers that need not report this
 // ignore it.
-bool append(const QByteArray& entry, QString* error = nullptr);
-// The same write to the protocol file at `storedPath`, whatever `protocolFileValid` says now: for a recording, which
-// keeps writing into the file it started in.
 bool appendAt(const QString& storedPath, const QByteArray& bytes, QString* error = nullptr);
 
 // The first line of a protocol file chosen in the phone book: "neu angelegt am:  " and the clock's date

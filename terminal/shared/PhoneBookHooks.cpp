@@ -36,6 +36,12 @@ const ControllerOperationGate::Hold* collectionRunHold()
     return held && held->held() ? held : nullptr;
 }
 
+std::optional<LinkLine> collectionEntryLine()
+{
+    const auto& line = phoneBookHooks().collectionEntryLine;
+    return line ? line() : std::nullopt;
+}
+
 bool collectUntilYesterday()
 {
     const auto& read = phoneBookHooks().vortagcheck;

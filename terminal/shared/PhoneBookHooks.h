@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <optional>
 
 namespace kovar {
 
@@ -36,6 +37,9 @@ struct PhoneBookHooks {
     // The hold by which a running collection owns the line; the collection's downloads run under it. Left empty, or
     // nothing held: no run owns the line.
     std::function<const ControllerOperationGate::Hold*()> collectionRunHold;
+    // The line the collection's entry in work was dialled on (its connection is the plant's). Left empty, or none: no
+    // entry was dialled.
+    std::function<std::optional<LinkLine>()> collectionEntryLine;
     // The check boxes of the collection panel as the phone book keeps them: `vortagcheck` ("Daten nur bis zum Vortag
     // abholen": an automatic download ends yesterday) and `viertelcheck` ("immer nur 1/4h Pakete abholen"). Model
     // values: reading them loads no window. Left empty: not ticked.
@@ -57,6 +61,8 @@ QByteArray phoneBookModemInit();
 bool onOperatorPath();
 // The hold of the collection run that owns the line; null when none does.
 const ControllerOperationGate::Hold* collectionRunHold();
+// The line the collection's entry in work was dialled on; none when no entry was dialled.
+std::optional<LinkLine> collectionEntryLine();
 // The phone book's `vortagcheck` and `viertelcheck` are ticked.
 bool collectUntilYesterday();
 bool collectQuarterHourPackets();

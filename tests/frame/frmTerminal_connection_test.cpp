@@ -82,9 +82,12 @@ protected:
         return *window;
     }
 
-    static void operatorPath(bool on)
+    // The phone book's "telnet" box, and the socket's connection made the way a dial with the box so makes it.
+    void operatorPath(bool on)
     {
         kovar::phoneBookHooks().telnetChecked = [on] { return on; };
+        window->link.connection(kovar::LinkLine::Tcp)
+            .madeFor({}, on ? kovar::ConnectionWay::PoolModem : kovar::ConnectionWay::DirectHost);
     }
 
     QString terminal() const { return window->link.txtterm.text(); }

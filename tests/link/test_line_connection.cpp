@@ -4,6 +4,8 @@
 
 #include "shared/ControllerOperationGate.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -28,13 +30,17 @@ struct State {
     ArmState remoteStart = ArmState::Off;
     // The connection's number went up (a new connection on the line).
     bool newConnection = false;
+    // What it was made for (`plant` the entry, -1 none).
+    kovar::ConnectionWay way = kovar::ConnectionWay::None;
+    int plant = -1;
 
     friend bool operator==(const State&, const State&) = default;
     friend void PrintTo(const State& s, std::ostream* os)
     {
         *os << "{call " << LineConnection::name(s.call) << ", remote " << LineConnection::name(s.remote) << ", output "
             << (s.outputOn ? "on" : "off") << ", Timer3 " << LineConnection::name(s.remoteEnd) << ", Timer4 "
-            << LineConnection::name(s.remoteStart) << (s.newConnection ? ", new connection" : "") << "}";
+            << LineConnection::name(s.remoteStart) << (s.newConnection ? ", new connection" : "") << ", way "
+            << int(s.way) << ", plant " << s.plant << "}";
     }
 };
 
@@ -62,6 +68,15 @@ void stopping(LineConnection& c)
 }
 void shown(LineConnection& c) { c.remoteStarts(); }
 void nothing(LineConnection&) {}
+// A modem call of the phone book's entry 7, online.
+void plantOnline(LineConnection& c)
+{
+    kovar::ConnectionPlant plant;
+    plant.entry = 7;
+    c.madeFor(plant, kovar::ConnectionWay::ModemCall);
+    online(c);
+}
+constexpr kovar::ConnectionWay kModem = kovar::ConnectionWay::ModemCall;
 
 const MoveCase kMoves[] = {
     // --- the call ---
@@ -125,7 +140,7 @@ const MoveCase kMoves[] = {
          shown(c);
          c.remoteHidden(Remote::BehindView);
      },
-     [](LineConnection& c) { EXPECT_TRUE(c.remoteEndedByController().armsEnd); },
+     [](LineConnection& c) { EXPECT_TRUE(c.remoteEndedByController()); },
      {.outputOn = false, .remoteEnd = ArmState::Armed}},
     {"TheAnswerToAHangUpsOwnEArmsNothing",
      [](LineConnection& c) {
@@ -133,7 +148,7 @@ const MoveCase kMoves[] = {
          shown(c);
          c.hangUpBegins();
      },
-     [](LineConnection& c) { EXPECT_FALSE(c.remoteEndedByController().armsEnd); }, {.call = Call::HangingUp}},
+     [](LineConnection& c) { EXPECT_FALSE(c.remoteEndedByController()); }, {.call = Call::HangingUp}},
     {"TheConfirmationOfTheKeysEndKeepsItsEightSeconds",
      [](LineConnection& c) { c.remoteEndedByKey(); },
      [](LineConnection& c) { c.remoteEndedByController(); },
@@ -184,7 +199,66 @@ const MoveCase kMoves[] = {
      },
      [](LineConnection& c) { c.peerEnded(); }, {.remoteEnd = ArmState::Armed}},
 
+    // --- what it was made for, and the ways it ends ---
+    {"AModemsNoCarrierDropsTheCallAndAllThatRanOverIt",
+     [](LineConnection& c) {
+         plantOnline(c);
+         shown(c);
+         c.arm(Armed::RemoteStart);
+     },
+     [](LineConnection& c) { c.callDropped(); }, {.newConnection = true}},
+    {"ADroppedCallLeavesTheKeysEndItsEightSeconds",
+     [](LineConnection& c) {
+         plantOnline(c);
+         c.remoteEndedByKey();
+     },
+     [](LineConnection& c) { c.callDropped(); }, {.remote = Remote::JustEnded, .newConnection = true}},
+    {"AConfirmedHangUpEndsWhatItWasMadeFor",
+     [](LineConnection& c) {
+         plantOnline(c);
+         c.hangUpBegins();
+     },
+     [](LineConnection& c) { c.hangUpEnds(true); }, {}},
+    {"AnUnconfirmedHangUpKeepsIt",
+     [](LineConnection& c) {
+         plantOnline(c);
+         c.hangUpBegins();
+     },
+     [](LineConnection& c) { c.hangUpEnds(false); }, {.call = Call::Online, .way = kModem, .plant = 7}},
+    {"ANewConnectionOnTheLineKeepsIt", plantOnline, [](LineConnection& c) { c.begin(); },
+     {.call = Call::Online, .newConnection = true, .way = kModem, .plant = 7}},
+    {"ADialThatFailsKeepsIt",
+     [](LineConnection& c) {
+         kovar::ConnectionPlant plant;
+         plant.entry = 7;
+         c.madeFor(plant, kModem);
+         dialling(c);
+     },
+     [](LineConnection& c) { c.dialAnswered(Answer::Failure); }, {.way = kModem, .plant = 7}},
+    {"TheLineEndedEndsIt", plantOnline, [](LineConnection& c) { c.lineEnded(); }, {.newConnection = true}},
+    {"TheLineRenewedForItKeepsIt", plantOnline, [](LineConnection& c) { c.lineRenewed(); },
+     {.newConnection = true, .way = kModem, .plant = 7}},
+    {"ThePeerGoneKeepsItForWhatClosesTheRest", plantOnline, [](LineConnection& c) { c.peerEnded(); },
+     {.call = Call::Online, .way = kModem, .plant = 7}},
+    {"ARunWaitsForTheLine", [](LineConnection& c) { c.arm(Armed::RemoteEnd); },
+     [](LineConnection& c) { c.waitForLine(Armed::RemoteEnd, 0); }, {.remoteEnd = ArmState::Waiting}},
+    {"TheWaitGoesOnAsTheRun",
+     [](LineConnection& c) {
+         c.arm(Armed::RemoteEnd);
+         c.waitForLine(Armed::RemoteEnd, 0);
+     },
+     [](LineConnection& c) { EXPECT_TRUE(c.startRun(Armed::RemoteEnd)); }, {.remoteEnd = ArmState::Running}},
+    {"ANewConnectionEndsAWaitForTheLine",
+     [](LineConnection& c) {
+         c.arm(Armed::RemoteStart);
+         c.waitForLine(Armed::RemoteStart, 0);
+     },
+     [](LineConnection& c) { c.begin(); }, {.newConnection = true}},
+
     // --- refused ---
+    {"NoDropWithoutACall", dialling, [](LineConnection& c) { c.callDropped(); }, {.call = Call::Dialling}, true},
+    {"NothingWaitsThatWasNotArmed", nothing, [](LineConnection& c) { c.waitForLine(Armed::CollectionEnd, 0); }, {},
+     true},
     {"NoDialStringIntoACall", online, [](LineConnection& c) { c.dialSent(); }, {.call = Call::Online}, true},
     {"AHangUpGoesOutOnce", [](LineConnection& c) { c.hangUpBegins(); },
      [](LineConnection& c) { c.hangUpBegins(); }, {.call = Call::HangingUp}, true},
@@ -223,13 +297,64 @@ TEST_P(ConnectionMove, LeadsWhereItsStateAllows)
                       connection.outputOn(),
                       connection.armState(Armed::RemoteEnd),
                       connection.armState(Armed::RemoteStart),
-                      connection.session().number != number};
+                      connection.session().number != number,
+                      connection.way(),
+                      connection.plant().entry};
     EXPECT_EQ(after, c.after);
     EXPECT_EQ(!refused.empty(), c.illegal) << refused;
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, ConnectionMove, ::testing::ValuesIn(kMoves),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every move that ends a running remote operation says so, once, with whether its screen was shown; the controller's
+// own end and the toolbar's, and moves that leave it running, say nothing.
+TEST(ConnectionRemoteOver, IsToldByEveryMoveThatEndsIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void(LineConnection&)> move;
+        bool told;
+    };
+    const Case cases[] = {
+        {"the line ended", [](LineConnection& c) { c.lineEnded(); }, true},
+        {"the line renewed", [](LineConnection& c) { c.lineRenewed(); }, true},
+        {"the peer gone", [](LineConnection& c) { c.peerEnded(); }, true},
+        {"a confirmed hang-up",
+         [](LineConnection& c) {
+             c.hangUpBegins();
+             c.hangUpEnds(true);
+         },
+         true},
+        {"the call dropped", [](LineConnection& c) { c.callDropped(); }, true},
+        {"switched off", [](LineConnection& c) { c.remoteSwitchedOff(); }, true},
+        {"an unconfirmed hang-up",
+         [](LineConnection& c) {
+             c.hangUpBegins();
+             c.hangUpEnds(false);
+         },
+         false},
+        {"a new connection", [](LineConnection& c) { c.begin(); }, false},
+        {"the controller's end", [](LineConnection& c) { c.remoteEndedByController(); }, false},
+        {"the toolbar's end", [](LineConnection& c) { c.remoteEndedByKey(); }, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool behind : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (behind ? ", behind the LOG" : ", shown"));
+            LineConnection connection(LinkLine::Tcp);
+            QStringList told;
+            connection.setRemoteOverHandler([&told](LinkLine line, bool wasShown) {
+                told << QStringLiteral("%1 %2").arg(line == LinkLine::Tcp ? "tcp" : "serial", wasShown ? "shown" : "behind");
+            });
+            online(connection);
+            connection.remoteStarts();
+            if (behind)
+                connection.remoteHidden(Remote::BehindLog);
+            c.move(connection);
+            EXPECT_EQ(told, c.told ? QStringList{behind ? "tcp behind" : "tcp shown"} : QStringList{});
+        }
+    }
+}
 
 // A phone book's dial owns its line from its dial string to its modem's answer; the connection's end gives the dial up
 // (its modem may still dial, and its CONNECT starts nothing), and the line is free again.

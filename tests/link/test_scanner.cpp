@@ -127,8 +127,8 @@ struct Flags {
 };
 
 // A scanner whose hooks write what they are asked into one list, in order. What is meant for the socket's line says
-// so ("send tcp <17>", "timer4 tcp"); protocol entries show without their line break and date (the file tests check
-// those), the caller name is "Anrufer".
+// so ("send tcp <17>", "timer4 tcp", "protocol tcp  CONNECT "); protocol entries show without their line break and
+// date (the file tests check those), the caller name is "Anrufer".
 class Harness {
 public:
     explicit Harness(bool incremental = true) : scanner(fields, log, incremental)
@@ -148,9 +148,9 @@ public:
         h.showRemoteDisplay = [this] { effects << QStringLiteral("view remote"); };
         h.showTerminalWindow = [this] { effects << QStringLiteral("view terminal"); };
         h.endVisualisationFeed = [this] { effects << QStringLiteral("feedEnd"); };
-        h.protocolEntry = [this](const QByteArray& e) {
+        h.protocolEntry = [this, on](kovar::LinkLine line, const QByteArray& e) {
             EXPECT_TRUE(e.startsWith("\r\n11.12.2024 09:30:05")) << readable(e).toStdString();
-            effects << QStringLiteral("protocol") + readable(e.mid(21));
+            effects << QStringLiteral("protocol") + on(line) + readable(e.mid(21));
         };
         h.runLog = [this](const QByteArray& b) { effects << QStringLiteral("runLog ") + readable(b); };
         h.callerName = [] { return QByteArray("Anrufer"); };
@@ -227,7 +227,7 @@ const QByteArray kBeendet = "   Fernbedienung beendet   ";
 const QStringList kRemoteEnds{"panel online mit: Kessel", "timer3", "view terminal", "feedEnd"};
 const QStringList kConnect{"stop24", "send <17>", "protocol  CONNECT "};
 const QStringList kConnectRemote{"stop24", "send <17>", "timer4", "protocol  CONNECT "};
-const QStringList kConnectOnTheSocket{"stop24 tcp", "send tcp <17>", "protocol  CONNECT "};
+const QStringList kConnectOnTheSocket{"stop24 tcp", "send tcp <17>", "protocol tcp  CONNECT "};
 
 const QByteArray kFull(ControllerScanner::BufferCap, 'x');
 // 54000 characters: an answer at the front that the cap drops, a resume position at the end that it keeps.
@@ -798,7 +798,7 @@ TEST_F(ScannerTest, TheCollectionCountsOnlyTheConnectOfTheLineItsEntryWasDialled
     h.feed("\r\nCONNECT 9600\r\n", LinkLine::Tcp);
     EXPECT_FALSE(ms.autoCollectAwaitingConnect);
     EXPECT_EQ(h.effects, (QStringList{"stop24 tcp", "send tcp <17>", "runLog <13><10><13><10>09:30:05 CONNECT  <13><10>",
-                                      "protocol  CONNECT "}));
+                                      "protocol tcp  CONNECT "}));
 }
 
 // --- a dial's wait for its modem's answer ---------------------------------------------------------------------------
@@ -863,7 +863,7 @@ const DialCase kDialCases[] = {
     {"ErrorEndsTheDial", Call::Dialling, false, "ERROR", Call::Idle, false, {}},
     {"OkEndsNoDial", Call::Dialling, false, "OK", Call::Dialling, false, {}},
     {"TheOtherLinesConnectAnswersNoDialHere", Call::Dialling, false, "CONNECT 9600", Call::Dialling, false,
-     {"stop24 tcp", "send tcp <17>", "timer4 tcp", "protocol  CONNECT "}, kovar::LinkLine::Tcp},
+     {"stop24 tcp", "send tcp <17>", "timer4 tcp", "protocol tcp  CONNECT "}, kovar::LinkLine::Tcp},
     {"ConnectOfAGivenUpDialStartsNothing", Call::StoppingDial, false, "CONNECT 9600", Call::Online, false, {}},
     {"NoCarrierAnswersTheStop", Call::StoppingDial, true, "NO CARRIER", Call::Idle, false, {}},
     {"OkAnswersTheStop", Call::StoppingDial, false, "OK", Call::Idle, false, {}},

@@ -1,6 +1,7 @@
 // The protocol-file editor: loading, the change mark, saving, the close question, failures and printing.
 #include "phonebook/frmedit.h"
 
+#include "shared/ConnectionPlant.h"
 #include "shared/EntryProtocol.h"
 #include "shared/ModuleState.h"
 
@@ -255,7 +256,7 @@ TEST_F(EditorTest, EntriesWrittenWhileTheEditorIsOpenSurviveItsSaves)
     e.Richtxtedit->moveCursor(QTextCursor::Start);
     type(QStringLiteral("Anlage 3: "));
 
-    ASSERT_TRUE(kovar::EntryProtocol::append(kovar::EntryProtocol::connectEntry()));
+    ASSERT_TRUE(kovar::EntryProtocol::appendFor(kovar::selectedPlant(), kovar::EntryProtocol::connectEntry()));
     e.Command2->click();
     const QByteArray connect = "\r\n11.12.2024 09:05:07  CONNECT ";
     EXPECT_EQ(fileBytes(file), "Anlage 3: " + created + connect);
@@ -263,7 +264,7 @@ TEST_F(EditorTest, EntriesWrittenWhileTheEditorIsOpenSurviveItsSaves)
     EXPECT_FALSE(e.textModified);
 
     const ino_t saved = inodeOf(file);
-    ASSERT_TRUE(kovar::EntryProtocol::append(kovar::EntryProtocol::hangUpEntry()));
+    ASSERT_TRUE(kovar::EntryProtocol::appendFor(kovar::selectedPlant(), kovar::EntryProtocol::hangUpEntry()));
     const QByteArray hangUp = "\r\n11.12.2024 09:05:07  AUFGELEGT ";
     EXPECT_EQ(fileBytes(file), "Anlage 3: " + created + connect + hangUp);
     EXPECT_EQ(inodeOf(file), saved) << "the entry went into the file the editor wrote";

@@ -1,4 +1,5 @@
 // The plant's protocol file: the text of every kind of entry, and when and where an entry is written.
+#include "shared/ConnectionPlant.h"
 #include "shared/EntryProtocol.h"
 #include "shared/ModuleState.h"
 
@@ -78,7 +79,7 @@ TEST_F(EntryProtocolTest, EveryKindOfEntryFollowsTheOneBeforeItByteForByte)
     QByteArray expected = created;
     for (const Entry& e : entries) {
         EXPECT_EQ(e.text, e.bytes);
-        EXPECT_TRUE(ep::append(e.text));
+        EXPECT_TRUE(ep::appendFor(kovar::selectedPlant(), e.text));
         expected += e.bytes;
     }
     EXPECT_EQ(fileBytes(path), expected);
@@ -105,7 +106,7 @@ TEST_F(EntryProtocolTest, OnlyAValidFileTakesEntriesAndAFailedWriteIsDropped)
         }
         select(path);
         EXPECT_EQ(kovar::moduleState().protocolFileValid, c.written) << c.name;
-        EXPECT_EQ(ep::append(ep::hangUpEntry()), c.written) << c.name;
+        EXPECT_EQ(ep::appendFor(kovar::selectedPlant(), ep::hangUpEntry()), c.written) << c.name;
         const QByteArray unchanged = c.before == "<none>" ? QByteArray("<missing>") : c.before;
         EXPECT_EQ(fileBytes(path), c.written ? c.before + "\r\n11.12.2024 09:05:07  AUFGELEGT " : unchanged) << c.name;
     }
@@ -116,7 +117,7 @@ TEST_F(EntryProtocolTest, OnlyAValidFileTakesEntriesAndAFailedWriteIsDropped)
     ASSERT_TRUE(writeFileBytes(gone, "neu angelegt"));
     select(gone);
     ASSERT_TRUE(QDir(file("weg")).removeRecursively());
-    EXPECT_FALSE(ep::append(ep::connectEntry()));
+    EXPECT_FALSE(ep::appendFor(kovar::selectedPlant(), ep::connectEntry()));
     EXPECT_FALSE(QFileInfo::exists(gone));
 }
 
@@ -127,13 +128,13 @@ TEST_F(EntryProtocolTest, EntriesGoToTheCurrentEndOfALongFile)
     const QByteArray before(70000, 'p');
     ASSERT_TRUE(writeFileBytes(path, before));
     select(path);
-    ASSERT_TRUE(ep::append(ep::connectEntry()));
+    ASSERT_TRUE(ep::appendFor(kovar::selectedPlant(), ep::connectEntry()));
     {
         QFile other(path);
         ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Append));
         other.write("fremd");
     }
-    ASSERT_TRUE(ep::append(ep::remoteEntry()));
+    ASSERT_TRUE(ep::appendFor(kovar::selectedPlant(), ep::remoteEntry()));
     EXPECT_EQ(fileBytes(path),
               before + "\r\n11.12.2024 09:05:07  CONNECT " + "fremd" + "\r\n11.12.2024 09:05:07  *FERNBED ");
 }
