@@ -65,7 +65,10 @@ public:
     void tellTooManyChannels() override { calls += "box "; }
     void tellLineBusy() override { calls += "busy "; }
     bool hangUpWhenDone() const override { return hangUp; }
-    void startHangUp(kovar::LinkLine) override { calls += "Timer20 "; }
+    void startHangUp(kovar::LinkLine line) override
+    {
+        calls += line == kovar::LinkLine::Tcp ? "Timer20 tcp " : "Timer20 ";
+    }
     void startLateHangUp(kovar::LinkLine) override { calls += "Timer31 "; }
     void closeWindow() override
     {
@@ -822,17 +825,23 @@ TEST_F(DownloadSessionTest, ARangeStartingAfterItsStopEndsTheCollectionsDownload
     for (const Case& c : cases)
         EXPECT_EQ(DownloadSession::startsAfterStop(c.range), c.afterStop) << c.range.toStdString();
 
-    kovar::moduleState().autoCollectLogOn = true;
-    kovar::moduleState().shownFileNumber = kovar::Variant::fromInteger(9);
-    kovar::moduleState().sharedFileNumber = kovar::Variant::fromInteger(4);
-    session->endWithNothingNew();
-    EXPECT_TRUE(host->sent.isEmpty());
-    EXPECT_EQ(host->status(), DownloadSession::kStartAfterStop);
-    EXPECT_FALSE(kovar::moduleState().captureMode);
-    EXPECT_FALSE(watchdog.enabled());
-    EXPECT_EQ(host->calls, QStringLiteral("restore evaluate Timer20 close "));
-    EXPECT_EQ(host->terminal, QByteArray("\r06:15:02 FERTIG! 0!!!!!!!!!! neue 1/4h-Daten \r"));
-    EXPECT_EQ(runLog(), QByteArray("06:15:02 FERTIG! 0 neue 1/4h-Daten   4\r\n\r\n\r\n"));
+    // The plant's connection is the one its entry was dialled on, also with no download begun: the hang-up goes there.
+    for (const kovar::LinkLine line : {kovar::LinkLine::Tcp, kovar::LinkLine::Serial}) {
+        SCOPED_TRACE(line == kovar::LinkLine::Tcp ? "dialled over TCP/IP" : "dialled through the modem");
+        freshWithRunLog();
+        kovar::phoneBookHooks().collectionEntryLine = [line] { return std::optional(line); };
+        kovar::moduleState().shownFileNumber = kovar::Variant::fromInteger(9);
+        kovar::moduleState().sharedFileNumber = kovar::Variant::fromInteger(4);
+        session->endWithNothingNew();
+        EXPECT_TRUE(host->sent.isEmpty());
+        EXPECT_EQ(host->status(), DownloadSession::kStartAfterStop);
+        EXPECT_FALSE(kovar::moduleState().captureMode);
+        EXPECT_FALSE(watchdog.enabled());
+        EXPECT_EQ(host->calls, line == kovar::LinkLine::Tcp ? QStringLiteral("restore evaluate Timer20 tcp close ")
+                                                            : QStringLiteral("restore evaluate Timer20 close "));
+        EXPECT_EQ(host->terminal, QByteArray("\r06:15:02 FERTIG! 0!!!!!!!!!! neue 1/4h-Daten \r"));
+        EXPECT_EQ(runLog(), QByteArray("06:15:02 FERTIG! 0 neue 1/4h-Daten   4\r\n\r\n\r\n"));
+    }
 }
 
 TEST_F(DownloadSessionTest, AControllerWithMoreChannelsThanTheArchiveIsRefused)

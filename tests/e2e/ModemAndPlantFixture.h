@@ -65,20 +65,40 @@ protected:
     // The modem on COM1, with the plant's controller behind it, "+++" without guard times.
     void modemOnCom1() { kovartest::modemWithPlant(pty, modem, modemController); }
 
-    // The terminal on its port, with the phone book's file and the settings its settings area shows.
-    frmTerminal& begin()
+    // The terminal on its port, with the phone book's file and the settings its settings area shows. With
+    // `protocolFiles` each row has a protocol file of its own, which takes entries (protocolOf reads it).
+    frmTerminal& begin(bool protocolFiles = false)
     {
         EXPECT_TRUE(startWithPortOpen());
         kovartest::dialSettings(0, false);
         kovar::NetworkSettings& n = kovar::settings().network;
         n.defaultTcpPort = kovar::Variant::fromText(QStringLiteral("23"));
         n.autoLogin = kovar::Variant::fromBoolean(false);
-        EXPECT_TRUE(kovartest::storePhoneBookRows(home.path(),
-                                                  {{modemandplant::HostPlant, "Anlage Netz", "127.0.0.1", "port 1100"},
-                                                   {modemandplant::ModemPlant, "Anlage Nord", "0 57 21, 123", "Modemzugang"},
-                                                   {modemandplant::OtherModemPlant, "Anlage West", modemandplant::kOtherNumber, "Modemzugang"}}));
+        const auto fileOf = [&](modemandplant::Row row) {
+            if (!protocolFiles)
+                return QString();
+            EXPECT_TRUE(kovartest::writeFileBytes(protocolFileOf(row), kCreated));
+            return protocolFileOf(row);
+        };
+        EXPECT_TRUE(kovartest::storePhoneBookRows(
+            home.path(),
+            {{modemandplant::HostPlant, "Anlage Netz", "127.0.0.1", "port 1100", fileOf(modemandplant::HostPlant)},
+             {modemandplant::ModemPlant, "Anlage Nord", "0 57 21, 123", "Modemzugang", fileOf(modemandplant::ModemPlant)},
+             {modemandplant::OtherModemPlant, "Anlage West", modemandplant::kOtherNumber, "Modemzugang",
+              fileOf(modemandplant::OtherModemPlant)}}));
         return *window;
     }
+
+    QString protocolFileOf(modemandplant::Row row) const
+    {
+        return home.filePath(QStringLiteral("protokoll%1.txt").arg(int(row)));
+    }
+    // What the row's protocol file holds behind its creation line.
+    QByteArray protocolOf(modemandplant::Row row) const
+    {
+        return kovartest::fileBytes(protocolFileOf(row)).mid(kCreated.size());
+    }
+    static inline const QByteArray kCreated = "neu angelegt am:  01.12.2026\r\n";
 
     // Selects a row with the mouse and presses "Wählen".
     static void dial(frmtelefon& book, modemandplant::Row row)

@@ -217,7 +217,8 @@ TEST_F(CollectionProgramTest, ARunCollectsAPlantOverTcpAndOneThroughTheModem)
 }
 
 // A plant whose archive already holds every day up to the stop (today, or yesterday when only the days before today
-// are fetched) gets no range: its line says 0 new records, the line is hung up, and the next plant is collected.
+// are fetched) gets no range: its line says 0 new records, its own connection is ended (the modem on COM1 gets
+// nothing of it), and the next plant is collected.
 TEST_F(CollectionProgramTest, APlantWithNothingNewEndsAtOnceAndTheRunGoesOn)
 {
     for (const bool untilYesterday : {false, true}) {
@@ -239,6 +240,13 @@ TEST_F(CollectionProgramTest, APlantWithNothingNewEndsAtOnceAndTheRunGoesOn)
         const QByteArray first = simulator->plantRecorder(0).bytes();
         EXPECT_FALSE(first.contains("DUE")) << first.toStdString();
         EXPECT_EQ(first.count('\x01'), 0) << "no request, no range";
+        // The hang-up after the plant over TCP/IP went to its own connection: COM1's modem got nothing before the
+        // next plant's dial.
+        const QByteArray serial = simulator->ptyRecorder()->bytes();
+        const qsizetype nextDial = serial.toLower().indexOf("atd0531 222\r");
+        ASSERT_GE(nextDial, 0) << sim::Recorder::readable(serial).toStdString();
+        EXPECT_FALSE(serial.left(nextDial).toUpper().contains("ATH")) << sim::Recorder::readable(serial).toStdString();
+        EXPECT_FALSE(serial.left(nextDial).contains("+++")) << sim::Recorder::readable(serial).toStdString();
 
         program.terminate();
         ASSERT_TRUE(program.waitForFinished(30000));

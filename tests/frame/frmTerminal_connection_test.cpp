@@ -831,7 +831,8 @@ TEST_F(ConnectionTest, Timer3StaysSilentWhileTheWatchdogHangsUp)
     EXPECT_TRUE(kovar::moduleState().tcpMode);
 }
 
-// Timer31 ends remote operation before it hangs up, so no "E" goes out; on a direct link it closes the socket.
+// Timer31 ends remote operation before it hangs up, so no "E" goes out, and the remote display's dead screen gives way
+// to the terminal window; on a direct link it closes the socket.
 TEST_F(ConnectionTest, Timer31HangsUpWithoutSendingE)
 {
     for (bool direct : {false, true}) {
@@ -842,8 +843,11 @@ TEST_F(ConnectionTest, Timer31HangsUpWithoutSendingE)
         }
         kovartest::switchOutputOff(w.link.connection(kovar::LinkLine::Serial));
         kovartest::switchOutputOff(w.link.connection(kovar::LinkLine::Tcp));
-        w.link.fields.lines.startRemote(direct ? kovar::LinkLine::Tcp : kovar::LinkLine::Serial);
+        // Remote operation on the screen, for the connection in use.
+        w.tbrButton(QStringLiteral("bildumschalt"))->trigger();
         const kovar::LinkLine armed = direct ? kovar::LinkLine::Tcp : kovar::LinkLine::Serial;
+        ASSERT_EQ(w.link.fields.lines.shownLine(), armed);
+        ASSERT_TRUE(w.Picture1->isVisibleTo(&w));
         // Looks at the window from inside Timer31's wait.
         struct During {
             bool seen = false;
@@ -864,6 +868,8 @@ TEST_F(ConnectionTest, Timer31HangsUpWithoutSendingE)
         EXPECT_TRUE(during.terminalOutputOn);
         EXPECT_TRUE(dialogs->shown().isEmpty());
         EXPECT_FALSE(w.Timer31.enabled());
+        EXPECT_TRUE(w.txtterm->isVisibleTo(&w));
+        EXPECT_FALSE(w.Picture1->isVisibleTo(&w));
         expectHungUp(direct);
         window.reset();
     }

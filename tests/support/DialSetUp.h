@@ -49,6 +49,8 @@ struct PhoneBookRow {
     QByteArray name;
     QByteArray number;
     QByteArray remarks = {};
+    // Its protocol file; none when empty.
+    QString protocolFile = {};
 };
 
 // A phone book of these rows alone, stored as storePhoneBook stores it.
@@ -60,6 +62,8 @@ inline ::testing::AssertionResult storePhoneBookRows(const QString& home, std::i
         r.Name = kovar::Variant::fromBytes(row.name);
         r.Number = kovar::Variant::fromBytes(row.number);
         r.Remarks = kovar::Variant::fromBytes(row.remarks);
+        if (!row.protocolFile.isEmpty())
+            r.ProtocolFile = kovar::Variant::fromText(row.protocolFile);
     }
     return storePhoneBook(home);
 }
