@@ -62,9 +62,10 @@ public:
         std::function<void(Lamp)> lightLamp;
         // Show `picipunterbr` ("IP-Verbindung unterbrochen").
         std::function<void()> showConnectionLost;
-        // The later stages for remote operation: the visualisation feed and the remote-display emulator.
+        // The later stages for remote operation: the visualisation feed and the remote-display emulator, which gets
+        // where the chunk begins in its line's text (as the scan returned it).
         std::function<void(const QByteArray& chunk)> FeedVisualisation;
-        std::function<void(const QByteArray& chunk, Transport transport)> EmulateRemoteDisplay;
+        std::function<void(const QByteArray& chunk, Transport transport, qint64 chunkAt)> EmulateRemoteDisplay;
         // The connection of the remote operation on `line` ended (its line closed or lost, its partner gone, its call
         // hung up): `wasShown`, its screen was on the remote display.
         std::function<void(LinkLine line, bool wasShown)> remoteOperationOver;

@@ -87,7 +87,7 @@ bool ControllerScanner::displayIsOurs() const
     return !other.remoteRunning() || (hooks_.lineOpen && !hooks_.lineOpen(otherLine));
 }
 
-void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk, LinkLine from)
+qint64 ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk, LinkLine from)
 {
     ModuleState& ms = moduleState();
     from_ = from;
@@ -113,6 +113,7 @@ void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk, LinkLi
     // BufferCap, so that it never holds more than those and one chunk.
     if (text.size() > BufferCap)
         text.dropFront(std::max<qsizetype>(BufferDrop, text.size() - BufferCap));
+    const qint64 chunkAt = text.streamPosition(text.size());
     text.append(receivedChunk);
 
     // From here on, a step that clears the buffer hides every later keyword of this line's buffer.
@@ -188,6 +189,7 @@ void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk, LinkLi
 
     if (hooks_.recordAndDump)
         hooks_.recordAndDump(text, from_);
+    return chunkAt;
 }
 
 void ControllerScanner::remoteOn(bool editor)
