@@ -281,9 +281,10 @@ struct RecordingCase {
 class DisplayRecordingTest : public RemoteOnItsLineTest, public ::testing::WithParamInterface<RecordingCase> {};
 
 // The plant in remote operation sends ESC ESC "R" ESC ESC "P" in one piece; while the LOG dialog is open COM1 writes a
-// line (and, with a protocol file, the plant's protocol comes and ends); the dialog is cancelled. The emulator's start
-// of the recording then belongs to the plant's line: the recording's Chr(8) goes to the plant, COM1 gets none, and the
-// protocol file holds only the plant's text, although COM1 writes on afterwards.
+// line (and, with a protocol file, the plant's protocol comes and ends); the dialog is cancelled. The recording (or its
+// warning) belongs to the plant's line: its one Chr(8) goes to the plant, COM1 gets none, and the protocol file holds
+// only the plant's text, once, although COM1 writes on afterwards. The emulator, which meets the same ESC ESC "P" once
+// the dialog is answered, starts nothing more.
 TEST_P(DisplayRecordingTest, TheRecordingIsTheLineOfTheChunkThatBroughtItsStart)
 {
     const RecordingCase c = GetParam();
@@ -320,13 +321,18 @@ TEST_P(DisplayRecordingTest, TheRecordingIsTheLineOfTheChunkThatBroughtItsStart)
     bring(LinkLine::Serial, "COM1 Meldung 4712\r\n");
     ASSERT_TRUE(waitUntil([&] { return !w.Timer10.enabled() && !kovar::moduleState().protocolRecording; }));
 
+    // The plant's next screen: a recording started again would end on it.
+    bring(LinkLine::Tcp, ScreenWriter().clearScreen().text("Anlage Sued Seite 2"));
     const QByteArray toPlant = sentOnTcp();
     EXPECT_EQ(readable(sentOnSerial()), "") << "COM1 got the recording's Chr(8)";
-    EXPECT_TRUE(toPlant.contains('\b')) << readable(toPlant);
+    // The CR after the dialog and the one Chr(8), in the order the recording's end and the dialog's answer came.
+    EXPECT_EQ(toPlant.count('\b'), 1) << readable(toPlant);
+    EXPECT_EQ(toPlant.count('\r'), 1) << readable(toPlant);
+    EXPECT_EQ(toPlant.size(), 2) << readable(toPlant);
+    EXPECT_FALSE(kovar::moduleState().protocolRecording);
+    EXPECT_FALSE(w.Timer10.enabled());
     if (c.protocolFile) {
-        const QByteArray added = protocolAdded();
-        EXPECT_TRUE(added.startsWith(plantsProtocol + "\r\n\r\n")) << readable(added);
-        EXPECT_FALSE(added.contains("COM1")) << readable(added);
+        EXPECT_EQ(readable(protocolAdded()), readable(plantsProtocol + "\r\n\r\n"));
     }
 }
 
