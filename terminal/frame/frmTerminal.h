@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -138,8 +139,9 @@ public:
     kovar::WeeklyCalendarView picabsImage;
     // Hands day records to the one-day chart window; its key replay is the window's own key handling.
     kovar::DayRecordHandOver dayRecordHandOver;
-    // ESC ESC "P": the start steps of a protocol recording, on the line of the chunk that brought it.
-    std::function<void(kovar::LinkLine)> startProtocolRecording;
+    // ESC ESC "P": the start steps of a protocol recording, on the line of the chunk that brought it, for the code at
+    // that place in the line's text.
+    std::function<void(kovar::LinkLine, std::optional<qint64> codeAt)> startProtocolRecording;
 
     // --- protocol recording, BATRAM dump, snapshots ------------------------------------------------------------
     // Both run at the end of every scan, on the scan buffer of the chunk's line; each reads its own line's only.
@@ -321,7 +323,8 @@ public:
 
     // The receive chain's last stage while remote operation is on: every character through the emulator, then the
     // drawing pass.
-    void EmulateRemoteDisplay(const QByteArray& chunk, kovar::Transport transport);
+    void EmulateRemoteDisplay(const QByteArray& chunk, kovar::Transport transport,
+                              std::optional<qint64> chunkAt = {});
     // Picture1's font; the cell size follows from the size it reports and the character spacing.
     void setRemoteFont(const QFont& font);
     void setRemoteFontSize(double size);

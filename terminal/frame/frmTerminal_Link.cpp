@@ -47,8 +47,8 @@ void frmTerminal::wireLink()
         picipunterbr->show();
         picipunterbr->raise();
     };
-    hooks.EmulateRemoteDisplay = [this](const QByteArray& chunk, kovar::Transport transport) {
-        EmulateRemoteDisplay(chunk, transport);
+    hooks.EmulateRemoteDisplay = [this](const QByteArray& chunk, kovar::Transport transport, qint64 chunkAt) {
+        EmulateRemoteDisplay(chunk, transport, chunkAt);
     };
     hooks.FeedVisualisation = [this](const QByteArray& chunk) { visualisation.FeedVisualisation(chunk); };
     hooks.remoteOperationOver = [this](kovar::LinkLine line, bool wasShown) { remoteOperationOver(line, wasShown); };

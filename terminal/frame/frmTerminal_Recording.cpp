@@ -55,8 +55,11 @@ void frmTerminal::wireKeysAndRecording()
     };
     recording.hooks() = std::move(rec);
     // The emulator met ESC ESC "P" in the text of the chunk it draws: the recording is that chunk's line's, whatever
-    // line's text came in while a window the emulator opened (the LOG dialog) was waiting.
-    startProtocolRecording = [this](kovar::LinkLine line) { recording.start(line); };
+    // line's text came in while a window the emulator opened (the LOG dialog) was waiting. The scan usually took the
+    // same code already; then it starts nothing.
+    startProtocolRecording = [this](kovar::LinkLine line, std::optional<qint64> codeAt) {
+        recording.start(line, codeAt);
+    };
 
     kovar::BatramDumpReception::Hooks dump;
     // Each block is answered on the dump's line, where it came from: a dump asked for on the serial port is answered

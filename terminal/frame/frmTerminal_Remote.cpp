@@ -53,11 +53,11 @@ public:
         }
     }
 
-    void startRecording(kovar::Transport transport) override
+    void startRecording(kovar::Transport transport, std::optional<qint64> codeAt) override
     {
         if (w_.startProtocolRecording) {
-            const std::function<void(kovar::LinkLine)> start = w_.startProtocolRecording;
-            start(transport);
+            const std::function<void(kovar::LinkLine, std::optional<qint64>)> start = w_.startProtocolRecording;
+            start(transport, codeAt);
         }
     }
 
@@ -157,9 +157,10 @@ kovar::CellSize frmTerminal::cellSize() const
     return {cellWidth, cellHeight};
 }
 
-void frmTerminal::EmulateRemoteDisplay(const QByteArray& chunk, kovar::Transport transport)
+void frmTerminal::EmulateRemoteDisplay(const QByteArray& chunk, kovar::Transport transport,
+                                       std::optional<qint64> chunkAt)
 {
-    display.EmulateRemoteDisplay(chunk, transport);
+    display.EmulateRemoteDisplay(chunk, transport, chunkAt);
 }
 
 void frmTerminal::setRemoteFont(const QFont& font)

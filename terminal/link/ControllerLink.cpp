@@ -303,7 +303,7 @@ void ControllerLink::DispatchReceivedChunk(const QByteArray& received, Transport
     if (ms.testWindowOn)
         TestWindow::dumpReceived(txttest10, chunk);
 
-    scanner.ScanControllerMessages(chunk, transport);
+    const qint64 chunkAt = scanner.ScanControllerMessages(chunk, transport);
     receivedChunk = chunk;
 
     // Remote operation belongs to one line's connection: the other line's text goes to the terminal window as it
@@ -319,7 +319,7 @@ void ControllerLink::DispatchReceivedChunk(const QByteArray& received, Transport
         return;
     }
     if (hooks_.EmulateRemoteDisplay)
-        hooks_.EmulateRemoteDisplay(chunk, transport);
+        hooks_.EmulateRemoteDisplay(chunk, transport, chunkAt);
 }
 
 void ControllerLink::ReportReceiveGap(qint64 dropped)

@@ -62,9 +62,10 @@ public:
         std::function<void(Lamp)> lightLamp;
         // Show `picipunterbr` ("IP-Verbindung unterbrochen").
         std::function<void()> showConnectionLost;
-        // The later stages for remote operation: the visualisation feed and the remote-display emulator.
+        // The later stages for remote operation: the visualisation feed and the remote-display emulator, which gets
+        // where the chunk begins in its line's text (as the scan returned it).
         std::function<void(const QByteArray& chunk)> FeedVisualisation;
-        std::function<void(const QByteArray& chunk, Transport transport)> EmulateRemoteDisplay;
+        std::function<void(const QByteArray& chunk, Transport transport, qint64 chunkAt)> EmulateRemoteDisplay;
         // The remote operation on `line` is over because its connection ended (its line closed or lost, its partner
         // gone, its call hung up or dropped) or was switched off (Timer31, the other line's start): `wasShown`, its
         // screen was on the remote display.

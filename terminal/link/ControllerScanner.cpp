@@ -93,7 +93,7 @@ bool ControllerScanner::displayIsOurs() const
     return !other.remoteRunning() || (hooks_.lineOpen && !hooks_.lineOpen(otherLine));
 }
 
-void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk, LinkLine from)
+qint64 ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk, LinkLine from)
 {
     ModuleState& ms = moduleState();
     from_ = from;
@@ -119,6 +119,7 @@ void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk, LinkLi
     // BufferCap, so that it never holds more than those and one chunk.
     if (text.size() > BufferCap)
         text.dropFront(std::max<qsizetype>(BufferDrop, text.size() - BufferCap));
+    const qint64 chunkAt = text.streamPosition(text.size());
     text.append(receivedChunk);
 
     // From here on, a step that clears the buffer hides every later keyword of this line's buffer.
@@ -194,6 +195,7 @@ void ControllerScanner::ScanControllerMessages(QByteArray& receivedChunk, LinkLi
 
     if (hooks_.recordAndDump)
         hooks_.recordAndDump(text, from_);
+    return chunkAt;
 }
 
 void ControllerScanner::remoteOn(bool editor)

@@ -74,8 +74,10 @@ public:
     std::array<ScanBuffer*, 2> buffers() { return {&lines_[0].buffer, &lines_[1].buffer}; }
 
     // Rewrites `receivedChunk` in place; the later stages of the chain use it as left here. `from` is the line the
-    // chunk came on: only that line's buffer is searched, and what is found acts on that line's connection.
-    void ScanControllerMessages(QByteArray& receivedChunk, LinkLine from = LinkLine::Serial);
+    // chunk came on: only that line's buffer is searched, and what is found acts on that line's connection. Returns
+    // where the chunk, as left here, begins in that line's text (ScanBuffer::streamPosition): a code the emulator meets
+    // in it is known by the same place as in the scan.
+    qint64 ScanControllerMessages(QByteArray& receivedChunk, LinkLine from = LinkLine::Serial);
 
     // Each buffer keeps at most this much and the chunk just added: beyond it, the oldest characters go (at least
     // BufferDrop of them) before a chunk is added.

@@ -4,6 +4,7 @@
 #include "shared/FileNumbers.h"
 #include "shared/ModuleState.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kovar {
@@ -16,6 +17,17 @@ ProtocolRecording::ProtocolRecording(std::span<ScanBuffer* const> buffers)
 
 ProtocolRecording::ProtocolRecording(ScanBuffer& buffer) : ProtocolRecording(std::array{&buffer})
 {
+}
+
+qint64& ProtocolRecording::takenThrough(LinkLine line)
+{
+    return takenThrough_[line == LinkLine::Tcp ? 1 : 0];
+}
+
+void ProtocolRecording::take(LinkLine line, qint64 through)
+{
+    qint64& taken = takenThrough(line);
+    taken = std::max(taken, through);
 }
 
 LinkLine ProtocolRecording::line() const
@@ -35,15 +47,21 @@ void ProtocolRecording::send(const QByteArray& text)
         hooks_.send(text);
 }
 
-void ProtocolRecording::start(LinkLine line)
+void ProtocolRecording::start(LinkLine line, std::optional<qint64> codeAt)
 {
     ModuleState& ms = moduleState();
+    if (codeAt && *codeAt <= takenThrough(line))
+        return;
     // A running recording keeps its line; a start of the other line's changes nothing of it.
     if (!ms.protocolRecording)
         ms.protocolRecordingLine = line;
     const QString file = hooks_.protocolFile ? hooks_.protocolFile(ms.protocolRecordingLine)
                          : ms.protocolFileValid ? ms.protocolFilePath
                                                 : QString();
+    // A code that starts a recording or shows the warning is taken; one that meets a running recording is left to the
+    // scan, which meets it again once that recording has ended.
+    if (codeAt && (file.isEmpty() || !ms.protocolRecording))
+        take(line, *codeAt);
     if (file.isEmpty()) {
         if (hooks_.showWarning)
             hooks_.showWarning(true);
@@ -109,15 +127,21 @@ void ProtocolRecording::scan(ScanBuffer& buffer, LinkLine line)
 {
     ModuleState& ms = moduleState();
     if (const qsizetype at = buffer.find(startKey_); at >= 0) {
+        const qint64 codeAt = buffer.streamPosition(at + 2);
         buffer.dropFront(at + 3);
-        start(line);
+        start(line, codeAt);
     }
 
     if (ms.protocolRecording && ms.protocolRecordingLine == line) {
         // The end code is looked for before anything is written: text behind it, in the same chunk, is no part of
         // the record.
         if (const qsizetype at = buffer.find(endKey_); at >= 0) {
-            end(buffer.text().left(at));
+            const QByteArray text = buffer.text().left(at);
+            // Taken with everything in front of it: a start code in the protocol's text starts nothing later, and
+            // neither the end code nor the text recorded before it stays to be read again.
+            take(line, buffer.streamPosition(at + 2));
+            buffer.dropFront(at + 3);
+            end(text);
         } else {
             const qsizetype n = buffer.size();
             if (n > FlushAbove) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 
 namespace kovar {
@@ -23,6 +24,13 @@ namespace kovar {
 // The file is written through the protocol file's append service, piece by piece, each write at the end the file
 // has at that moment: no handle is held, so entries written meanwhile and an editor that replaced the file are kept.
 // The recording stays with the file it started in.
+//
+// One code, one action. The scan and, during remote operation, the display's emulator meet the same ESC ESC "P"; each
+// tells where the code stands in its line's text (ScanBuffer::streamPosition of its "P"). A code is taken by the start
+// it makes (a recording or its warning), an end code by the end it makes, and with it everything in front of it: a
+// code taken, or one standing in a protocol that has ended, starts nothing later, however the chunks were cut. A code
+// met while a recording runs is not taken: the scan that still holds it starts the next recording with it. The end
+// code leaves the buffer together with the text that went into the file, so that none of it acts again.
 class ProtocolRecording {
 public:
     struct Hooks {
@@ -52,11 +60,13 @@ public:
 
     Hooks& hooks() { return hooks_; }
 
-    // The start steps, as ESC ESC "P" on `line` asks for them (from the scan or from the remote-display emulator).
-    void start(LinkLine line);
+    // The start steps, as an ESC ESC "P" on `line` asks for them (from the scan or from the remote-display emulator),
+    // whose "P" stands at `codeAt` in that line's text; a code already taken starts nothing. Without a place the code
+    // counts as one not met before.
+    void start(LinkLine line, std::optional<qint64> codeAt);
     // The scan's last steps but the dump, on the buffer of the chunk's `line`: ESC ESC "P" in the buffer (the buffer
     // keeps what follows it, then the start steps), then, while a recording of this line runs, its writing and its
-    // end.
+    // end (the buffer keeps what follows the end code).
     void scan(ScanBuffer& buffer, LinkLine line);
     // The line of the recording (or of its warning): its Chr(8) goes there.
     LinkLine line() const;
@@ -83,6 +93,9 @@ private:
     // Ends a running recording: close, then acknowledge.
     void end(const QByteArray& text);
     void send(const QByteArray& text);
+    qint64& takenThrough(LinkLine line);
+    // Every code of `line` up to `through` has acted.
+    void take(LinkLine line, qint64 through);
 
     Hooks hooks_;
     ScanBuffer::Key startKey_;
@@ -92,6 +105,8 @@ private:
     bool failureReported_ = false;
     // protocolFileNumber is held by the running recording.
     bool numberHeld_ = false;
+    // Per line (serial, socket): the place of the last code taken; every code up to it has acted.
+    qint64 takenThrough_[2] = {-1, -1};
 };
 
 } // namespace kovar

@@ -26,7 +26,8 @@ void RemoteDisplay::setSink(RemoteDisplaySink* sink)
     sink_ = sink ? sink : &noSink();
 }
 
-void RemoteDisplay::EmulateRemoteDisplay(const QByteArray& received, Transport transport)
+void RemoteDisplay::EmulateRemoteDisplay(const QByteArray& received, Transport transport,
+                                         std::optional<qint64> chunkAt)
 {
     // This call's own chunk and position: nested calls made from a sink handler work on theirs.
     const QByteArray chunk = received;
@@ -56,7 +57,7 @@ void RemoteDisplay::EmulateRemoteDisplay(const QByteArray& received, Transport t
         }
         if (dayChartForwarding && txttograph96.size() < kDayRecordKept)
             txttograph96.append(char(c));
-        handle(c, transport);
+        handle(c, transport, chunkAt ? std::optional<qint64>(*chunkAt + i) : std::nullopt);
         screen.scrollIfBelowLastRow();
         if (i == last && fields_.edInfoMode)
             screen.markEditorCursor();
@@ -71,7 +72,7 @@ void RemoteDisplay::EmulateRemoteDisplay(const QByteArray& received, Transport t
         sink_->drawWeeklyView(screen);
 }
 
-void RemoteDisplay::handle(uint8_t c, Transport transport)
+void RemoteDisplay::handle(uint8_t c, Transport transport, std::optional<qint64> at)
 {
     // The state is set before a handler runs, so that chunks handled inside it continue from there.
     int16_t& state = fields_.emulatorState;
@@ -245,7 +246,7 @@ void RemoteDisplay::handle(uint8_t c, Transport transport)
                 return;
             case 'P':
                 state = 0;
-                sink_->startRecording(transport);
+                sink_->startRecording(transport, at);
                 return;
             case 'G':
                 state = 81;

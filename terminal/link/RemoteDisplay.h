@@ -7,6 +7,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <optional>
 
 namespace kovar {
 
@@ -29,8 +30,9 @@ public:
 
     // ESC ESC "R": the LOG-file dialog, then a CR to the controller on the line the chunk came from.
     virtual void openLog(Transport) {}
-    // ESC ESC "P": the start steps of a protocol recording, on the line the chunk came from.
-    virtual void startRecording(Transport) {}
+    // ESC ESC "P": the start steps of a protocol recording, on the line the chunk came from; `codeAt`, where the code's
+    // "P" stands in that line's text (none when the chunk's place was not given).
+    virtual void startRecording(Transport, std::optional<qint64> /*codeAt*/) {}
     // ESC ESC "q", over TCP/IP only: the controller asks for a quarter-hour download.
     virtual void requestDownload() {}
     // ESC ESC "G" "1": the characters that follow are collected as a day record.
@@ -66,8 +68,9 @@ public:
     // nullptr: the codes have no effect outside the emulator.
     void setSink(RemoteDisplaySink* sink);
 
-    // Every character of the chunk, then the drawing pass (and the weekly view while it is on).
-    void EmulateRemoteDisplay(const QByteArray& chunk, Transport transport);
+    // Every character of the chunk, then the drawing pass (and the weekly view while it is on). `chunkAt`: where the
+    // chunk begins in its line's text, so that an ESC ESC "P" is handed on with its place.
+    void EmulateRemoteDisplay(const QByteArray& chunk, Transport transport, std::optional<qint64> chunkAt = {});
 
     RemoteScreen screen;
     // The weekly panel is drawn after every pass (ESC ESC "G" "8" to the reset).
@@ -83,7 +86,8 @@ public:
     LinkFields& fields() { return fields_; }
 
 private:
-    void handle(uint8_t c, Transport transport);
+    // `at`: the character's place in its line's text, when known.
+    void handle(uint8_t c, Transport transport, std::optional<qint64> at);
     void lineDigit(uint8_t c);
 
     LinkFields& fields_;

@@ -9,6 +9,7 @@
 #include "support/DialSetUp.h"
 #include "support/FileChecks.h"
 #include "support/LinkedFrameFixture.h"
+#include "support/TimeScale.h"
 #include "support/TransferWatchdog.h"
 #include "support/ReadableBytes.h"
 
@@ -30,6 +31,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 using kovar::LinkLine;
 using kovar::Variant;
@@ -275,18 +277,27 @@ TEST_F(RemoteOnItsLineTest, ALinesEndDuringTimer3sQuestionKeepsItsTextOffOnlyUnt
 struct RecordingCase {
     const char* name;
     bool protocolFile;
+    // The plant's piece begins with its "*FERNBED" once more: the scan empties the buffer for it and so loses the
+    // ESC ESC "P" behind it, and the recording is the display's to start.
+    bool scanLosesTheStart;
     friend void PrintTo(const RecordingCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DisplayRecordingTest : public RemoteOnItsLineTest, public ::testing::WithParamInterface<RecordingCase> {};
 
 // The plant in remote operation sends ESC ESC "R" ESC ESC "P" in one piece; while the LOG dialog is open COM1 writes a
-// line (and, with a protocol file, the plant's protocol comes and ends); the dialog is cancelled. The emulator's start
-// of the recording then belongs to the plant's line: the recording's Chr(8) goes to the plant, COM1 gets none, and the
-// protocol file holds only the plant's text, although COM1 writes on afterwards.
+// line (and, with a protocol file, the plant's protocol comes and ends); the dialog is cancelled; COM1 writes again and
+// the plant sends its next screen. The recording (or its warning) belongs to the plant's line: its one Chr(8) goes to
+// the plant, COM1 gets none, and the protocol file holds only the plant's text, once. The display meets the same
+// ESC ESC "P" once the dialog is answered: where the scan started the recording with it, it starts nothing more; where
+// the scan lost it, the display starts the plant's recording, which takes the protocol waiting in the plant's buffer.
 TEST_P(DisplayRecordingTest, TheRecordingIsTheLineOfTheChunkThatBroughtItsStart)
 {
     const RecordingCase c = GetParam();
+    // The display's recording runs from the dialog's answer to the plant's next screen: its 50 s long against that.
+    std::optional<kovartest::ScopedTimeScale> slower;
+    if (c.scanLosesTheStart)
+        slower.emplace(0.5);
     startBothLines(0);
     if (HasFatalFailure())
         return;
@@ -298,16 +309,22 @@ TEST_P(DisplayRecordingTest, TheRecordingIsTheLineOfTheChunkThatBroughtItsStart)
 
     const QByteArray plantsProtocol = "Protokoll Anlage Sued: Kessel 1 Stoerung\r\n";
     int step = 0;
+    qsizetype protocolHandled = 0;
     platform::ScriptedDialogs::Expectation dialog;
     dialog.kind = platform::ScriptedDialogs::Kind::File;
     dialog.text = QStringLiteral("LOG-Datei öffnen");
     dialog.cancel = true;
     dialog.answerWhen = [&] {
         if (step == 0 && c.protocolFile) {
-            plant.send(plantsProtocol + ScreenWriter().endRecording().bytes());
+            const QByteArray protocol = plantsProtocol + ScreenWriter().endRecording().bytes();
+            protocolHandled = receivedBytesHandled() + protocol.size();
+            plant.send(protocol);
             step = 1;
         }
-        if (step <= 1 && (!c.protocolFile || tcpSent.contains("\b"))) {
+        // The protocol is in: ended by the scan's recording, or waiting in the plant's buffer for the display's.
+        const bool protocolIn = !c.protocolFile || (c.scanLosesTheStart ? receivedBytesHandled() >= protocolHandled
+                                                                         : tcpSent.contains("\b"));
+        if (step <= 1 && protocolIn) {
             pty.send("COM1 Meldung 4711\r\n");
             step = 2;
         }
@@ -315,24 +332,29 @@ TEST_P(DisplayRecordingTest, TheRecordingIsTheLineOfTheChunkThatBroughtItsStart)
     };
     dialogs->expect(dialog);
 
-    plant.send(ScreenWriter().openLog().startRecording());
+    plant.send((c.scanLosesTheStart ? QByteArray("*FERNBED\r\n") : QByteArray())
+               + ScreenWriter().openLog().startRecording().bytes());
     ASSERT_TRUE(waitUntil([&] { return dialogs->pending() == 0 && tcpSent.contains("\r"); }));
     bring(LinkLine::Serial, "COM1 Meldung 4712\r\n");
+    // The plant's next screen: it ends the display's recording, and would end one started again.
+    bring(LinkLine::Tcp, ScreenWriter().clearScreen().text("Anlage Sued Seite 2"));
     ASSERT_TRUE(waitUntil([&] { return !w.Timer10.enabled() && !kovar::moduleState().protocolRecording; }));
 
     const QByteArray toPlant = sentOnTcp();
     EXPECT_EQ(readable(sentOnSerial()), "") << "COM1 got the recording's Chr(8)";
-    EXPECT_TRUE(toPlant.contains('\b')) << readable(toPlant);
+    // The CR after the dialog and the one Chr(8), in the order the recording's end and the dialog's answer came.
+    EXPECT_EQ(toPlant.count('\b'), 1) << readable(toPlant);
+    EXPECT_EQ(toPlant.count('\r'), 1) << readable(toPlant);
+    EXPECT_EQ(toPlant.size(), 2) << readable(toPlant);
     if (c.protocolFile) {
-        const QByteArray added = protocolAdded();
-        EXPECT_TRUE(added.startsWith(plantsProtocol + "\r\n\r\n")) << readable(added);
-        EXPECT_FALSE(added.contains("COM1")) << readable(added);
+        EXPECT_EQ(readable(protocolAdded()), readable(plantsProtocol + "\r\n\r\n"));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DisplayRecordingTest,
-                         ::testing::Values(RecordingCase{"WithoutProtocolFile", false},
-                                           RecordingCase{"WithProtocolFile", true}),
+                         ::testing::Values(RecordingCase{"WithoutProtocolFile", false, false},
+                                           RecordingCase{"WithProtocolFile", true, false},
+                                           RecordingCase{"StartedByTheDisplay", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- a recording beside a transfer, Timer31, the toolbar's end: each acts on its own line only ---------------------

@@ -4,6 +4,7 @@
 #include "ControllerLineFixture.h"
 
 #include "support/QtPrinters.h"
+#include "support/ReadableBytes.h"
 #include "support/RemoteScreenText.h"
 
 #include "controller-sim/RemoteMenu.h"
@@ -17,6 +18,7 @@
 
 using kovartest::ControllerLineTest;
 using kovartest::Line;
+using kovartest::readable;
 using kovartest::waitUntil;
 
 namespace {
@@ -97,9 +99,24 @@ TEST_F(ControllerLineTest, FernbedWithoutALinkSwitchesTheViewAndWaits)
     EXPECT_TRUE(controller.commandLines().isEmpty());
 }
 
+// How the controller's protocol reaches the terminal: in one piece, cut between the two ESCs of its start code or of
+// its end code, or byte by byte.
+enum class Pieces { Whole, StartCodeCut, EndCodeCut, ByteByByte };
+
+std::string piecesName(Pieces p)
+{
+    switch (p) {
+    case Pieces::Whole: return "Whole";
+    case Pieces::StartCodeCut: return "StartCodeCut";
+    case Pieces::EndCodeCut: return "EndCodeCut";
+    case Pieces::ByteByByte: return "ByteByByte";
+    }
+    return {};
+}
+
 struct RecordCase {
     Line line;
-    bool byteByByte;
+    Pieces pieces;
     bool remote;
 };
 
@@ -107,41 +124,74 @@ class RecordingTest : public ControllerLineTest, public ::testing::WithParamInte
 
 // The controller's protocol reaches the file exactly: NUL removed, umlaut codes converted, the transfer answers kept
 // (they are not taken as answers while a recording runs), then CR LF twice; the controller gets one Chr(8). In remote
-// operation the emulator's start of the same recording changes nothing.
-TEST_P(RecordingTest, ControllerProtocolGoesIntoTheProtocolFile)
+// operation ("Fernbedienung starten") the display shows the protocol's text where the controller wrote it, and meets
+// the same ESC ESC "P" that the scan started the recording with: it starts nothing more. The controller's next screen
+// (its answer to Page Down; without remote operation a line of text) then ends no further recording: the file holds
+// the text once and one end, and the Chr(8) stays the only one.
+TEST_P(RecordingTest, ControllerProtocolGoesIntoTheProtocolFileOnce)
 {
     const RecordCase c = GetParam();
     frmTerminal& w = startOn(c.line);
     useProtocolFile();
-    if (c.remote)
-        w.tbrButton(QStringLiteral("bildumschalt"))->trigger();
-    controller.output().setDefaultCut(c.byteByByte ? sim::Cut::bytes(1) : sim::Cut::none());
     // The recording's 50 s, on a scale that leaves them long against the controller's pace (a millisecond between
     // two bytes, many more on a loaded machine).
     kovartest::ScopedTimeScale slower(0.5);
+    if (c.remote) {
+        w.tbrButton(QStringLiteral("fernbed"))->trigger();
+        ASSERT_TRUE(waitUntil([&] { return kovartest::layer(w.screenBuffer, 1) == "03:20 iiiiiiii"; }))
+            << kovartest::layer(w.screenBuffer, 1);
+    }
     const QByteArray line(70, '=');
     const QByteArray text =
         "Stoerprotokoll Kessel 1\r\n" + line + "\r\nERR 12 OKK NEUV2.0\r\nGr\x94\xe1" + QByteArray("e\0\r\n", 4);
+    // The remote start's entry stands in front of the protocol.
+    const QByteArray recorded = protocolAdded() + "Stoerprotokoll Kessel 1\r\n" + line
+                                + "\r\nERR 12 OKK NEUV2.0\r\nGr\xf6\xe1" "e\r\n\r\n\r\n";
+    const int endCode = 3 + int(text.size());
+    switch (c.pieces) {
+    case Pieces::Whole: controller.output().setDefaultCut(sim::Cut::none()); break;
+    case Pieces::StartCodeCut: controller.output().setDefaultCut(sim::Cut::at({1})); break;
+    case Pieces::EndCodeCut: controller.output().setDefaultCut(sim::Cut::at({endCode + 1})); break;
+    case Pieces::ByteByByte: controller.output().setDefaultCut(sim::Cut::bytes(1)); break;
+    }
+    sent();
     answers->sendProtocol(text);
 
-    ASSERT_TRUE(waitUntil([&] { return answers->protocolAcks() >= 1; }));
-    EXPECT_EQ(sent(), QByteArray("\b"));
-    EXPECT_EQ(protocolAdded(), "Stoerprotokoll Kessel 1\r\n" + line + "\r\nERR 12 OKK NEUV2.0\r\nGr\xf6\xe1" "e\r\n\r\n\r\n");
+    ASSERT_TRUE(waitUntil([&] { return answers->protocolAcks() >= 1 && controller.output().idle(); }));
+    controller.output().setDefaultCut(sim::Cut::none());
+    EXPECT_EQ(readable(protocolAdded()), readable(recorded));
+    if (c.remote) {
+        const std::string shown = kovartest::layer(w.screenBuffer, 0);
+        EXPECT_NE(shown.find("Stoerprotokoll Kessel 1"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("ERR 12 OKK NEUV2.0"), std::string::npos) << shown;
+        QTest::keyClick(w.Picture1, Qt::Key_PageDown);
+        ASSERT_TRUE(waitUntil([&] { return kovartest::layer(w.screenBuffer, 0).find("03:02 Brenner") != std::string::npos; }));
+        EXPECT_EQ(readable(sent()), readable("\b\x1b" "F"));
+    } else {
+        controller.send("Kessel 1 Vorlauf 55 Grad\r\n");
+        ASSERT_TRUE(waitUntil([&] { return w.link.txtterm.text().contains(QStringLiteral("Vorlauf 55 Grad")); }));
+        EXPECT_EQ(readable(sent()), readable("\b"));
+    }
+    EXPECT_EQ(answers->protocolAcks(), 1);
+    EXPECT_EQ(readable(protocolAdded()), readable(recorded));
     EXPECT_EQ(kovar::moduleState().answerCode, 0);
     EXPECT_FALSE(kovar::moduleState().protocolRecording);
     EXPECT_TRUE(w.txtprotschreib->isHidden());
     EXPECT_FALSE(w.Timer10.enabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RecordingTest,
-                         ::testing::Values(RecordCase{Line::Serial, false, false}, RecordCase{Line::Serial, true, false},
-                                           RecordCase{Line::Tcp, false, false}, RecordCase{Line::Tcp, true, true},
-                                           RecordCase{Line::Serial, true, true}),
-                         [](const auto& info) {
-                             const RecordCase& c = info.param;
-                             return kovartest::lineName(c.line) + (c.byteByByte ? "ByteByByte" : "Whole")
-                                 + (c.remote ? "Remote" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordingTest,
+    ::testing::Values(RecordCase{Line::Serial, Pieces::Whole, false}, RecordCase{Line::Serial, Pieces::StartCodeCut, false},
+                      RecordCase{Line::Serial, Pieces::EndCodeCut, false}, RecordCase{Line::Serial, Pieces::ByteByByte, false},
+                      RecordCase{Line::Tcp, Pieces::Whole, false}, RecordCase{Line::Serial, Pieces::Whole, true},
+                      RecordCase{Line::Serial, Pieces::StartCodeCut, true}, RecordCase{Line::Serial, Pieces::EndCodeCut, true},
+                      RecordCase{Line::Serial, Pieces::ByteByByte, true}, RecordCase{Line::Tcp, Pieces::Whole, true},
+                      RecordCase{Line::Tcp, Pieces::ByteByByte, true}),
+    [](const auto& info) {
+        const RecordCase& c = info.param;
+        return kovartest::lineName(c.line) + piecesName(c.pieces) + (c.remote ? "Remote" : "");
+    });
 
 // Without a usable protocol file the warning counts down and Chr(8) comes at its end; nothing is written.
 TEST_F(ControllerLineTest, RecordingWithoutAFileWarnsThenSendsBackspace)

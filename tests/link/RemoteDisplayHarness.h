@@ -12,14 +12,17 @@
 
 namespace kovartest {
 
-// Every code the emulator hands on, as text: "R tcp", "P tcp", "q", "G1", "record <bytes>", "G8", "line X1,Y1,X2,Y2,m",
-// "reset", "pass <counted cells> full|part", "week".
+// Every code the emulator hands on, as text: "R tcp", "P tcp at 7" (where the "P" stands in the line's text), "q", "G1",
+// "record <bytes>", "G8", "line X1,Y1,X2,Y2,m", "reset", "pass <counted cells> full|part", "week".
 class RecordingSink : public kovar::RemoteDisplaySink {
 public:
     static QString line(kovar::Transport t) { return t == kovar::Transport::Tcp ? "tcp" : "serial"; }
 
     void openLog(kovar::Transport t) override { add("R " + line(t), onLog); }
-    void startRecording(kovar::Transport t) override { add("P " + line(t)); }
+    void startRecording(kovar::Transport t, std::optional<qint64> at) override
+    {
+        add("P " + line(t) + (at ? QStringLiteral(" at %1").arg(*at) : QStringLiteral(" nowhere")));
+    }
     void requestDownload() override { add("q", onDownload); }
     void dayRecordStarted() override { add("G1"); }
     void dayRecordEnded(const QByteArray& record) override
@@ -68,15 +71,20 @@ private:
     }
 };
 
-// An emulator on its own fields with a recording sink.
+// An emulator on its own fields with a recording sink. Each line's chunks are handed on with their place in that line's
+// text, as the receive chain hands them.
 struct Emulator {
     Emulator() { display.setSink(&sink); }
 
     void feed(const QByteArray& chunk, kovar::Transport t = kovar::Transport::Serial)
     {
-        display.EmulateRemoteDisplay(chunk, t);
+        qint64& at = received[t == kovar::Transport::Tcp ? 1 : 0];
+        display.EmulateRemoteDisplay(chunk, t, at);
+        at += chunk.size();
     }
 
+    // What each line (serial, socket) has brought so far.
+    qint64 received[2] = {0, 0};
     kovar::LinkFields fields;
     kovar::RemoteDisplay display{fields};
     RecordingSink sink;

@@ -50,6 +50,15 @@ protected:
         buffer.append(chunk);
         recording.scan(buffer, kovar::LinkLine::Serial);
     }
+    // The same chunk during remote operation: after the scan, the display's emulator meets every ESC ESC "P" in it and
+    // hands on the place of its "P" in the line's text.
+    void feedDisplayed(const QByteArray& chunk)
+    {
+        const qint64 chunkAt = buffer.streamPosition(buffer.size());
+        feed(chunk);
+        for (qsizetype at = chunk.indexOf(kStart); at >= 0; at = chunk.indexOf(kStart, at + 1))
+            recording.start(kovar::LinkLine::Serial, chunkAt + at + 2);
+    }
     bool recordingOn() const { return kovar::moduleState().protocolRecording; }
     // What the recording added to the file.
     QByteArray recorded() const { return fileBytes(file).mid(kCreated.size()); }
@@ -194,10 +203,52 @@ TEST_F(RecordingTest, StartWhileRecordingChangesNothing)
 {
     feed(kStart + QByteArray(60, 'a'));
     recording.countdownTick();
-    recording.start(kovar::LinkLine::Serial);
+    recording.start(kovar::LinkLine::Serial, std::nullopt);
     EXPECT_EQ(recording.protocolCountdown, 49);
     feed(kEnd);
     EXPECT_EQ(recorded(), QByteArray(60, 'a') + "\r\n\r\n");
+}
+
+// During remote operation the scan and the display meet the same codes; each code acts once, whichever meets it first.
+// A protocol's start and end in one chunk, then the controller's next screen: one recording, one end, one Chr(8). A
+// start code inside a protocol's text starts nothing once that protocol has ended. A second and a third protocol in the
+// same chunk are recorded one after the other: the display starts the second at once, the scan later meets its code as
+// taken, and the third's code, met by the display while the second ran, is left to the scan. The end code leaves the
+// buffer with the text recorded before it, so that nothing of it is read again.
+TEST_F(RecordingTest, EachCodeActsOnceWhereverTheScanAndTheDisplayMeetIt)
+{
+    struct Row {
+        const char* name;
+        QList<QByteArray> chunks;
+        QByteArray recorded;
+        QByteArray sent;
+        QByteArray left;
+    };
+    const QByteArray end = "\r\n\r\n";
+    const Row rows[] = {
+        {"start and end in one chunk", {kStart + "Kessel 1 Stoerung" + kEnd, "Bild 2"},
+         "Kessel 1 Stoerung" + end, "\b", "Bild 2"},
+        {"start code in the protocol's text", {kStart + "a" + kStart + "b" + kEnd, "Bild 2"},
+         "a" + kStart + "b" + end, "\b", "Bild 2"},
+        {"two protocols in one chunk", {kStart + "a" + kEnd + kStart + "b" + kEnd, "Bild 2"},
+         "a" + end + "b" + end, "\b\b", "Bild 2"},
+        {"three protocols in one chunk",
+         {kStart + "a" + kEnd + kStart + "b" + kEnd + kStart + "c" + kEnd, "Bild 2", "Bild 3"},
+         "a" + end + "b" + end + "c" + end, "\b\b\b", "Bild 2Bild 3"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(kovartest::writeFileBytes(file, kCreated));
+        buffer.clear();
+        sent.clear();
+        for (const QByteArray& chunk : row.chunks)
+            feedDisplayed(chunk);
+        EXPECT_FALSE(recordingOn());
+        EXPECT_FALSE(countdown);
+        EXPECT_EQ(recorded(), row.recorded);
+        EXPECT_EQ(sent, row.sent);
+        EXPECT_EQ(buffer.text(), row.left);
+    }
 }
 
 // A recording takes the text of the line whose ESC ESC "P" started it, and only that: the other line's text stays in

@@ -125,7 +125,7 @@ TEST_P(RouteTest, ChunkGoesWhereTheFlagsSay)
     Transport emulatedFrom = r.transport == Transport::Tcp ? Transport::Serial : Transport::Tcp;
     kovar::ControllerLink::Hooks hooks;
     hooks.FeedVisualisation = [&](const QByteArray& c) { fed += c; };
-    hooks.EmulateRemoteDisplay = [&](const QByteArray& c, Transport t) { emulated += c; emulatedFrom = t; };
+    hooks.EmulateRemoteDisplay = [&](const QByteArray& c, Transport t, qint64) { emulated += c; emulatedFrom = t; };
     link.setHooks(hooks);
     openLog(); // before remote operation is switched on, which the opening would suspend
     kovar::moduleState().showTcpText = r.showTcpText;
@@ -201,8 +201,8 @@ TEST_F(LinkTest, ChunkArrivingDuringModalRunsNestedFirst)
 {
     QStringList order;
     kovar::ControllerLink::Hooks hooks;
-    hooks.EmulateRemoteDisplay = [&](const QByteArray& chunk, Transport) {
-        order << QStringLiteral("start ") + QString::fromLatin1(chunk);
+    hooks.EmulateRemoteDisplay = [&](const QByteArray& chunk, Transport, qint64 chunkAt) {
+        order << QStringLiteral("start %1 at %2").arg(QString::fromLatin1(chunk)).arg(chunkAt);
         if (chunk == "outer") {
             link.dispatcher.post("inner", Transport::Serial);
             dialogs->expectMessage(QStringLiteral("modal"), MsgResult::OK, [&] { return order.size() >= 3; });
@@ -215,7 +215,8 @@ TEST_F(LinkTest, ChunkArrivingDuringModalRunsNestedFirst)
 
     receive({"outer"});
 
-    EXPECT_EQ(order, (QStringList{"start outer", "start inner", "end inner", "end outer"}));
+    // Each handling hands its own chunk's place in the line's text on, the nested one too.
+    EXPECT_EQ(order, (QStringList{"start outer at 0", "start inner at 5", "end inner", "end outer"}));
     EXPECT_EQ(link.scanner.txtvergl(kovar::LinkLine::Serial).text(), QByteArray("outerinner"));
 }
 
