@@ -102,6 +102,25 @@ TEST_F(ConnectionOfItsPlantTest, AnotherPlantChosenWritesTheHangUpIntoTheFileOfT
     EXPECT_EQ(w.link.fields.lines.shownLine(), LinkLine::Serial);
 }
 
+// "Anlage Nord" is in remote operation through the modem; "Anlage Netz" is then chosen with "OK". What the remote
+// operation records goes into Nord's file: the protocol its controller sends, and a display snapshot.
+TEST_F(ConnectionOfItsPlantTest, WhatARemoteOperationRecordsGoesToItsOwnPlantWhateverIsChosenSince)
+{
+    frmTerminal& w = start();
+    ASSERT_NO_FATAL_FAILURE(inRemoteOperation(ModemPlant, modemController, "Anlage Nord"));
+    ASSERT_NO_FATAL_FAILURE(choose(HostPlant));
+    ASSERT_TRUE(kovar::moduleState().protocolFileValid) << "Netz's file takes entries";
+
+    modemAnswers.sendProtocol("Kessel 1 Stoerung");
+    ASSERT_TRUE(waitUntil([&] { return modemAnswers.protocolAcks() == 1 && !kovar::moduleState().protocolRecording; }));
+    w.tbrButton(QStringLiteral("snapshot"))->trigger();
+
+    const QByteArray north = protocolOf(ModemPlant);
+    EXPECT_TRUE(inOrder(north, {"  *FERNBED ", "Kessel 1 Stoerung\r\n\r\n", "  Displayaufnahme Anlage Nord"}));
+    const QByteArray netz = protocolOf(HostPlant);
+    EXPECT_EQ(netz, QByteArray()) << readable(netz);
+}
+
 // "Anlage Nord" is in remote operation through the modem; "Anlage Netz" over TCP/IP is chosen and dialled (its start
 // is refused: Nord's runs). Nord's remote operation ends by the toolbar's key, and Timer3 hangs COM1's call up: the
 // hang-up goes into Nord's file, not into that of Netz, the plant chosen last.
