@@ -635,13 +635,16 @@ struct EndCase {
     MsgResult answer; // to the question when one is asked
     bool closed;
     QString text;
+    // The phone book chose a plant of the other way since the connection was made.
+    bool otherChosenSince = false;
 
     friend void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class EndTest : public ConnectionTest, public ::testing::WithParamInterface<EndCase> {};
 
-// The controller ends remote operation; 1.2 s later Timer3 ends the connection, asking first unless set not to.
+// The controller ends remote operation; 1.2 s later Timer3 ends the connection the way it was made, asking first unless
+// set not to.
 TEST_P(EndTest, Timer3EndsTheConnectionByItsPath)
 {
     const EndCase c = GetParam();
@@ -651,6 +654,10 @@ TEST_P(EndTest, Timer3EndsTheConnectionByItsPath)
         ASSERT_TRUE(connectSocket());
     }
     operatorPath(c.path == EndCase::Operator);
+    if (c.otherChosenSince) {
+        kovar::phoneBookHooks().telnetChecked = [&c] { return c.path != EndCase::Operator; };
+        kovar::moduleState().entryIsHost = false;
+    }
     // Remote operation on the connection that ends it.
     w.link.fields.lines.startRemote(c.path == EndCase::Modem ? kovar::LinkLine::Serial : kovar::LinkLine::Tcp);
     QString question;
@@ -682,6 +689,8 @@ INSTANTIATE_TEST_SUITE_P(
         //      name                   path               auto answer          closed text
         EndCase{"DirectAtOnce", EndCase::Direct, 1, MsgResult::Yes, true, kDirectEnd},
         EndCase{"OperatorAtOnce", EndCase::Operator, 1, MsgResult::Yes, true, kOperatorEnd},
+        EndCase{"DirectWhilePoolIsChosen", EndCase::Direct, 1, MsgResult::Yes, true, kDirectEnd, true},
+        EndCase{"OperatorWhileNoPoolIsChosen", EndCase::Operator, 1, MsgResult::Yes, true, kOperatorEnd, true},
         EndCase{"DirectAskedYes", EndCase::Direct, 0, MsgResult::Yes, true, kDirectEnd},
         EndCase{"DirectAskedNoKeepsTheLink", EndCase::Direct, 0, MsgResult::No, false, QString()},
         EndCase{"ModemAtOnce", EndCase::Modem, 1, MsgResult::Yes, false, QString()},

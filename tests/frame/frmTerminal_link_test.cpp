@@ -378,8 +378,8 @@ TEST_F(LinkedFrameTest, ViewSwitchAndClearSendNothing)
 
 struct HangUpCase {
     const char* name;
-    bool operatorTelnet; // the phone book's telnet check box
-    bool entryIsHost;
+    bool throughPool; // the socket's connection was made through the operator's pool
+    bool poolChosen;  // the phone book has the telnet check box ticked and a telephone number chosen since
     bool remoteActive;
     QByteArray sent; // on the socket
     bool waits;
@@ -389,14 +389,17 @@ struct HangUpCase {
 
 class HangUpTest : public LinkedFrameTest, public ::testing::WithParamInterface<HangUpCase> {};
 
+// The key ends the socket's connection the way it was made, whatever the phone book has chosen since.
 TEST_P(HangUpTest, KeyEndsTheLinkByItsKind)
 {
     const HangUpCase c = GetParam();
     ASSERT_TRUE(startWithPortOpen());
     frmTerminal& w = *window;
     ASSERT_TRUE(connectSocket());
-    kovar::phoneBookHooks().telnetChecked = [&c] { return c.operatorTelnet; };
-    kovar::moduleState().entryIsHost = c.entryIsHost;
+    w.link.connection(kovar::LinkLine::Tcp)
+        .madeFor({}, c.throughPool ? kovar::ConnectionWay::PoolModem : kovar::ConnectionWay::DirectHost);
+    kovar::phoneBookHooks().telnetChecked = [&c] { return c.poolChosen; };
+    kovar::moduleState().entryIsHost = false;
     if (c.remoteActive)
         w.link.fields.lines.startRemote(kovar::LinkLine::Tcp);
 
@@ -416,11 +419,12 @@ TEST_P(HangUpTest, KeyEndsTheLinkByItsKind)
 INSTANTIATE_TEST_SUITE_P(
     Kinds, HangUpTest,
     ::testing::Values(
-        //         name                          telnet host   remote sent waits
+        //         name                                  pool   chosen remote sent waits
         HangUpCase{"DirectTcpClosesAtOnce", false, false, false, "", false},
         HangUpCase{"DirectTcpEndsRemoteFirst", false, false, true, "E", true},
-        HangUpCase{"OperatorPoolHangsUpWaitsThenCloses", true, false, false, "++++++ATH\r", true},
-        HangUpCase{"HostEntryIsDirectTcp", true, true, false, "", false}),
+        HangUpCase{"OperatorPoolHangsUpWaitsThenCloses", true, true, false, "++++++ATH\r", true},
+        HangUpCase{"DirectTcpWhilePoolIsChosen", false, true, true, "E", true},
+        HangUpCase{"OperatorPoolWhileNoPoolIsChosen", true, false, false, "++++++ATH\r", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The hang-up key pressed again while its first press ends remote operation on a direct TCP/IP link (the "E" and the
