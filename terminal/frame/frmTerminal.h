@@ -121,9 +121,9 @@ public:
     platform::SerialPort MSComm1;
     platform::TcpSocket Winsock1;
 
-    // The link to the controller: send routine, receive chain, LOG file and the one copy of the fields they share
-    // with this window (remoteActive, timeStamps, terminalOutputOn, ...). The text of txtterm and txttest10 lives
-    // here too; the widgets only show it.
+    // The link to the controller: send routine, receive chain, LOG file, each line's connection and the one copy of
+    // the fields they share with this window (timeStamps, the emulator's state, ...). The text of txtterm and txttest10
+    // lives here too; the widgets only show it.
     kovar::ControllerLink link;
     // The feed of a running plant visualisation.
     kovar::VisualisationBridge visualisation{link, visAliveCountdown};
@@ -609,7 +609,7 @@ private:
     std::vector<platform::FormTimer*> heldForClose_;
     // The close stopped a collection's scheduler that was ticking.
     bool collectionHeldForClose_ = false;
-    // What waits for the line, by name.
+    // The hang-ups that wait for the line, by name (what is armed for a connection waits in its connection's state).
     kovar::LineWaits lineWaits_;
     QMap<QString, QLabel*> panels_;
     DevicePanelOpener devicePanelOpener_;

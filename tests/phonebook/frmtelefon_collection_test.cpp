@@ -725,6 +725,8 @@ TEST_F(RunOnAnOpenLineTest, TheRunWaitsForTheHangUpAfterItsPlantThroughThePool)
     frmtelefon& book = openPhoneBook();
     ASSERT_TRUE(connectSocket());
     book.telnet->setChecked(true);
+    // The plant's connection was made through the pool, as the run's dial made it.
+    w.link.connection(kovar::LinkLine::Tcp).madeFor({}, kovar::ConnectionWay::PoolModem);
     // In the pause after entry 1, whose download has ended: the run walks on at its next tick.
     book.scheduler.arm(1, kovar::CollectionScheduler::kLastEntry);
     book.scheduler.startState = 1;
