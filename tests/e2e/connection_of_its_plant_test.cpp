@@ -121,6 +121,24 @@ TEST_F(ConnectionOfItsPlantTest, WhatARemoteOperationRecordsGoesToItsOwnPlantWha
     EXPECT_EQ(netz, QByteArray()) << readable(netz);
 }
 
+// A dial that waits for the line (a brief operation owns it) goes out for the entry it was asked for, also when another
+// plant is chosen meanwhile: its dial line goes into that entry's file.
+TEST_F(ConnectionOfItsPlantTest, ADialThatWaitedWritesIntoTheFileOfTheEntryItDials)
+{
+    start();
+    kovar::ControllerOperationGate::Hold brief =
+        kovar::ControllerOperationGate::instance().tryAcquire(QStringLiteral("frmTerminal.StartRemoteOperation"));
+    brief.brief();
+    dial(showPhoneBook(), ModemPlant);
+    ASSERT_TRUE(frmtelefon::instance().dialWaiting());
+    ASSERT_NO_FATAL_FAILURE(choose(HostPlant));
+    brief.release();
+    ASSERT_TRUE(waitUntil([&] { return serialSent.contains("atd0 57 21, 123\r"); }));
+
+    EXPECT_TRUE(inOrder(protocolOf(ModemPlant), {kNorthDial}));
+    EXPECT_FALSE(protocolOf(HostPlant).contains("Anwahl")) << readable(protocolOf(HostPlant));
+}
+
 // "Anlage Nord" is in remote operation through the modem; "Anlage Netz" over TCP/IP is chosen and dialled (its start
 // is refused: Nord's runs). Nord's remote operation ends by the toolbar's key, and Timer3 hangs COM1's call up: the
 // hang-up goes into Nord's file, not into that of Netz, the plant chosen last.
