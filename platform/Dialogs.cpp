@@ -344,6 +344,39 @@ MsgResult escapeAnswer(MsgButtons buttons)
     }
 }
 
+// The name a file dialog proposes stands selected once the dialog is shown, as on every desktop, so that a name typed
+// at once replaces it: the whole name, extension included, so that the name typed is the name chosen. Without this
+// the field would show its text from its start with the cursor in front of it (installControlRules), and what the
+// user types would land in front of the proposed name.
+class ProposedNameSelection : public QObject {
+public:
+    ProposedNameSelection(QFileDialog& dialog, QLineEdit& field) : QObject(&dialog), field_(&field)
+    {
+        dialog.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        // The dialog lays out its folder and fills its field as it shows; the selection comes after that.
+        if (event->type() == QEvent::Show)
+            QTimer::singleShot(0, this, [this] {
+                if (field_ && !field_->isUndoAvailable())
+                    field_->selectAll();
+            });
+        return false;
+    }
+
+private:
+    QPointer<QLineEdit> field_;
+};
+
+void selectProposedName(QFileDialog& dialog)
+{
+    if (auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        new ProposedNameSelection(dialog, *field);
+}
+
 } // namespace
 
 MsgResult QtDialogs::messageBox(const MessageBoxRequest& request)
@@ -408,6 +441,7 @@ std::optional<QString> QtDialogs::fileDialog(const FileDialogRequest& request)
     if (!request.fileName.isEmpty()) {
         const bool withFolder = request.fileName.contains(u'\\') || request.fileName.contains(u'/');
         dialog->selectFile(withFolder ? hostPath(request.fileName) : request.fileName);
+        selectProposedName(*dialog);
     }
     if (!dialog.exec() || dialog->selectedFiles().isEmpty())
         return std::nullopt;

@@ -45,7 +45,7 @@ struct FileDialogRequest {
     QString filter;   // "Text (*.txt)|*.txt|Alle (*.*)|*.*" as the stored programs write it
     int filterIndex = 1;
     QString initDir;  // a stored path; mapped through hostPath when shown
-    QString fileName; // proposed name
+    QString fileName; // proposed name: the dialog shows it selected, so that a name typed at once replaces it
     bool overwritePrompt = false;
     bool fileMustExist = false;
 };

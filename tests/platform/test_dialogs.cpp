@@ -8,12 +8,14 @@
 #include "support/TimeScale.h"
 #include "support/WaitUntil.h"
 #include "support/WindowWatch.h"
+#include "support/XDisplay.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -262,6 +264,52 @@ TEST_F(QtDialogsTest, FileDialogStartsInTheFolderOfARememberedFile)
         request.initDir = initDir;
         EXPECT_FALSE(qt.fileDialog(request));
         EXPECT_EQ(shown, folder);
+    }
+}
+
+// A proposed name stands selected in the file dialog, as on every desktop: a name typed at once replaces it, also a
+// name proposed with its folder (the file chosen before, offered again).
+TEST_F(QtDialogsTest, ANameTypedAtOnceReplacesTheProposedName)
+{
+    QTemporaryDir dir;
+    QtDialogs qt;
+    const struct {
+        const char* label;
+        platform::FileDialogRequest::Kind kind;
+        QString proposed;
+    } cases[] = {
+        {"save", platform::FileDialogRequest::Save, QStringLiteral("26-12-17BAT.par")},
+        {"open", platform::FileDialogRequest::Open, QStringLiteral("26-12-17BAT.par")},
+        {"save, proposed with its folder", platform::FileDialogRequest::Save, dir.filePath(QStringLiteral("alt.par"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            // As soon as the dialog is on the screen (on a real display: has the keyboard).
+            ASSERT_TRUE(kovartest::waitForShown(dialog, kovartest::onRealDisplay())) << "the dialog never came";
+            if (kovartest::onRealDisplay()) {
+                kovartest::pressKeys({QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("k"),
+                                      QStringLiteral("period"), QStringLiteral("b"), QStringLiteral("i"),
+                                      QStringLiteral("n"), QStringLiteral("Return")});
+            } else {
+                // Offscreen no window is active: the keys go to the widget that has the dialog's focus.
+                ASSERT_NE(dialog->focusWidget(), nullptr);
+                QTest::keyClicks(dialog->focusWidget(), QStringLiteral("back.bin"));
+                QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+            }
+        });
+        platform::FileDialogRequest request;
+        request.kind = c.kind;
+        request.title = QStringLiteral("Gepufferte Parameter-Datei erstellen");
+        request.filter = QStringLiteral("Parameterdateien (*.par)|*.par|Alle Dateien (*.*)|*.*");
+        request.initDir = dir.path();
+        request.fileName = c.proposed;
+        const std::optional<QString> chosen = qt.fileDialog(request);
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(QFileInfo(*chosen).fileName().toStdString(), "back.bin");
+        EXPECT_EQ(QFileInfo(*chosen).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
     }
 }
 
