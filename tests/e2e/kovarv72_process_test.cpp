@@ -421,12 +421,35 @@ TEST_P(StopBesideTheLogQuestionTest, TheProgramEndsThroughItsCloseWhileTheQuesti
     program.start();
     ASSERT_TRUE(program.waitForStarted(10000));
     const auto shown = [&] { return QString::fromUtf8(kovartest::fileBytes(dialogs)); };
-    ASSERT_TRUE(waitUntil([&] { return shown().contains(QStringLiteral("box: File too large")) ||
-                                       program.state() == QProcess::NotRunning; },
-                          60000))
-        << "no write-error question: " << shown().toStdString();
+    const QString opened = QStringLiteral("question open, initialisation waits: ");
+    const QString later = QStringLiteral("question open for 30 ticks, initialisation waits: ");
+    ASSERT_TRUE(waitUntil([&] { return shown().contains(later) || program.state() == QProcess::NotRunning; }, 60000))
+        << "no write-error question, or it did not stay open: " << shown().toStdString();
     ASSERT_EQ(program.state(), QProcess::Running);
-    EXPECT_EQ(modem.commands(), (QList<QByteArray>{"AT"})) << "the initialisation waits behind the question";
+    // Which "AT" the modem's "OK" answered depends on the machine's load: on a busy one the first "AT"'s wait may run
+    // out before its "OK" is read, and the second "AT" goes out before the question. Either way the wait that runs
+    // when the question opens stands still behind it: the initialisation sends nothing more and does not end on its
+    // count while the program's clock runs on, three times as long as that wait.
+    const QStringList notes = shown().split(u'\n');
+    const auto lineOf = [&](const QString& start) {
+        for (qsizetype i = 0; i < notes.size(); ++i)
+            if (notes[i].startsWith(start))
+                return i;
+        return qsizetype(-1);
+    };
+    const qsizetype question = lineOf(opened);
+    const qsizetype end = lineOf(later);
+    ASSERT_GE(question, 1) << shown().toStdString();
+    ASSERT_GT(end, question) << shown().toStdString();
+    EXPECT_TRUE(notes[question - 1].startsWith(QStringLiteral("box: "))
+                && notes[question - 1].contains(QStringLiteral("File too large")))
+        << shown().toStdString();
+    EXPECT_GE(notes.mid(0, question).filter(QStringLiteral("sent: AT<CR>")).size(), 1);
+    EXPECT_EQ(notes.mid(question, end - question).filter(QStringLiteral("sent: ")), QStringList())
+        << "the initialisation sent behind the question: " << shown().toStdString();
+    if (notes[question] == opened + u'1') {
+        EXPECT_EQ(notes[end], later + u'1') << "the initialisation ended behind the question";
+    }
 
     ::kill(pid_t(program.processId()), GetParam());
     // The bound tells a program that sits behind its question from one that ends, also on a busy machine.
