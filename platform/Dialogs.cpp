@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDebug>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
@@ -43,6 +44,20 @@ Dialogs*& installedDialogs()
 {
     static Dialogs* dialogs = nullptr;
     return dialogs;
+}
+
+// The facade that shows the dialogs when no stop is underway: the installed one, else Qt's.
+Dialogs& showingDialogs()
+{
+    Dialogs* installed = installedDialogs();
+    return installed ? *installed : qtDialogs();
+}
+
+int stopsUnderway = 0;
+
+void tellOnStop(const QString& text)
+{
+    qWarning().noquote() << QStringLiteral("Beim Beenden nicht angezeigt: ") + text;
 }
 
 QString& titleSlot()
@@ -112,7 +127,7 @@ protected:
         if (event->type() == QEvent::Hide && !event->spontaneous() && watched->isWidgetType()) {
             auto* window = static_cast<QWidget*>(watched);
             if (window->isWindow())
-                Dialogs::instance().closeDialogsOf(*window);
+                showingDialogs().closeDialogsOf(*window);
         }
         return false;
     }
@@ -219,12 +234,6 @@ QString kindName(ScriptedDialogs::Kind kind)
 }
 
 } // namespace
-
-Dialogs& Dialogs::instance()
-{
-    Dialogs* installed = installedDialogs();
-    return installed ? *installed : qtDialogs();
-}
 
 void Dialogs::install(Dialogs* dialogs)
 {
@@ -344,7 +353,95 @@ MsgResult escapeAnswer(MsgButtons buttons)
     }
 }
 
+// The name a file dialog proposes stands selected once the dialog is shown, as on every desktop, so that a name typed
+// at once replaces it: the whole name, extension included, so that the name typed is the name chosen. Without this
+// the field would show its text from its start with the cursor in front of it (installControlRules), and what the
+// user types would land in front of the proposed name.
+class ProposedNameSelection : public QObject {
+public:
+    ProposedNameSelection(QFileDialog& dialog, QLineEdit& field) : QObject(&dialog), field_(&field)
+    {
+        dialog.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        // The dialog lays out its folder and fills its field as it shows; the selection comes after that.
+        if (event->type() == QEvent::Show)
+            QTimer::singleShot(0, this, [this] {
+                if (field_ && !field_->isUndoAvailable())
+                    field_->selectAll();
+            });
+        return false;
+    }
+
+private:
+    QPointer<QLineEdit> field_;
+};
+
+void selectProposedName(QFileDialog& dialog)
+{
+    if (auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        new ProposedNameSelection(dialog, *field);
+}
+
 } // namespace
+
+// What the dialogs do while a stop is underway: nobody is asked (see StopUnderway).
+class StopDialogs : public Dialogs {
+public:
+    MsgResult messageBox(const MessageBoxRequest& request) override
+    {
+        tellOnStop(request.text);
+        return escapeAnswer(request.buttons);
+    }
+    void showMessage(const MessageBoxRequest& request, std::function<void(MsgResult)>) override
+    {
+        tellOnStop(request.text);
+    }
+    QString inputBox(const InputBoxRequest& request) override
+    {
+        tellOnStop(request.prompt);
+        return {};
+    }
+    std::optional<QString> fileDialog(const FileDialogRequest& request) override
+    {
+        tellOnStop(request.title);
+        return std::nullopt;
+    }
+    std::optional<FontChoice> fontDialog(const FontChoice&) override { return std::nullopt; }
+    std::optional<QColor> colorDialog(const QColor&) override { return std::nullopt; }
+    bool printerDialog(QPrinter&) override { return false; }
+
+protected:
+    // It has none: the dialogs open when the stop began end with their windows through the facade that showed them.
+    void closeDialogsOf(QWidget&) override {}
+};
+
+StopUnderway::StopUnderway()
+{
+    ++stopsUnderway;
+}
+
+StopUnderway::~StopUnderway()
+{
+    --stopsUnderway;
+}
+
+bool StopUnderway::active()
+{
+    return stopsUnderway > 0;
+}
+
+Dialogs& Dialogs::instance()
+{
+    if (StopUnderway::active()) {
+        static StopDialogs nobodyAsked;
+        return nobodyAsked;
+    }
+    return showingDialogs();
+}
 
 MsgResult QtDialogs::messageBox(const MessageBoxRequest& request)
 {
@@ -408,6 +505,7 @@ std::optional<QString> QtDialogs::fileDialog(const FileDialogRequest& request)
     if (!request.fileName.isEmpty()) {
         const bool withFolder = request.fileName.contains(u'\\') || request.fileName.contains(u'/');
         dialog->selectFile(withFolder ? hostPath(request.fileName) : request.fileName);
+        selectProposedName(*dialog);
     }
     if (!dialog.exec() || dialog->selectedFiles().isEmpty())
         return std::nullopt;

@@ -45,7 +45,7 @@ struct FileDialogRequest {
     QString filter;   // "Text (*.txt)|*.txt|Alle (*.*)|*.*" as the stored programs write it
     int filterIndex = 1;
     QString initDir;  // a stored path; mapped through hostPath when shown
-    QString fileName; // proposed name
+    QString fileName; // proposed name: the dialog shows it selected, so that a name typed at once replaces it
     bool overwritePrompt = false;
     bool fileMustExist = false;
 };
@@ -80,7 +80,8 @@ public:
     // confirmed printing.
     virtual bool printerDialog(QPrinter& printer) = 0;
 
-    // The facade in use; the Qt implementation unless a test installed another.
+    // The facade in use; the Qt implementation unless a test installed another. While a stop is underway
+    // (StopUnderway), one that shows nothing.
     static Dialogs& instance();
     static void install(Dialogs* dialogs); // nullptr: back to the Qt implementation
     static QString applicationTitle();
@@ -91,6 +92,22 @@ protected:
     // calls it when the window hides (it closes or is hidden); see dialogOwner.
     virtual void closeDialogsOf(QWidget& window) = 0;
     friend class WindowWatch;
+};
+
+// Marks, for its lifetime, that the program ends by a stop (SIGTERM, SIGINT, SIGHUP): nobody is there to answer, and
+// nobody is asked. A dialog asked for meanwhile is not shown: a message box answers as its escape button does (Cancel,
+// No or Abort; OK where it has no other), an input box with an empty text, the other dialogs with nothing, and a box
+// shown without a loop gets no answer. The text it would have shown goes to standard error, so that a failure it tells
+// of reaches the session's log. A window whose close would ask a person decides without asking while one lives
+// (active()). Dialogs open when the stop begins end as their windows close. Objects nest.
+class StopUnderway {
+public:
+    StopUnderway();
+    ~StopUnderway();
+    StopUnderway(const StopUnderway&) = delete;
+    StopUnderway& operator=(const StopUnderway&) = delete;
+
+    static bool active();
 };
 
 // The window a dialog that waits for its answer is shown for (its owner): the active modal window, else the active

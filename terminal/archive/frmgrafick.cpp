@@ -488,9 +488,11 @@ bool frmgrafick::saveForClose(const QString& question)
     if (!archiveLoaded)
         return true;
     const bool collecting = kovar::moduleState().autoCollectBusy;
+    // At a stop the dialogs show nothing: a failure's box goes to standard error (platform::StopUnderway).
+    const bool stopping = platform::StopUnderway::active();
     platform::BusyPointer busy;
-    const kovar::ArchiveSaveOutcome outcome =
-        kovar::SaveArchive(archive, *this, collecting ? kovar::ArchiveMessages::Silent : kovar::ArchiveMessages::Show);
+    const kovar::ArchiveSaveOutcome outcome = kovar::SaveArchive(
+        archive, *this, collecting && !stopping ? kovar::ArchiveMessages::Silent : kovar::ArchiveMessages::Show);
     busy.release();
     if (outcome == kovar::ArchiveSaveOutcome::Saved || outcome == kovar::ArchiveSaveOutcome::NotLoaded)
         return true;
@@ -499,6 +501,9 @@ bool frmgrafick::saveForClose(const QString& question)
         report(" DATEI FEHLERHAFT!!!");
         return true;
     }
+    // Nor at a stop: the failure went to standard error, and the file stays as it was saved last.
+    if (stopping)
+        return true;
     // Downloaded records and edits are not dropped unseen.
     return platform::msgBox(question, platform::MsgButtons::YesNo, platform::MsgIcon::Exclamation, {}, 1)
            == platform::MsgResult::Yes;

@@ -14,6 +14,7 @@
 
 #include "transfer/RawStream.h"
 
+#include "platform/Dialogs.h"
 #include "platform/FormTimer.h"
 #include "platform/SerialPort.h"
 #include "platform/TcpSocket.h"
@@ -261,8 +262,10 @@ public:
     void installBatramMenus();
     // The program is ending (this window's close is under way) or has ended.
     bool shuttingDown() const { return closing_ || programEnded_; }
-    // The session or the system asks the program to end (SIGTERM, SIGHUP): the window closes as its close box closes
-    // it, without asking anything. A request that comes while a close runs lets that close go on to the end of the
+    // The session or the system asks the program to end (SIGTERM, SIGHUP, SIGINT): the window closes as its close box
+    // closes it, and nobody is asked anything from then on (platform::StopUnderway), neither by this close nor by the
+    // close of another window (the editor keeps its unsaved text in a file of its own, the evaluation window reports a
+    // failed save on standard error). A request that comes while a close runs lets that close go on to the end of the
     // program; one that comes while the close's own question is open ends the program at once.
     void stopRequested();
 
@@ -602,8 +605,9 @@ private:
     // Settings files the start-up's recovery kept aside; the user is told once the window shows.
     QStringList damagedSettingsNotices_;
     bool closing_ = false;
-    // A stop was asked for by a signal: the close asks nothing.
+    // A stop was asked for by a signal: the close asks nothing, and from then on no window or dialog asks anyone.
     bool stopSignalled_ = false;
+    std::optional<platform::StopUnderway> stopUnderway_;
     // The close's question "Daten können nicht gesendet werden" is open.
     bool drainQuestionOpen_ = false;
     std::vector<platform::FormTimer*> heldForClose_;

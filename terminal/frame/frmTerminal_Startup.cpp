@@ -371,6 +371,8 @@ void frmTerminal::stopRequested()
     if (programEnded_)
         return;
     stopSignalled_ = true;
+    if (!stopUnderway_)
+        stopUnderway_.emplace();
     if (!closing_) {
         close();
         return;

@@ -1,7 +1,10 @@
 #include "phonebook/ProtocolText.h"
 
+#include "shared/AtomicFile.h"
+
 #include "platform/Text.h"
 
+#include <QFileInfo>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -64,6 +67,22 @@ QByteArray save(const QTextDocument& document)
         }
     }
     return bytes;
+}
+
+std::optional<QString> keepUnsaved(const QString& protocolFile, const QByteArray& bytes, QString* error)
+{
+    const QString base = protocolFile + QStringLiteral(".ungespeichert");
+    for (int n = 1; n <= 999; ++n) {
+        const QString path = n == 1 ? base : base + u'-' + QString::number(n);
+        if (QFileInfo::exists(path))
+            continue;
+        if (!replaceFileAtomically(path, bytes, error))
+            return std::nullopt;
+        return path;
+    }
+    if (error)
+        *error = QStringLiteral("kein freier Name neben der Protokolldatei");
+    return std::nullopt;
 }
 
 } // namespace kovar::ProtocolText

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+
+#include <optional>
 
 class QTextDocument;
 
@@ -16,5 +19,12 @@ enum LineEnd : int { NoEnd = 0, CrLf = 1, Cr = 2, Lf = 3 };
 void load(QTextDocument& document, const QByteArray& bytes);
 // The document's text as the file's bytes.
 QByteArray save(const QTextDocument& document);
+
+// Where a stop of the program keeps the editor's unsaved text (the `bytes` a save would write): in a file of its own
+// beside the protocol file `protocolFile` (a path of this machine), which stays as it was last saved. The file is
+// "<protocol file>.ungespeichert", or "<protocol file>.ungespeichert-2", "-3" ... where that name is taken, so that the
+// text an earlier stop kept is never replaced; it is written whole or not at all. Returns its path, or nothing with
+// `error` set to the reason.
+std::optional<QString> keepUnsaved(const QString& protocolFile, const QByteArray& bytes, QString* error);
 
 } // namespace kovar::ProtocolText

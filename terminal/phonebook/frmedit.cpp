@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "platform/System.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -150,6 +151,11 @@ bool frmedit::mayClose()
 {
     if (!textModified)
         return true;
+    if (platform::StopUnderway::active()) {
+        // Nobody answers at a stop: the text is kept beside the protocol file, which stays as last saved.
+        keepUnsavedText();
+        return true;
+    }
     const platform::MsgResult answer =
         platform::msgBox(QStringLiteral("Datei wurde verändert, soll sie gespeichert werden?"),
                          platform::MsgButtons::YesNoCancel, platform::MsgIcon::None, path_, 0);
@@ -165,6 +171,21 @@ void frmedit::finish()
     closing_ = true;
     done(QDialog::Rejected);
     hide();
+}
+
+void frmedit::keepUnsavedText()
+{
+    const QString file = platform::hostPath(path_);
+    QString error;
+    const std::optional<QString> kept =
+        kovar::ProtocolText::keepUnsaved(file, kovar::ProtocolText::save(*Richtxtedit->document()), &error);
+    if (kept) {
+        qWarning().noquote() << QStringLiteral("Der ungespeicherte Text des Editors steht in: ") + *kept;
+    } else {
+        qWarning().noquote()
+            << QStringLiteral("Der ungespeicherte Text des Editors zu %1 konnte nicht gesichert werden (%2)")
+                   .arg(file, error);
+    }
 }
 
 void frmedit::Command2_Click()

@@ -46,8 +46,10 @@ public Q_SLOTS:
     void reject() override;
 
 private:
-    // Asks about unsaved changes; true when the window may close.
+    // Asks about unsaved changes; true when the window may close. At a stop it asks no one: the unsaved text is kept
+    // in a file of its own beside the protocol file (keepUnsavedText), and the window closes.
     bool mayClose();
+    void keepUnsavedText();
     void finish();
     // Writes the text (and whatever was appended to the file meanwhile) as the new file; false after telling the
     // user why it did not.

@@ -1,7 +1,13 @@
 // Every way the evaluation window closes, another file chosen with neupfad, and the axis boxes' redraw lock.
 #include "GrafickFixture.h"
 
+#include "support/Warnings.h"
+
+#include "platform/Signals.h"
+
 #include <QDir>
+
+#include <csignal>
 
 using namespace grafictest;
 using platform::MsgIcon;
@@ -178,6 +184,51 @@ TEST_F(ClosingTest, AFailedSaveAsksBeforeTheWindowClosesByHandAndIsReportedInThe
     EXPECT_EQ(kovartest::fileBytes(log), QByteArray("06:15:02 DATEI FEHLERHAFT!!!\r\n\r\n\r\n"));
     EXPECT_EQ(kovartest::inodeOf(file), inode);
 }
+
+// A stop of the program (SIGTERM, SIGINT, SIGHUP) while the window's archive cannot be saved (a full disk, a vanished
+// share) asks no one: the failure goes to standard error in place of its box, the question whether to close all the
+// same is not asked, the window closes and the program ends. The archive file stays as it was saved last. The same
+// holds for the window of the automatic collection, stopped in its wait for the CONNECT: its failure, which it
+// otherwise reports only in the terminal window and the run log (both gone with the close), goes to standard error
+// too.
+class StopClosingTest : public ClosingTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StopClosingTest, AFailedSaveAsksNoOneAndTheProgramEnds)
+{
+    const bool collection = GetParam();
+    // As the program's main sets it up.
+    platform::onTerminateSignal(*window, [this] { window->stopRequested(); });
+    const QByteArray before = kovartest::fileBytes(file);
+    const kovartest::Warnings warnings;
+    std::unique_ptr<kovartest::FileSizeLimit> limit;
+    const auto stop = [&] {
+        limit = std::make_unique<kovartest::FileSizeLimit>(10 * 1024 * 1024);
+        std::raise(SIGTERM);
+    };
+    QPointer<frmgrafick> w;
+    if (collection) {
+        w = openByCollection();
+        ASSERT_TRUE(duringConnectWait(stop));
+    } else {
+        w = openLoaded();
+        ASSERT_TRUE(w);
+        w->viewDay = 27;
+        stop();
+    }
+    ASSERT_TRUE(waitUntil([&] { return !endCalls.empty(); }, 60000));
+    limit.reset();
+    EXPECT_EQ(endCalls, std::vector<int>{0});
+    EXPECT_TRUE(gone(w));
+    EXPECT_TRUE(dialogs->shown().isEmpty()) << dialogs->shownTexts().join(u'|').toStdString();
+    EXPECT_TRUE(kovartest::fileBytes(file) == before) << "the archive file changed";
+    EXPECT_EQ(warnings.lines(QStringLiteral("Beim Beenden")),
+              QStringList(QStringLiteral("Beim Beenden nicht angezeigt: Datenarchivierungsdatei kann nicht gespeichert "
+                                         "werden: %1 (File too large)")
+                              .arg(file)));
+}
+
+INSTANTIATE_TEST_SUITE_P(ByHandAndInTheCollection, StopClosingTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "collection" : "byHand"; });
 
 TEST_F(ClosingTest, TwoAxisClicksWithinTwoTicksDrawOnceAndBothTakeEffect)
 {

@@ -7,7 +7,9 @@
 
 #include <QFile>
 
+#include "shared/PhoneBook.h"
 #include "shared/PhoneBookBytes.h"
+#include "support/ArchiveFiles.h"
 #include "support/DdeNamespace.h"
 #include "support/FileChecks.h"
 #include "support/TerminalProcess.h"
@@ -381,27 +383,33 @@ TEST(StopTest, ASignalAtAnyMomentOfTheStartEndsTheProgram)
 
 namespace {
 
+// The program (a probe of it) in a folder of its own, on a serial line with a modem, to be stopped by a signal.
+class StopOnAModemLineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        sim::chain(line, {&modem});
+    }
+    void TearDown() override { kovartest::killIfRunning(program); }
+
+    QTemporaryDir home;
+    sim::SimPty line;
+    sim::HayesModem modem;
+    QProcess program;
+};
+
 // The LOG's write-error question is asked inside the receive chain and holds the received text back until it is
 // answered. A stop of the system (SIGTERM, SIGHUP at a logout) or Ctrl-C in the console (SIGINT) that comes while it is
 // open ends the program through its close all the same, with nobody answering the question: the close's wait runs on
 // its clock, the settings are saved, and the LOG keeps every byte it had written.
-class StopBesideTheLogQuestionTest : public ::testing::TestWithParam<int> {
-protected:
-    void TearDown() override { kovartest::killIfRunning(program); }
-
-    QProcess program;
-};
+class StopBesideTheLogQuestionTest : public StopOnAModemLineTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(StopBesideTheLogQuestionTest, TheProgramEndsThroughItsCloseWhileTheQuestionIsOpen)
 {
     // The LOG's file lies on a "disk" with three bytes left (the process's file-size limit): the modem's first answer
     // to "Modem initialisieren" is cut after them, and its write fails with the question.
     constexpr rlim_t kLimit = 64 * 1024;
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    sim::SimPty line;
-    sim::HayesModem modem;
-    sim::chain(line, {&modem});
     const QString log = home.filePath(QStringLiteral("terminal.log"));
     const QString dialogs = home.filePath(QStringLiteral("dialogs.txt"));
     const QByteArray before = QByteArray("Vorher\r\n").repeated(int(kLimit / 8)).left(int(kLimit) - 3);
@@ -421,12 +429,35 @@ TEST_P(StopBesideTheLogQuestionTest, TheProgramEndsThroughItsCloseWhileTheQuesti
     program.start();
     ASSERT_TRUE(program.waitForStarted(10000));
     const auto shown = [&] { return QString::fromUtf8(kovartest::fileBytes(dialogs)); };
-    ASSERT_TRUE(waitUntil([&] { return shown().contains(QStringLiteral("box: File too large")) ||
-                                       program.state() == QProcess::NotRunning; },
-                          60000))
-        << "no write-error question: " << shown().toStdString();
+    const QString opened = QStringLiteral("question open, initialisation waits: ");
+    const QString later = QStringLiteral("question open for 30 ticks, initialisation waits: ");
+    ASSERT_TRUE(waitUntil([&] { return shown().contains(later) || program.state() == QProcess::NotRunning; }, 60000))
+        << "no write-error question, or it did not stay open: " << shown().toStdString();
     ASSERT_EQ(program.state(), QProcess::Running);
-    EXPECT_EQ(modem.commands(), (QList<QByteArray>{"AT"})) << "the initialisation waits behind the question";
+    // Which "AT" the modem's "OK" answered depends on the machine's load: on a busy one the first "AT"'s wait may run
+    // out before its "OK" is read, and the second "AT" goes out before the question. Either way the wait that runs
+    // when the question opens stands still behind it: the initialisation sends nothing more and does not end on its
+    // count while the program's clock runs on, three times as long as that wait.
+    const QStringList notes = shown().split(u'\n');
+    const auto lineOf = [&](const QString& start) {
+        for (qsizetype i = 0; i < notes.size(); ++i)
+            if (notes[i].startsWith(start))
+                return i;
+        return qsizetype(-1);
+    };
+    const qsizetype question = lineOf(opened);
+    const qsizetype end = lineOf(later);
+    ASSERT_GE(question, 1) << shown().toStdString();
+    ASSERT_GT(end, question) << shown().toStdString();
+    EXPECT_TRUE(notes[question - 1].startsWith(QStringLiteral("box: "))
+                && notes[question - 1].contains(QStringLiteral("File too large")))
+        << shown().toStdString();
+    EXPECT_GE(notes.mid(0, question).filter(QStringLiteral("sent: AT<CR>")).size(), 1);
+    EXPECT_EQ(notes.mid(question, end - question).filter(QStringLiteral("sent: ")), QStringList())
+        << "the initialisation sent behind the question: " << shown().toStdString();
+    if (notes[question] == opened + u'1') {
+        EXPECT_EQ(notes[end], later + u'1') << "the initialisation ended behind the question";
+    }
 
     ::kill(pid_t(program.processId()), GetParam());
     // The bound tells a program that sits behind its question from one that ends, also on a busy machine.
@@ -439,6 +470,106 @@ TEST_P(StopBesideTheLogQuestionTest, TheProgramEndsThroughItsCloseWhileTheQuesti
 INSTANTIATE_TEST_SUITE_P(Signals, StopBesideTheLogQuestionTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const auto& info) {
                              return info.param == SIGTERM ? "SIGTERM" : info.param == SIGINT ? "SIGINT" : "SIGHUP";
+                         });
+
+// A window whose close would ask a person is open when the program is stopped: the protocol editor with unsaved text
+// (its close asks "Datei wurde verändert, soll sie gespeichert werden?"), the evaluation window on an archive that
+// cannot be written (a file-size limit below the archive's size, as a full disk: its save fails, and its close would
+// ask whether to close all the same), or the phone book on a file that cannot be written (its close's save would ask
+// whether to try again). The stop asks no one: the program ends through its close with status 0, the protocol file
+// stays as it was last saved and the text typed into the editor is kept in a file beside it, the archive and the phone
+// book stay whole, and standard error tells where the text went or why a file was not saved.
+struct WindowAtAStop {
+    const char* window; // what the probe opens
+    int signal;
+};
+
+class StopBesideAWindowsQuestionTest : public StopOnAModemLineTest,
+                                       public ::testing::WithParamInterface<WindowAtAStop> {};
+
+TEST_P(StopBesideAWindowsQuestionTest, TheProgramEndsAndEveryFileIsAsTheReadmeSays)
+{
+    const QString window = QString::fromLatin1(GetParam().window);
+    const bool editor = window == QStringLiteral("editor");
+
+    // The phone book's second row: a plant with its protocol file and its archive.
+    const QString protocol = home.filePath(QStringLiteral("nordheim.txt"));
+    const QByteArray protocolBytes = "neu angelegt am:  11.12.2024\r\n";
+    ASSERT_TRUE(kovartest::writeFileBytes(protocol, protocolBytes));
+    const QString archive = home.filePath(QStringLiteral("nordheim.dat"));
+    const QDate today = QDate::currentDate();
+    kovartest::writeNewArchive(archive, 30, today.year() - 1, today.addDays(-1));
+    const QByteArray archiveBytes = kovartest::fileBytes(archive);
+    const QString book = home.filePath(QStringLiteral("telefon.par"));
+    {
+        auto legacy = std::make_unique<kovar::LegacyPhoneBookArray>();
+        auto records = std::make_unique<kovar::PhoneBookArray>();
+        kovar::PhoneBookRecord& r = (*records)[1];
+        r.Name = kovar::Variant::fromText(QStringLiteral("Nordheim"));
+        r.Number = kovar::Variant::fromText(QStringLiteral("0531 4711"));
+        r.ProtocolFile = kovar::Variant::fromText(protocol);
+        r.QuarterHourFile = kovar::Variant::fromText(archive);
+        ASSERT_TRUE(kovartest::writeFileBytes(book, kovar::encodePhoneBook(*legacy, *records)));
+    }
+    const QByteArray bookBytes = kovartest::fileBytes(book);
+
+    const QString notes = home.filePath(QStringLiteral("notes.txt"));
+    QProcessEnvironment env = kovartest::terminalEnvironment(home, line.slavePath(), QStringLiteral("0.05"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("KOVAR_PROBE_OPEN"), QString::fromLatin1(GetParam().window));
+    env.insert(QStringLiteral("KOVAR_PROBE_NOTES"), notes);
+    // Room for the settings and the phone book, none for the archive; for the phone book's case room for the settings
+    // only.
+    const rlim_t limit = editor                              ? RLIM_INFINITY
+                         : window == QStringLiteral("archive") ? rlim_t(archiveBytes.size() / 2)
+                                                               : rlim_t(16 * 1024);
+    ASSERT_GT(bookBytes.size(), 16 * 1024);
+    kovartest::prepareProbeUnderFileSizeLimit(program, env, QStringLiteral("kovarv72_window_probe"), limit);
+    program.setProcessChannelMode(QProcess::SeparateChannels);
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(notes) || program.state() == QProcess::NotRunning; }, 60000))
+        << "the window was not opened";
+    ASSERT_EQ(program.state(), QProcess::Running);
+
+    ::kill(pid_t(program.processId()), GetParam().signal);
+    // The bound tells a program that waits for an answer from one that ends, also on a busy machine.
+    ASSERT_TRUE(program.waitForFinished(30000)) << "still running with the window open";
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    expectEndedThroughItsClose(program, home.path());
+    EXPECT_FALSE(errors.contains(QStringLiteral("soll sie gespeichert werden"))) << errors.toStdString();
+    if (editor) {
+        EXPECT_EQ(kovartest::fileBytes(protocol), protocolBytes) << "the protocol file as last saved";
+        EXPECT_EQ(kovartest::fileBytes(protocol + QStringLiteral(".ungespeichert")),
+                  protocolBytes + "Kessel 2 gewartet\r\n");
+        EXPECT_TRUE(errors.contains(QStringLiteral("Der ungespeicherte Text des Editors steht in: ") + protocol
+                                    + QStringLiteral(".ungespeichert")))
+            << errors.toStdString();
+    } else if (window == QStringLiteral("archive")) {
+        EXPECT_TRUE(errors.contains(QStringLiteral("Datenarchivierungsdatei kann nicht gespeichert werden: ") + archive
+                                    + QStringLiteral(" (File too large)")))
+            << errors.toStdString();
+        EXPECT_FALSE(errors.contains(QStringLiteral("trotzdem schließen"))) << errors.toStdString();
+    } else {
+        EXPECT_TRUE(errors.contains(QStringLiteral("Telefonbuch kann nicht gespeichert werden: ") + book
+                                    + QStringLiteral(" (File too large)")))
+            << errors.toStdString();
+        EXPECT_TRUE(kovartest::fileBytes(book) == bookBytes) << "the phone book file changed";
+    }
+    EXPECT_TRUE(kovartest::fileBytes(archive) == archiveBytes) << "the archive file changed";
+    // No piece of a file left beside them.
+    QStringList plantFiles = {QStringLiteral("nordheim.dat"), QStringLiteral("nordheim.txt")};
+    if (editor)
+        plantFiles.append(QStringLiteral("nordheim.txt.ungespeichert"));
+    EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral("nordheim*")}, QDir::Files, QDir::Name), plantFiles);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, StopBesideAWindowsQuestionTest,
+                         ::testing::Values(WindowAtAStop{"editor", SIGTERM}, WindowAtAStop{"archive", SIGTERM},
+                                           WindowAtAStop{"phonebook", SIGTERM}, WindowAtAStop{"editor", SIGHUP}),
+                         [](const auto& info) {
+                             return std::string(info.param.window)
+                                    + (info.param.signal == SIGTERM ? "_SIGTERM" : "_SIGHUP");
                          });
 
 } // namespace

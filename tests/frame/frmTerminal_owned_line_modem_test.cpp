@@ -29,7 +29,8 @@ protected:
     }
 
     // The backup of the menu "&Gepufferte Daten": no transfer program, the file chosen, the dump asked for. From
-    // then on the backup owns the line.
+    // then on the backup owns the line. The controller's echo of the dump command is awaited: it is the last thing the
+    // controller sends, so that what the terminal window shows after it is the test's.
     void startBackup()
     {
         dialogs->expectFile(QStringLiteral("Übertragungsprogramm Delsa senden"), QString());
@@ -38,6 +39,8 @@ protected:
         window->savebatdelsa_Click(1);
         ASSERT_TRUE(kovar::moduleState().batramDumpActive);
         ASSERT_TRUE(lineOwned());
+        ASSERT_TRUE(waitUntil([&] { return terminal().contains(QStringLiteral("SENDBATB2BIN\r\n")); }))
+            << terminal().toStdString();
     }
     // The key "e" ends the dump, and with it the backup's hold.
     void endBackup()

@@ -8,6 +8,7 @@
 #include "support/FileChecks.h"
 #include "support/PrintedPdfs.h"
 #include "support/ScriptedDialogsFixture.h"
+#include "support/Warnings.h"
 
 #include "platform/Clock.h"
 #include "platform/System.h"
@@ -21,6 +22,7 @@
 #include <QTextBlock>
 
 #include <memory>
+#include <optional>
 
 using namespace kovartest;
 
@@ -156,6 +158,62 @@ TEST_F(EditorTest, EveryWayOfClosingAsksAboutUnsavedChanges)
             EXPECT_TRUE(e.windowTitle().endsWith(u'*'));
         }
     }
+}
+
+// At a stop of the program nobody is asked: the editor closes, the protocol file stays as it was last saved, and the
+// unsaved text goes into a file of its own beside it, named on standard error. The text an earlier stop kept there is
+// not replaced; an editor without changes keeps nothing. Where the text cannot be written (a full disk), standard error
+// says so, and the editor closes all the same.
+TEST_F(EditorTest, AtAStopTheUnsavedTextIsKeptBesideTheFileUnasked)
+{
+    struct Case {
+        const char* label;
+        bool typed;
+        bool diskFull;
+        QString keptIn; // empty: nothing kept
+    };
+    const Case cases[] = {
+        {"typed", true, false, QStringLiteral(".ungespeichert-2")},
+        {"typed again", true, false, QStringLiteral(".ungespeichert-3")},
+        {"nothing typed", false, false, QString()},
+        {"typed, disk full", true, true, QString()},
+    };
+    protocol("Zeile 1\r\n");
+    ASSERT_TRUE(writeFileBytes(file + QStringLiteral(".ungespeichert"), "früher gesichert"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Warnings warnings;
+        frmedit& e = open();
+        if (c.typed)
+            type(QStringLiteral("neu"));
+        std::optional<FileSizeLimit> limit;
+        if (c.diskFull)
+            limit.emplace(0);
+        {
+            const platform::StopUnderway stop;
+            e.close();
+        }
+        limit.reset();
+        EXPECT_TRUE(closed());
+        EXPECT_TRUE(dialogs->shown().isEmpty()) << dialogs->shownTexts().join(u'|').toStdString();
+        EXPECT_EQ(fileBytes(file), QByteArray("Zeile 1\r\n"));
+        EXPECT_EQ(fileBytes(file + QStringLiteral(".ungespeichert")), QByteArray("früher gesichert"));
+        if (!c.keptIn.isEmpty()) {
+            EXPECT_EQ(fileBytes(file + c.keptIn), QByteArray("Zeile 1\r\nneu"));
+            EXPECT_EQ(warnings.lines(QStringLiteral("Editor")),
+                      QStringList(QStringLiteral("Der ungespeicherte Text des Editors steht in: ") + file + c.keptIn));
+        } else if (c.typed) {
+            const QStringList told = warnings.lines(QStringLiteral("Editor"));
+            ASSERT_EQ(told.size(), 1);
+            EXPECT_TRUE(told[0].startsWith(
+                QStringLiteral("Der ungespeicherte Text des Editors zu %1 konnte nicht gesichert werden (").arg(file)))
+                << told[0].toStdString();
+        } else {
+            EXPECT_EQ(warnings.lines(QStringLiteral("Editor")), QStringList());
+        }
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4)
+        << QDir(dir.path()).entryList().join(u' ').toStdString();
 }
 
 TEST_F(EditorTest, WithoutAUsableFileTheEditorOnlySaysSoAndTheCallerGoesOn)

@@ -8,12 +8,15 @@
 #include "support/TimeScale.h"
 #include "support/WaitUntil.h"
 #include "support/WindowWatch.h"
+#include "support/Warnings.h"
+#include "support/XDisplay.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -262,6 +265,52 @@ TEST_F(QtDialogsTest, FileDialogStartsInTheFolderOfARememberedFile)
         request.initDir = initDir;
         EXPECT_FALSE(qt.fileDialog(request));
         EXPECT_EQ(shown, folder);
+    }
+}
+
+// A proposed name stands selected in the file dialog, as on every desktop: a name typed at once replaces it, also a
+// name proposed with its folder (the file chosen before, offered again).
+TEST_F(QtDialogsTest, ANameTypedAtOnceReplacesTheProposedName)
+{
+    QTemporaryDir dir;
+    QtDialogs qt;
+    const struct {
+        const char* label;
+        platform::FileDialogRequest::Kind kind;
+        QString proposed;
+    } cases[] = {
+        {"save", platform::FileDialogRequest::Save, QStringLiteral("26-12-17BAT.par")},
+        {"open", platform::FileDialogRequest::Open, QStringLiteral("26-12-17BAT.par")},
+        {"save, proposed with its folder", platform::FileDialogRequest::Save, dir.filePath(QStringLiteral("alt.par"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            // As soon as the dialog is on the screen (on a real display: has the keyboard).
+            ASSERT_TRUE(kovartest::waitForShown(dialog, kovartest::onRealDisplay())) << "the dialog never came";
+            if (kovartest::onRealDisplay()) {
+                kovartest::pressKeys({QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c"),
+                                      QStringLiteral("k"), QStringLiteral("period"), QStringLiteral("b"),
+                                      QStringLiteral("i"), QStringLiteral("n"), QStringLiteral("Return")});
+            } else {
+                // Offscreen no window is active: the keys go to the widget that has the dialog's focus.
+                ASSERT_NE(dialog->focusWidget(), nullptr);
+                QTest::keyClicks(dialog->focusWidget(), QStringLiteral("back.bin"));
+                QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+            }
+        });
+        platform::FileDialogRequest request;
+        request.kind = c.kind;
+        request.title = QStringLiteral("Gepufferte Parameter-Datei erstellen");
+        request.filter = QStringLiteral("Parameterdateien (*.par)|*.par|Alle Dateien (*.*)|*.*");
+        request.initDir = dir.path();
+        request.fileName = c.proposed;
+        const std::optional<QString> chosen = qt.fileDialog(request);
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(QFileInfo(*chosen).fileName().toStdString(), "back.bin");
+        EXPECT_EQ(QFileInfo(*chosen).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
     }
 }
 
@@ -601,4 +650,66 @@ TEST_F(ScriptedDialogsTest, AHeldDialogEndsAsCancelledWhenItsOwnerGoes)
         EXPECT_EQ(Dialogs::instance().fileDialog(next), QStringLiteral("/tmp/x"));
         delete owner.data();
     }
+}
+
+// While a stop is underway nobody is asked: the program ends, and nobody may be there to answer. Every dialog is
+// answered at once as its escape button or a cancel answers it, without being shown, and the text it would have shown
+// goes to standard error; a box shown without a loop gets no answer. A question that was open when the stop began
+// still ends as cancelled as its window closes. Once the stop is over (in a test), the dialogs are asked again.
+TEST_F(ScriptedDialogsTest, DuringAStopNobodyIsAsked)
+{
+    const kovartest::Warnings warnings;
+    QPointer<QWidget> owner = modalWindow();
+    ScriptedDialogs::Expectation held;
+    held.text = QStringLiteral("Schreibfehler");
+    held.result = MsgResult::Retry;
+    held.answerWhen = [] { return false; };
+    held.timeoutMs = int(kovartest::kDialogDeadline.count());
+    dialogs->expect(held);
+    std::optional<StopUnderway> stop;
+    bool laterAnswered = false;
+    QTimer::singleShot(0, [&] {
+        stop.emplace();
+        EXPECT_EQ(msgBox(QStringLiteral("Datei wurde verändert, soll sie gespeichert werden?"),
+                         MsgButtons::YesNoCancel),
+                  MsgResult::Cancel);
+        EXPECT_EQ(msgBox(QStringLiteral("Fenster trotzdem schließen?"), MsgButtons::YesNo, MsgIcon::Exclamation, {},
+                         1),
+                  MsgResult::No);
+        EXPECT_EQ(msgBox(QStringLiteral("Daten können nicht gesendet werden"), MsgButtons::AbortRetryIgnore),
+                  MsgResult::Abort);
+        EXPECT_EQ(msgBox(QStringLiteral("Datei kann nicht gespeichert werden: a.dat (File too large)")),
+                  MsgResult::OK);
+        msgBoxLater(QStringLiteral("Fernbedienung starten?"), MsgButtons::YesNo, MsgIcon::Question, {}, 0,
+                    [&](MsgResult) { laterAnswered = true; });
+        EXPECT_EQ(inputBox(QStringLiteral("Passwort:")), QString());
+        FileDialogRequest request;
+        request.title = QStringLiteral("Gepufferte Parameter-Datei erstellen");
+        request.fileName = QStringLiteral("26-12-17BAT.par");
+        EXPECT_EQ(Dialogs::instance().fileDialog(request), std::nullopt);
+        owner->close();
+    });
+    EXPECT_EQ(msgBox(QStringLiteral("Schreibfehler"), MsgButtons::RetryCancel), MsgResult::Cancel);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(laterAnswered);
+    stop.reset();
+    delete owner.data();
+
+    EXPECT_EQ(dialogs->shownTexts(), QStringList({QStringLiteral("Schreibfehler")}));
+    const QString prefix = QStringLiteral("Beim Beenden nicht angezeigt: ");
+    const QStringList told = {
+        QStringLiteral("Datei wurde verändert, soll sie gespeichert werden?"),
+        QStringLiteral("Fenster trotzdem schließen?"),
+        QStringLiteral("Daten können nicht gesendet werden"),
+        QStringLiteral("Datei kann nicht gespeichert werden: a.dat (File too large)"),
+        QStringLiteral("Fernbedienung starten?"),
+        QStringLiteral("Passwort:"),
+        QStringLiteral("Gepufferte Parameter-Datei erstellen"),
+    };
+    QStringList expected;
+    for (const QString& text : told)
+        expected.append(prefix + text);
+    EXPECT_EQ(warnings.lines(prefix), expected);
+    dialogs->expectMessage(QStringLiteral("Danach"), MsgResult::Yes);
+    EXPECT_EQ(msgBox(QStringLiteral("Danach"), MsgButtons::YesNo), MsgResult::Yes);
 }

@@ -8,6 +8,7 @@
 #include "support/DialogDeadline.h"
 #include "support/TimeScale.h"
 #include "support/WaitUntil.h"
+#include "support/Warnings.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -609,36 +610,11 @@ TEST_F(HandlerBesideAWait, TheProgramsEndFinishesTheHandlersThatWait)
     EXPECT_EQ(platform::waitingHandlers(), 0);
 }
 
-namespace {
-
-// Collects the warnings logged while it lives.
-class Warnings {
-public:
-    Warnings() { previous_ = qInstallMessageHandler(&Warnings::collect); }
-    ~Warnings() { qInstallMessageHandler(previous_); }
-    QString text() const { return collected().join(u'\n'); }
-
-private:
-    static QStringList& collected()
-    {
-        static QStringList lines;
-        return lines;
-    }
-    static void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
-    {
-        if (type == QtWarningMsg)
-            collected().append(message);
-    }
-    QtMessageHandler previous_;
-};
-
-} // namespace
-
 // Where a handler that came during a wait cannot suspend, the window it opens runs a loop of its own and holds the
 // wait up: that is logged.
 TEST_F(HandlerBesideAWait, AWindowThatHoldsAWaitUpIsLogged)
 {
-    const Warnings warnings;
+    const kovartest::Warnings warnings;
     auto dialog = newDialog();
     dialog->setWindowTitle(QStringLiteral("Festgehalten"));
     QTimer::singleShot(0, [&] {
@@ -677,7 +653,7 @@ TEST_F(HandlerBesideAWait, AHoldKeptAcrossAPersonsAnswerIsNamed)
         EXPECT_TRUE(kovartest::waitUntil([&] { return ended; }));
     };
 #ifdef NDEBUG
-    const Warnings warnings;
+    const kovartest::Warnings warnings;
     askWhileHolding();
     EXPECT_TRUE(warnings.text().contains(QStringLiteral("die Leitung des Tests"))) << warnings.text().toStdString();
 #else

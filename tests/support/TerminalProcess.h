@@ -32,18 +32,25 @@ inline void prepareTerminal(QProcess& program, const QProcessEnvironment& env)
     program.setProcessChannelMode(QProcess::ForwardedChannels);
 }
 
-// Sets `program` up to start the LOG probe (kovarv72 that opens its LOG as a user does, tests/e2e/probe/LogProbe.cpp)
-// in `env` as a shell with "ulimit -f" starts it: under a file-size limit of `bytes`, and with the limit's signal at
-// its default action (the test process may ignore it, and an ignored signal would stay ignored across the start).
-inline void prepareLogProbeUnderFileSizeLimit(QProcess& program, const QProcessEnvironment& env, rlim_t bytes)
+// Sets `program` up to start `probe` (a copy of kovarv72 with a probe built in, tests/e2e/probe) in `env` as a shell
+// with "ulimit -f" starts it: under a file-size limit of `bytes`, and with the limit's signal at its default action
+// (the test process may ignore it, and an ignored signal would stay ignored across the start).
+inline void prepareProbeUnderFileSizeLimit(QProcess& program, const QProcessEnvironment& env, const QString& probe,
+                                           rlim_t bytes)
 {
     prepareTerminal(program, env);
-    program.setProgram(QStringLiteral(KOVAR_BIN_DIR "/kovarv72_log_probe"));
+    program.setProgram(QStringLiteral(KOVAR_BIN_DIR "/") + probe);
     program.setChildProcessModifier([bytes] {
         ::signal(SIGXFSZ, SIG_DFL);
         const rlimit limit{bytes, bytes};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });
+}
+
+// The LOG probe (kovarv72 that opens its LOG as a user does, tests/e2e/probe/LogProbe.cpp) under a file-size limit.
+inline void prepareLogProbeUnderFileSizeLimit(QProcess& program, const QProcessEnvironment& env, rlim_t bytes)
+{
+    prepareProbeUnderFileSizeLimit(program, env, QStringLiteral("kovarv72_log_probe"), bytes);
 }
 
 // Ends a program the test left running.

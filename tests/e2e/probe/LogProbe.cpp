@@ -9,12 +9,18 @@
 //                        "box: <text>"
 // KOVAR_PROBE_THEN       the object name of a menu item of the main window that is chosen once the LOG is open
 //                        ("modinit": "Modem initialisieren")
-// KOVAR_PROBE_KEEP_OPEN  a box whose text holds this is shown as the program shows it and left open: nobody answers
+// KOVAR_PROBE_KEEP_OPEN  a box whose text holds this is shown as the program shows it and left open: nobody answers.
+//                        The dialogs file then also gets whether the modem initialisation waits when the box opens
+//                        ("question open, initialisation waits: 1" or 0) and again once the program's clock has run
+//                        30 ticks of 100 ms (on its time scale, as the main window's waits count) with the box open
+//                        ("question open for 30 ticks, initialisation waits: ..."), and every write to the serial
+//                        port from the LOG's open on ("sent: AT<CR>").
 #include "ProbeWindow.h"
 
 #include "frame/frmTerminal.h"
 
 #include "platform/Dialogs.h"
+#include "platform/FormTimer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,13 +50,41 @@ bool keptOpen(const platform::MessageBoxRequest& request)
     return !kept.isEmpty() && request.text.contains(kept);
 }
 
+void note(const QString& line)
+{
+    QFile f(qEnvironmentVariable("KOVAR_PROBE_DIALOGS"));
+    if (f.open(QIODevice::Append))
+        f.write((line + u'\n').toUtf8());
+}
+
+QString initialisationWaits()
+{
+    const frmTerminal* terminal = kovarprobe::mainWindow();
+    return terminal && terminal->modemDialogue() == frmTerminal::ModemDialogue::Init ? QStringLiteral("1")
+                                                                                     : QStringLiteral("0");
+}
+
+void watchTheKeptBox()
+{
+    note(QStringLiteral("question open, initialisation waits: ") + initialisationWaits());
+    auto* ticks = new platform::FormTimer(100, true, qApp);
+    QObject::connect(ticks, &platform::FormTimer::tick, ticks, [ticks, count = 0]() mutable {
+        if (++count < 30)
+            return;
+        note(QStringLiteral("question open for 30 ticks, initialisation waits: ") + initialisationWaits());
+        ticks->setEnabled(false);
+    });
+}
+
 class ProbeDialogs : public platform::QtDialogs {
 public:
     platform::MsgResult messageBox(const platform::MessageBoxRequest& request) override
     {
         note(QStringLiteral("box: ") + request.text);
-        if (keptOpen(request))
+        if (keptOpen(request)) {
+            watchTheKeptBox();
             return platform::QtDialogs::messageBox(request);
+        }
         if (request.text.startsWith(QStringLiteral("Bestehende Datei ersetzen")))
             return platform::MsgResult::No;
         return declined(request.buttons);
@@ -69,14 +103,6 @@ public:
             return qEnvironmentVariable("KOVAR_PROBE_LOG");
         return std::nullopt;
     }
-
-private:
-    static void note(const QString& line)
-    {
-        QFile f(qEnvironmentVariable("KOVAR_PROBE_DIALOGS"));
-        if (f.open(QIODevice::Append))
-            f.write((line + u'\n').toUtf8());
-    }
 };
 
 void openLog(QTimer* poll)
@@ -85,6 +111,9 @@ void openLog(QTimer* poll)
     if (!terminal || !terminal->MSComm1.portOpen() || terminal->Timer26.enabled())
         return;
     poll->stop();
+    QObject::connect(&terminal->MSComm1, &platform::SerialPort::sent, terminal, [](const QByteArray& bytes) {
+        note(QStringLiteral("sent: ") + QString::fromLatin1(bytes).replace(u'\r', QStringLiteral("<CR>")));
+    });
     terminal->mnuOpenLog->trigger();
     const QString then = qEnvironmentVariable("KOVAR_PROBE_THEN");
     if (then.isEmpty())
