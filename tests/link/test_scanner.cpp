@@ -779,6 +779,35 @@ INSTANTIATE_TEST_SUITE_P(Keywords, OtherLine,
 
 // The collection waits for the CONNECT of the line its entry is dialled on: before the dial no line's CONNECT counts,
 // afterwards only that line's (the other line's is answered on its own line and starts what it starts there).
+// The modem's "NO CARRIER" while its call is online drops that call, and only that one: the other line's "NO CARRIER"
+// drops nothing here, and the one that dropped the call, still in the buffer, drops no later call.
+TEST_F(ScannerTest, ANoCarrierDropsTheCallOfItsOwnLineOnce)
+{
+    using Call = kovar::LineConnection::Call;
+    using kovar::LinkLine;
+    Harness h;
+    kovar::LineConnection& com1 = h.fields.lines.on(LinkLine::Serial);
+    com1.dialSent();
+    h.feed("\r\nCONNECT 9600\r\n");
+    com1.remoteStarts();
+    ASSERT_EQ(com1.call(), Call::Online);
+    QStringList over;
+    com1.setRemoteOverHandler([&over](LinkLine, bool shown) { over << (shown ? "shown" : "behind"); });
+
+    h.feed("\r\nNO CARRIER\r\n", LinkLine::Tcp);
+    EXPECT_EQ(com1.call(), Call::Online) << "the socket's text";
+    h.feed("\r\nNO CARRIER\r\n");
+    EXPECT_EQ(com1.call(), Call::Idle);
+    EXPECT_FALSE(com1.remoteRunning());
+    EXPECT_EQ(over, QStringList{"shown"});
+
+    // A call that comes online without the buffer being emptied (a hang-up the modem did not confirm) is not dropped
+    // by the old word.
+    com1.dialAnswered(kovar::LineConnection::Answer::Connect);
+    h.feed("x");
+    EXPECT_EQ(com1.call(), Call::Online);
+}
+
 TEST_F(ScannerTest, TheCollectionCountsOnlyTheConnectOfTheLineItsEntryWasDialledOn)
 {
     using kovar::LinkLine;
