@@ -69,8 +69,7 @@ void ControllerScanner::protocolEntry(const QByteArray& entry)
 
 QString ControllerScanner::plantName() const
 {
-    const LineConnection& connection = fields_.lines.on(from_);
-    return connection.hasPlant() ? connection.plant().name : moduleState().projectName;
+    return plantOf(fields_.lines.on(from_)).name;
 }
 
 void ControllerScanner::setPanel(const QString& text)
